@@ -1,0 +1,46 @@
+# Every folder under src/ is one module, built as the static library tolm_<name>.
+# A module declares its layer and the modules it uses; configuration fails when a module
+# would use one above it, so the layering stays a property of the link graph.
+#
+#   tolm_module(NAME storage LAYER 1 SOURCES a.cc b.cc USES platform LIBS PkgConfig::X)
+#
+# Modules of layer 4 may use each other (through their service headers only).
+
+set_property(GLOBAL PROPERTY TOLM_MODULES "")
+
+function(tolm_module)
+  cmake_parse_arguments(M "" "NAME;LAYER" "SOURCES;USES;LIBS;PRIVATE_LIBS" ${ARGN})
+  if(NOT M_NAME OR "${M_LAYER}" STREQUAL "")
+    message(FATAL_ERROR "tolm_module needs NAME and LAYER")
+  endif()
+  foreach(dep IN LISTS M_USES)
+    if(NOT TARGET tolm_${dep})
+      message(FATAL_ERROR "module ${M_NAME} uses ${dep}, which is not defined before it")
+    endif()
+    get_target_property(dep_layer tolm_${dep} TOLM_LAYER)
+    if(dep_layer GREATER M_LAYER OR (dep_layer EQUAL M_LAYER AND NOT M_LAYER EQUAL 4))
+      message(FATAL_ERROR "module ${M_NAME} (layer ${M_LAYER}) may not use ${dep} (layer ${dep_layer})")
+    endif()
+  endforeach()
+  add_library(tolm_${M_NAME} STATIC ${M_SOURCES})
+  set_target_properties(tolm_${M_NAME} PROPERTIES TOLM_LAYER ${M_LAYER})
+  target_include_directories(tolm_${M_NAME} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_compile_options(tolm_${M_NAME} PRIVATE ${TOLM_WARNINGS})
+  list(TRANSFORM M_USES PREPEND tolm_ OUTPUT_VARIABLE used_targets)
+  target_link_libraries(tolm_${M_NAME} PUBLIC ${used_targets} ${M_LIBS} PRIVATE ${M_PRIVATE_LIBS})
+  set_property(GLOBAL APPEND PROPERTY TOLM_MODULES ${M_NAME})
+  set_property(GLOBAL PROPERTY TOLM_USES_${M_NAME} "${M_USES}")
+endfunction()
+
+define_property(TARGET PROPERTY TOLM_LAYER BRIEF_DOCS "module layer" FULL_DOCS "module layer")
+
+# Writes what each module uses, for the layering check among the tests.
+function(tolm_write_module_uses file)
+  get_property(modules GLOBAL PROPERTY TOLM_MODULES)
+  set(text "set(TOLM_MODULES \"${modules}\")\n")
+  foreach(m IN LISTS modules)
+    get_property(uses GLOBAL PROPERTY TOLM_USES_${m})
+    string(APPEND text "set(TOLM_USES_${m} \"${uses}\")\n")
+  endforeach()
+  file(WRITE ${file} "${text}")
+endfunction()

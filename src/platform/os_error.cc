@@ -1,0 +1,28 @@
+#include "platform/os_error.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace tolm {
+
+std::string os_error_text(int code) {
+  char buffer[256];
+  // The GNU strerror_r returns the message, which may or may not be the buffer.
+  const char* text = strerror_r(code, buffer, sizeof buffer);
+  return std::string(text) + " (os error " + std::to_string(code) + ")";
+}
+
+std::string os_error_text(const std::error_code& ec) {
+  if (ec.category() == std::system_category() || ec.category() == std::generic_category()) {
+    return os_error_text(ec.value());
+  }
+  return ec.message();
+}
+
+Failure last_os_failure() { return fail(os_error_text(errno)); }
+
+std::string walk_error_text(const std::filesystem::path& path, const std::string& text) {
+  return "IO error for operation on " + path.string() + ": " + text;
+}
+
+}  // namespace tolm

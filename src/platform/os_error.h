@@ -1,0 +1,26 @@
+// The two texts by which a failed system call reaches the user: the system's own message for
+// an error number with " (os error N)", and the form used while walking a folder tree.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "platform/result.h"
+
+namespace tolm {
+
+// strerror(code) + " (os error " + code + ")", e.g. "No such file or directory (os error 2)".
+std::string os_error_text(int code);
+
+// os_error_text of an std::error_code of the system or generic category; other categories give
+// their own message unchanged.
+std::string os_error_text(const std::error_code& ec);
+
+// os_error_text(errno) as a Failure, read at the moment of the call.
+Failure last_os_failure();
+
+// "IO error for operation on " + path + ": " + text.
+std::string walk_error_text(const std::filesystem::path& path, const std::string& text);
+
+}  // namespace tolm

@@ -1,0 +1,95 @@
+// Result<T>: the value an operation produces, or the one message text that tells the user why
+// it could not. Messages travel unchanged from the operation that made them to the page, so a
+// caller either passes a failure on as it is or replaces it with a text of its own; it never
+// decorates it. Outcomes a caller must branch on belong in T, not in the message.
+#pragma once
+
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace tolm {
+
+// A failure: one finished, user-facing text.
+struct Failure {
+  std::string message;
+};
+
+inline Failure fail(std::string message) { return Failure{std::move(message)}; }
+
+template <class T>
+class [[nodiscard]] Result {
+ public:
+  static_assert(!std::is_same_v<T, Failure>, "Result<Failure> is meaningless");
+
+  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
+  Result(Failure failure) : state_(std::in_place_index<1>, std::move(failure)) {}  // NOLINT
+
+  template <class U>
+    requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::decay_t<U>, T> &&
+             !std::is_same_v<std::decay_t<U>, Failure> && !std::is_same_v<std::decay_t<U>, Result>)
+  Result(U&& value) : state_(std::in_place_index<0>, T(std::forward<U>(value))) {}  // NOLINT
+
+  bool ok() const { return state_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+
+  // The value; requires ok().
+  T& value() & { return std::get<0>(state_); }
+  const T& value() const& { return std::get<0>(state_); }
+  T&& value() && { return std::get<0>(std::move(state_)); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+
+  // The message; requires !ok().
+  const std::string& error() const { return std::get<1>(state_).message; }
+  Failure failure() const { return std::get<1>(state_); }
+
+  T value_or(T other) const& { return ok() ? value() : std::move(other); }
+
+ private:
+  std::variant<T, Failure> state_;
+};
+
+// Success without a value, or a message.
+template <>
+class [[nodiscard]] Result<void> {
+ public:
+  Result() = default;
+  Result(Failure failure) : failed_(true), message_(std::move(failure.message)) {}  // NOLINT
+
+  bool ok() const { return !failed_; }
+  explicit operator bool() const { return ok(); }
+  const std::string& error() const { return message_; }
+  Failure failure() const { return Failure{message_}; }
+
+ private:
+  bool failed_ = false;
+  std::string message_;
+};
+
+using Status = Result<void>;
+
+inline Status ok_status() { return Status(); }
+
+}  // namespace tolm
+
+#define TOLM_CONCAT_INNER(a, b) a##b
+#define TOLM_CONCAT(a, b) TOLM_CONCAT_INNER(a, b)
+
+// Returns the failure of a Status or Result expression from the enclosing function.
+#define TOLM_TRY(expr)                                  \
+  do {                                                  \
+    auto&& tolm_try_result_ = (expr);                   \
+    if (!tolm_try_result_.ok()) return tolm_try_result_.failure(); \
+  } while (false)
+
+// Declares `lhs` from the value of a Result expression, or returns its failure.
+#define TOLM_ASSIGN_OR_RETURN(lhs, expr) \
+  TOLM_ASSIGN_OR_RETURN_IMPL(TOLM_CONCAT(tolm_result_, __LINE__), lhs, expr)
+#define TOLM_ASSIGN_OR_RETURN_IMPL(tmp, lhs, expr) \
+  auto tmp = (expr);                               \
+  if (!tmp.ok()) return tmp.failure();             \
+  lhs = std::move(tmp).value()

@@ -1,0 +1,193 @@
+#include "platform/utf8.h"
+
+#include <clocale>
+#include <cstdint>
+#include <cwctype>
+
+#include <locale.h>
+
+namespace tolm {
+namespace {
+
+// Length of the well-formed sequence at `at`, or 0 when the bytes there are not one.
+size_t sequence_length(std::string_view s, size_t at, char32_t* out = nullptr) {
+  const auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
+  const uint8_t b0 = byte(at);
+  const size_t left = s.size() - at;
+  const auto cont = [&](size_t i) { return (byte(i) & 0xC0) == 0x80; };
+  if (b0 < 0x80) {
+    if (out) *out = b0;
+    return 1;
+  }
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    if (left < 2 || !cont(at + 1)) return 0;
+    if (out) *out = static_cast<char32_t>(((b0 & 0x1F) << 6) | (byte(at + 1) & 0x3F));
+    return 2;
+  }
+  if (b0 >= 0xE0 && b0 <= 0xEF) {
+    if (left < 2) return 0;
+    const uint8_t b1 = byte(at + 1);
+    const uint8_t lo = b0 == 0xE0 ? 0xA0 : 0x80;
+    const uint8_t hi = b0 == 0xED ? 0x9F : 0xBF;
+    if (b1 < lo || b1 > hi || left < 3 || !cont(at + 2)) return 0;
+    if (out) *out = static_cast<char32_t>(((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (byte(at + 2) & 0x3F));
+    return 3;
+  }
+  if (b0 >= 0xF0 && b0 <= 0xF4) {
+    if (left < 2) return 0;
+    const uint8_t b1 = byte(at + 1);
+    const uint8_t lo = b0 == 0xF0 ? 0x90 : 0x80;
+    const uint8_t hi = b0 == 0xF4 ? 0x8F : 0xBF;
+    if (b1 < lo || b1 > hi || left < 3 || !cont(at + 2) || left < 4 || !cont(at + 3)) return 0;
+    if (out) {
+      *out = static_cast<char32_t>(((b0 & 0x07) << 18) | ((b1 & 0x3F) << 12) | ((byte(at + 2) & 0x3F) << 6) |
+                                   (byte(at + 3) & 0x3F));
+    }
+    return 4;
+  }
+  return 0;
+}
+
+// Bytes of the maximal invalid subsequence at `at` (Unicode's "substitution of maximal subparts").
+size_t invalid_length(std::string_view s, size_t at) {
+  const auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
+  const uint8_t b0 = byte(at);
+  size_t need;
+  uint8_t lo = 0x80, hi = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 1;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 2;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 3;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    return 1;
+  }
+  size_t n = 1;
+  for (size_t k = 0; k < need && at + n < s.size(); ++k) {
+    const uint8_t b = byte(at + n);
+    const bool fits = k == 0 ? (b >= lo && b <= hi) : ((b & 0xC0) == 0x80);
+    if (!fits) break;
+    ++n;
+  }
+  return n;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t n = sequence_length(bytes, at);
+    if (n == 0) return false;
+    at += n;
+  }
+  return true;
+}
+
+size_t count_scalars(std::string_view text) {
+  size_t count = 0;
+  for (const char c : text) {
+    if ((static_cast<uint8_t>(c) & 0xC0) != 0x80) ++count;
+  }
+  return count;
+}
+
+std::string_view first_scalars(std::string_view text, size_t count) {
+  size_t seen = 0;
+  for (size_t at = 0; at < text.size(); ++at) {
+    if ((static_cast<uint8_t>(text[at]) & 0xC0) != 0x80) {
+      if (seen == count) return text.substr(0, at);
+      ++seen;
+    }
+  }
+  return text;
+}
+
+std::string_view last_scalars(std::string_view text, size_t count) {
+  if (count == 0) return text.substr(text.size());
+  size_t seen = 0;
+  for (size_t at = text.size(); at-- > 0;) {
+    if ((static_cast<uint8_t>(text[at]) & 0xC0) != 0x80 && ++seen == count) return text.substr(at);
+  }
+  return text;
+}
+
+std::string decode_utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t n = sequence_length(bytes, at);
+    if (n > 0) {
+      out.append(bytes.substr(at, n));
+      at += n;
+    } else {
+      out += "\xEF\xBF\xBD";
+      at += invalid_length(bytes, at);
+    }
+  }
+  return out;
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string ascii_upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+std::string unicode_lower(std::string_view text) {
+  // glibc's C.UTF-8 carries the Unicode case tables; the locale object is made once and only read.
+  static const locale_t kLocale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  std::string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    char32_t c = 0;
+    const size_t n = sequence_length(text, at, &c);
+    if (n == 0) {
+      out += text[at++];
+      continue;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    } else if (kLocale != locale_t{}) {
+      append_utf8(out, static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), kLocale)));
+    } else {
+      append_utf8(out, c);
+    }
+    at += n;
+  }
+  return out;
+}
+
+}  // namespace tolm

@@ -1,0 +1,32 @@
+// UTF-8 text helpers. Limits that the user sees in "characters" count Unicode scalar values.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tolm {
+
+// True when the bytes are well-formed UTF-8 (no overlongs, no surrogates, at most U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
+
+// The number of scalar values in valid UTF-8 text.
+size_t count_scalars(std::string_view text);
+
+// The first `count` scalar values of valid UTF-8 text.
+std::string_view first_scalars(std::string_view text, size_t count);
+
+// The last `count` scalar values of valid UTF-8 text.
+std::string_view last_scalars(std::string_view text, size_t count);
+
+// Decodes bytes as UTF-8, replacing each maximal invalid subsequence by U+FFFD.
+std::string decode_utf8_lossy(std::string_view bytes);
+
+// ASCII-only case mapping, for rules defined on ASCII letters.
+std::string ascii_lower(std::string_view text);
+std::string ascii_upper(std::string_view text);
+
+// Full Unicode lower-casing of valid UTF-8 text (simple case mapping of each scalar value).
+std::string unicode_lower(std::string_view text);
+
+}  // namespace tolm

@@ -1,0 +1,15 @@
+// Identifiers the program makes: UUID version 4 text, lower case, hyphenated.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tolm {
+
+// A fresh random UUID version 4, e.g. "3f2b8c1e-9a4d-4e6f-b1c2-0d9e8f7a6b5c".
+std::string new_uuid_v4();
+
+// True when the text is a lower- or upper-case hyphenated UUID of any version.
+bool is_uuid_text(std::string_view text);
+
+}  // namespace tolm

@@ -1,0 +1,55 @@
+#include "storage/instances.h"
+
+#include <algorithm>
+#include <set>
+#include <system_error>
+
+#include "platform/utf8.h"
+#include "storage/path_safety.h"
+
+namespace tolm::storage {
+namespace fs = std::filesystem;
+
+nlohmann::json to_json(const DiscoveredInstance& instance) {
+  nlohmann::json out = nlohmann::json::object();
+  out["source"] = instance.source;
+  out["name"] = instance.name;
+  out["version"] = instance.version;
+  out["loaderKind"] = instance.loader_kind;
+  out["loaderVersion"] = instance.loader_version ? nlohmann::json(*instance.loader_version) : nlohmann::json();
+  out["path"] = instance.path;
+  out["gameDir"] = instance.game_dir;
+  out["worlds"] = instance.worlds;
+  out["mods"] = instance.mods;
+  out["bytes"] = instance.bytes;
+  out["memory"] = instance.memory ? nlohmann::json(*instance.memory) : nlohmann::json();
+  out["supported"] = instance.supported;
+  out["note"] = instance.note;
+  return out;
+}
+
+std::vector<DiscoveredInstance> unique_sorted_paths(const std::vector<fs::path>& roots, const InstanceReader& read) {
+  std::vector<DiscoveredInstance> found;
+  std::set<std::string> seen;
+  for (const fs::path& root : roots) {
+    if (!refuse_links(root).ok()) continue;
+    std::error_code ec;
+    fs::directory_iterator it(root, ec);
+    if (ec) continue;
+    size_t examined = 0;
+    for (; it != fs::directory_iterator() && examined < kEntriesExaminedPerRoot; it.increment(ec)) {
+      if (ec) break;
+      ++examined;
+      std::optional<DiscoveredInstance> record = read(it->path());
+      if (!record) continue;
+      if (seen.insert(unicode_lower(record->path)).second) found.push_back(std::move(*record));
+    }
+  }
+  std::stable_sort(found.begin(), found.end(), [](const DiscoveredInstance& a, const DiscoveredInstance& b) {
+    if (a.source != b.source) return a.source < b.source;
+    return unicode_lower(a.name) < unicode_lower(b.name);
+  });
+  return found;
+}
+
+}  // namespace tolm::storage

@@ -1,0 +1,119 @@
+#include <chrono>
+#include <regex>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "platform/platform.h"
+
+namespace tolm {
+namespace {
+
+using namespace std::chrono;
+
+SystemTime at(sys_days day, nanoseconds since_midnight) {
+  return time_point_cast<SystemTime::duration>(sys_time<nanoseconds>(day) + since_midnight);
+}
+
+TEST(Rfc3339, FractionOnlyWhenNonZeroWithThreeSixOrNineDigits) {
+  const sys_days day = 2026y / December / 15;
+  struct Case {
+    nanoseconds offset;
+    const char* text;
+  } cases[] = {
+      {hours(21) + minutes(37) + seconds(50), "2026-12-15T21:37:50+00:00"},
+      {seconds(5) + milliseconds(250), "2026-12-15T00:00:05.250+00:00"},
+      {seconds(5) + microseconds(1), "2026-12-15T00:00:05.000001+00:00"},
+      {seconds(5) + nanoseconds(7), "2026-12-15T00:00:05.000000007+00:00"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(format_rfc3339(at(day, c.offset)), c.text);
+    const auto parsed = parse_rfc3339(c.text);
+    ASSERT_TRUE(parsed.has_value()) << c.text;
+    EXPECT_EQ(format_rfc3339(*parsed), c.text);
+  }
+}
+
+TEST(Rfc3339, ParsesOffsetsAndRefusesMalformedText) {
+  EXPECT_EQ(format_rfc3339(*parse_rfc3339("2024-02-29T23:30:00-01:30")), "2024-03-01T01:00:00+00:00");
+  EXPECT_EQ(format_rfc3339(*parse_rfc3339("2024-01-01T00:00:00Z")), "2024-01-01T00:00:00+00:00");
+  for (const char* bad : {"", "2024-02-30T00:00:00Z", "2024-01-01T00:00:00", "2024-01-01T24:00:00Z",
+                          "2024-01-01T00:00:00.Z", "2024-01-01T00:00:00+0100", "2024-01-01T00:00:00Zx"}) {
+    EXPECT_FALSE(parse_rfc3339(bad).has_value()) << bad;
+  }
+}
+
+TEST(Rfc3339, CompactFolderName) {
+  EXPECT_EQ(format_compact_utc(at(2026y / January / 2, hours(3) + minutes(4) + seconds(5) + milliseconds(6))),
+            "20260102-030405");
+}
+
+TEST(Uuid, Version4LowerCaseHyphenatedAndFresh) {
+  const std::regex shape("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
+  std::set<std::string> seen;
+  for (int i = 0; i < 200; ++i) {
+    const std::string id = new_uuid_v4();
+    EXPECT_TRUE(std::regex_match(id, shape)) << id;
+    EXPECT_TRUE(is_uuid_text(id));
+    seen.insert(id);
+  }
+  EXPECT_EQ(seen.size(), 200u);
+  EXPECT_FALSE(is_uuid_text("3f2b8c1e-9a4d-4e6f-b1c2-0d9e8f7a6b5"));
+  EXPECT_FALSE(is_uuid_text("3f2b8c1e-9a4d-4e6f-b1c2_0d9e8f7a6b5c"));
+}
+
+TEST(Utf8, ValidityCountsAndCuts) {
+  EXPECT_TRUE(is_valid_utf8("Grüße, 世界 🎮"));
+  for (const char* bad : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\x80", "\xFF"}) {
+    EXPECT_FALSE(is_valid_utf8(bad)) << bad;
+  }
+  EXPECT_EQ(count_scalars("aé世🎮"), 4u);
+  EXPECT_EQ(first_scalars("aé世🎮", 2), "aé");
+  EXPECT_EQ(first_scalars("ab", 5), "ab");
+  EXPECT_EQ(last_scalars("aé世🎮", 2), "世🎮");
+  EXPECT_EQ(last_scalars("aé", 0), "");
+}
+
+TEST(Utf8, LossyDecodingReplacesMaximalInvalidSubparts) {
+  // Unicode's recommended practice: one U+FFFD for each maximal subpart of an ill-formed sequence.
+  EXPECT_EQ(decode_utf8_lossy("a\xFF" "b"), "a\uFFFD" "b");
+  EXPECT_EQ(decode_utf8_lossy("\xE2\x82" "x"), "\uFFFD" "x");
+  EXPECT_EQ(decode_utf8_lossy("\xF0\x9F\x8E"), "\uFFFD");
+  EXPECT_EQ(decode_utf8_lossy("\xC0\xAF"), "\uFFFD\uFFFD");
+  EXPECT_EQ(decode_utf8_lossy("ok é"), "ok é");
+}
+
+TEST(Utf8, CaseMapping) {
+  EXPECT_EQ(ascii_upper("con.txt é"), "CON.TXT é");
+  EXPECT_EQ(ascii_lower("ÄBC"), "Äbc");
+  EXPECT_EQ(unicode_lower("ÄÖÜ ÉCOLE Σ"), "äöü école σ");
+}
+
+TEST(OsError, SystemTextWithCode) {
+  EXPECT_EQ(os_error_text(2), "No such file or directory (os error 2)");
+  EXPECT_EQ(os_error_text(std::make_error_code(std::errc::permission_denied)), "Permission denied (os error 13)");
+  EXPECT_EQ(walk_error_text("/data/games", "Permission denied (os error 13)"),
+            "IO error for operation on /data/games: Permission denied (os error 13)");
+}
+
+TEST(ResultValue, CarriesValueOrMessageAndPropagates) {
+  const auto half = [](int n) -> Result<int> {
+    if (n % 2) return fail("Odd number.");
+    return n / 2;
+  };
+  const auto quarter = [&](int n) -> Result<int> {
+    TOLM_ASSIGN_OR_RETURN(const int h, half(n));
+    return half(h);
+  };
+  EXPECT_EQ(*quarter(8), 2);
+  EXPECT_EQ(quarter(6).error(), "Odd number.");
+  const auto check = [&](int n) -> Status {
+    TOLM_TRY(quarter(n));
+    return ok_status();
+  };
+  EXPECT_TRUE(check(4).ok());
+  EXPECT_EQ(check(2).error(), "Odd number.");
+}
+
+}  // namespace
+}  // namespace tolm

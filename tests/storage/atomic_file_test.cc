@@ -1,0 +1,108 @@
+#include <filesystem>
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "storage/storage.h"
+#include "support/temp_dir.h"
+
+namespace tolm::storage {
+namespace {
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::TempDataDir;
+using testing::write_file;
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(TemporaryPath, ReplacesTheExtensionWithUuidAndTmp) {
+  const std::string id = "01234567-89ab-4cde-8f01-23456789abcd";
+  EXPECT_EQ(temporary_path_for("/d/state.json", id), fs::path("/d/state." + id + ".tmp"));
+  EXPECT_EQ(temporary_path_for("/d/notes", id), fs::path("/d/notes." + id + ".tmp"));
+  EXPECT_EQ(temporary_path_for("/d/.hidden", id), fs::path("/d/.hidden." + id + ".tmp"));
+  EXPECT_EQ(temporary_path_for("/d/a.b.c", id), fs::path("/d/a.b." + id + ".tmp"));
+}
+
+TEST(WriteFileAtomic, CreatesTheFolderChainAndLeavesOnlyTheTarget) {
+  TempDataDir data;
+  const fs::path target = data / "a/b/c/state.json";
+  ASSERT_TRUE(write_file_atomic(target, "first").ok());
+  ASSERT_TRUE(write_file_atomic(target, "second").ok());
+  EXPECT_EQ(read_file(target), "second");
+  EXPECT_EQ(names_in(target.parent_path()), std::vector<std::string>{"state.json"});
+}
+
+TEST(WriteFileAtomic, FailedRenameKeepsTheOldTargetAndLeavesTheTemporaryFile) {
+  TempDataDir data;
+  // A folder in the target's place cannot be replaced by a file: the rename fails.
+  const fs::path target = data / "state.json";
+  write_file(target / "keep.txt", "old");
+  const Status status = write_file_atomic(target, "new");
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error(), "Is a directory (os error 21)");
+  EXPECT_EQ(read_file(target / "keep.txt"), "old");
+  const auto names = names_in(data.path());
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(state\.[0-9a-f-]{36}\.tmp)"))) << names[0];
+  EXPECT_EQ(read_file(data / names[0]), "new");
+}
+
+TEST(WriteFileAtomic, RefusesLinksBeforeCreatingAnything) {
+  TempDataDir data;
+  testing::TempDir elsewhere;
+  fs::create_directory_symlink(elsewhere.path(), data / "games");
+  EXPECT_EQ(write_file_atomic(data / "games/new/sub/file.json", "x").error(), kLinksRefused);
+  EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+  write_file(elsewhere / "real.json", "old");
+  fs::create_symlink(elsewhere / "real.json", data / "link.json");
+  EXPECT_EQ(write_file_atomic(data / "link.json", "new").error(), kLinksRefused);
+  EXPECT_EQ(read_file(elsewhere / "real.json"), "old");
+}
+
+TEST(WriteFileAtomic, TargetWithoutParent) { EXPECT_EQ(write_file_atomic("state.json", "x").error(), "No parent directory"); }
+
+TEST(PrettyJson, OneMemberPerLineSortedKeysNoFinalNewline) {
+  nlohmann::json value = {{"zeta", nlohmann::json::array({1, "two", nullptr})},
+                          {"alpha", {{"empty", nlohmann::json::object()}, {"none", nlohmann::json::array()}}},
+                          {"text", "Grüße \"q\" a/b\n\t\x01"}};
+  const std::string expected =
+      "{\n"
+      "  \"alpha\": {\n"
+      "    \"empty\": {},\n"
+      "    \"none\": []\n"
+      "  },\n"
+      "  \"text\": \"Grüße \\\"q\\\" a/b\\n\\t\\u0001\",\n"
+      "  \"zeta\": [\n"
+      "    1,\n"
+      "    \"two\",\n"
+      "    null\n"
+      "  ]\n"
+      "}";
+  EXPECT_EQ(*pretty_json_text(value), expected);
+}
+
+TEST(PrettyJson, TypedRecordsKeepTheirDeclaredOrder) {
+  nlohmann::ordered_json record;
+  record["schema"] = 1;
+  record["games"] = nlohmann::ordered_json::array();
+  record["accounts"] = nlohmann::ordered_json::array();
+  EXPECT_EQ(*pretty_json_text(record), "{\n  \"schema\": 1,\n  \"games\": [],\n  \"accounts\": []\n}");
+}
+
+TEST(SaveJsonPretty, TextWithoutJsonFormFailsWithTheWritersTextAndWritesNothing) {
+  TempDataDir data;
+  const Status status = save_json_pretty(data / "x.json", nlohmann::json{{"name", "\xFF"}});
+  ASSERT_FALSE(status.ok());
+  EXPECT_NE(status.error().find("invalid UTF-8 byte"), std::string::npos) << status.error();
+  EXPECT_TRUE(fs::is_empty(data.path()));
+  ASSERT_TRUE(save_json_pretty(data / "x.json", nlohmann::json{{"a", 1}}).ok());
+  EXPECT_EQ(read_file(data / "x.json"), "{\n  \"a\": 1\n}");
+}
+
+}  // namespace
+}  // namespace tolm::storage

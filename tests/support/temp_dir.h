@@ -1,0 +1,43 @@
+// Temporary folders for tests: each is made fresh under the system's temporary folder and
+// removed with everything in it when the object goes away.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tolm::testing {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(std::string_view part) const { return path_ / part; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A temporary data directory, installed as the link-check root for the test's lifetime.
+class TempDataDir {
+ public:
+  TempDataDir();
+  ~TempDataDir();
+  const std::filesystem::path& path() const { return dir_.path(); }
+  std::filesystem::path operator/(std::string_view part) const { return dir_ / part; }
+
+ private:
+  TempDir dir_;
+};
+
+// Writes a file (creating its folders) with the given bytes.
+void write_file(const std::filesystem::path& path, std::string_view bytes);
+
+// The whole content of a file; fails the test when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
+
+}  // namespace tolm::testing

@@ -1,0 +1,60 @@
+import { existsSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import type { TestProject } from 'vitest/node';
+import { serveStatic } from './static-server';
+
+export const CHROMIUM_PATH = '/usr/bin/chromium';
+
+const DIST_DIR = fileURLToPath(new URL('../../../dist/', import.meta.url));
+
+// Keeps the browser from reaching out to any service on its own: the tests
+// must only ever talk to the local server.
+const CHROMIUM_ARGS = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--no-first-run',
+  '--disable-sync',
+  '--disable-quic',
+];
+
+declare module 'vitest' {
+  export interface ProvidedContext {
+    pageOrigin: string;
+    browserWsEndpoint: string;
+  }
+}
+
+export default async function setup(project: TestProject) {
+  if (!existsSync(CHROMIUM_PATH)) {
+    throw new Error(
+      `e2e: Chromium not found at ${CHROMIUM_PATH}. Install Debian's "chromium" package ` +
+        '(apt-get install chromium); these tests never download a browser of their own.',
+    );
+  }
+  if (!existsSync(`${DIST_DIR}index.html`)) {
+    throw new Error(`e2e: no built page at ${DIST_DIR}. Run "npm run build" first.`);
+  }
+
+  const server = await serveStatic(DIST_DIR);
+  // One browser for the whole run, shared by the test workers over its
+  // websocket endpoint; each test still gets its own fresh context. Playwright
+  // gives the browser a new temporary profile directory and removes it on close.
+  const browserServer = await chromium.launchServer({
+    executablePath: CHROMIUM_PATH,
+    args: CHROMIUM_ARGS,
+    headless: true,
+    host: '127.0.0.1',
+  });
+
+  project.provide('pageOrigin', server.origin);
+  project.provide('browserWsEndpoint', browserServer.wsEndpoint());
+
+  return async () => {
+    await browserServer.close();
+    await server.close();
+  };
+}

@@ -1,0 +1,96 @@
+import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { afterAll, afterEach, inject } from 'vitest';
+
+/** Everything the page did wrong while a test had it open. */
+export interface PageProblems {
+  consoleErrors: string[];
+  pageErrors: string[];
+  cspViolations: string[];
+  failedRequests: string[];
+  /** Requests to anywhere but the served page's origin; they are aborted. */
+  foreignRequests: string[];
+}
+
+export interface OpenedPage {
+  page: Page;
+  origin: string;
+  problems: PageProblems;
+}
+
+let browser: Browser | undefined;
+const openContexts = new Set<BrowserContext>();
+
+async function sharedBrowser(): Promise<Browser> {
+  browser ??= await chromium.connect(inject('browserWsEndpoint'));
+  return browser;
+}
+
+afterEach(async () => {
+  await Promise.all([...openContexts].map((context) => context.close()));
+  openContexts.clear();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  browser = undefined;
+});
+
+/**
+ * Opens `path` of the built page in a fresh browser context and records
+ * console errors, uncaught exceptions, content-security-policy violations and
+ * failed or off-origin requests. The context is closed after the test.
+ */
+export async function openPage(path = '/'): Promise<OpenedPage> {
+  const origin = inject('pageOrigin');
+  const context = await (await sharedBrowser()).newContext({ baseURL: origin });
+  openContexts.add(context);
+
+  const problems: PageProblems = {
+    consoleErrors: [],
+    pageErrors: [],
+    cspViolations: [],
+    failedRequests: [],
+    foreignRequests: [],
+  };
+
+  await context.route('**/*', (route) => {
+    const url = route.request().url();
+    if (url.startsWith(`${origin}/`) || url === origin) return route.continue();
+    problems.foreignRequests.push(url);
+    return route.abort('blockedbyclient');
+  });
+
+  // Reported through a binding rather than the console so a violation is seen
+  // even if the page replaces console methods.
+  await context.exposeBinding('__tolmReportCspViolation', (_source, text: string) => {
+    problems.cspViolations.push(text);
+  });
+  await context.addInitScript(() => {
+    document.addEventListener('securitypolicyviolation', (event) => {
+      const report = (window as unknown as Record<string, (text: string) => void>)[
+        '__tolmReportCspViolation'
+      ];
+      report?.(`${event.effectiveDirective} blocked ${event.blockedURI || 'inline'} (${event.sourceFile}:${event.lineNumber})`);
+    });
+  });
+
+  const page = await context.newPage();
+  page.on('console', (message) => {
+    if (message.type() === 'error') problems.consoleErrors.push(message.text());
+  });
+  page.on('pageerror', (error) => problems.pageErrors.push(error.message));
+  page.on('requestfailed', (request) => {
+    if (!problems.foreignRequests.includes(request.url())) {
+      problems.failedRequests.push(`${request.url()}: ${request.failure()?.errorText ?? 'failed'}`);
+    }
+  });
+  page.on('response', (response) => {
+    if (response.status() >= 400) problems.failedRequests.push(`${response.url()}: HTTP ${response.status()}`);
+  });
+
+  const response = await page.goto(path, { waitUntil: 'load' });
+  if (!response?.ok()) {
+    throw new Error(`e2e: ${origin}${path} answered ${response?.status() ?? 'nothing'}`);
+  }
+  return { page, origin, problems };
+}

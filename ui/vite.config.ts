@@ -1,0 +1,24 @@
+/// <reference types="vitest/config" />
+import { defineConfig } from 'vite';
+import react from '@vitejs/plugin-react';
+
+export default defineConfig({
+  plugins: [react()],
+  // The launcher serves dist/ from the root of its own URI scheme origin.
+  base: '/',
+  build: {
+    outDir: '../dist',
+    emptyOutDir: true,
+    // The polyfill is injected as an inline script, which the window's
+    // script-src 'self' policy refuses; WebKitGTK supports modulepreload anyway.
+    modulePreload: { polyfill: false },
+    // Never turn small assets into data: URLs or inline blobs, so the policy
+    // can stay at 'self' for every resource type.
+    assetsInlineLimit: 0,
+    target: 'es2022',
+  },
+  test: {
+    include: ['src/**/*.test.{ts,tsx}'],
+    environment: 'node',
+  },
+});
