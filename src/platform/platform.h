@@ -6,6 +6,7 @@
 
 #include "platform/os_error.h"
 #include "platform/result.h"
+#include "platform/shell.h"
 #include "platform/time_text.h"
 #include "platform/utf8.h"
 #include "platform/uuid.h"

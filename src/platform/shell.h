@@ -1,0 +1,56 @@
+// The desktop shell as the rest of the program sees it: events to the page, the system's opener,
+// the launcher window, the tray and notifications, and the application's restart and exit.
+// The GTK shell implements it for the program; tests use a recording fake; a Core without a
+// shell (no desktop) emits nothing and its window operations answer as having no desktop.
+//
+// Every call may come from any thread. Events are delivered to the page in the order emit()
+// was called, whichever threads called it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/result.h"
+
+namespace tolm::platform {
+
+// What the tray shows that changes with the library and the current operation.
+struct TrayStatus {
+  std::string tooltip;
+  std::string play;  // the Play item's text
+  bool can_play = false;
+  bool running = false;
+};
+
+class Shell {
+ public:
+  virtual ~Shell() = default;
+
+  // Sends one native event ("operation", "state-changed", ...) with its payload to the page.
+  virtual void emit(const std::string& event, const nlohmann::json& payload) = 0;
+
+  // Opens a link (https:, mailto:, spotify:) or a path with the system's default handler.
+  // Fails with the opener's own text.
+  virtual Status open_uri(const std::string& uri) = 0;
+  virtual Status open_path(const std::filesystem::path& path) = 0;
+  // Shows a file selected in the file manager, else opens its folder.
+  virtual Status reveal_file(const std::filesystem::path& path) = 0;
+
+  // The launcher window "main". Each call fails with "No desktop window" when there is none.
+  virtual Status show_window() = 0;       // shown, unminimised and focused
+  virtual Status hide_window() = 0;
+  virtual Status minimize_window() = 0;
+  virtual Status set_window_background(const std::string& css_colour) = 0;
+
+  virtual void update_tray(const TrayStatus& status) = 0;
+  virtual void notify(const std::string& title, const std::string& body) = 0;
+
+  // Ends this process and starts the program again; does not return on success.
+  virtual void restart() = 0;
+  // Ends the event loop; the process exits with `status`.
+  virtual void quit(int status) = 0;
+};
+
+}  // namespace tolm::platform
