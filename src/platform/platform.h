@@ -4,6 +4,7 @@
 // only by the executables.
 #pragma once
 
+#include "platform/credential_store.h"
 #include "platform/os_error.h"
 #include "platform/result.h"
 #include "platform/shell.h"

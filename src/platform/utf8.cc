@@ -95,6 +95,11 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
@@ -188,6 +193,24 @@ std::string unicode_lower(std::string_view text) {
     at += n;
   }
   return out;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  size_t begin = 0;
+  char32_t c = 0;
+  while (begin < text.size()) {
+    const size_t n = sequence_length(text, begin, &c);
+    if (n == 0 || !is_white_space(c)) break;
+    begin += n;
+  }
+  size_t end = text.size();
+  while (end > begin) {
+    size_t start = end - 1;
+    while (start > begin && (static_cast<uint8_t>(text[start]) & 0xC0) == 0x80) --start;
+    if (sequence_length(text, start, &c) != end - start || !is_white_space(c)) break;
+    end = start;
+  }
+  return text.substr(begin, end - begin);
 }
 
 }  // namespace tolm

@@ -29,4 +29,9 @@ std::string ascii_upper(std::string_view text);
 // Full Unicode lower-casing of valid UTF-8 text (simple case mapping of each scalar value).
 std::string unicode_lower(std::string_view text);
 
+// Valid UTF-8 text without the Unicode white space (the White_Space property: tab to carriage
+// return, space, U+0085, no-break spaces, U+2000 to U+200A, line and paragraph separators,
+// U+205F, U+3000) at either end.
+std::string_view trim_white_space(std::string_view text);
+
 }  // namespace tolm

@@ -9,13 +9,17 @@ namespace tolm {
 std::string new_uuid_v4() {
   // random_device reads the kernel's generator; one per call keeps this free of shared state.
   std::random_device device;
-  std::array<uint8_t, 16> bytes{};
+  UuidBytes bytes{};
   for (size_t i = 0; i < bytes.size(); i += 4) {
     const uint32_t word = device();
     for (size_t j = 0; j < 4; ++j) bytes[i + j] = static_cast<uint8_t>(word >> (8 * j));
   }
   bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0f) | 0x40);
   bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3f) | 0x80);
+  return format_uuid(bytes);
+}
+
+std::string format_uuid(const UuidBytes& bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string text;
   text.reserve(36);
@@ -25,6 +29,27 @@ std::string new_uuid_v4() {
     text += kHex[bytes[i] & 0x0f];
   }
   return text;
+}
+
+std::optional<UuidBytes> parse_uuid(std::string_view text) {
+  const bool hyphenated = is_uuid_text(text);
+  if (!hyphenated && text.size() != 32) return std::nullopt;
+  const auto nibble = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  UuidBytes bytes{};
+  size_t digit = 0;
+  for (const char c : text) {
+    if (hyphenated && c == '-') continue;
+    const int value = nibble(c);
+    if (value < 0) return std::nullopt;
+    bytes[digit / 2] = static_cast<uint8_t>(bytes[digit / 2] | (digit % 2 == 0 ? value << 4 : value));
+    ++digit;
+  }
+  return bytes;
 }
 
 bool is_uuid_text(std::string_view text) {

@@ -1,6 +1,9 @@
 // Identifiers the program makes: UUID version 4 text, lower case, hyphenated.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,5 +14,15 @@ std::string new_uuid_v4();
 
 // True when the text is a lower- or upper-case hyphenated UUID of any version.
 bool is_uuid_text(std::string_view text);
+
+// The 16 bytes of a UUID in its written order.
+using UuidBytes = std::array<uint8_t, 16>;
+
+// The bytes written hyphenated in lower case (8-4-4-4-12 hexadecimal digits).
+std::string format_uuid(const UuidBytes& bytes);
+
+// The bytes of a UUID written hyphenated or as 32 plain hexadecimal digits, in either letter
+// case; nothing for any other text.
+std::optional<UuidBytes> parse_uuid(std::string_view text);
 
 }  // namespace tolm

@@ -62,6 +62,23 @@ TEST(Uuid, Version4LowerCaseHyphenatedAndFresh) {
   EXPECT_FALSE(is_uuid_text("3f2b8c1e-9a4d-4e6f-b1c2_0d9e8f7a6b5c"));
 }
 
+TEST(Uuid, ParsesHyphenatedAndPlainFormsInEitherCase) {
+  const char* const forms[] = {"b50ad385-829d-3141-a216-7e7d7539ba7f", "B50AD385-829D-3141-A216-7E7D7539BA7F",
+                               "b50ad385829d3141a2167e7d7539ba7f"};
+  for (const char* form : forms) {
+    const auto bytes = parse_uuid(form);
+    ASSERT_TRUE(bytes.has_value()) << form;
+    EXPECT_EQ((*bytes)[0], 0xb5);
+    EXPECT_EQ((*bytes)[15], 0x7f);
+    EXPECT_EQ(format_uuid(*bytes), "b50ad385-829d-3141-a216-7e7d7539ba7f");
+  }
+  for (const char* bad : {"", "b50ad385-829d-3141-a216-7e7d7539ba7", "b50ad385829d3141a2167e7d7539ba7g",
+                          "b50ad385829d3141a2167e7d7539ba7f00", "b50ad385-829d3141-a216-7e7d7539ba7f0",
+                          "{b50ad385-829d-3141-a216-7e7d7539ba7f}"}) {
+    EXPECT_FALSE(parse_uuid(bad).has_value()) << bad;
+  }
+}
+
 TEST(Utf8, ValidityCountsAndCuts) {
   EXPECT_TRUE(is_valid_utf8("Grüße, 世界 🎮"));
   for (const char* bad : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\x80", "\xFF"}) {
@@ -87,6 +104,16 @@ TEST(Utf8, CaseMapping) {
   EXPECT_EQ(ascii_upper("con.txt é"), "CON.TXT é");
   EXPECT_EQ(ascii_lower("ÄBC"), "Äbc");
   EXPECT_EQ(unicode_lower("ÄÖÜ ÉCOLE Σ"), "äöü école σ");
+}
+
+TEST(Utf8, TrimsUnicodeWhiteSpaceAtBothEnds) {
+  EXPECT_EQ(trim_white_space(" \t\r\n key \u00a0\u2003\u3000\u2029"), "key");
+  EXPECT_EQ(trim_white_space("\u0085a b\u202f"), "a b");
+  EXPECT_EQ(trim_white_space(" \u00a0 "), "");
+  EXPECT_EQ(trim_white_space(""), "");
+  // Zero-width space and the byte-order mark are not white space.
+  EXPECT_EQ(trim_white_space("\u200bkey\ufeff"), "\u200bkey\ufeff");
+  EXPECT_EQ(trim_white_space("\u00e9 "), "\u00e9");
 }
 
 TEST(OsError, SystemTextWithCode) {

@@ -1,0 +1,74 @@
+#include "platform/linux/secret_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/uuid.h"
+#include "support/secret_service.h"
+#include "support/temp_dir.h"
+
+namespace tolm::platform {
+namespace {
+
+using testing::PrivateSecretService;
+using Outcome = CredentialOutcome;
+
+TEST(SecretServiceStore, StoresReadsReplacesAndRemovesSecrets) {
+  const PrivateSecretService service;
+  ASSERT_TRUE(service.ready());
+  SecretServiceStore store;
+  const CredentialEntry entry{"TOLM", new_uuid_v4()};
+  const CredentialEntry neighbour{"TOLM", "curseforge-api-key"};
+
+  EXPECT_EQ(store.read(entry).outcome, Outcome::kMissing);
+  ASSERT_EQ(store.store(entry, "first refresh token"), Outcome::kOk);
+  ASSERT_EQ(store.store(entry, "M.C5_refresh/token+=\xC3\xBC"), Outcome::kOk);
+  ASSERT_EQ(store.store(neighbour, "$2a$10$key"), Outcome::kOk);
+
+  const SecretRead read = store.read(entry);
+  EXPECT_EQ(read.outcome, Outcome::kOk);
+  EXPECT_EQ(read.secret, "M.C5_refresh/token+=\xC3\xBC");
+
+  EXPECT_EQ(store.remove(entry), Outcome::kOk);
+  EXPECT_EQ(store.read(entry).outcome, Outcome::kMissing);
+  EXPECT_EQ(store.remove(entry), Outcome::kMissing);
+
+  const SecretRead other = store.read(neighbour);
+  EXPECT_EQ(other.outcome, Outcome::kOk);
+  EXPECT_EQ(other.secret, "$2a$10$key");
+}
+
+void expect_unavailable(CredentialStore& store) {
+  const CredentialEntry entry{"TOLM", "curseforge-api-key"};
+  const SecretRead read = store.read(entry);
+  EXPECT_EQ(read.outcome, Outcome::kUnavailable);
+  EXPECT_EQ(read.secret, "");
+  EXPECT_EQ(store.store(entry, "key"), Outcome::kUnavailable);
+  EXPECT_EQ(store.remove(entry), Outcome::kUnavailable);
+}
+
+TEST(SecretServiceStore, BusWithoutSecretServiceIsUnavailable) {
+  const PrivateSecretService bus(PrivateSecretService::Keyring::kNone);
+  ASSERT_TRUE(bus.ready());
+  SecretServiceStore store;
+  expect_unavailable(store);
+}
+
+TEST(SecretServiceStore, NoSessionBusIsUnavailable) {
+  const testing::TempDir dir;
+  const char* previous = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::string saved = previous ? previous : "";
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (dir / "no-bus").string()).c_str(), 1);
+  SecretServiceStore store;
+  expect_unavailable(store);
+  if (previous) {
+    setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
+  } else {
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  }
+}
+
+}  // namespace
+}  // namespace tolm::platform
