@@ -29,7 +29,9 @@ class Shell {
   virtual ~Shell() = default;
 
   // Sends one native event ("operation", "state-changed", ...) with its payload to the page.
-  virtual void emit(const std::string& event, const nlohmann::json& payload) = 0;
+  // The payload keeps its members in the order given: a typed record (the "operation" payload)
+  // in declared order, a general nlohmann::json value (converted implicitly) in byte order.
+  virtual void emit(const std::string& event, const nlohmann::ordered_json& payload) = 0;
 
   // Opens a link (https:, mailto:, spotify:) or a path with the system's default handler.
   // Fails with the opener's own text.

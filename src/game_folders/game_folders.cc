@@ -1,0 +1,133 @@
+#include "game_folders/game_folders.h"
+
+#include <mutex>
+#include <optional>
+#include <system_error>
+
+#include "model/library.h"
+#include "platform/os_error.h"
+#include "platform/utf8.h"
+#include "storage/path_safety.h"
+
+namespace tolm::game_folders {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr size_t kMaxNameCharacters = 70;
+
+bool is_replaced_ascii(unsigned char c) {
+  switch (c) {
+    case '<':
+    case '>':
+    case ':':
+    case '"':
+    case '/':
+    case '\\':
+    case '|':
+    case '?':
+    case '*':
+      return true;
+    default:
+      return c < 32 || c == 127;
+  }
+}
+
+// Sets the game's `folder` under the lock on the state; false when the game is gone.
+bool set_folder(model::Core& core, std::string_view id, const std::optional<std::string>& folder) {
+  return core.state.with([&](model::Data& data) {
+    for (model::Game& game : data.games) {
+      if (game.id == id) {
+        game.folder = folder;
+        return true;
+      }
+    }
+    return false;
+  });
+}
+
+bool is_numbered_variant(const std::string& folder, const std::string& wanted) {
+  return folder.starts_with(wanted + " (");
+}
+
+}  // namespace
+
+std::string clean_folder_name(std::string_view text) {
+  const std::string_view head = first_scalars(text, kMaxNameCharacters);
+  std::string out;
+  out.reserve(head.size());
+  for (size_t i = 0; i < head.size(); ++i) {
+    const auto c = static_cast<unsigned char>(head[i]);
+    // U+0080 to U+009F are the two bytes C2 80 to C2 9F.
+    if (c == 0xC2 && i + 1 < head.size() && static_cast<unsigned char>(head[i + 1]) <= 0x9F) {
+      out += '-';
+      ++i;
+    } else if (is_replaced_ascii(c)) {
+      out += '-';
+    } else {
+      out += head[i];
+    }
+  }
+  const size_t first = out.find_first_not_of(" .");
+  if (first == std::string::npos) return "";
+  return out.substr(first, out.find_last_not_of(" .") - first + 1);
+}
+
+std::string game_folder_name(std::string_view name, std::string_view version) {
+  const std::string cleaned_name = clean_folder_name(name);
+  const std::string cleaned_version = clean_folder_name(version);
+  const std::string base =
+      cleaned_name.ends_with(cleaned_version) ? cleaned_name : cleaned_name + " - " + cleaned_version;
+  if (!base.empty() && storage::safe_relative_path(base).ok()) return base;
+  // "Game - " alone would end in a space, which no folder name may.
+  return cleaned_version.empty() ? "Game" : "Game - " + cleaned_version;
+}
+
+Result<std::string> unique_game_folder(const fs::path& data_dir, std::string_view name, std::string_view version) {
+  const std::string wanted = game_folder_name(name, version);
+  for (size_t i = 1; i <= kMaxFolderCandidates; ++i) {
+    const std::string candidate = i == 1 ? wanted : wanted + " (" + std::to_string(i) + ")";
+    const fs::path path = data_dir / "games" / candidate;
+    TOLM_TRY(storage::refuse_links(path));
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (ec || status.type() == fs::file_type::not_found) return candidate;
+  }
+  return fail(kTooManyFolders);
+}
+
+Status rename_game_folder(model::Core& core, std::string_view id) {
+  const std::lock_guard serial(core.folder_renames);
+  TOLM_TRY(model::ensure_game_stopped(core, id));
+  TOLM_ASSIGN_OR_RETURN(const model::Game game, model::find_game(core, id));
+  const std::string wanted = game_folder_name(game.name, game.version);
+  if (game.folder && (*game.folder == wanted || is_numbered_variant(*game.folder, wanted))) return ok_status();
+
+  TOLM_ASSIGN_OR_RETURN(const fs::path old_path, model::game_folder(core, id));
+  TOLM_ASSIGN_OR_RETURN(const std::string new_name, unique_game_folder(core.data_dir, game.name, game.version));
+  const fs::path new_path = core.data_dir / "games" / new_name;
+  TOLM_TRY(storage::refuse_links(old_path));
+  TOLM_TRY(storage::refuse_links(new_path));
+
+  std::error_code ec;
+  const bool moved = fs::exists(old_path, ec);
+  if (ec) return fail(os_error_text(ec));
+  if (moved) {
+    fs::rename(old_path, new_path, ec);
+    if (ec) return fail(kRenameBlocked);
+  } else {
+    fs::create_directories(new_path, ec);
+    if (ec) return fail(os_error_text(ec));
+  }
+
+  if (!set_folder(core, id, new_name)) return fail(kGameMissing);
+  const Status saved = model::save_state(core);
+  if (saved.ok()) return saved;
+
+  set_folder(core, id, game.folder);
+  if (!moved) return saved;
+  fs::rename(new_path, old_path, ec);
+  if (ec) return fail(kRollbackFailed);
+  return saved;
+}
+
+}  // namespace tolm::game_folders

@@ -1,0 +1,19 @@
+#include "model/core.h"
+
+#include <utility>
+
+namespace tolm::model {
+
+Core::Core(std::filesystem::path dir, Data library, std::shared_ptr<platform::Shell> app)
+    : data_dir(std::move(dir)), shell(std::move(app)), state(std::move(library)) {}
+
+void Core::emit(const std::string& event, const nlohmann::ordered_json& payload) const {
+  if (!shell) return;
+  try {
+    shell->emit(event, payload);
+  } catch (...) {
+    // A failed emit is dropped: the page reads the same state again with its next snapshot.
+  }
+}
+
+}  // namespace tolm::model

@@ -1,0 +1,101 @@
+#include "model/data_dir.h"
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <span>
+#include <system_error>
+
+#include "model/state_file.h"
+#include "model/whole_file.h"
+#include "platform/os_error.h"
+#include "platform/utf8.h"
+#include "storage/path_safety.h"
+
+namespace tolm::model {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr const char* kDataLayout[] = {"games",          "cache/assets", "cache/libraries", "cache/versions",
+                                       "cache/runtimes", "downloads",    "backups",         "logs",
+                                       "reports",        "trash"};
+constexpr const char* kGameLayout[] = {"mods", "resourcepacks", "shaderpacks",    "saves",     "screenshots",
+                                       "logs", "config",        "defaultconfigs", "datapacks", "server-resource-packs"};
+
+std::optional<std::string> variable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+// A folder named by a variable. An empty or relative value would put the program's files
+// wherever it happened to be started, so it counts as not set.
+std::optional<fs::path> absolute_folder(const std::optional<std::string>& value) {
+  if (!value || !fs::path(*value).is_absolute()) return std::nullopt;
+  return fs::path(*value);
+}
+
+// Whether the item's metadata can be read, links followed.
+bool metadata_readable(const fs::path& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  return !ec && fs::exists(status);
+}
+
+Result<fs::path> follow_pointer(const fs::path& pointer) {
+  TOLM_ASSIGN_OR_RETURN(const std::string text, read_whole_file(pointer));
+  if (!is_valid_utf8(text)) return fail("The storage location file is not UTF-8 text.");
+  const nlohmann::json value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded()) return fail(kInvalidStorageLocation);
+  // A whole number 1: 1.0 and "1" are other values.
+  if (!value.is_object() || !value.contains("schema") || !value["schema"].is_number_unsigned() ||
+      value["schema"].get<uint64_t>() != 1) {
+    return fail(kUnsupportedStorage);
+  }
+  if (!value.contains("path") || !value["path"].is_string()) return fail(kStoragePathMissing);
+  const fs::path target = value["path"].get<std::string>();
+  TOLM_TRY(storage::refuse_links(target));
+  std::error_code ec;
+  if (!target.is_absolute() || !fs::is_regular_file(fs::status(target / kStateFileName, ec))) {
+    return fail(kMigratedStorageUnavailable);
+  }
+  return target;
+}
+
+Status ensure_layout(const fs::path& folder, std::span<const char* const> layout) {
+  for (const char* relative : layout) {
+    const fs::path path = folder / relative;
+    TOLM_TRY(storage::refuse_links(path));
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (ec) return fail(os_error_text(ec));
+  }
+  return ok_status();
+}
+
+}  // namespace
+
+FolderVariables folder_variables_from_environment() {
+  return FolderVariables{variable("APPDATA"), variable("XDG_DATA_HOME"), variable("HOME")};
+}
+
+Result<fs::path> local_data_folder(const FolderVariables& variables) {
+  if (const auto xdg = absolute_folder(variables.xdg_data_home)) return *xdg / kApplicationId;
+  if (const auto home = absolute_folder(variables.home)) return *home / ".local/share" / kApplicationId;
+  return fail(kNoLocalDataFolder);
+}
+
+Result<fs::path> resolve_data_dir(const fs::path& base, const FolderVariables& variables) {
+  const fs::path pointer = base / kStorageLocationFile;
+  if (metadata_readable(pointer)) return follow_pointer(pointer);
+  if (metadata_readable(base / kStateFileName)) return base;
+  const std::optional<fs::path> appdata = absolute_folder(variables.appdata);
+  fs::path dir = appdata ? *appdata / "TolmLauncher" : base;
+  TOLM_TRY(storage::refuse_links(dir));
+  return dir;
+}
+
+Status ensure_data_layout(const fs::path& data_dir) { return ensure_layout(data_dir, kDataLayout); }
+
+Status ensure_game_layout(const fs::path& game_folder) { return ensure_layout(game_folder, kGameLayout); }
+
+}  // namespace tolm::model

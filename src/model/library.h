@@ -1,0 +1,40 @@
+// The model operations on the library that nearly every other part uses: find a game, refuse
+// while a game runs, resolve a game's folder, and save the library. Each takes the shared Core,
+// may be called from any thread, and reports a failure as one message.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "model/core.h"
+#include "platform/result.h"
+
+namespace tolm::model {
+
+inline constexpr const char* kInvalidGameId = "Invalid game ID.";
+inline constexpr const char* kGameGone = "Game no longer exists.";
+inline constexpr const char* kStopGameFirst = "Stop this game before changing its files.";
+inline constexpr const char* kInvalidGameFolder = "Invalid game folder.";
+
+// True for the standard text forms of a UUID: 32 hexadecimal digits, the hyphenated form, the
+// hyphenated form in braces, or the hyphenated form after "urn:uuid:"; either letter case.
+bool parses_as_uuid(std::string_view text);
+
+// A copy of the first game whose id equals `id` byte for byte. Fails with kInvalidGameId (no
+// lock taken) when the text is not a UUID, kGameGone when no game has it (another form or
+// letter case of a stored id included).
+Result<Game> find_game(Core& core, std::string_view id);
+
+// Fails with kStopGameFirst while `id` is a key of `running`.
+Status ensure_game_stopped(Core& core, std::string_view id);
+
+// data_dir/games/<folder, else id>. Fails with find_game's messages, safe_relative_path's,
+// kInvalidGameFolder for a name of more than one component, or refuse_links's. Creates nothing.
+Result<std::filesystem::path> game_folder(Core& core, std::string_view id);
+
+// Writes the library to data_dir/state.json while holding the lock on the state, so two saves
+// never interleave and each file holds one state of the library. Returns the writer's result;
+// on failure the old file stays and the library in memory keeps its changes.
+Status save_state(Core& core);
+
+}  // namespace tolm::model

@@ -1,0 +1,14 @@
+// The model module: the managed application state Core, the library records and their state
+// file, the current operation record, the data directory and its layouts, and the strict JSON
+// reader the program's own files share.
+#pragma once
+
+#include "model/core.h"
+#include "model/data_dir.h"
+#include "model/guarded.h"
+#include "model/library.h"
+#include "model/operation.h"
+#include "model/progress.h"
+#include "model/records.h"
+#include "model/state_file.h"
+#include "model/strict_json.h"

@@ -1,0 +1,70 @@
+#include "model/state_file.h"
+
+#include <system_error>
+
+#include "model/strict_json.h"
+#include "model/whole_file.h"
+#include "platform/os_error.h"
+#include "storage/atomic_file.h"
+
+namespace tolm::model {
+namespace fs = std::filesystem;
+
+// The record readers, found by the field and list readers through the records' namespace.
+Status read_value(const JsonDocument& doc, const JsonNode& node, Preferences& out) {
+  return read_object(
+      doc, node, "a Preferences object",
+      {field("snapshots", out.snapshots, Presence::kRequired), field("setupDone", out.setup_done, Presence::kRequired),
+       field("reducedMotion", out.reduced_motion)});
+}
+
+Status read_value(const JsonDocument& doc, const JsonNode& node, Account& out) {
+  return read_object(doc, node, "an Account object",
+                     {field("id", out.id, Presence::kRequired), field("name", out.name, Presence::kRequired),
+                      field("kind", out.kind, Presence::kRequired), field("uuid", out.uuid, Presence::kRequired),
+                      field("verified", out.verified), field("access", out.access), field("capes", out.capes)});
+}
+
+Status read_value(const JsonDocument& doc, const JsonNode& node, Game& out) {
+  return read_object(doc, node, "a Game object",
+                     {field("id", out.id, Presence::kRequired), field("folder", out.folder),
+                      field("name", out.name, Presence::kRequired), field("version", out.version, Presence::kRequired),
+                      field("loader", out.loader), field("memory", out.memory, Presence::kRequired),
+                      field("width", out.width), field("height", out.height), field("jvmArgs", out.jvm_args),
+                      field("installed", out.installed, Presence::kRequired), field("verified", out.verified),
+                      field("created", out.created, Presence::kRequired), field("lastPlayed", out.last_played),
+                      field("playtime", out.playtime), field("notes", out.notes), field("tags", out.tags)});
+}
+
+Status read_value(const JsonDocument& doc, const JsonNode& node, Data& out) {
+  return read_object(
+      doc, node, "a Data object",
+      {field("schema", out.schema, Presence::kRequired), field("games", out.games, Presence::kRequired),
+       field("accounts", out.accounts, Presence::kRequired), field("selectedGame", out.selected_game),
+       field("selectedAccount", out.selected_account), field("preferences", out.preferences, Presence::kRequired)});
+}
+
+Result<Data> deserialize_data(std::string_view bytes) {
+  TOLM_ASSIGN_OR_RETURN(const JsonDocument doc, JsonDocument::parse(bytes));
+  Data data;
+  TOLM_TRY(read_value(doc, doc.root(), data));
+  return data;
+}
+
+Status save_state_json(const fs::path& target, const Data& data) {
+  return storage::save_json_pretty(target, write_data_json(data));
+}
+
+Result<Data> load_state(const fs::path& data_dir) {
+  const fs::path path = data_dir / kStateFileName;
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (status.type() == fs::file_type::not_found) return Data{};
+  if (ec) return fail(os_error_text(ec));
+  TOLM_ASSIGN_OR_RETURN(const std::string bytes, read_whole_file(path));
+  TOLM_ASSIGN_OR_RETURN(Data data, deserialize_data(bytes));
+  if (data.schema != 1) return fail(kNewerSchema);
+  return data;
+}
+
+}  // namespace tolm::model
