@@ -1,13 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { openPage, type PageProblems } from './support/page';
-
-const clean: PageProblems = {
-  consoleErrors: [],
-  pageErrors: [],
-  cspViolations: [],
-  failedRequests: [],
-  foreignRequests: [],
-};
+import { NO_PROBLEMS, openPage } from './support/page';
 
 describe('built page', () => {
   it('shows the TOLM heading without errors or policy violations', async () => {
@@ -15,7 +7,7 @@ describe('built page', () => {
 
     await page.getByRole('heading', { level: 1, name: 'TOLM' }).waitFor({ state: 'visible' });
     expect(await page.title()).toBe('TOLM');
-    expect(problems).toEqual(clean);
+    expect(problems).toEqual(NO_PROBLEMS);
   });
 
   it('is served under a policy that really refuses inline scripts', async () => {

@@ -1,10 +1,68 @@
+import type { ReactElement } from 'react';
 import { renderToString } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 import { App } from './App';
+import { Banner } from './frame/Banner';
+import { PREVIEW_STRIP } from './frame/Frame';
+import { InlineError } from './frame/InlineError';
+import { ServicesProvider } from './frame/services';
+import { fakeBridge, game, snapshotWith, testServices } from './testing/fakes';
+
+/** The visible text of rendered markup, with React's text separators removed. */
+function text(html: string): string {
+  return html.replace(/<!-- -->/g, '').replace(/<[^>]+>/g, '|');
+}
 
 describe('App', () => {
-  it('renders the TOLM heading as the top-level heading', () => {
-    const html = renderToString(<App />);
+  it('renders the TOLM heading and, in the browser preview, the preview strip', () => {
+    const html = renderToString(<App services={testServices()} />);
     expect(html).toMatch(/<h1[^>]*>TOLM<\/h1>/);
+    expect(text(html)).toContain(PREVIEW_STRIP);
+  });
+
+  it('shows no preview strip in the desktop window', () => {
+    const html = renderToString(<App services={testServices(fakeBridge(() => null).bridge)} />);
+    expect(text(html)).not.toContain('DESIGN PREVIEW');
+  });
+});
+
+describe('failure display', () => {
+  function rendered(node: ReactElement, games = [game('a')]) {
+    const services = testServices();
+    services.store.setSnapshot(snapshotWith(games, 'a'));
+    services.store.update({ banner: 'Could not stop Minecraft.', hint: { status: 'investigating', fixedIn: '1.9.1', workaround: 'Update Java.' } });
+    return (change?: Parameters<typeof services.store.update>[0]) => {
+      if (change) services.store.update(change);
+      return text(renderToString(<ServicesProvider services={services}>{node}</ServicesProvider>));
+    };
+  }
+
+  it('words the banner hint with its fix and workaround, and offers the game actions with a game', () => {
+    const banner = rendered(<Banner />);
+    const shown = banner();
+    expect(shown).toContain('Something needs your attention.');
+    expect(shown).toContain('Could not stop Minecraft.');
+    expect(shown).toContain('|Known issue — fixed in 1.9.1| · Update Java.|');
+    expect(shown).toContain('View log');
+    expect(shown).toContain('Retry');
+    expect(banner({ hint: { status: 'investigating' } })).toContain('|Known issue — investigating||');
+  });
+
+  it('leaves the game actions out without a game', () => {
+    const shown = rendered(<Banner />, [])();
+    expect(shown).toContain('Report this');
+    expect(shown).not.toContain('View log');
+    expect(shown).not.toContain('Retry');
+  });
+
+  it('words the inline hint of a sheet with ". " before the workaround', () => {
+    const inline = rendered(<InlineError />);
+    expect(inline()).toContain('|Known issue — fixed in 1.9.1. Update Java.|');
+    expect(inline({ hint: { status: 'investigating' } })).toContain('|Known issue — investigating. |');
+    expect(inline()).toContain('Report this ↗');
+  });
+
+  it('renders nothing without a failure', () => {
+    expect(rendered(<Banner />)({ banner: '' })).toBe('');
   });
 });

@@ -1,7 +1,10 @@
-export function App() {
+import { Frame } from './frame/Frame';
+import { ServicesProvider, type PageServices } from './frame/services';
+
+export function App({ services }: { services: PageServices }) {
   return (
-    <main className="app">
-      <h1>TOLM</h1>
-    </main>
+    <ServicesProvider services={services}>
+      <Frame />
+    </ServicesProvider>
   );
 }

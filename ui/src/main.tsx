@@ -1,6 +1,7 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './App';
+import { createPageServices } from './page/services';
 import './styles.css';
 
 const container = document.getElementById('root');
@@ -10,8 +11,11 @@ if (!container) {
   throw new Error('TOLM: #root element missing from index.html');
 }
 
+const page = createPageServices(window);
 createRoot(container).render(
   <StrictMode>
-    <App />
+    <App services={page.services} />
   </StrictMode>,
 );
+page.markFirstRender();
+page.start();

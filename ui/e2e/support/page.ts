@@ -11,6 +11,15 @@ export interface PageProblems {
   foreignRequests: string[];
 }
 
+/** What a page that did nothing wrong leaves in its PageProblems. */
+export const NO_PROBLEMS: PageProblems = {
+  consoleErrors: [],
+  pageErrors: [],
+  cspViolations: [],
+  failedRequests: [],
+  foreignRequests: [],
+};
+
 export interface OpenedPage {
   page: Page;
   origin: string;
@@ -35,12 +44,17 @@ afterAll(async () => {
   browser = undefined;
 });
 
+export interface OpenOptions {
+  /** Runs on the fresh context before the page loads, e.g. to add init scripts. */
+  beforeLoad?: (context: BrowserContext) => Promise<void>;
+}
+
 /**
  * Opens `path` of the built page in a fresh browser context and records
  * console errors, uncaught exceptions, content-security-policy violations and
  * failed or off-origin requests. The context is closed after the test.
  */
-export async function openPage(path = '/'): Promise<OpenedPage> {
+export async function openPage(path = '/', options: OpenOptions = {}): Promise<OpenedPage> {
   const origin = inject('pageOrigin');
   const context = await (await sharedBrowser()).newContext({ baseURL: origin });
   openContexts.add(context);
@@ -73,6 +87,8 @@ export async function openPage(path = '/'): Promise<OpenedPage> {
       report?.(`${event.effectiveDirective} blocked ${event.blockedURI || 'inline'} (${event.sourceFile}:${event.lineNumber})`);
     });
   });
+
+  await options.beforeLoad?.(context);
 
   const page = await context.newPage();
   page.on('console', (message) => {

@@ -1,0 +1,166 @@
+import { describe, expect, it } from 'vitest';
+import { baseReplies, GAME_A, GAME_B, operationRecord } from './support/fixtures';
+import { openDesktopPage, type MockFixtures, type MockHandle } from './support/mock-bridge';
+import { NO_PROBLEMS, openPage } from './support/page';
+
+async function count(mock: MockHandle, op: string): Promise<number> {
+  return (await mock.ops()).filter((name) => name === op).length;
+}
+
+/** Opens the desktop page and waits until its first snapshot read has been made. */
+async function desktop(fixtures: Partial<MockFixtures> = {}) {
+  const opened = await openDesktopPage({ ...fixtures, replies: { ...baseReplies(), ...fixtures.replies } });
+  await expect.poll(() => count(opened.mock, 'snapshot')).toBe(1);
+  await opened.page.getByRole('heading', { level: 1, name: 'TOLM' }).waitFor();
+  return opened;
+}
+
+describe('"operation" events', () => {
+  it('update the progress of a busy phase at once, and a phase that is not busy re-reads the snapshot', async () => {
+    const { page, mock, problems } = await desktop();
+    const downloads = page.locator('[data-place="downloads"]');
+
+    await mock.emit('operation', operationRecord({ phase: 'downloading', done: 50, total: 200 }));
+    await expect.poll(() => downloads.textContent()).toBe('Downloads25%');
+    await mock.emit('operation', operationRecord({ phase: 'verifying', done: 100, total: 200 }));
+    await expect.poll(() => downloads.textContent()).toBe('Downloads50%');
+    expect(await count(mock, 'snapshot')).toBe(1);
+
+    await mock.emit('operation', operationRecord({ phase: 'running', message: 'Minecraft is running' }));
+    await expect.poll(() => count(mock, 'snapshot')).toBe(2);
+    await expect.poll(() => downloads.textContent()).toBe('Downloads');
+    expect(problems).toEqual(NO_PROBLEMS);
+  });
+
+  it.each([
+    ['a result message shows it as a toast', 'Installation verified. Your world is ready.', 'Installation verified. Your world is ready.'],
+    ['the game-closed message shows no toast', 'Game closed. Ready to play.', ''],
+  ])('"ready" plays "installed"; %s', async (_case, message, toast) => {
+    const { page, mock, problems } = await desktop();
+    await mock.emit('operation', operationRecord({ phase: 'ready', message }));
+
+    // The two bells of "installed", each a tone and its overtone.
+    await expect.poll(async () => (await mock.sounds()).map((frequency) => (typeof frequency === 'number' ? Math.round(frequency) : frequency))).toEqual([
+      659, 1820, 988, 2726,
+    ]);
+    await expect.poll(() => count(mock, 'snapshot')).toBe(2);
+    expect(await page.getByRole('status').textContent()).toBe(toast);
+    expect(problems).toEqual(NO_PROBLEMS);
+  });
+});
+
+describe('the failure banner', () => {
+  it('shows a failure with its known-issue hint, but keeps the crash game’s failure out', async () => {
+    const { page, mock, problems } = await desktop({
+      replies: {
+        crashDiagnosis: { ok: { code: 'TOLM-CRASH-MIXIN', title: 'A mod failed to apply its changes' } },
+        matchIssue: { ok: { status: 'investigating', fixedIn: '1.9.1', workaround: 'Free some space, then retry.' } },
+      },
+    });
+    await expect.poll(() => count(mock, 'crashDiagnosis')).toBe(1);
+    const banner = page.getByRole('alert');
+
+    await mock.emit('operation', operationRecord({ gameId: GAME_A.id, phase: 'failed', message: 'Mixin apply failed.', error: 'Mixin apply failed.' }));
+    await expect.poll(() => count(mock, 'snapshot')).toBe(2);
+    expect(await banner.count()).toBe(0);
+
+    await mock.emit('operation', operationRecord({ id: 'op-2', gameId: GAME_B.id, phase: 'failed', message: 'Not enough disk space.', error: 'Not enough disk space.' }));
+    await banner.waitFor();
+    await expect.poll(() => banner.textContent()).toContain('Known issue — fixed in 1.9.1 · Free some space, then retry.');
+    const text = await banner.textContent();
+    expect(text).toContain('Something needs your attention.');
+    expect(text).toContain('Not enough disk space.');
+    const matched = (await mock.calls()).filter((call) => call.op === 'matchIssue');
+    expect(matched.map((call) => call.args)).toEqual([{ message: 'Not enough disk space.' }]);
+
+    await page.getByRole('button', { name: 'Dismiss error' }).click();
+    expect(await banner.count()).toBe(0);
+    expect(problems).toEqual(NO_PROBLEMS);
+  });
+
+  it('shows on every page a failure can come from', async () => {
+    const { page, mock, problems } = await desktop();
+    await page.evaluate(() => {
+      const seen: string[] = [];
+      (window as unknown as { transitionStates: string[] }).transitionStates = seen;
+      new MutationObserver(() => seen.push(document.documentElement.dataset.viewTransitionActive ?? '')).observe(
+        document.documentElement,
+        { attributeFilter: ['data-view-transition-active'] },
+      );
+    });
+    await mock.emit('tray-navigate', 'servers');
+    await page.getByRole('heading', { level: 1, name: 'Servers' }).waitFor();
+    // The page changed inside a view transition, which has ended.
+    await expect
+      .poll(() => page.evaluate(() => (window as unknown as { transitionStates: string[] }).transitionStates))
+      .toEqual(['true', 'false']);
+
+    await mock.emit('close-blocked', 'Finish or cancel the current operation and stop Minecraft before closing TOLM.');
+    await expect
+      .poll(() => page.getByRole('alert').textContent())
+      .toContain('Finish or cancel the current operation and stop Minecraft before closing TOLM.');
+    expect(problems).toEqual(NO_PROBLEMS);
+  });
+});
+
+describe('the frame', () => {
+  it('plays "click" and then "nav" for a sidebar click to another page', async () => {
+    const { page, mock, problems } = await desktop();
+    await page.locator('[data-place="library"]').click();
+    await page.getByRole('heading', { level: 1, name: 'Library' }).waitFor();
+    const rounded = (await mock.sounds()).map((frequency) => (typeof frequency === 'number' ? Math.round(frequency) : frequency));
+    expect(rounded).toEqual(['buffer', 1760, 3696, 'buffer', 784, 1568]);
+    expect(problems).toEqual(NO_PROBLEMS);
+  });
+});
+
+describe('game mode', () => {
+  it('minimises for each game shown and restores only when the last one shown exits', async () => {
+    const { mock, problems } = await desktop();
+    await mock.emit('window-shown', GAME_A.id);
+    await mock.emit('window-shown', GAME_B.id);
+    await mock.emit('game-exited', GAME_A.id);
+    await expect.poll(() => count(mock, 'launcherMinimize')).toBe(2);
+    expect(await count(mock, 'launcherRestore')).toBe(0);
+
+    await mock.emit('game-exited', GAME_B.id);
+    await expect.poll(() => count(mock, 'launcherRestore')).toBe(1);
+    expect(problems).toEqual(NO_PROBLEMS);
+  });
+
+  it('hides to the tray when the stored mode says so', async () => {
+    const { mock } = await desktop({ localStorage: { tolm_game_mode: 'tray' } });
+    await mock.emit('window-shown', GAME_A.id);
+    await expect.poll(() => mock.ops()).toContain('launcherHide');
+    expect(await count(mock, 'launcherMinimize')).toBe(0);
+  });
+});
+
+describe('browser preview', () => {
+  it('shows the preview strip and runs without a bridge', async () => {
+    const { page, problems } = await openPage('/');
+    await page.getByText('DESIGN PREVIEW · File access and game operations are available in the desktop app.').waitFor();
+    expect(await page.getByRole('alert').count()).toBe(0);
+    expect(await page.locator('html').getAttribute('data-motion')).toBe('full');
+    expect(problems).toEqual(NO_PROBLEMS);
+  });
+});
+
+describe('performance recorder', () => {
+  const KINDS = ['frame', 'longtask', 'event', 'layout-shift', 'paint', 'frontend-start', 'first-render', 'snapshot', 'launch', 'stop', 'operation'];
+  type PerfWindow = Window & { __tolmPerf?: { export(): string } };
+
+  it('runs only when enabled and records the marks and the entry types the engine reports', async () => {
+    const { page, problems } = await desktop({ localStorage: { tolm_perf_enabled: 'true' } });
+    const kinds = async () => {
+      const report = await page.evaluate(() => JSON.parse((window as PerfWindow).__tolmPerf?.export() ?? 'null'));
+      return [...new Set<string>((report?.samples ?? []).map((sample: { kind: string }) => sample.kind))];
+    };
+    await expect.poll(kinds).toEqual(expect.arrayContaining(['frontend-start', 'snapshot', 'first-render', 'frame']));
+    expect(KINDS).toEqual(expect.arrayContaining(await kinds()));
+    expect(problems).toEqual(NO_PROBLEMS);
+
+    const { page: plain } = await desktop();
+    expect(await plain.evaluate(() => '__tolmPerf' in window)).toBe(false);
+  });
+});

@@ -1,0 +1,127 @@
+/**
+ * A stand-in for the desktop shell's bridge (`window.__TOLM__`), injected
+ * before the page's own scripts. It answers `dispatch` ops from fixtures,
+ * records every command, and lets a test emit native events into the page.
+ * It also records which sources the page's sound engine starts.
+ */
+import type { BrowserContext, Page } from 'playwright-core';
+import { openPage, type OpenedPage } from './page';
+
+export type MockReply = { ok: unknown } | { error: string };
+
+export interface MockFixtures {
+  /** Replies by op name; an op without one is refused with "mock: no reply for <op>". */
+  replies: Record<string, MockReply>;
+  /** The reply of `check_update`; refused when absent. */
+  checkUpdate?: MockReply;
+  /** Local preferences present before the page starts. */
+  localStorage?: Record<string, string>;
+}
+
+export interface RecordedCall {
+  command: string;
+  op?: string;
+  args?: unknown;
+}
+
+interface InPageMock {
+  calls: RecordedCall[];
+  /** Frequencies of started oscillators; "buffer" for a started noise source. */
+  sounds: Array<number | 'buffer'>;
+  setReply(op: string, reply: MockReply): void;
+  emit(event: string, payload: unknown): void;
+}
+
+type MockWindow = Window & { __tolmMock: InPageMock; __TOLM__?: unknown };
+
+/**
+ * Runs inside the page before its scripts; Playwright sends it as source
+ * text, so it must not use anything from outside its own body.
+ */
+function installMockBridge(fixtures: MockFixtures): void {
+  const win = window as unknown as MockWindow;
+  for (const [key, value] of Object.entries(fixtures.localStorage ?? {})) win.localStorage.setItem(key, value);
+
+  const replies: Record<string, MockReply> = { ...fixtures.replies };
+  const listeners = new Set<(event: string, payload: unknown) => void>();
+  const calls: RecordedCall[] = [];
+  const sounds: Array<number | 'buffer'> = [];
+  const answer = (reply: MockReply | undefined, what: string): Promise<unknown> => {
+    if (!reply) return Promise.reject(`mock: no reply for ${what}`);
+    return 'error' in reply ? Promise.reject(reply.error) : Promise.resolve(JSON.parse(JSON.stringify(reply.ok)));
+  };
+  const done = (): Promise<void> => Promise.resolve();
+
+  const bridge = {
+    invoke(command: string, request: { op?: string; args?: unknown } | undefined) {
+      if (command !== 'dispatch') {
+        calls.push({ command });
+        return command === 'check_update' ? answer(fixtures.checkUpdate, command) : answer(undefined, command);
+      }
+      const op = request?.op ?? '';
+      calls.push({ command, op, args: request?.args });
+      return answer(replies[op], op);
+    },
+    listen(handler: (event: string, payload: unknown) => void) {
+      listeners.add(handler);
+      return () => listeners.delete(handler);
+    },
+    window: { minimize: done, toggleMaximize: done, close: done, isMaximized: () => Promise.resolve(false), startDragging: done },
+    dialog: { open: () => Promise.resolve(null), save: () => Promise.resolve(null) },
+  };
+  Object.defineProperty(win, '__TOLM__', { value: Object.freeze(bridge) });
+
+  win.__tolmMock = {
+    calls,
+    sounds,
+    setReply(op, reply) {
+      replies[op] = reply;
+    },
+    emit(event, payload) {
+      for (const listener of [...listeners]) listener(event, payload);
+    },
+  };
+
+  const startOscillator = OscillatorNode.prototype.start;
+  OscillatorNode.prototype.start = function (this: OscillatorNode, ...args: [number?]) {
+    sounds.push(this.frequency.value);
+    return startOscillator.apply(this, args);
+  };
+  const startBuffer = AudioBufferSourceNode.prototype.start;
+  AudioBufferSourceNode.prototype.start = function (this: AudioBufferSourceNode, ...args: [number?, number?, number?]) {
+    sounds.push('buffer');
+    return startBuffer.apply(this, args);
+  };
+}
+
+export interface MockHandle {
+  calls(): Promise<RecordedCall[]>;
+  /** The dispatched op names, in order. */
+  ops(): Promise<string[]>;
+  emit(event: string, payload: unknown): Promise<void>;
+  setReply(op: string, reply: MockReply): Promise<void>;
+  sounds(): Promise<Array<number | 'buffer'>>;
+}
+
+function handleFor(page: Page): MockHandle {
+  const handle: MockHandle = {
+    calls: () => page.evaluate(() => (window as unknown as MockWindow).__tolmMock.calls),
+    ops: async () => (await handle.calls()).flatMap((call) => (call.op === undefined ? [] : [call.op])),
+    emit: (event, payload) =>
+      page.evaluate(([name, value]) => (window as unknown as MockWindow).__tolmMock.emit(name as string, value), [event, payload]),
+    setReply: (op, reply) =>
+      page.evaluate(([name, value]) => (window as unknown as MockWindow).__tolmMock.setReply(name as string, value as MockReply), [op, reply]),
+    sounds: () => page.evaluate(() => (window as unknown as MockWindow).__tolmMock.sounds),
+  };
+  return handle;
+}
+
+/** Opens the built page as the desktop window would show it, over the mock bridge. */
+export async function openDesktopPage(fixtures: MockFixtures, path = '/'): Promise<OpenedPage & { mock: MockHandle }> {
+  const opened = await openPage(path, {
+    beforeLoad: async (context: BrowserContext) => {
+      await context.addInitScript(installMockBridge, fixtures);
+    },
+  });
+  return { ...opened, mock: handleFor(opened.page) };
+}

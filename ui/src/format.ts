@@ -1,0 +1,85 @@
+/**
+ * The text formats every screen shares: sizes, play time, time since, download
+ * speed and time left, and the progress fraction they rest on.
+ */
+
+const MIB = 1024 * 1024;
+const GIB = 1024 * MIB;
+
+function finite(value: unknown): value is number {
+  return typeof value === 'number' && Number.isFinite(value);
+}
+
+/** "0 MiB" for nothing; GiB with one decimal from 1 GiB; MiB whole from 100 MiB, else with one decimal. */
+export function formatBytes(bytes: unknown): string {
+  if (!finite(bytes) || bytes <= 0) return '0 MiB';
+  if (bytes >= GIB) return `${(bytes / GIB).toFixed(1)} GiB`;
+  const mib = bytes / MIB;
+  return `${mib >= 100 ? Math.round(mib) : mib.toFixed(1)} MiB`;
+}
+
+/** Total play time from seconds; negative or missing counts as none. */
+export function formatPlayTime(seconds: unknown): string {
+  const whole = finite(seconds) && seconds > 0 ? Math.floor(seconds) : 0;
+  if (whole === 0) return 'not played yet';
+  if (whole < 60) return 'under a minute';
+  const hours = Math.floor(whole / 3600);
+  const minutes = Math.floor((whole % 3600) / 60);
+  if (hours === 0) return `${minutes} min`;
+  return minutes === 0 ? `${hours} h` : `${hours} h ${minutes} min`;
+}
+
+const RELATIVE_STEPS: ReadonlyArray<[limit: number, unit: Intl.RelativeTimeFormatUnit, seconds: number]> = [
+  [3600, 'minute', 60],
+  [86_400, 'hour', 3600],
+  [2_592_000, 'day', 86_400],
+];
+
+/**
+ * How long ago an RFC 3339 time was, in words of the user's locale ("5 minutes
+ * ago", "yesterday"); from 30 days on, the date itself.
+ */
+export function formatTimeSince(
+  time: string | null | undefined,
+  now: number = Date.now(),
+  locale: string | undefined = undefined,
+): string {
+  const at = time ? Date.parse(time) : Number.NaN;
+  if (!Number.isFinite(at)) return 'never';
+  const seconds = (now - at) / 1000;
+  if (seconds < 60) return 'just now';
+  for (const [limit, unit, size] of RELATIVE_STEPS) {
+    if (seconds < limit) {
+      return new Intl.RelativeTimeFormat(locale, { numeric: 'auto' }).format(-Math.round(seconds / size), unit);
+    }
+  }
+  return new Date(at).toLocaleDateString(locale, { day: 'numeric', month: 'short', year: 'numeric' });
+}
+
+/** Progress as 0..1, or null when it cannot be told (no total, or values out of range). */
+export function progressFraction(done: unknown, total: unknown): number | null {
+  if (!finite(done) || !finite(total) || total <= 0 || done < 0) return null;
+  return Math.min(1, done / total);
+}
+
+/** A download speed; "" when there is none. */
+export function formatSpeed(bps: number | null | undefined): string {
+  if (!finite(bps) || bps <= 0) return '';
+  if (bps >= MIB) return `${(bps / MIB).toFixed(bps >= 10 * MIB ? 0 : 1)} MB/s`;
+  return `${Math.max(1, Math.round(bps / 1024))} KB/s`;
+}
+
+/** Seconds until done at this speed, or null when the speed is too low or unknown to tell. */
+export function secondsLeft(done: unknown, total: unknown, bps: number | null | undefined): number | null {
+  if (!finite(done) || !finite(total) || total <= 0 || !finite(bps) || bps < 1024) return null;
+  const remaining = total - done;
+  return remaining <= 0 ? 0 : Math.ceil(remaining / bps);
+}
+
+export function formatTimeLeft(seconds: number | null): string {
+  if (seconds === null) return '';
+  if (seconds < 60) return seconds <= 5 ? 'a few seconds left' : `${Math.round(seconds / 5) * 5} s left`;
+  const minutes = Math.round(seconds / 60);
+  if (minutes < 60) return `about ${minutes} min left`;
+  return `about ${Math.floor(minutes / 60)} h ${minutes % 60} min left`;
+}

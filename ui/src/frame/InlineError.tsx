@@ -1,0 +1,25 @@
+/** The banner message as a sheet shows it: inside the sheet, with the known-issue hint. */
+import { inlineHintText } from '../page/known-issue';
+import { usePageState } from '../state/store';
+import { useServices } from './services';
+
+export function InlineError() {
+  const { store, controller } = useServices();
+  const message = usePageState(store, (state) => state.banner);
+  const hint = usePageState(store, (state) => state.hint);
+  if (!message) return null;
+  return (
+    <div className="inline-error" role="alert">
+      <p className="inline-error-message">{message}</p>
+      {hint && <p className="inline-error-hint">{inlineHintText(hint)}</p>}
+      <div className="inline-error-actions">
+        <button type="button" onClick={() => controller.frameActions.openSheet('report')}>
+          Report this ↗
+        </button>
+        <button type="button" onClick={() => controller.clearBanner()}>
+          Dismiss
+        </button>
+      </div>
+    </div>
+  );
+}

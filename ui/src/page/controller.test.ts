@@ -1,0 +1,352 @@
+import { describe, expect, it, vi } from 'vitest';
+import { createPlatform, PREVIEW_MESSAGE } from '../platform/platform';
+import type { Operation } from '../state/operation';
+import type { Snapshot } from '../state/snapshot';
+import { PageStore } from '../state/store';
+import { deferred, fakeBridge, game, memoryPrefs, operation, snapshotWith } from '../testing/fakes';
+import { PageController, TOAST_MS, type ControllerDeps } from './controller';
+
+const flush = () => new Promise((resolve) => setImmediate(resolve));
+
+function manualTimers() {
+  const pending = new Map<number, { run: () => void; at: number }>();
+  let now = 0;
+  let next = 1;
+  return {
+    timers: {
+      setTimeout(run: () => void, ms: number) {
+        pending.set(next, { run, at: now + ms });
+        return next++;
+      },
+      clearTimeout(handle: unknown) {
+        pending.delete(handle as number);
+      },
+    },
+    advance(ms: number) {
+      now += ms;
+      for (const [handle, timer] of [...pending]) {
+        if (timer.at <= now) {
+          pending.delete(handle);
+          timer.run();
+        }
+      }
+    },
+  };
+}
+
+type Answer = (op: string, args: unknown) => unknown;
+
+function controllerOver(bridge: Parameters<typeof createPlatform>[0], deps: Partial<ControllerDeps> = {}) {
+  const store = deps.store ?? new PageStore();
+  const controller = new PageController({
+    platform: createPlatform(bridge),
+    store,
+    prefs: memoryPrefs(),
+    sounds: { play: vi.fn() },
+    now: () => 0,
+    timers: manualTimers().timers,
+    ...deps,
+  });
+  return { controller, store };
+}
+
+/** A started controller over a fake bridge whose snapshot is `snapshot` unless `answer` says otherwise. */
+async function setup(options: { snapshot?: Snapshot; answer?: Answer; prefs?: Record<string, string> } = {}) {
+  const snapshot = options.snapshot ?? snapshotWith([game('a'), game('b')], 'a');
+  const native = fakeBridge((op, args) => {
+    const answered = options.answer?.(op, args);
+    if (answered !== undefined) return answered;
+    if (op === 'snapshot') return snapshot;
+    if (op === 'crashDiagnosis' || op === 'matchIssue') return null;
+    return true;
+  });
+  const sounds = { play: vi.fn() };
+  const mark = vi.fn();
+  const clock = manualTimers();
+  const { controller, store } = controllerOver(native.bridge, {
+    prefs: memoryPrefs(options.prefs),
+    sounds,
+    mark,
+    now: () => 7,
+    timers: clock.timers,
+  });
+  const frame = { navigate: vi.fn(), openSheet: vi.fn(), primaryAction: vi.fn(), openGameLog: vi.fn() };
+  controller.attachFrame(frame);
+  controller.start();
+  await flush();
+  native.calls.length = 0;
+  return { native, store, controller, sounds, mark, clock, frame };
+}
+
+describe('the call wrapper', () => {
+  it('fails at once in the browser preview and reports it through runOp', async () => {
+    const { controller, store } = controllerOver(null);
+    await expect(controller.callOp('launch', { id: 'a' })).rejects.toThrow(PREVIEW_MESSAGE);
+    expect(await controller.runOp('launch', { id: 'a' })).toBeUndefined();
+    expect(store.get().banner).toBe(PREVIEW_MESSAGE);
+    expect(store.get().hint).toBeNull();
+  });
+
+  it('hands the native text through unchanged and marks the op for the recorder', async () => {
+    const t = await setup({
+      answer: (op) => {
+        if (op === 'launch') throw 'Choose who’s playing. Add or select an account.';
+      },
+    });
+    await expect(t.controller.callOp('launch', { id: 'a' })).rejects.toThrow('Choose who’s playing. Add or select an account.');
+    expect(t.native.calls).toEqual([{ op: 'launch', args: { id: 'a' } }]);
+    expect(t.mark).toHaveBeenCalledWith('launch', 7);
+  });
+
+  it('runOp reads the snapshot after the op and gives the reply', async () => {
+    const t = await setup({ answer: (op) => (op === 'createGame' ? { id: 'new' } : undefined) });
+    expect(await t.controller.runOp('createGame', { name: 'New' })).toEqual({ id: 'new' });
+    expect(t.native.ops()).toEqual(['createGame', 'snapshot']);
+  });
+
+  it('runOp whose snapshot read fails gives nothing and leaves that failure in the banner', async () => {
+    let failSnapshot = false;
+    const t = await setup({
+      answer: (op) => {
+        if (op === 'snapshot' && failSnapshot) throw 'Operation worker failed.';
+      },
+    });
+    failSnapshot = true;
+    expect(await t.controller.runOp('selectGame', { id: 'b' })).toBeUndefined();
+    expect(t.store.get().banner).toBe('Operation worker failed.');
+  });
+});
+
+describe('"operation" events', () => {
+  it.each([
+    ['downloading', false],
+    ['authenticating', false],
+    ['running', true],
+    ['ready', true],
+    ['failed', true],
+    ['cancelled', true],
+  ])('in phase %s re-read the snapshot: %s', async (phase, reread) => {
+    const t = await setup();
+    const record = operation({ phase, done: 5, total: 10 });
+    t.native.emit('operation', record);
+    expect(t.store.get().snapshot.operation).toEqual(record);
+    await flush();
+    expect(t.native.ops().includes('snapshot')).toBe(reread);
+  });
+
+  it.each<[string, string, boolean]>([
+    ['a result message', 'Installation verified. Your world is ready.', true],
+    ['the game-closed message', 'Game closed. Ready to play.', false],
+    ['no message', '', false],
+  ])('"ready" with %s plays "installed"; toast shown: %s', async (_case, message, toast) => {
+    const t = await setup();
+    t.native.emit('operation', operation({ phase: 'ready', message }));
+    expect(t.sounds.play).toHaveBeenCalledWith('installed');
+    expect(t.store.get().toast).toBe(toast ? message : '');
+  });
+
+  it('sends a failure to the banner unless it is the crash game’s', async () => {
+    const t = await setup({ answer: (op) => (op === 'crashDiagnosis' ? { code: 'TOLM-CRASH-MIXIN' } : undefined) });
+    expect(t.store.get().crashGame).toBe('a');
+    t.native.emit('operation', operation({ gameId: 'a', phase: 'failed', message: 'Crashed.', error: 'Crashed.' }));
+    expect(t.store.get().banner).toBe('');
+    t.native.emit('operation', operation({ gameId: 'b', phase: 'failed', message: 'No space.', error: 'No space.' }));
+    expect(t.store.get().banner).toBe('No space.');
+  });
+
+  it('ignores a payload that is no operation record', async () => {
+    const t = await setup();
+    t.native.emit('operation', 'nonsense');
+    expect(t.store.get().snapshot.operation).toBeNull();
+  });
+});
+
+describe('the banner hint', () => {
+  it('drops a hint that answers a message already replaced', async () => {
+    const replies = new Map<string, ReturnType<typeof deferred>>();
+    const t = await setup({
+      answer: (op, args) => {
+        if (op !== 'matchIssue') return undefined;
+        const reply = deferred();
+        replies.set((args as { message: string }).message, reply);
+        return reply.promise;
+      },
+    });
+    t.controller.reportError('First failure.');
+    t.controller.reportError(new Error('Second failure.'));
+    replies.get('First failure.')?.resolve({ status: 'investigating' });
+    await flush();
+    expect(t.store.get().hint).toBeNull();
+
+    replies.get('Second failure.')?.resolve({ fixedIn: '1.9.1', workaround: 'Update Java.' });
+    await flush();
+    expect(t.store.get()).toMatchObject({ banner: 'Second failure.', hint: { fixedIn: '1.9.1' } });
+
+    t.controller.clearBanner();
+    expect(t.store.get()).toMatchObject({ banner: '', hint: null });
+    expect(t.native.ops()).toEqual(['matchIssue', 'matchIssue']);
+  });
+
+  it('ignores a failing hint lookup', async () => {
+    const t = await setup({
+      answer: (op) => {
+        if (op === 'matchIssue') throw 'Feed unavailable';
+      },
+    });
+    t.native.emit('game-failure', 'Minecraft closed unexpectedly (exit code 1).');
+    await flush();
+    expect(t.store.get()).toMatchObject({ banner: 'Minecraft closed unexpectedly (exit code 1).', hint: null });
+  });
+});
+
+describe('the toast', () => {
+  it('hides after 6 s, stays while held and waits again once released', async () => {
+    const t = await setup();
+    t.controller.showToast('Backup saved.');
+    t.clock.advance(TOAST_MS - 1);
+    t.controller.setToastHeld(true);
+    t.clock.advance(60_000);
+    expect(t.store.get().toast).toBe('Backup saved.');
+    t.controller.setToastHeld(false);
+    t.clock.advance(TOAST_MS - 1);
+    expect(t.store.get().toast).toBe('Backup saved.');
+    t.clock.advance(1);
+    expect(t.store.get().toast).toBe('');
+  });
+
+  it('restarts the wait for a new message', async () => {
+    const t = await setup();
+    t.controller.showToast('One.');
+    t.clock.advance(4000);
+    t.controller.showToast('One.');
+    t.clock.advance(4000);
+    expect(t.store.get().toast).toBe('One.');
+  });
+
+  it('does not leave the next toast held when it was hidden while held', async () => {
+    const t = await setup();
+    t.controller.showToast('One.');
+    t.controller.setToastHeld(true);
+    t.controller.showToast('');
+    t.controller.showToast('Two.');
+    t.clock.advance(TOAST_MS);
+    expect(t.store.get().toast).toBe('');
+  });
+});
+
+describe('game mode', () => {
+  it.each<[string | undefined, string[]]>([
+    [undefined, ['launcherMinimize']],
+    ['minimize', ['launcherMinimize']],
+    ['tray', ['launcherHide']],
+    ['something else', ['launcherMinimize']],
+    ['open', []],
+  ])('with the stored mode %s, "window-shown" calls %j', async (mode, ops) => {
+    const t = await setup(mode === undefined ? {} : { prefs: { tolm_game_mode: mode } });
+    t.native.emit('window-shown', 'a');
+    t.native.emit('game-exited', 'a');
+    await flush();
+    expect(t.native.ops()).toEqual(ops.length ? [...ops, 'launcherRestore'] : []);
+  });
+
+  it('remembers only the last game shown', async () => {
+    const t = await setup();
+    t.native.emit('window-shown', 'a');
+    t.native.emit('window-shown', 'b');
+    t.native.emit('game-exited', 'a');
+    await flush();
+    expect(t.native.ops()).toEqual(['launcherMinimize', 'launcherMinimize']);
+    t.native.emit('game-exited', 'b');
+    t.native.emit('game-exited', 'b');
+    await flush();
+    expect(t.native.ops()).toEqual(['launcherMinimize', 'launcherMinimize', 'launcherRestore']);
+  });
+
+  it('sends a failing window action to the banner', async () => {
+    const t = await setup({
+      answer: (op) => {
+        if (op === 'launcherMinimize') throw 'Launcher window unavailable';
+      },
+    });
+    t.native.emit('window-shown', 'a');
+    await flush();
+    expect(t.store.get().banner).toBe('Launcher window unavailable');
+  });
+});
+
+describe('tray events', () => {
+  it.each<[string, Record<string, number>, string[]]>([
+    ['the selected game runs', { a: 4242 }, ['stop', 'snapshot']],
+    ['only another game runs', { b: 4343 }, []],
+    ['no game runs', {}, []],
+  ])('"stop" when %s', async (_case, running, ops) => {
+    const t = await setup({ snapshot: snapshotWith([game('a'), game('b')], 'a', running) });
+    t.native.emit('tray-action', 'stop');
+    await flush();
+    expect(t.native.ops()).toEqual(ops);
+    if (ops.length) expect(t.native.calls[0]?.args).toEqual({ id: 'a' });
+  });
+
+  it('"play" runs the Play action and "tray-navigate" closes the sheet and navigates', async () => {
+    const t = await setup();
+    t.native.emit('tray-action', 'play');
+    t.native.emit('tray-navigate', 'servers');
+    expect(t.frame.primaryAction).toHaveBeenCalledTimes(1);
+    expect(t.frame.openSheet).toHaveBeenCalledWith('');
+    expect(t.frame.navigate).toHaveBeenCalledWith('servers');
+  });
+});
+
+describe('crash finding', () => {
+  it('reads the finding of each newly selected game and drops a reply for a game no longer selected', async () => {
+    const findings = new Map<string, ReturnType<typeof deferred>>();
+    const t = await setup({
+      snapshot: snapshotWith([game('a'), game('b')], 'a'),
+      answer: (op, args) => {
+        if (op !== 'crashDiagnosis') return undefined;
+        const reply = deferred();
+        findings.set((args as { id: string }).id, reply);
+        return reply.promise;
+      },
+    });
+    t.store.setSnapshot(snapshotWith([game('a'), game('b')], 'b'));
+    findings.get('a')?.resolve({ code: 'A' });
+    await flush();
+    expect(t.store.get().crashCard).toBeNull();
+    findings.get('b')?.resolve({ code: 'B' });
+    await flush();
+    expect(t.store.get()).toMatchObject({ crashGame: 'b', crashCard: { gameId: 'b', diagnosis: { code: 'B' } } });
+
+    t.store.setSnapshot(snapshotWith([], null));
+    expect(t.store.get()).toMatchObject({ crashGame: null, crashCard: null });
+  });
+
+  it('takes the crash game from a "crash-diagnosis" event', async () => {
+    const t = await setup();
+    t.native.emit('crash-diagnosis', { gameId: 'b', diagnosis: { code: 'TOLM-CRASH-MIXIN' } });
+    expect(t.store.get()).toMatchObject({ crashGame: 'b', crashCard: { gameId: 'b' } });
+    t.native.emit('operation', operation({ gameId: 'b', phase: 'failed', error: 'Mixin failed.' }) satisfies Operation);
+    expect(t.store.get().banner).toBe('');
+  });
+});
+
+describe('start', () => {
+  it('reads the snapshot, checks for an update once, and reports a failing first read', async () => {
+    const native = fakeBridge((op) => {
+      if (op === 'snapshot') throw 'This data schema requires a newer TOLM version.';
+      return null;
+    });
+    const invoke = native.bridge.invoke;
+    const commands: string[] = [];
+    native.bridge.invoke = (command, args) => {
+      commands.push(command);
+      return command === 'check_update' ? Promise.resolve({ available: false, current: '1.9.0' }) : invoke(command, args);
+    };
+    const { controller, store } = controllerOver(native.bridge);
+    controller.start();
+    await flush();
+    expect(commands.filter((command) => command === 'check_update')).toHaveLength(1);
+    expect(store.get().updateInfo).toEqual({ available: false, current: '1.9.0' });
+    expect(store.get().banner).toBe('This data schema requires a newer TOLM version.');
+  });
+});

@@ -1,0 +1,289 @@
+/**
+ * The page's end of the native side: the call wrapper every screen uses, the
+ * snapshot re-read, the banner (with its known-issue hint) and the toast, and
+ * the page's reaction to every native event. It owns no rendering; it writes
+ * the page store, which the screens render.
+ */
+import type { Platform } from '../platform/platform';
+import type { Prefs } from '../platform/prefs';
+import { isBusy, isOperation } from '../state/operation';
+import { isGameRunning, selectedGameOf, type Snapshot } from '../state/snapshot';
+import type { KnownIssue, PageStore } from '../state/store';
+
+export const GAME_CLOSED_MESSAGE = 'Game closed. Ready to play.';
+export const TOAST_MS = 6000;
+
+/** What the page frame does for the bridge: navigation, sheets and the Play action. */
+export interface FrameActions {
+  navigate(page: string): void;
+  /** Opens a sheet by id; "" closes the open one. */
+  openSheet(sheet: string): void;
+  /** The Play button's action for the selected game. */
+  primaryAction(): void;
+  /** Opens the selected game's log. */
+  openGameLog(): void;
+}
+
+export interface Timers {
+  setTimeout(run: () => void, ms: number): unknown;
+  clearTimeout(handle: unknown): void;
+}
+
+export interface ControllerDeps {
+  platform: Platform;
+  store: PageStore;
+  prefs: Prefs;
+  sounds: { play(name: 'installed'): void };
+  /** The performance recorder's mark, when the recorder runs. */
+  mark?: ((name: string, start: number) => void) | undefined;
+  /** The clock `mark` measures with. */
+  now: () => number;
+  timers: Timers;
+}
+
+function messageOf(value: unknown): string {
+  return value instanceof Error ? value.message : String(value);
+}
+
+function isKnownIssue(value: unknown): value is KnownIssue {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+export class PageController {
+  private frame: FrameActions;
+  private bannerSerial = 0;
+  private toastTimer: unknown = null;
+  private gameModeGame: string | null = null;
+  private selectionSeen = false;
+  private selectedId: string | null = null;
+
+  constructor(private readonly deps: ControllerDeps) {
+    const { store } = deps;
+    this.frame = {
+      navigate: (page) => store.update({ page }),
+      openSheet: (sheet) => store.update({ sheet }),
+      primaryAction: () => {},
+      openGameLog: () => store.update({ sheet: 'details' }),
+    };
+  }
+
+  get desktop(): boolean {
+    return this.deps.platform.desktop;
+  }
+
+  get frameActions(): FrameActions {
+    return this.frame;
+  }
+
+  /** The frame replaces the actions it implements itself. */
+  attachFrame(actions: Partial<FrameActions>): void {
+    this.frame = { ...this.frame, ...actions };
+  }
+
+  /** Runs one op; rejects with the native message unchanged (or the preview message). */
+  async callOp(op: string, args: unknown = {}): Promise<unknown> {
+    const start = this.deps.now();
+    try {
+      return await this.deps.platform.dispatch(op, args);
+    } finally {
+      this.deps.mark?.(op, start);
+    }
+  }
+
+  /** `callOp`, then `refreshSnapshot`, then the reply; undefined after a failure, which went to the banner. */
+  async runOp(op: string, args: unknown = {}): Promise<unknown> {
+    try {
+      const reply = await this.callOp(op, args);
+      await this.refreshSnapshot();
+      return reply;
+    } catch (failure) {
+      this.reportError(failure);
+      return undefined;
+    }
+  }
+
+  /** Re-reads the snapshot (desktop window only); a failure passes to the caller. */
+  async refreshSnapshot(): Promise<void> {
+    if (!this.desktop) return;
+    const snapshot = (await this.callOp('snapshot')) as Snapshot;
+    this.deps.store.setSnapshot(snapshot);
+  }
+
+  reportError(value: unknown): void {
+    this.setBanner(messageOf(value));
+  }
+
+  clearBanner(): void {
+    this.setBanner('');
+  }
+
+  showToast(text: string): void {
+    const { store } = this.deps;
+    // A toast hidden while held must not leave the next one held.
+    const held = text === '' ? false : store.get().toastHeld;
+    store.update({ toast: text, toastSerial: store.get().toastSerial + 1, toastHeld: held });
+    this.armToastTimer();
+  }
+
+  /** The pointer is over the toast or focus is inside it: it stays until released. */
+  setToastHeld(held: boolean): void {
+    if (this.deps.store.get().toastHeld === held) return;
+    this.deps.store.update({ toastHeld: held });
+    this.armToastTimer();
+  }
+
+  /**
+   * Starts the page's side of the bridge: the first snapshot, the native events
+   * and the update check. Does nothing in the browser preview. Returns the
+   * teardown.
+   */
+  start(): () => void {
+    if (!this.desktop) return () => {};
+    const { platform, store } = this.deps;
+    const stopFollowing = store.subscribe(() => this.followSelection());
+    this.refreshOrReport();
+    const stopListening = platform.onEvent((event, payload) => this.handleEvent(event, payload));
+    platform.invoke('check_update').then(
+      (info) => store.update({ updateInfo: info }),
+      () => {},
+    );
+    return () => {
+      stopListening();
+      stopFollowing();
+      if (this.toastTimer !== null) this.deps.timers.clearTimeout(this.toastTimer);
+      this.toastTimer = null;
+    };
+  }
+
+  handleEvent(event: string, payload: unknown): void {
+    switch (event) {
+      case 'operation':
+        this.onOperation(payload);
+        break;
+      case 'state-changed':
+        this.refreshOrReport();
+        break;
+      case 'close-blocked':
+      case 'game-failure':
+        this.reportError(payload);
+        break;
+      case 'crash-diagnosis':
+        this.onCrashDiagnosis(payload);
+        break;
+      case 'window-shown':
+        this.onWindowShown(payload);
+        break;
+      case 'game-exited':
+        this.onGameExited(payload);
+        break;
+      case 'tray-action':
+        this.onTrayAction(payload);
+        break;
+      case 'tray-navigate':
+        this.frame.openSheet('');
+        this.frame.navigate(String(payload));
+        break;
+    }
+  }
+
+  private refreshOrReport(): void {
+    this.refreshSnapshot().catch((failure: unknown) => this.reportError(failure));
+  }
+
+  private setBanner(text: string): void {
+    const { store, platform } = this.deps;
+    if (store.get().banner === text) return;
+    const serial = ++this.bannerSerial;
+    store.update({ banner: text, hint: null });
+    if (!platform.desktop || text === '') return;
+    this.callOp('matchIssue', { message: text }).then(
+      (reply) => {
+        // A hint for a message that has since been replaced is stale.
+        if (serial === this.bannerSerial) store.update({ hint: isKnownIssue(reply) ? reply : null });
+      },
+      () => {},
+    );
+  }
+
+  private armToastTimer(): void {
+    const { store, timers } = this.deps;
+    if (this.toastTimer !== null) timers.clearTimeout(this.toastTimer);
+    this.toastTimer = null;
+    const { toast, toastHeld } = store.get();
+    if (toast === '' || toastHeld) return;
+    this.toastTimer = timers.setTimeout(() => {
+      this.toastTimer = null;
+      store.update({ toast: '' });
+    }, TOAST_MS);
+  }
+
+  private onOperation(payload: unknown): void {
+    if (!isOperation(payload)) return;
+    const { store, sounds } = this.deps;
+    store.setOperation(payload);
+    if (payload.error && payload.gameId !== store.get().crashGame) this.reportError(payload.error);
+    if (payload.phase === 'ready') {
+      sounds.play('installed');
+      if (payload.message && payload.message !== GAME_CLOSED_MESSAGE) this.showToast(payload.message);
+    }
+    if (!isBusy(payload)) this.refreshOrReport();
+  }
+
+  private onCrashDiagnosis(payload: unknown): void {
+    if (typeof payload !== 'object' || payload === null) return;
+    const { gameId, diagnosis } = payload as { gameId?: unknown; diagnosis?: unknown };
+    if (typeof gameId !== 'string') return;
+    this.deps.store.update({ crashGame: gameId, crashCard: { gameId, diagnosis } });
+  }
+
+  /** Reads the crash finding of the selected game whenever the selection changes. */
+  private followSelection(): void {
+    const { store } = this.deps;
+    const id = selectedGameOf(store.get().snapshot)?.id ?? null;
+    if (this.selectionSeen && id === this.selectedId) return;
+    this.selectionSeen = true;
+    this.selectedId = id;
+    if (id === null) {
+      store.update({ crashCard: null, crashGame: null });
+      return;
+    }
+    this.callOp('crashDiagnosis', { id }).then(
+      (finding) => {
+        if (selectedGameOf(store.get().snapshot)?.id !== id) return;
+        store.update(
+          finding === null || finding === undefined
+            ? { crashCard: null, crashGame: null }
+            : { crashCard: { gameId: id, diagnosis: finding }, crashGame: id },
+        );
+      },
+      () => {},
+    );
+  }
+
+  private onWindowShown(gameId: unknown): void {
+    if (typeof gameId !== 'string') return;
+    const mode = this.deps.prefs.get('tolm_game_mode');
+    if (mode === 'open') return;
+    this.gameModeGame = gameId;
+    this.callOp(mode === 'tray' ? 'launcherHide' : 'launcherMinimize').catch((failure: unknown) =>
+      this.reportError(failure),
+    );
+  }
+
+  private onGameExited(gameId: unknown): void {
+    if (typeof gameId !== 'string' || gameId !== this.gameModeGame) return;
+    this.gameModeGame = null;
+    this.callOp('launcherRestore').catch((failure: unknown) => this.reportError(failure));
+  }
+
+  private onTrayAction(action: unknown): void {
+    if (action !== 'stop') {
+      this.frame.primaryAction();
+      return;
+    }
+    const snapshot = this.deps.store.get().snapshot;
+    const game = selectedGameOf(snapshot);
+    if (game && isGameRunning(snapshot, game.id)) void this.runOp('stop', { id: game.id });
+  }
+}
+

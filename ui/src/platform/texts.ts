@@ -1,0 +1,19 @@
+/**
+ * Texts that name the operating system. The Windows wording is kept beside the
+ * one this build uses so that a Windows build shows the original.
+ */
+interface PlatformTexts {
+  systemReducedMotion: string;
+}
+
+export const WINDOWS_TEXTS: PlatformTexts = {
+  systemReducedMotion:
+    'Windows reduced motion is enabled. Turn it off in Windows Accessibility → Visual effects to see full transitions.',
+};
+
+export const LINUX_TEXTS: PlatformTexts = {
+  systemReducedMotion:
+    'System reduced motion is enabled. Turn it off in your desktop’s Accessibility settings to see full transitions.',
+};
+
+export const PLATFORM_TEXTS: PlatformTexts = LINUX_TEXTS;

@@ -1,0 +1,124 @@
+/**
+ * The one page-wide state: what every screen renders and what native-event
+ * handlers read at the moment they run (`get()` is always current, unlike a
+ * value captured by a React render). Changes go through the methods below so
+ * that the operation tracker sees every change of the operation and the games.
+ */
+import { useSyncExternalStore } from 'react';
+import type { Operation } from './operation';
+import { FALLBACK_SNAPSHOT, type Snapshot } from './snapshot';
+import { advanceTracker, EMPTY_TRACKER, type Tracker } from './tracker';
+
+/** A known issue as the op `matchIssue` answers it; only these members are read. */
+export interface KnownIssue {
+  status?: string;
+  fixedIn?: string;
+  workaround?: string;
+}
+
+export interface CrashCard {
+  gameId: string;
+  diagnosis: unknown;
+}
+
+export interface PageState {
+  snapshot: Snapshot;
+  /** The current failure; "" = none. */
+  banner: string;
+  hint: KnownIssue | null;
+  /** The current passing notice; "" = none. */
+  toast: string;
+  /** Counts every `showToast`, so the same text shown again restarts its timer. */
+  toastSerial: number;
+  toastHeld: boolean;
+  crashCard: CrashCard | null;
+  crashGame: string | null;
+  updateInfo: unknown;
+  tracker: Tracker;
+  /** The page id shown in the content area. */
+  page: string;
+  /** The open sheet's id; "" = none. */
+  sheet: string;
+}
+
+export interface Clocks {
+  /** Monotonic milliseconds. */
+  now(): number;
+  /** Wall-clock milliseconds. */
+  wallNow(): number;
+}
+
+export const browserClocks: Clocks = {
+  now: () => performance.now(),
+  wallNow: () => Date.now(),
+};
+
+export function initialPageState(): PageState {
+  return {
+    snapshot: FALLBACK_SNAPSHOT,
+    banner: '',
+    hint: null,
+    toast: '',
+    toastSerial: 0,
+    toastHeld: false,
+    crashCard: null,
+    crashGame: null,
+    updateInfo: null,
+    tracker: EMPTY_TRACKER,
+    page: 'home',
+    sheet: '',
+  };
+}
+
+type Listener = () => void;
+
+export class PageStore {
+  private state: PageState = initialPageState();
+  private readonly listeners = new Set<Listener>();
+
+  constructor(private readonly clocks: Clocks = browserClocks) {}
+
+  get(): PageState {
+    return this.state;
+  }
+
+  subscribe = (listener: Listener): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  /** Replaces plain members; the snapshot changes only through the two setters below. */
+  update(change: Partial<Omit<PageState, 'snapshot' | 'tracker'>>): void {
+    this.state = { ...this.state, ...change };
+    this.emit();
+  }
+
+  setSnapshot(snapshot: Snapshot): void {
+    this.commitSnapshot(snapshot);
+  }
+
+  /** An "operation" event: replaces the operation at once, without re-reading the snapshot. */
+  setOperation(operation: Operation): void {
+    this.commitSnapshot({ ...this.state.snapshot, operation });
+  }
+
+  private commitSnapshot(snapshot: Snapshot): void {
+    const old = this.state.snapshot;
+    let tracker = this.state.tracker;
+    if (snapshot.operation !== old.operation || snapshot.data.games !== old.data.games) {
+      tracker = advanceTracker(tracker, snapshot.operation, snapshot.data.games, this.clocks.now(), this.clocks.wallNow());
+    }
+    this.state = { ...this.state, snapshot, tracker };
+    this.emit();
+  }
+
+  private emit(): void {
+    for (const listener of [...this.listeners]) listener();
+  }
+}
+
+/** Renders from one slice of the page state; the selector must return a stable value. */
+export function usePageState<T>(store: PageStore, select: (state: PageState) => T): T {
+  const read = () => select(store.get());
+  return useSyncExternalStore(store.subscribe, read, read);
+}

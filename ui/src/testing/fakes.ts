@@ -1,0 +1,143 @@
+/** Stand-ins for the page's outside world, shared by the unit tests. */
+import type { PageServices } from '../frame/services';
+import { MotionController, type LiveFlag, type MotionEnv } from '../motion/motion';
+import { PageController } from '../page/controller';
+import type { NativeEventHandler, TolmBridge } from '../platform/bridge';
+import { createPlatform } from '../platform/platform';
+import type { Prefs } from '../platform/prefs';
+import { PageStore } from '../state/store';
+import type { Operation } from '../state/operation';
+import { FALLBACK_SNAPSHOT, type Game, type Snapshot } from '../state/snapshot';
+
+export function memoryPrefs(initial: Record<string, string> = {}): Prefs & { values: Map<string, string> } {
+  const values = new Map(Object.entries(initial));
+  return {
+    values,
+    get: (key) => values.get(key) ?? null,
+    set: (key, value) => void values.set(key, value),
+  };
+}
+
+export interface DispatchCall {
+  op: string;
+  args: unknown;
+}
+
+/**
+ * A bridge whose `dispatch` answers through `answer` (a thrown string becomes
+ * the native rejection text) and that can emit native events.
+ */
+export function fakeBridge(answer: (op: string, args: unknown) => unknown) {
+  const calls: DispatchCall[] = [];
+  const handlers = new Set<NativeEventHandler>();
+  const bridge: TolmBridge = {
+    async invoke(command, request) {
+      if (command !== 'dispatch') throw `no ${command} here`;
+      const { op, args } = request as DispatchCall;
+      calls.push({ op, args });
+      return answer(op, args);
+    },
+    listen(handler) {
+      handlers.add(handler);
+      return () => handlers.delete(handler);
+    },
+    window: {
+      minimize: async () => {},
+      toggleMaximize: async () => {},
+      close: async () => {},
+      isMaximized: async () => false,
+      startDragging: async () => {},
+    },
+    dialog: { open: async () => null, save: async () => null },
+  };
+  return {
+    bridge,
+    calls,
+    ops: () => calls.map((call) => call.op),
+    emit(event: string, payload: unknown) {
+      for (const handler of [...handlers]) handler(event, payload);
+    },
+  };
+}
+
+/** A promise together with the functions that settle it, for replies that arrive late. */
+export function deferred<T = unknown>() {
+  let resolve!: (value: T) => void;
+  let reject!: (reason: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+export function game(id: string, name = `Game ${id}`): Game {
+  return {
+    id,
+    folder: null,
+    name,
+    version: '1.21.4',
+    loader: null,
+    memory: 4096,
+    width: null,
+    height: null,
+    jvmArgs: [],
+    installed: true,
+    verified: null,
+    created: '2025-01-01T00:00:00+00:00',
+    lastPlayed: null,
+    playtime: 0,
+    notes: '',
+    tags: [],
+  };
+}
+
+export function snapshotWith(games: Game[], selectedGame: string | null, running: Record<string, number> = {}): Snapshot {
+  return {
+    ...FALLBACK_SNAPSHOT,
+    data: { ...FALLBACK_SNAPSHOT.data, games, selectedGame },
+    running,
+  };
+}
+
+export function operation(change: Partial<Operation> = {}): Operation {
+  return {
+    id: 'op-1',
+    gameId: '',
+    phase: 'downloading',
+    message: '',
+    done: 0,
+    total: 0,
+    files: 0,
+    speed: 0,
+    error: null,
+    ...change,
+  };
+}
+
+/** A motion environment that never changes: no system preference, always visible. */
+export function staticMotionEnv(prefs: Prefs = memoryPrefs()): MotionEnv {
+  const never: LiveFlag = { get: () => false, subscribe: () => () => {} };
+  return {
+    prefs,
+    systemReduced: never,
+    hidden: never,
+    setRootAttribute: () => {},
+    dispatch: () => {},
+    listen: () => () => {},
+  };
+}
+
+/** Page services for rendering without a window; `bridge` null is the browser preview. */
+export function testServices(bridge: TolmBridge | null = null): PageServices {
+  const store = new PageStore();
+  const controller = new PageController({
+    platform: createPlatform(bridge),
+    store,
+    prefs: memoryPrefs(),
+    sounds: { play: () => {} },
+    now: () => 0,
+    timers: { setTimeout: () => 0, clearTimeout: () => {} },
+  });
+  return { store, controller, motion: new MotionController(staticMotionEnv(), false), pageChange: null, playSound: () => {} };
+}
