@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "extraction_cases.h"
 #include "storage/storage.h"
 #include "support/tar_writer.h"
 #include "support/temp_dir.h"
@@ -52,12 +53,7 @@ TEST(ExtractTarGzSafely, ARuntimeWithLinksInsideItsTree) {
 
 TEST(ExtractTarGzSafely, Refusals) {
   const TarEntry file{.name = "jdk/release", .data = "JAVA_VERSION=17"};
-  struct Case {
-    const char* label;
-    std::vector<TarEntry> entries;
-    std::uint64_t limit;
-    const char* expected;  // nullptr: extracted
-  } cases[] = {
+  const std::vector<ExtractionCase<TarEntry>> cases = {
       {"climbs out", {{.name = "../x", .data = "x"}}, kNoLimit, "Unsafe archive path."},
       {"rooted", {{.name = "/x", .data = "x"}}, kNoLimit, "Unsafe file path."},
       {"drive", {{.name = "C:x", .data = "x"}}, kNoLimit, "Unsafe file path."},
@@ -92,15 +88,7 @@ TEST(ExtractTarGzSafely, Refusals) {
        kNoLimit,
        "Truncated tar archive"},
   };
-  for (const Case& c : cases) {
-    TempDataDir data;
-    const Status result = extract(data, c.entries, c.limit);
-    if (c.expected == nullptr) {
-      EXPECT_TRUE(result.ok()) << c.label << ": " << result.error();
-    } else {
-      EXPECT_EQ(result.error(), c.expected) << c.label;
-    }
-  }
+  run_extraction_cases<TarEntry>(cases, extract);
 }
 
 TEST(ExtractTarGzSafely, EntryCountLimit) {
@@ -115,18 +103,9 @@ TEST(ExtractTarGzSafely, EntryCountLimit) {
 }
 
 TEST(ExtractTarGzSafely, ArchiveAndDestinationChecks) {
-  TempDataDir data;
-  testing::TempDir outside;
-  testing::write_file(data / "plain.txt", "plain text, not an archive");
-  write_tar_gz(data / "good.tar.gz", {{.name = "a", .data = "a"}});
-  fs::create_directory_symlink(outside.path(), data / "linked");
-
-  EXPECT_EQ(extract_tar_gz_safely(data / "missing.tar.gz", data / "out", kNoLimit).error(),
-            "No such file or directory (os error 2)");
-  EXPECT_EQ(extract_tar_gz_safely(data / "plain.txt", data / "out", kNoLimit).error(), "Unrecognized archive format");
-  EXPECT_EQ(extract_tar_gz_safely(data / "good.tar.gz", data / "linked/out", kNoLimit).error(),
-            "Links and junctions are not permitted here.");
-  EXPECT_TRUE(fs::is_empty(outside.path()));
+  check_archive_and_destination(
+      extract_tar_gz_safely, [](const fs::path& path) { write_tar_gz(path, {{.name = "a", .data = "a"}}); },
+      "Unrecognized archive format");
 }
 
 }  // namespace

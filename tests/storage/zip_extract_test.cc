@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "extraction_cases.h"
 #include "storage/storage.h"
 #include "support/temp_dir.h"
 #include "support/zip_writer.h"
@@ -47,12 +48,7 @@ Status extract(const TempDataDir& data, const std::vector<ZipEntry>& entries, st
 }
 
 TEST(ExtractArchiveSafely, RefusalsAndLimits) {
-  struct Case {
-    const char* label;
-    std::vector<ZipEntry> entries;
-    std::uint64_t limit;
-    const char* expected;  // nullptr: extracted
-  } cases[] = {
+  const std::vector<ExtractionCase<ZipEntry>> cases = {
       {"climbs out", {{.name = "../x", .data = "x"}}, kNoLimit, "Unsafe archive path."},
       {"rooted", {{.name = "/x", .data = "x"}}, kNoLimit, "Unsafe file path."},
       {"drive", {{.name = "C:x", .data = "x"}}, kNoLimit, "Unsafe file path."},
@@ -92,15 +88,7 @@ TEST(ExtractArchiveSafely, RefusalsAndLimits) {
        kSizeMismatch},
       {"bad CRC", {{.name = "a", .data = "hello", .crc = 0x12345678}}, kNoLimit, "Invalid checksum"},
   };
-  for (const Case& c : cases) {
-    TempDataDir data;
-    const Status result = extract(data, c.entries, c.limit);
-    if (c.expected == nullptr) {
-      EXPECT_TRUE(result.ok()) << c.label << ": " << result.error();
-    } else {
-      EXPECT_EQ(result.error(), c.expected) << c.label;
-    }
-  }
+  run_extraction_cases<ZipEntry>(cases, extract);
 }
 
 TEST(ExtractArchiveSafely, WritesEntriesWithPlainModes) {
@@ -147,19 +135,9 @@ TEST(ExtractArchiveSafely, DataBeyondTheDeclaredSizeStopsOneByteLater) {
 }
 
 TEST(ExtractArchiveSafely, ArchiveAndDestinationChecks) {
-  TempDataDir data;
-  testing::TempDir outside;
-  testing::write_file(data / "not.zip", "plain text, not an archive");
-  write_zip(data / "good.zip", {{.name = "a", .data = "a"}});
-  fs::create_directory_symlink(outside.path(), data / "linked");
-
-  EXPECT_EQ(extract_archive_safely(data / "missing.zip", data / "out", kNoLimit).error(),
-            "No such file or directory (os error 2)");
-  EXPECT_EQ(extract_archive_safely(data / "not.zip", data / "out", kNoLimit).error(),
-            "invalid Zip archive: Not a zip archive");
-  EXPECT_EQ(extract_archive_safely(data / "good.zip", data / "linked/out", kNoLimit).error(),
-            "Links and junctions are not permitted here.");
-  EXPECT_TRUE(fs::is_empty(outside.path()));
+  check_archive_and_destination(
+      extract_archive_safely, [](const fs::path& path) { write_zip(path, {{.name = "a", .data = "a"}}); },
+      "invalid Zip archive: Not a zip archive");
 }
 
 }  // namespace
