@@ -24,8 +24,10 @@ struct TreeEntry {
 
 // What the walk does on meeting a symbolic link (the root itself included).
 enum class LinkRule {
-  refuse,  // end the walk with "Links and junctions are not permitted here."
-  skip,    // leave it out: neither visited nor entered
+  // End the walk with "Links and junctions are not permitted here.": the outcome of refuse_links
+  // on every entry, since each entry's folders were walked before it and are no links.
+  refuse,
+  skip,  // leave it out: neither visited nor entered
 };
 
 struct TreeWalkOptions {

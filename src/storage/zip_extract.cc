@@ -71,7 +71,9 @@ Status extract_entry(zip_t* archive, zip_uint64_t index, ExtractionGuard& guard)
   zip_stat_t stat;
   zip_stat_init(&stat);
   if (zip_stat_index(archive, index, 0, &stat) != 0) return fail(reader_text(zip_get_error(archive)));
-  const std::string name = zip_get_name(archive, index, ZIP_FL_ENC_STRICT);
+  const char* raw_name = zip_get_name(archive, index, ZIP_FL_ENC_STRICT);
+  if (raw_name == nullptr) return fail(reader_text(zip_get_error(archive)));
+  const std::string name = raw_name;
 
   fs::path relative;
   TOLM_ASSIGN_OR_RETURN(const fs::path output, guard.admit_name(name, relative));
