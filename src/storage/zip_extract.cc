@@ -27,18 +27,15 @@ struct EntryCloser {
   void operator()(zip_file_t* entry) const { zip_fclose(entry); }
 };
 
-// The text for a libzip error: the system's text for a failed system call, the fixed texts of a
-// checksum or size mismatch, else libzip's own.
-std::string reader_text(zip_error_t* error) {
+// The text for a libzip error: the system's text for a failed system call, "Invalid checksum"
+// for a CRC-32 mismatch, else libzip's own. While an entry is read, an inconsistency can only be
+// an entry that ended at another size than it declares.
+std::string reader_text(zip_error_t* error, bool reading = false) {
   if (zip_error_system_type(error) == ZIP_ET_SYS) return os_error_text(zip_error_code_system(error));
-  switch (zip_error_code_zip(error)) {
-    case ZIP_ER_CRC:
-      return "Invalid checksum";
-    case ZIP_ER_INCONS:  // while reading: the entry ended at another size than it declares
-      return kArchiveSizeMismatch;
-    default:
-      return zip_error_strerror(error);
-  }
+  const int code = zip_error_code_zip(error);
+  if (code == ZIP_ER_CRC) return "Invalid checksum";
+  if (code == ZIP_ER_INCONS && reading) return kArchiveSizeMismatch;
+  return zip_error_strerror(error);
 }
 
 Result<std::unique_ptr<zip_t, ArchiveCloser>> open_archive(const fs::path& path) {
@@ -92,7 +89,7 @@ Status extract_entry(zip_t* archive, zip_uint64_t index, ExtractionGuard& guard)
   return write_entry_file(output, declared, (mode & 0111) != 0,
                           [file](char* buffer, std::size_t size) -> Result<std::size_t> {
                             const zip_int64_t count = zip_fread(file, buffer, size);
-                            if (count < 0) return fail(reader_text(zip_file_get_error(file)));
+                            if (count < 0) return fail(reader_text(zip_file_get_error(file), true));
                             return static_cast<std::size_t>(count);
                           });
 }
