@@ -1,8 +1,14 @@
 // The storage module: how the program touches its files. Atomic writes and the one pretty JSON
-// form, path and link safety, capped text reads and the scan of other launchers' folders.
+// form, path and link safety, capped text reads and the scan of other launchers' folders, file
+// digests, the tree walk and verified copies, and safe archive extraction.
 #pragma once
 
+#include "storage/archive.h"
 #include "storage/atomic_file.h"
+#include "storage/file_type.h"
+#include "storage/hashing.h"
 #include "storage/instances.h"
 #include "storage/path_safety.h"
 #include "storage/text_files.h"
+#include "storage/tree_copy.h"
+#include "storage/tree_walk.h"

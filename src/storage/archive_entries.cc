@@ -1,0 +1,102 @@
+#include "storage/archive_entries.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <system_error>
+
+#include "platform/os_error.h"
+#include "platform/utf8.h"
+#include "storage/archive.h"
+#include "storage/file_type.h"
+#include "storage/path_safety.h"
+
+namespace tolm::storage {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::size_t kBlockSize = 65536;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+Status create_folders(const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return fail(os_error_text(ec));
+  return ok_status();
+}
+
+Status copy_entry_bytes(std::FILE* file, std::uint64_t declared, const EntryReader& read, std::uint64_t& written) {
+  const auto block = std::make_unique<std::array<char, kBlockSize>>();
+  // One byte past the declared size is enough to tell an entry that inflates beyond it.
+  std::uint64_t remaining = declared == std::numeric_limits<std::uint64_t>::max() ? declared : declared + 1;
+  while (remaining > 0) {
+    const std::size_t want = remaining < kBlockSize ? static_cast<std::size_t>(remaining) : kBlockSize;
+    TOLM_ASSIGN_OR_RETURN(const std::size_t count, read(block->data(), want));
+    if (count == 0) break;
+    if (std::fwrite(block->data(), 1, count, file) != count) return last_os_failure();
+    written += count;
+    remaining -= count;
+  }
+  return ok_status();
+}
+
+}  // namespace
+
+ExtractionGuard::ExtractionGuard(fs::path destination, std::uint64_t total_limit)
+    : destination_(std::move(destination)), total_limit_(total_limit) {}
+
+Status ExtractionGuard::check_entry_count(std::uint64_t count) {
+  if (count > kMaxArchiveEntries) return fail("Archive has too many entries.");
+  return ok_status();
+}
+
+Result<fs::path> ExtractionGuard::admit_name(std::string_view name, fs::path& relative) {
+  TOLM_ASSIGN_OR_RETURN(relative, safe_relative_path(name));
+  fs::path output = destination_ / relative;
+  TOLM_TRY(refuse_links(output));
+  if (!keys_.insert(unicode_lower(relative.generic_string())).second) {
+    return fail("Archive contains colliding paths.");
+  }
+  return output;
+}
+
+Status ExtractionGuard::admit_size(std::uint64_t declared) {
+  if (declared > std::numeric_limits<std::uint64_t>::max() - total_) return fail("Archive size overflow");
+  total_ += declared;
+  if (declared > kMaxArchiveEntrySize || total_ > total_limit_) return fail(kArchiveLimits);
+  return ok_status();
+}
+
+Status check_expansion_ratio(std::uint64_t expanded, std::uint64_t compressed) {
+  if (compressed != 0 && expanded / compressed > kMaxArchiveRatio) return fail(kArchiveLimits);
+  return ok_status();
+}
+
+Status create_entry_folder(const fs::path& output) { return create_folders(output); }
+
+Status write_entry_file(const fs::path& output, std::uint64_t declared, bool executable, const EntryReader& read) {
+  TOLM_TRY(create_folders(output.parent_path()));
+  TOLM_TRY(refuse_special_file(output));
+  std::uint64_t written = 0;
+  {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(output.c_str(), "wb"));
+    if (!file) return last_os_failure();
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
+    // The mode is set before any byte arrives, so a file left by a failure has it too.
+    std::error_code ec;
+    fs::permissions(output, executable ? fs::perms(0755) : fs::perms(0644), fs::perm_options::replace, ec);
+    if (ec) return fail(os_error_text(ec));
+    TOLM_TRY(copy_entry_bytes(file.get(), declared, read, written));
+    // fclose releases the stream even when it fails, so it is taken from the owner first.
+    if (std::fclose(file.release()) != 0) return last_os_failure();
+  }
+  if (written != declared) return fail(kArchiveSizeMismatch);
+  return ok_status();
+}
+
+}  // namespace tolm::storage

@@ -1,0 +1,67 @@
+// The rules every archive extraction shares, whatever the format: the entry count, the entry
+// names and their collisions, the size budget and the way an entry's bytes reach its file.
+// Used by the ZIP and tar readers only; not part of the module's interface.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace tolm::storage {
+
+inline constexpr const char* kArchiveSizeMismatch = "Archive entry size does not match its metadata.";
+inline constexpr const char* kArchiveLimits = "Archive exceeds extraction limits.";
+inline constexpr const char* kArchiveLink = "Archive contains a link.";
+
+// The state of one extraction: the entries admitted so far and the declared bytes they add up to.
+class ExtractionGuard {
+ public:
+  ExtractionGuard(std::filesystem::path destination, std::uint64_t total_limit);
+
+  // "Archive has too many entries." once `count` entries exceed the limit.
+  static Status check_entry_count(std::uint64_t count);
+
+  // The output path of an entry name: its safe relative path below the destination (returned in
+  // `relative`), checked for links, and its collision key recorded. Fails with the path rules'
+  // messages, "Links and junctions are not permitted here." or "Archive contains colliding paths.".
+  Result<std::filesystem::path> admit_name(std::string_view name, std::filesystem::path& relative);
+
+  // Adds an entry's declared size to the total: "Archive size overflow" beyond 64 bits,
+  // kArchiveLimits above 2 GiB or when the total passes the caller's limit.
+  Status admit_size(std::uint64_t declared);
+
+  std::uint64_t total() const { return total_; }
+
+ private:
+  std::filesystem::path destination_;
+  std::uint64_t total_limit_;
+  std::uint64_t total_ = 0;
+  std::set<std::string> keys_;
+};
+
+// kArchiveLimits when `expanded` / `compressed`, rounded down, is above 1000; a `compressed` of
+// 0 is not tested.
+Status check_expansion_ratio(std::uint64_t expanded, std::uint64_t compressed);
+
+// Fills `buffer` with at most `size` bytes of the entry: the count (0 at its end) or the
+// reader's failure.
+using EntryReader = std::function<Result<std::size_t>(char* buffer, std::size_t size)>;
+
+// Creates a folder entry's folder with every missing ancestor (system's text on failure).
+Status create_entry_folder(const std::filesystem::path& output);
+
+// Writes a file entry: creates its parent folders and the file (an existing regular file is
+// truncated; a special file there is refused with "Unsupported file type."), copies at most
+// `declared` + 1 bytes from `read` and sets the mode to 0755 when `executable`, else 0644.
+// Fails with the system's text, the reader's failure, or kArchiveSizeMismatch when the count
+// written differs from `declared`; the file stays as far as it was written.
+Status write_entry_file(const std::filesystem::path& output, std::uint64_t declared, bool executable,
+                        const EntryReader& read);
+
+}  // namespace tolm::storage

@@ -1,0 +1,111 @@
+// extract_archive_safely: ZIP archives through libzip, which reads the central directory and
+// checks each entry's CRC-32 when its end is read.
+#include <zip.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/os_error.h"
+#include "storage/archive.h"
+#include "storage/archive_entries.h"
+#include "storage/file_type.h"
+#include "storage/path_safety.h"
+
+namespace tolm::storage {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr zip_uint32_t kTypeMask = 0xF000;
+constexpr zip_uint32_t kTypeLink = 0xA000;
+constexpr zip_uint32_t kTypeFolder = 0x4000;
+constexpr zip_uint32_t kTypeRegular = 0x8000;
+
+struct ArchiveCloser {
+  void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct EntryCloser {
+  void operator()(zip_file_t* entry) const { zip_fclose(entry); }
+};
+
+// The text for a libzip error: the system's text for a failed system call, "Invalid checksum"
+// for a CRC-32 mismatch, else libzip's own. While an entry is read, an inconsistency can only be
+// an entry that ended at another size than it declares.
+std::string reader_text(zip_error_t* error, bool reading = false) {
+  if (zip_error_system_type(error) == ZIP_ET_SYS) return os_error_text(zip_error_code_system(error));
+  const int code = zip_error_code_zip(error);
+  if (code == ZIP_ER_CRC) return "Invalid checksum";
+  if (code == ZIP_ER_INCONS && reading) return kArchiveSizeMismatch;
+  return zip_error_strerror(error);
+}
+
+Result<std::unique_ptr<zip_t, ArchiveCloser>> open_archive(const fs::path& path) {
+  TOLM_TRY(require_regular_file(path));
+  int code = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+  if (archive == nullptr) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = zip_error_system_type(&error) == ZIP_ET_SYS
+                           ? os_error_text(zip_error_code_system(&error))
+                           : "invalid Zip archive: " + std::string(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return fail(std::move(text));
+  }
+  return std::unique_ptr<zip_t, ArchiveCloser>(archive);
+}
+
+// The Unix mode of an entry made on a Unix system, or 0 for any other host.
+zip_uint32_t unix_mode(zip_t* archive, zip_uint64_t index) {
+  zip_uint8_t host = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(archive, index, 0, &host, &attributes) != 0) return 0;
+  return host == ZIP_OPSYS_UNIX ? attributes >> 16 : 0;
+}
+
+Status extract_entry(zip_t* archive, zip_uint64_t index, ExtractionGuard& guard) {
+  const std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive, index, 0));
+  if (!entry) return fail(reader_text(zip_get_error(archive)));
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(archive, index, 0, &stat) != 0) return fail(reader_text(zip_get_error(archive)));
+  const char* raw_name = zip_get_name(archive, index, ZIP_FL_ENC_STRICT);
+  if (raw_name == nullptr) return fail(reader_text(zip_get_error(archive)));
+  const std::string name = raw_name;
+
+  fs::path relative;
+  TOLM_ASSIGN_OR_RETURN(const fs::path output, guard.admit_name(name, relative));
+  const zip_uint32_t mode = unix_mode(archive, index);
+  const zip_uint32_t type = mode & kTypeMask;
+  if (type == kTypeLink) return fail(kArchiveLink);
+  if (type != 0 && type != kTypeRegular && type != kTypeFolder) return fail(kUnsupportedFileType);
+
+  const std::uint64_t declared = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
+  const std::uint64_t compressed = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
+  TOLM_TRY(guard.admit_size(declared));
+  TOLM_TRY(check_expansion_ratio(declared, compressed));
+
+  if (name.ends_with('/') || name.ends_with('\\')) return create_entry_folder(output);
+  zip_file_t* file = entry.get();
+  return write_entry_file(output, declared, (mode & 0111) != 0,
+                          [file](char* buffer, std::size_t size) -> Result<std::size_t> {
+                            const zip_int64_t count = zip_fread(file, buffer, size);
+                            if (count < 0) return fail(reader_text(zip_file_get_error(file), true));
+                            return static_cast<std::size_t>(count);
+                          });
+}
+
+}  // namespace
+
+Status extract_archive_safely(const fs::path& archive_path, const fs::path& destination, std::uint64_t total_limit) {
+  TOLM_TRY(refuse_links(destination));
+  TOLM_ASSIGN_OR_RETURN(const auto archive, open_archive(archive_path));
+  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+  TOLM_TRY(ExtractionGuard::check_entry_count(static_cast<std::uint64_t>(count)));
+  ExtractionGuard guard(destination, total_limit);
+  for (zip_int64_t index = 0; index < count; ++index) {
+    TOLM_TRY(extract_entry(archive.get(), static_cast<zip_uint64_t>(index), guard));
+  }
+  return ok_status();
+}
+
+}  // namespace tolm::storage

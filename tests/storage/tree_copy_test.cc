@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "storage/storage.h"
+#include "support/temp_dir.h"
+
+namespace tolm::storage {
+namespace {
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::TempDataDir;
+using testing::TempDir;
+using testing::write_file;
+
+TEST(WalkTree, RootFirstEachFolderBeforeItsContent) {
+  TempDir dir;
+  write_file(dir / "a/b/file.txt", "123");
+  fs::create_directories(dir / "a/empty");
+  fs::create_symlink(dir / "a/b/file.txt", dir / "a/link");
+  std::vector<std::string> seen;
+  const Status walked = walk_tree(
+      dir.path(),
+      [&seen](const TreeEntry& entry) -> Status {
+        seen.push_back(entry.relative.generic_string());
+        if (entry.kind == TreeEntryKind::file) {
+          EXPECT_EQ(*entry.length(), 3u);
+        }
+        return ok_status();
+      },
+      TreeWalkOptions{.links = LinkRule::skip});
+  ASSERT_TRUE(walked.ok()) << walked.error();
+  ASSERT_EQ(seen.size(), 5u);  // the link is left out
+  EXPECT_EQ(seen[0], "");
+  EXPECT_EQ(seen[1], "a");
+  auto at = [&seen](const std::string& name) { return std::find(seen.begin(), seen.end(), name) - seen.begin(); };
+  EXPECT_LT(at("a/b"), at("a/b/file.txt"));
+  EXPECT_LT(at("a/empty"), static_cast<long>(seen.size()));
+}
+
+TEST(WalkTree, FailuresAndCancellation) {
+  TempDir dir;
+  write_file(dir / "one", "1");
+  write_file(dir / "two", "2");
+  fs::create_symlink(dir / "one", dir / "link");
+  auto visit_all = [](const TreeEntry&) { return ok_status(); };
+
+  EXPECT_EQ(walk_tree(dir / "missing", visit_all).error(),
+            "IO error for operation on " + (dir / "missing").string() + ": No such file or directory (os error 2)");
+  EXPECT_EQ(walk_tree(dir.path(), visit_all).error(), "Links and junctions are not permitted here.");
+
+  int checks = 0;
+  const TreeWalkOptions cancelled{.links = LinkRule::skip, .check_cancelled = [&checks]() -> Status {
+                                    return ++checks == 3 ? Status(fail("Operation cancelled.")) : ok_status();
+                                  }};
+  int visits = 0;
+  EXPECT_EQ(walk_tree(
+                dir.path(),
+                [&visits](const TreeEntry&) {
+                  ++visits;
+                  return ok_status();
+                },
+                cancelled)
+                .error(),
+            "Operation cancelled.");
+  EXPECT_EQ(visits, 2);
+}
+
+TEST(CopyTreeVerified, OverAnOlderCopy) {
+  TempDataDir data;
+  write_file(data / "source/options.txt", "new options");
+  write_file(data / "source/mods/a.jar", std::string(200'000, 'x'));
+  fs::create_directories(data / "source/saves/empty");
+  write_file(data / "target/options.txt", "old options that were longer");
+  write_file(data / "target/only-here.txt", "kept");
+
+  const Status copied = copy_tree_verified(data / "source", data / "target");
+  ASSERT_TRUE(copied.ok()) << copied.error();
+  EXPECT_EQ(read_file(data / "target/options.txt"), "new options");
+  EXPECT_EQ(read_file(data / "target/mods/a.jar"), std::string(200'000, 'x'));
+  EXPECT_TRUE(fs::is_directory(data / "target/saves/empty"));
+  EXPECT_EQ(read_file(data / "target/only-here.txt"), "kept");
+  EXPECT_EQ(read_file(data / "source/options.txt"), "new options");
+}
+
+TEST(CopyTreeVerified, EmptySourceMakesOnlyTheTarget) {
+  TempDataDir data;
+  fs::create_directories(data / "source");
+  ASSERT_TRUE(copy_tree_verified(data / "source", data / "target").ok());
+  EXPECT_TRUE(fs::is_directory(data / "target"));
+  EXPECT_TRUE(fs::is_empty(data / "target"));
+}
+
+TEST(CopyTreeVerified, Refusals) {
+  TempDataDir data;
+  TempDir outside;
+  write_file(data / "fifo/a.txt", "a");
+  ASSERT_EQ(mkfifo((data / "fifo/pipe").c_str(), 0600), 0);
+  write_file(data / "linked/a.txt", "a");
+  fs::create_directory_symlink(outside.path(), data / "linked/elsewhere");
+  fs::create_directory_symlink(outside.path(), data / "target-link");
+  write_file(data / "plain/a.txt", "a");
+
+  // The FIFO is refused instead of blocking the copy forever.
+  EXPECT_EQ(copy_tree_verified(data / "fifo", data / "out1").error(), "Unsupported file type.");
+  EXPECT_EQ(copy_tree_verified(data / "linked", data / "out2").error(), "Links and junctions are not permitted here.");
+  EXPECT_EQ(copy_tree_verified(data / "plain", data / "target-link/x").error(),
+            "Links and junctions are not permitted here.");
+  EXPECT_EQ(copy_tree_verified(data / "missing", data / "out3").error(),
+            "IO error for operation on " + (data / "missing").string() + ": No such file or directory (os error 2)");
+  EXPECT_TRUE(fs::is_empty(outside.path()));
+}
+
+}  // namespace
+}  // namespace tolm::storage

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "extraction_cases.h"
+#include "storage/storage.h"
+#include "support/temp_dir.h"
+#include "support/zip_writer.h"
+
+namespace tolm::storage {
+namespace {
+namespace fs = std::filesystem;
+using testing::kHostUnix;
+using testing::kHostWindows;
+using testing::read_file;
+using testing::TempDataDir;
+using testing::write_zip;
+using testing::ZipEntry;
+
+constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t kTwoGiB = 2'147'483'648;
+constexpr const char* kLimits = "Archive exceeds extraction limits.";
+constexpr const char* kSizeMismatch = "Archive entry size does not match its metadata.";
+
+// An entry that declares `size` bytes without carrying them: its compressed size is 0, so the
+// ratio rule does not apply, and reading it ends at once.
+ZipEntry claims(std::string name, std::uint64_t size) {
+  return ZipEntry{.name = std::move(name), .declared_size = size, .crc = 0};
+}
+
+// A deflated entry of a million zero bytes whose compressed size, padded after the stream, is
+// exactly `compressed` bytes.
+ZipEntry zeros_compressed_to(std::uint64_t compressed) {
+  ZipEntry entry{.name = "zeros.bin", .data = std::string(1'000'000, '\0'), .deflate = true};
+  const std::size_t stream = testing::deflate_raw(entry.data).size();
+  entry.tail = std::string(compressed > stream ? compressed - stream : 0, '\0');
+  entry.declared_compressed = compressed;
+  return entry;
+}
+
+Status extract(const TempDataDir& data, const std::vector<ZipEntry>& entries, std::uint64_t limit = kNoLimit) {
+  write_zip(data / "archive.zip", entries);
+  return extract_archive_safely(data / "archive.zip", data / "out", limit);
+}
+
+TEST(ExtractArchiveSafely, RefusalsAndLimits) {
+  const std::vector<ExtractionCase<ZipEntry>> cases = {
+      {"climbs out", {{.name = "../x", .data = "x"}}, kNoLimit, "Unsafe archive path."},
+      {"rooted", {{.name = "/x", .data = "x"}}, kNoLimit, "Unsafe file path."},
+      {"drive", {{.name = "C:x", .data = "x"}}, kNoLimit, "Unsafe file path."},
+      {"reserved name", {{.name = "nul.txt", .data = "x"}}, kNoLimit, "Reserved Windows filename."},
+      {"names differing in case",
+       {{.name = "mods/A.jar", .data = "1"}, {.name = "Mods\\a.jar", .data = "2"}},
+       kNoLimit,
+       "Archive contains colliding paths."},
+      {"names differing in case beyond ASCII",
+       {{.name = "saves/\xC3\x89t\xC3\xA9", .data = "1"}, {.name = "saves/\xC3\xA9t\xC3\xA9", .data = "2"}},
+       kNoLimit,
+       "Archive contains colliding paths."},
+      {"folder and file of one name",
+       {{.name = "config/"}, {.name = "CONFIG", .data = "x"}},
+       kNoLimit,
+       "Archive contains colliding paths."},
+      {"folder then its file", {{.name = "config/"}, {.name = "config/a.txt", .data = "x"}}, kNoLimit, nullptr},
+      {"Unix symbolic link",
+       {{.name = "link", .data = "/etc/passwd", .unix_mode = 0120777}},
+       kNoLimit,
+       "Archive contains a link."},
+      {"link bits from Windows",
+       {{.name = "link", .data = "/etc/passwd", .unix_mode = 0120777, .host = kHostWindows}},
+       kNoLimit,
+       nullptr},
+      {"Unix FIFO", {{.name = "pipe", .unix_mode = 0010644}}, kNoLimit, "Unsupported file type."},
+      {"exactly 2 GiB passes the limits", {claims("big.bin", kTwoGiB)}, kNoLimit, kSizeMismatch},
+      {"one byte above 2 GiB", {claims("big.bin", kTwoGiB + 1)}, kNoLimit, kLimits},
+      {"ratio 1000", {zeros_compressed_to(1000)}, kNoLimit, nullptr},
+      {"ratio 1001", {zeros_compressed_to(999)}, kNoLimit, kLimits},
+      {"total equal to the limit", {{.name = "a", .data = "123"}, {.name = "b", .data = "4567"}}, 7, nullptr},
+      {"total above the limit", {{.name = "a", .data = "123"}, {.name = "b", .data = "4567"}}, 6, kLimits},
+      {"total beyond 64 bits", {{.name = "a", .data = "1"}, claims("b", kNoLimit)}, kNoLimit, "Archive size overflow"},
+      {"declares fewer bytes than it holds",
+       {{.name = "a", .data = "hello world", .declared_size = 5}},
+       kNoLimit,
+       kSizeMismatch},
+      {"deflated data beyond its size",
+       {{.name = "a", .data = std::string(5000, 'z'), .deflate = true, .declared_size = 4000}},
+       kNoLimit,
+       kSizeMismatch},
+      {"bad CRC", {{.name = "a", .data = "hello", .crc = 0x12345678}}, kNoLimit, "Invalid checksum"},
+  };
+  run_extraction_cases<ZipEntry>(cases, extract);
+}
+
+TEST(ExtractArchiveSafely, WritesEntriesWithPlainModes) {
+  TempDataDir data;
+  const Status result =
+      extract(data, {
+                        {.name = "bin\\java", .data = "#!", .unix_mode = 0100755},
+                        {.name = "bin/setuid", .data = "s", .unix_mode = 0106755},
+                        {.name = "lib/", .unix_mode = 040755},
+                        {.name = "lib/a.so", .data = std::string(70'000, 'q'), .deflate = true, .unix_mode = 0100600},
+                        {.name = "windows.exe", .data = "MZ", .unix_mode = 0100755, .host = kHostWindows},
+                    });
+  ASSERT_TRUE(result.ok()) << result.error();
+  auto mode = [&data](const char* name) { return fs::status(data / "out" / name).permissions(); };
+  EXPECT_EQ(read_file(data / "out/bin/java"), "#!");
+  EXPECT_EQ(mode("bin/java"), fs::perms(0755));
+  EXPECT_EQ(mode("bin/setuid"), fs::perms(0755));
+  EXPECT_EQ(read_file(data / "out/lib/a.so"), std::string(70'000, 'q'));
+  EXPECT_EQ(mode("lib/a.so"), fs::perms(0644));
+  EXPECT_EQ(mode("windows.exe"), fs::perms(0644));
+}
+
+TEST(ExtractArchiveSafely, EntryCountLimit) {
+  // Every entry has one name, so an archive whose count passes stops at its second entry.
+  TempDataDir data;
+  EXPECT_EQ(extract(data, std::vector<ZipEntry>(50'000, ZipEntry{.name = "same"})).error(),
+            "Archive contains colliding paths.");
+  TempDataDir over;
+  EXPECT_EQ(extract(over, std::vector<ZipEntry>(50'001, ZipEntry{.name = "same"})).error(),
+            "Archive has too many entries.");
+  EXPECT_FALSE(fs::exists(over / "out"));
+}
+
+TEST(ExtractArchiveSafely, EmptyArchiveCreatesNothing) {
+  TempDataDir data;
+  ASSERT_TRUE(extract(data, {}).ok());
+  EXPECT_FALSE(fs::exists(data / "out"));
+}
+
+TEST(ExtractArchiveSafely, DataBeyondTheDeclaredSizeStopsOneByteLater) {
+  TempDataDir data;
+  EXPECT_EQ(extract(data, {{.name = "a", .data = "hello world", .declared_size = 5}}).error(), kSizeMismatch);
+  EXPECT_EQ(read_file(data / "out/a"), "hello ");
+}
+
+TEST(ExtractArchiveSafely, ArchiveAndDestinationChecks) {
+  check_archive_and_destination(
+      extract_archive_safely, [](const fs::path& path) { write_zip(path, {{.name = "a", .data = "a"}}); },
+      "invalid Zip archive: Not a zip archive");
+}
+
+}  // namespace
+}  // namespace tolm::storage
