@@ -1,7 +1,9 @@
 // A test build of the launcher: the real start-up, window, web view and bridge, serving a probe
 // page (or, with TOLM_PROBE_PAGE=embedded, the real page) and a router that writes each dispatch
 // to standard output as one JSON line. The probe page checks the bridge from inside and sends its
-// findings as the op "report". Never installed.
+// findings as the op "report". TOLM_PROBE_MODE=hide makes the page hide the window to the tray,
+// =restart restart the program once; TOLM_PROBE_SETUP_FAILS=TEXT makes the setup hook fail with
+// TEXT. Never installed.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include "lib/startup.h"
 
@@ -30,6 +34,15 @@ constexpr char kProbeJs[] = R"JS(
 const bridge = window.__TOLM__;
 const call = (op, args) => bridge.invoke('dispatch', args === undefined ? { op } : { op, args });
 const outcome = (promise) => promise.then((value) => ({ value }), (error) => ({ error, type: typeof error }));
+const mode = await call('mode');
+if (mode === 'hide') {
+  await call('hide');
+} else if (mode === 'restart') {
+  const starts = Number(localStorage.getItem('probe-starts') || '0') + 1;
+  localStorage.setItem('probe-starts', String(starts));
+  await call('report', { starts });
+  await call(starts === 1 ? 'restart' : 'quit');
+} else {
 const report = { bridge: typeof bridge, inlineBlocked: window.inlineRan !== true, origin: location.origin,
                  viewport: [window.innerWidth, window.innerHeight] };
 report.snapshot = await outcome(call('snapshot'));
@@ -72,7 +85,9 @@ if (sessionStorage.getItem('probe-reloaded') === null) {
   report.starts = starts;
   report.frozen = Object.isFrozen(bridge) && Object.getOwnPropertyDescriptor(window, '__TOLM__').writable === false;
   await call('report', report);
-  await call('quit');
+  // Nothing runs, so the close rule lets the window close and the program end with status 0.
+  bridge.window.close();
+}
 }
 )JS";
 
@@ -91,11 +106,17 @@ void print_line(const json& line) {
 
 class ProbeRouter final : public tolm::lib::CommandRouter, public tolm::lib::Activity {
  public:
-  explicit ProbeRouter(tolm::platform::Shell& shell) : shell_(shell) {}
+  ProbeRouter(tolm::platform::Shell& shell, std::string mode) : shell_(shell), mode_(std::move(mode)) {}
 
   Result<json> dispatch(const std::string& op, const json& args) override {
     print_line({{"op", op}});
     if (op == "snapshot") return json{{"probe", true}};
+    if (op == "mode") return json(mode_);
+    if (op == "hide") return shell_.hide_to_tray().ok() ? json(true) : json(false);
+    if (op == "restart") {
+      shell_.restart();
+      return json(true);
+    }
     if (op == "echo") return args;
     if (op == "sleep") {
       std::this_thread::sleep_for(std::chrono::milliseconds(args.value("ms", 0)));
@@ -109,7 +130,7 @@ class ProbeRouter final : public tolm::lib::CommandRouter, public tolm::lib::Act
       return json(true);
     }
     if (op == "report") {
-      print_line({{"report", args}});
+      print_line({{"report", args}, {"pid", getpid()}});
       return json(true);
     }
     if (op == "quit") {
@@ -125,18 +146,24 @@ class ProbeRouter final : public tolm::lib::CommandRouter, public tolm::lib::Act
 
  private:
   tolm::platform::Shell& shell_;
+  std::string mode_;
 };
+
+std::string env_text(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
 
 }  // namespace
 
 int main() {
   tolm::lib::RunOptions options;
   options.setup = [](tolm::lib::AppContext& context) -> Result<tolm::lib::SetupOutcome> {
+    if (const std::string failure = env_text("TOLM_PROBE_SETUP_FAILS"); !failure.empty()) return tolm::fail(failure);
     TOLM_TRY(context.build_tray());
-    auto router = std::make_shared<ProbeRouter>(context.shell);
+    auto router = std::make_shared<ProbeRouter>(context.shell, env_text("TOLM_PROBE_MODE"));
     return tolm::lib::SetupOutcome{router, router};
   };
-  const char* page = std::getenv("TOLM_PROBE_PAGE");
-  if (page == nullptr || std::string_view(page) != "embedded") options.page = probe_page;
+  if (env_text("TOLM_PROBE_PAGE") != "embedded") options.page = probe_page;
   return tolm::lib::run(options);
 }

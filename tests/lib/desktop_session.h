@@ -12,7 +12,8 @@
 
 namespace tolm::testing {
 
-// A program started with HOME and the XDG data, cache, config and state folders below `home`.
+// A program started with HOME and the XDG data, cache, config and state folders below `home`;
+// its standard output and error are read as one stream. Extra variables are "NAME=value".
 class StartedProgram {
  public:
   StartedProgram(const std::filesystem::path& program, const std::filesystem::path& home,
@@ -22,7 +23,8 @@ class StartedProgram {
   StartedProgram& operator=(const StartedProgram&) = delete;
 
   pid_t pid() const { return pid_; }
-  // The next line of standard output, or nothing at end of output or after `limit`.
+  // The next line of output, or nothing at end of output (when the program and every process
+  // that inherited its output have ended) or after `limit`.
   std::optional<std::string> next_line(std::chrono::milliseconds limit);
   // The exit status, or nothing while it still runs after `limit` (a signal reads 128 + number).
   std::optional<int> wait_exit(std::chrono::milliseconds limit);

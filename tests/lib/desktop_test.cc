@@ -68,16 +68,22 @@ TEST_F(Desktop, OneFramelessWindowAtItsSizeAndASecondStartOnlyHandsOver) {
   EXPECT_FALSE(first.wait_exit(0ms).has_value()) << "the first instance must go on";
 }
 
+// The reports the probe page sends ({"report", "pid"} each) until the output ends.
+std::vector<json> probe_reports(StartedProgram& probe) {
+  std::vector<json> reports;
+  while (auto line = probe.next_line(90s)) {
+    const json parsed = json::parse(*line, nullptr, false);
+    if (parsed.is_object() && parsed.contains("report")) reports.push_back(parsed);
+  }
+  return reports;
+}
+
 // The probe page checks the bridge from inside and reports; the probe then quits.
 json run_probe(const fs::path& home) {
   StartedProgram probe(TOLM_PROBE_EXE, home);
-  json report;
-  while (auto line = probe.next_line(90s)) {
-    const json parsed = json::parse(*line, nullptr, false);
-    if (parsed.contains("report")) report = parsed["report"];
-  }
+  const std::vector<json> reports = probe_reports(probe);
   EXPECT_EQ(probe.wait_exit(30s), std::optional<int>(0));
-  return report;
+  return reports.size() == 1 ? reports.front()["report"] : json();
 }
 
 TEST_F(Desktop, PageBridgeServesOnlyItsOwnTopFrameUnderThePolicy) {
@@ -118,6 +124,43 @@ TEST_F(Desktop, PageBridgeServesOnlyItsOwnTopFrameUnderThePolicy) {
 
   // Local storage lasts from one start to the next.
   EXPECT_EQ(run_probe(home_.path())["starts"], 2);
+}
+
+TEST_F(Desktop, AFailedSetupEndsTheStartWithItsMessage) {
+  StartedProgram probe(TOLM_PROBE_EXE, home_.path(),
+                       {"TOLM_PROBE_SETUP_FAILS=This data schema requires a newer TOLM version."});
+  std::vector<std::string> lines;
+  while (auto line = probe.next_line(60s)) lines.push_back(*line);
+  EXPECT_EQ(probe.wait_exit(30s), std::optional<int>(1));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "This data schema requires a newer TOLM version."), lines.end());
+  EXPECT_TRUE(titled(kTitle).empty());
+}
+
+TEST_F(Desktop, ASecondStartBringsBackAWindowHiddenToTheTray) {
+  StartedProgram first(TOLM_PROBE_EXE, home_.path(), {"TOLM_PROBE_MODE=hide"});
+  ASSERT_EQ(wait_for_window(kTitle, 60s).size(), 1u);
+  std::optional<std::string> line;
+  while ((line = first.next_line(60s)) && *line != R"({"op":"hide"})") {
+  }
+  ASSERT_TRUE(line.has_value()) << "the page did not ask to hide";
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!titled(kTitle).empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(titled(kTitle).empty()) << "the window should be hidden";
+
+  StartedProgram second(TOLM_PROBE_EXE, home_.path());
+  EXPECT_EQ(second.wait_exit(30s), std::optional<int>(0));
+  EXPECT_EQ(wait_for_window(kTitle, 20s).size(), 1u);
+}
+
+TEST_F(Desktop, ARestartStartsANewProcessOnceThisOneHasEnded) {
+  StartedProgram probe(TOLM_PROBE_EXE, home_.path(), {"TOLM_PROBE_MODE=restart"});
+  const std::vector<json> reports = probe_reports(probe);
+  EXPECT_EQ(probe.wait_exit(30s), std::optional<int>(0));
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0]["report"]["starts"], 1);
+  // The successor became the running instance itself instead of handing over to the old one.
+  EXPECT_EQ(reports[1]["report"]["starts"], 2);
+  EXPECT_NE(reports[0]["pid"], reports[1]["pid"]);
 }
 
 }  // namespace
