@@ -94,7 +94,6 @@ PageView::PageView(const DesktopConfig& config, Handlers handlers) : config_(con
   if (gdk_rgba_parse(&background, config.background.c_str())) webkit_web_view_set_background_color(view_, &background);
 
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&PageView::on_decide_policy), this);
-  g_signal_connect(view_, "load-changed", G_CALLBACK(&PageView::on_load_changed), this);
   g_signal_connect(view_, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
                      return nullptr;
                    }),
@@ -130,11 +129,6 @@ void PageView::install_bridge() {
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
   webkit_user_content_manager_add_script(content_, script);
   webkit_user_script_unref(script);
-}
-
-void PageView::on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer self) {
-  // Each load of the top frame gets a new token; messages of the document before it are refused.
-  if (event == WEBKIT_LOAD_STARTED) static_cast<PageView*>(self)->install_bridge();
 }
 
 void PageView::deliver(const std::string& batch) {
@@ -174,12 +168,16 @@ void PageView::serve(WebKitURISchemeRequest* request, gpointer self) {
 }
 
 gboolean PageView::on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision,
-                                    WebKitPolicyDecisionType type, gpointer /*self*/) {
+                                    WebKitPolicyDecisionType type, gpointer self) {
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
       WebKitNavigationAction* action =
           webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      // The policy admits no frame of our own origin, so a load of it is the top frame's (a
+      // reload among them): it gets a new token, and the document before it loses its bridge.
+      // A load elsewhere that the response check refuses leaves the page and its token alone.
+      if (is_page_uri(uri)) static_cast<PageView*>(self)->install_bridge();
       if (may_navigate(uri)) {
         webkit_policy_decision_use(decision);
       } else {
