@@ -14,7 +14,7 @@ class FakeShell final : public platform::Shell {
  public:
   std::vector<std::string> calls;  // "emit close-blocked \"...\"", "show", "hide", "notify <title>", "quit 0", ...
 
-  void emit(const std::string& event, const nlohmann::json& payload) override {
+  void emit(const std::string& event, const nlohmann::ordered_json& payload) override {
     calls.push_back("emit " + event + " " + payload.dump());
   }
   Status open_uri(const std::string& uri) override { return record("open " + uri); }

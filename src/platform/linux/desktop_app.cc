@@ -40,9 +40,10 @@ class GtkDesktop final : public DesktopApp {
   }
 
   // Shell: events.
-  void emit(const std::string& event, const json& payload) override {
+  void emit(const std::string& event, const nlohmann::ordered_json& payload) override {
     std::lock_guard lock(events_mutex_);
-    events_.push_back(json::array({event, payload}).dump(-1, ' ', false, json::error_handler_t::replace));
+    events_.push_back(nlohmann::ordered_json::array({event, payload})
+                          .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
     if (drain_posted_) return;
     drain_posted_ = true;
     post_to_main([this] { drain_events(); });
