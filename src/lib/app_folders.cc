@@ -20,7 +20,7 @@ Result<fs::path> user_folder(const char* xdg_variable, const char* home_relative
 
 }  // namespace
 
-Result<fs::path> local_data_folder() { return user_folder("XDG_DATA_HOME", ".local/share", "data"); }
+Result<fs::path> local_state_folder() { return user_folder("XDG_STATE_HOME", ".local/state", "state"); }
 Result<fs::path> local_cache_folder() { return user_folder("XDG_CACHE_HOME", ".cache", "cache"); }
 
 }  // namespace tolm::lib

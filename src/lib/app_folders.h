@@ -7,10 +7,11 @@
 
 namespace tolm::lib {
 
-// $XDG_DATA_HOME (else ~/.local/share) joined with the application's identifier. Only an
-// absolute XDG_DATA_HOME counts. Fails with "The local application data folder could not be
-// found." when neither names an absolute folder.
-Result<std::filesystem::path> local_data_folder();
+// $XDG_STATE_HOME (else ~/.local/state) joined with the application's identifier. Only an
+// absolute XDG_STATE_HOME counts. Fails with "The local application state folder could not be
+// found." when neither names an absolute folder. The web view keeps its local storage here, out
+// of the data directory, so that a storage relocation never copies files the web view is writing.
+Result<std::filesystem::path> local_state_folder();
 // The same below $XDG_CACHE_HOME (else ~/.cache).
 Result<std::filesystem::path> local_cache_folder();
 

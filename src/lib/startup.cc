@@ -56,7 +56,7 @@ class Launcher final : public platform::desktop::DesktopClient {
 int run(const RunOptions& options) {
   std::string web_data;
   std::string web_cache;
-  if (const auto data = local_data_folder(); data.ok()) web_data = (*data / "webview").string();
+  if (const auto state = local_state_folder(); state.ok()) web_data = (*state / "webview").string();
   if (const auto cache = local_cache_folder(); cache.ok()) web_cache = (*cache / "webview").string();
 
   const WindowConfig window;
