@@ -4,7 +4,8 @@
 #
 #   tolm_module(NAME storage LAYER 1 SOURCES a.cc b.cc USES platform LIBS PkgConfig::X)
 #
-# Modules of layer 4 may use each other (through their service headers only).
+# Modules of layer 4 may use each other (through their service headers only); in layer 1, network
+# uses storage (link checks and digests of downloads).
 
 set_property(GLOBAL PROPERTY TOLM_MODULES "")
 
@@ -18,7 +19,8 @@ function(tolm_module)
       message(FATAL_ERROR "module ${M_NAME} uses ${dep}, which is not defined before it")
     endif()
     get_target_property(dep_layer tolm_${dep} TOLM_LAYER)
-    if(dep_layer GREATER M_LAYER OR (dep_layer EQUAL M_LAYER AND NOT M_LAYER EQUAL 4))
+    if(dep_layer GREATER M_LAYER OR (dep_layer EQUAL M_LAYER AND NOT M_LAYER EQUAL 4
+       AND NOT (M_NAME STREQUAL "network" AND dep STREQUAL "storage")))
       message(FATAL_ERROR "module ${M_NAME} (layer ${M_LAYER}) may not use ${dep} (layer ${dep_layer})")
     endif()
   endforeach()

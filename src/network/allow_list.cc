@@ -1,0 +1,26 @@
+#include "network/allow_list.h"
+
+#include "network/service_hosts.h"
+
+namespace tolm::network {
+
+bool is_allowed_download_url(std::string_view text) {
+  const Result<Url> url = Url::parse(text);
+  return url.ok() && is_allowed_download_url(*url);
+}
+
+bool is_allowed_download_url(const Url& url) {
+  return url.scheme() == "https" && !url.has_credentials() && !url.port() && is_allowed_host(url.host());
+}
+
+Status check_redirect(const Url& target, const std::vector<std::string>& visited) {
+  if (visited.size() <= 5 && is_allowed_download_url(target)) return ok_status();
+  return fail(kDisallowedRedirect);
+}
+
+Status check_feed_redirect(std::string_view feed_host, const Url& target, const std::vector<std::string>& visited) {
+  if (target.scheme() == "https" && target.host() == feed_host && visited.size() <= 2) return ok_status();
+  return fail(kDisallowedFeedRedirect);
+}
+
+}  // namespace tolm::network

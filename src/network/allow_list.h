@@ -1,0 +1,30 @@
+// Where the shared client may go: the allow-list check of a URL and the two redirect rules.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "network/url.h"
+#include "platform/result.h"
+
+namespace tolm::network {
+
+inline constexpr const char* kDisallowedRedirect = "Disallowed redirect";
+inline constexpr const char* kDisallowedFeedRedirect = "Disallowed feed redirect";
+
+// True for an https URL without user name, password or port (443 counts as none) whose host is
+// exactly one of kAllowedHosts. A text that does not parse (Url::parse) is refused.
+bool is_allowed_download_url(std::string_view text);
+bool is_allowed_download_url(const Url& url);
+
+// The shared client's redirect rule: follow while `visited` (the URLs requested so far in this
+// request, the current one included) has at most 5 entries and the target is allowed; else
+// "Disallowed redirect".
+Status check_redirect(const Url& target, const std::vector<std::string>& visited);
+
+// The rule of a client that reads one configured feed: follow an https target on exactly
+// `feed_host` while `visited` has at most 2 entries; else "Disallowed feed redirect".
+Status check_feed_redirect(std::string_view feed_host, const Url& target, const std::vector<std::string>& visited);
+
+}  // namespace tolm::network

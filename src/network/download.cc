@@ -1,0 +1,190 @@
+#include "network/download.h"
+
+#include <chrono>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "network/allow_list.h"
+#include "network/file_digest.h"
+#include "platform/os_error.h"
+#include "platform/output_file.h"
+#include "platform/utf8.h"
+#include "storage/path_safety.h"
+
+namespace tolm::network {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr size_t kReadBlock = 65'536;
+constexpr int kAttempts = 3;
+constexpr std::chrono::milliseconds kFirstAttemptWait{400};
+
+// The parts of one call that every attempt reads.
+struct Target {
+  const Url& url;
+  const fs::path& destination;
+  const fs::path& part;
+  std::string_view digest;
+  std::string_view algorithm;
+  uint64_t size;
+  const std::atomic<bool>& cancel;
+  const DownloadProgress& progress;
+
+  void report(uint64_t bytes) const {
+    if (progress) progress(bytes);
+  }
+};
+
+bool digest_matches(const std::string& actual, std::string_view expected) { return actual == ascii_lower(expected); }
+
+// The length of an existing file, or nothing when there is none.
+std::optional<uint64_t> existing_length(const fs::path& path) {
+  std::error_code ec;
+  const uint64_t length = fs::file_size(path, ec);
+  if (ec) return std::nullopt;
+  return length;
+}
+
+Status remove_file(const fs::path& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+  if (ec) return fail(os_error_text(ec));
+  return ok_status();
+}
+
+Status rename_file(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::rename(from, to, ec);
+  if (ec) return fail(os_error_text(ec));
+  return ok_status();
+}
+
+// A response appends to the part file only when it answers the range that was asked for.
+bool continues_at(const std::optional<std::string>& content_range, uint64_t resume_point) {
+  return content_range && is_header_text(*content_range) &&
+         content_range->starts_with("bytes " + std::to_string(resume_point) + "-");
+}
+
+// Checks a finished part file and moves it into place.
+Status finish(const Target& target, uint64_t total) {
+  if (target.size != 0 && total != target.size) {
+    (void)remove_file(target.part);
+    return fail(kVerificationFailed);
+  }
+  TOLM_ASSIGN_OR_RETURN(const std::string digest, file_digest(target.part, target.algorithm));
+  if (!digest_matches(digest, target.digest)) {
+    (void)remove_file(target.part);
+    return fail(kVerificationFailed);
+  }
+  return rename_file(target.part, target.destination);
+}
+
+// One request and its body into the part file; `block` is the call's one read buffer.
+Status attempt(const HttpsClient& client, const Target& target, std::vector<char>& block) {
+  const uint64_t resume_point = existing_length(target.part).value_or(0);
+  Request request;
+  if (resume_point > 0) request.headers.push_back({"Range", "bytes=" + std::to_string(resume_point) + "-"});
+  Result<Response> response = client.send(target.url, request);
+  if (!response.ok()) return fail(kDownloadConnectionFailed);
+  const uint16_t status = response->status();
+  if (status == 416) {
+    if (existing_length(target.part)) TOLM_TRY(remove_file(target.part));
+    return fail(kResumePointExpired);
+  }
+  if (status >= 400 && status <= 599) {
+    return fail("Download server rejected the request (HTTP " + std::to_string(status) +
+                "). Retry when the service is available.");
+  }
+  const bool append =
+      resume_point > 0 && status == 206 && continues_at(response->header("content-range"), resume_point);
+  using platform::OutputFile;
+  TOLM_ASSIGN_OR_RETURN(
+      OutputFile file, OutputFile::open(target.part, append ? OutputFile::Mode::kAppend : OutputFile::Mode::kTruncate));
+  if (append) target.report(resume_point);
+  uint64_t total = append ? resume_point : 0;
+  for (;;) {
+    if (target.cancel.load()) return fail(kDownloadCancelled);
+    const Result<size_t> n = response->read(block.data(), block.size());
+    if (!n.ok()) return fail(kDownloadInterrupted);
+    if (*n == 0) break;
+    total += *n;
+    if (total > kLargestDownload || (target.size != 0 && total > target.size)) return fail(kDownloadTooLarge);
+    TOLM_TRY(file.write(std::string_view(block.data(), *n)));
+    target.report(*n);
+  }
+  TOLM_TRY(file.sync());
+  TOLM_TRY(file.close());
+  return finish(target, total);
+}
+
+// What a part file left from earlier means before the first request: moved into place when it
+// verifies, deleted when it cannot be resumed, else kept as the resume point. Ok with `done`
+// set when the destination is in place.
+Status settle_part_file(const Target& target, bool& done) {
+  const std::optional<uint64_t> length = existing_length(target.part);
+  if (!length) return ok_status();
+  if (target.size == 0 || *length == target.size) {
+    TOLM_ASSIGN_OR_RETURN(const std::string digest, file_digest(target.part, target.algorithm));
+    if (digest_matches(digest, target.digest)) {
+      if (target.cancel.load()) return fail(kDownloadCancelled);
+      TOLM_TRY(rename_file(target.part, target.destination));
+      target.report(*length);
+      done = true;
+      return ok_status();
+    }
+    if (target.size == 0) return ok_status();
+  }
+  if (*length >= target.size) return remove_file(target.part);
+  return ok_status();
+}
+
+}  // namespace
+
+fs::path part_file_path(const fs::path& destination) {
+  fs::path part = destination;
+  part.replace_extension("tolm-part");
+  return part;
+}
+
+Status download_verified(SharedClient& shared, std::string_view url_text, const fs::path& destination,
+                         std::string_view expected_digest, std::string_view algorithm, uint64_t expected_size,
+                         const std::atomic<bool>& cancel, const DownloadProgress& progress) {
+  const Result<Url> url = Url::parse(url_text);
+  if (expected_digest.empty() || !url.ok() || !is_allowed_download_url(*url)) return fail(kNoTrustedOrigin);
+  TOLM_TRY(storage::refuse_links(destination));
+
+  std::error_code ec;
+  if (fs::exists(destination, ec)) {
+    // A known size that the file misses is enough to know it must be replaced.
+    const std::optional<uint64_t> length = existing_length(destination);
+    if (expected_size == 0 || !length || *length == expected_size) {
+      TOLM_ASSIGN_OR_RETURN(const std::string digest, file_digest(destination, algorithm));
+      if (digest_matches(digest, expected_digest)) {
+        if (progress) progress(expected_size);
+        return ok_status();
+      }
+    }
+  }
+
+  fs::create_directories(destination.parent_path(), ec);
+  if (ec) return fail(os_error_text(ec));
+  const fs::path part = part_file_path(destination);
+  TOLM_TRY(storage::refuse_links(part));
+  const Target target{*url, destination, part, expected_digest, algorithm, expected_size, cancel, progress};
+  bool done = false;
+  TOLM_TRY(settle_part_file(target, done));
+  if (done) return ok_status();
+
+  std::vector<char> block(kReadBlock);
+  for (int number = 1;; ++number) {
+    if (cancel.load()) return fail(kDownloadCancelled);
+    TOLM_ASSIGN_OR_RETURN(const HttpsClient client, build_https_client(shared));
+    const Status result = attempt(client, target, block);
+    if (result.ok()) return result;
+    if (number == kAttempts || cancel.load()) return result;
+    shared.sleeper().sleep_for(kFirstAttemptWait * (1 << (number - 1)));
+  }
+}
+
+}  // namespace tolm::network

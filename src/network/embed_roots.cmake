@@ -1,0 +1,10 @@
+# Writes the CA bundle INPUT as a C++ source OUTPUT defining embedded_root_certificates().
+file(READ ${INPUT} hex HEX)
+string(LENGTH "${hex}" hex_length)
+if(hex_length EQUAL 0)
+  message(FATAL_ERROR "the CA bundle ${INPUT} is empty")
+endif()
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
+file(WRITE ${OUTPUT}.tmp "// Generated from ${INPUT}; do not edit.\n#include \"network/root_certificates.h\"\n\nnamespace tolm::network {\nnamespace {\nconst unsigned char kRoots[] = {\n${bytes}};\n}  // namespace\n\nstd::string_view embedded_root_certificates() { return std::string_view(reinterpret_cast<const char*>(kRoots), sizeof kRoots); }\n\n}  // namespace tolm::network\n")
+file(RENAME ${OUTPUT}.tmp ${OUTPUT})

@@ -1,0 +1,470 @@
+#include "network/https_client.h"
+
+#include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <mutex>
+
+#include "network/connection_seam.h"
+#include "network/root_certificates.h"
+#include "platform/utf8.h"
+
+namespace tolm::network {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kCouldNotInitialize = "Could not initialize HTTPS.";
+constexpr const char* kInvalidHeader = "Invalid request header.";
+constexpr const char* kInvalidRedirect = "Invalid redirect target.";
+// The body bytes held between libcurl and the reader before the transfer is paused.
+constexpr size_t kBufferTarget = 65'536;
+// Idle connection sets kept for reuse; more are closed when they come back.
+constexpr size_t kIdleSessions = 32;
+
+bool is_redirect(uint16_t status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+bool safe_header(const Header& header) {
+  const auto bad = [](char c) { return c == '\r' || c == '\n' || c == '\0'; };
+  return !header.name.empty() && header.name.find(':') == std::string::npos &&
+         std::none_of(header.name.begin(), header.name.end(), bad) &&
+         std::none_of(header.value.begin(), header.value.end(), bad);
+}
+
+struct SlistDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+bool append(Slist& list, const std::string& line) {
+  curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+  if (grown == nullptr) return false;
+  (void)list.release();
+  list.reset(grown);
+  return true;
+}
+
+// The built-in roots as one store, shared by every TLS context of a client.
+X509_STORE* load_roots() {
+  const std::string_view pem = embedded_root_certificates();
+  BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+  if (bio == nullptr) return nullptr;
+  X509_STORE* store = X509_STORE_new();
+  int added = 0;
+  while (store != nullptr) {
+    X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+    if (cert == nullptr) break;
+    if (X509_STORE_add_cert(store, cert) == 1) ++added;
+    X509_free(cert);
+  }
+  ERR_clear_error();  // the end of the text reads as a PEM error
+  BIO_free(bio);
+  if (added == 0) {
+    X509_STORE_free(store);
+    return nullptr;
+  }
+  return store;
+}
+
+}  // namespace
+
+bool is_header_text(std::string_view value) {
+  return std::all_of(value.begin(), value.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return c == '\t' || (u >= 0x20 && u <= 0x7E);
+  });
+}
+
+// One easy handle in a multi handle of its own: the multi handle keeps the idle connections, so a
+// session that goes back to the pool keeps them for the next request on any thread.
+struct Session {
+  Session() : multi(curl_multi_init()), easy(curl_easy_init()) {
+    if (multi != nullptr) curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 8L);
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  ~Session() {
+    if (easy != nullptr) curl_easy_cleanup(easy);
+    if (multi != nullptr) curl_multi_cleanup(multi);
+  }
+  CURLM* multi;
+  CURL* easy;
+  std::string body;  // the body bytes between libcurl and the reader, kept for the next request
+};
+
+class ClientCore {
+ public:
+  explicit ClientCore(ClientOptions client_options) : options(std::move(client_options)) {}
+  ClientCore(const ClientCore&) = delete;
+  ClientCore& operator=(const ClientCore&) = delete;
+  ~ClientCore() {
+    idle_.clear();
+    if (share != nullptr) curl_share_cleanup(share);
+    if (roots != nullptr) X509_STORE_free(roots);
+  }
+
+  std::unique_ptr<Session> acquire() {
+    {
+      std::lock_guard lock(pool_mutex_);
+      if (!idle_.empty()) {
+        std::unique_ptr<Session> session = std::move(idle_.back());
+        idle_.pop_back();
+        return session;
+      }
+    }
+    auto session = std::make_unique<Session>();
+    if (session->multi == nullptr || session->easy == nullptr) return nullptr;
+    return session;
+  }
+
+  void release(std::unique_ptr<Session> session) {
+    std::lock_guard lock(pool_mutex_);
+    if (idle_.size() < kIdleSessions) idle_.push_back(std::move(session));
+  }
+
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<ClientCore*>(user)->share_locks_[static_cast<size_t>(data)].lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* user) {
+    static_cast<ClientCore*>(user)->share_locks_[static_cast<size_t>(data)].unlock();
+  }
+  static CURLcode install_roots(CURL*, void* ssl_ctx, void* user) {
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), static_cast<ClientCore*>(user)->roots);
+    return CURLE_OK;
+  }
+
+  const ClientOptions options;
+  CURLSH* share = nullptr;
+  X509_STORE* roots = nullptr;
+
+ private:
+  std::array<std::mutex, static_cast<size_t>(CURL_LOCK_DATA_LAST)> share_locks_;
+  std::mutex pool_mutex_;
+  std::vector<std::unique_ptr<Session>> idle_;
+};
+
+// One request and its response, driven by the reading thread through the session's multi handle.
+class Transfer {
+ public:
+  Transfer(std::shared_ptr<ClientCore> core, std::unique_ptr<Session> session)
+      : core_(std::move(core)), session_(std::move(session)) {}
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+  ~Transfer() {
+    if (added_) curl_multi_remove_handle(session_->multi, session_->easy);
+    if (url_handle_ != nullptr) curl_url_cleanup(url_handle_);
+    core_->release(std::move(session_));
+  }
+
+  Status begin(const Url& url, const Request& request);
+  Status wait_for_head();
+  Result<size_t> read(char* buffer, size_t capacity);
+
+  uint16_t status() const { return status_; }
+  std::optional<std::string> header(std::string_view name) const {
+    for (const Header& h : headers_) {
+      if (ascii_lower(h.name) == ascii_lower(name)) return h.value;
+    }
+    return std::nullopt;
+  }
+  std::optional<uint64_t> content_length() const {
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(session_->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0) {
+      return std::nullopt;
+    }
+    return static_cast<uint64_t>(length);
+  }
+
+ private:
+  static size_t on_header(char* data, size_t size, size_t count, void* user);
+  static size_t on_body(char* data, size_t size, size_t count, void* user);
+  size_t buffered() const { return session_->body.size() - taken_; }
+  // Runs the transfer until `ready` holds or the transfer ends; fails once `deadline()` passes.
+  template <class Ready, class Deadline>
+  Status drive(Ready ready, Deadline deadline);
+
+  std::shared_ptr<ClientCore> core_;
+  std::unique_ptr<Session> session_;
+  CURLU* url_handle_ = nullptr;
+  Slist request_headers_;
+  Slist connect_to_;
+  bool added_ = false;
+
+  uint16_t status_ = 0;
+  Headers headers_;
+  bool head_complete_ = false;
+  size_t taken_ = 0;
+  bool paused_ = false;
+  bool done_ = false;
+  CURLcode result_ = CURLE_OK;
+  std::string read_failure_;  // once set, every later read fails with it
+};
+
+size_t Transfer::on_header(char* data, size_t size, size_t count, void* user) {
+  auto* self = static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  const std::string_view line = trim(std::string_view(data, n));
+  if (line.starts_with("HTTP/")) {
+    // A new status line: an interim 1xx answer, or the next response of the same transfer.
+    self->headers_.clear();
+    self->head_complete_ = false;
+    self->status_ = 0;
+    const size_t space = line.find(' ');
+    if (space != std::string_view::npos && line.size() >= space + 4) {
+      uint16_t code = 0;
+      for (const char c : line.substr(space + 1, 3)) {
+        if (c < '0' || c > '9') return 0;
+        code = static_cast<uint16_t>(code * 10 + (c - '0'));
+      }
+      self->status_ = code;
+    }
+  } else if (line.empty()) {
+    if (self->status_ >= 200) self->head_complete_ = true;
+  } else {
+    const size_t colon = line.find(':');
+    if (colon != std::string_view::npos) {
+      self->headers_.push_back(
+          Header{std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1)))});
+    }
+  }
+  return n;
+}
+
+size_t Transfer::on_body(char* data, size_t size, size_t count, void* user) {
+  auto* self = static_cast<Transfer*>(user);
+  if (self->buffered() >= kBufferTarget) {
+    self->paused_ = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
+  std::string& body = self->session_->body;
+  if (self->taken_ == body.size()) {
+    body.clear();
+    self->taken_ = 0;
+  }
+  body.append(data, size * count);
+  return size * count;
+}
+
+Status Transfer::begin(const Url& url, const Request& request) {
+  CURL* easy = session_->easy;
+  curl_easy_reset(easy);
+  session_->body.clear();
+  url_handle_ = url.copy_handle();
+  if (url_handle_ == nullptr) return fail(kCouldNotInitialize);
+
+  const ClientOptions& options = core_->options;
+  const ConnectionSeam seam = connection_seam();
+  for (const Header& h : request.headers) {
+    if (!append(request_headers_, h.value.empty() ? h.name + ";" : h.name + ": " + h.value)) {
+      return fail(kCouldNotInitialize);
+    }
+  }
+  // libcurl would otherwise wait for a "100 Continue" before sending a larger body.
+  if (!append(request_headers_, "Expect:")) return fail(kCouldNotInitialize);
+  if (request.method == Method::kPost && !request.content_type.empty() &&
+      !append(request_headers_, "Content-Type: " + request.content_type)) {
+    return fail(kCouldNotInitialize);
+  }
+  for (const std::string& entry : seam.connect_to) {
+    if (!append(connect_to_, entry)) return fail(kCouldNotInitialize);
+  }
+
+  CURLcode rc = CURLE_OK;
+  const auto set = [&](CURLoption option, auto value) {
+    if (rc == CURLE_OK) rc = curl_easy_setopt(easy, option, value);
+  };
+  set(CURLOPT_CURLU, url_handle_);
+  set(CURLOPT_PROTOCOLS_STR, "https");
+  set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  set(CURLOPT_FOLLOWLOCATION, 0L);
+  set(CURLOPT_NOSIGNAL, 1L);
+  // No proxy from the environment: nothing outside the program decides where it connects.
+  set(CURLOPT_PROXY, "");
+  set(CURLOPT_SHARE, core_->share);
+  set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
+  set(CURLOPT_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_SSL_VERIFYHOST, 2L);
+  set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  if (seam.ca_file.empty()) {
+    set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+    set(CURLOPT_SSL_CTX_FUNCTION, &ClientCore::install_roots);
+    set(CURLOPT_SSL_CTX_DATA, core_.get());
+  } else {
+    set(CURLOPT_CAINFO, seam.ca_file.c_str());
+  }
+  if (connect_to_) set(CURLOPT_CONNECT_TO, connect_to_.get());
+  if (options.user_agent) set(CURLOPT_USERAGENT, options.user_agent->c_str());
+  set(CURLOPT_HTTPHEADER, request_headers_.get());
+  set(CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+  set(CURLOPT_HEADERDATA, this);
+  set(CURLOPT_WRITEFUNCTION, &Transfer::on_body);
+  set(CURLOPT_WRITEDATA, this);
+  switch (request.method) {
+    case Method::kGet:
+      set(CURLOPT_HTTPGET, 1L);
+      break;
+    case Method::kHead:
+      set(CURLOPT_NOBODY, 1L);
+      break;
+    case Method::kPost:
+      set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+      set(CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+      break;
+  }
+  if (rc != CURLE_OK) return fail(curl_easy_strerror(rc));
+  if (curl_multi_add_handle(session_->multi, easy) != CURLM_OK) return fail(kCouldNotInitialize);
+  added_ = true;
+  return ok_status();
+}
+
+template <class Ready, class Deadline>
+Status Transfer::drive(Ready ready, Deadline deadline) {
+  for (;;) {
+    int running = 0;
+    const CURLMcode mc = curl_multi_perform(session_->multi, &running);
+    if (mc != CURLM_OK) return fail(curl_multi_strerror(mc));
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(session_->multi, &left)) {
+      if (message->msg == CURLMSG_DONE) {
+        done_ = true;
+        result_ = message->data.result;
+      }
+    }
+    if (ready() || done_) return ok_status();
+    const auto now = Clock::now();
+    const Clock::time_point until = deadline();
+    if (now >= until) return fail(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
+    curl_multi_poll(session_->multi, nullptr, 0, static_cast<int>(std::min<int64_t>(wait, 1000)), nullptr);
+  }
+}
+
+Status Transfer::wait_for_head() {
+  const ClientOptions& options = core_->options;
+  // Until the connection is up, libcurl's connect time-out governs; from then on the request
+  // time-out bounds the wait for the status and headers.
+  Clock::time_point deadline = Clock::now() + options.connect_timeout + options.request_timeout;
+  bool connected = false;
+  const Status waited = drive(
+      [this] { return head_complete_; },
+      [&] {
+        curl_off_t pretransfer = 0;
+        if (!connected && curl_easy_getinfo(session_->easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) == CURLE_OK &&
+            pretransfer > 0) {
+          connected = true;
+          deadline = Clock::now() + options.request_timeout;
+        }
+        return deadline;
+      });
+  if (!waited.ok()) return waited;
+  if (!head_complete_) return fail(curl_easy_strerror(result_ != CURLE_OK ? result_ : CURLE_GOT_NOTHING));
+  return ok_status();
+}
+
+Result<size_t> Transfer::read(char* buffer, size_t capacity) {
+  if (!read_failure_.empty()) return fail(read_failure_);
+  if (buffered() == 0 && !done_) {
+    if (paused_) {
+      paused_ = false;
+      curl_easy_pause(session_->easy, CURLPAUSE_CONT);
+    }
+    const Clock::time_point deadline = Clock::now() + core_->options.request_timeout;
+    const Status waited = drive([this] { return buffered() > 0; }, [deadline] { return deadline; });
+    if (!waited.ok()) {
+      read_failure_ = waited.error();
+      return waited.failure();
+    }
+  }
+  if (buffered() == 0) {
+    if (done_ && result_ != CURLE_OK) {
+      read_failure_ = curl_easy_strerror(result_);
+      return fail(read_failure_);
+    }
+    return size_t{0};
+  }
+  const size_t n = std::min(capacity, buffered());
+  std::memcpy(buffer, session_->body.data() + taken_, n);
+  taken_ += n;
+  return n;
+}
+
+Response::Response(std::unique_ptr<Transfer> transfer) : transfer_(std::move(transfer)) {}
+Response::Response(Response&&) noexcept = default;
+Response& Response::operator=(Response&&) noexcept = default;
+Response::~Response() = default;
+
+uint16_t Response::status() const { return transfer_->status(); }
+std::optional<std::string> Response::header(std::string_view name) const { return transfer_->header(name); }
+std::optional<uint64_t> Response::content_length() const { return transfer_->content_length(); }
+Result<size_t> Response::read(char* buffer, size_t capacity) { return transfer_->read(buffer, capacity); }
+
+Result<HttpsClient> HttpsClient::build(ClientOptions options) {
+  static std::once_flag global_once;
+  static CURLcode global_result = CURLE_OK;
+  std::call_once(global_once, [] { global_result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  if (global_result != CURLE_OK) return fail(kCouldNotInitialize);
+
+  auto core = std::make_shared<ClientCore>(std::move(options));
+  core->roots = load_roots();
+  core->share = curl_share_init();
+  if (core->roots == nullptr || core->share == nullptr) return fail(kCouldNotInitialize);
+  CURLSHcode rc = curl_share_setopt(core->share, CURLSHOPT_LOCKFUNC, &ClientCore::lock);
+  if (rc == CURLSHE_OK) rc = curl_share_setopt(core->share, CURLSHOPT_UNLOCKFUNC, &ClientCore::unlock);
+  if (rc == CURLSHE_OK) rc = curl_share_setopt(core->share, CURLSHOPT_USERDATA, core.get());
+  if (rc == CURLSHE_OK) rc = curl_share_setopt(core->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+  if (rc == CURLSHE_OK) rc = curl_share_setopt(core->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  if (rc != CURLSHE_OK) return fail(kCouldNotInitialize);
+  return HttpsClient(std::move(core));
+}
+
+Result<Response> HttpsClient::send(const Url& url, const Request& request) const {
+  if (!std::all_of(request.headers.begin(), request.headers.end(), safe_header)) return fail(kInvalidHeader);
+  std::vector<std::string> visited{url.text()};
+  Url current = url;
+  Request next = request;
+  for (;;) {
+    std::unique_ptr<Session> session = core_->acquire();
+    if (session == nullptr) return fail(kCouldNotInitialize);
+    auto transfer = std::make_unique<Transfer>(core_, std::move(session));
+    TOLM_TRY(transfer->begin(current, next));
+    TOLM_TRY(transfer->wait_for_head());
+    const uint16_t status = transfer->status();
+    const std::optional<std::string> location = transfer->header("location");
+    if (!is_redirect(status) || !location || !core_->options.redirect_policy) {
+      return Response(std::move(transfer));
+    }
+    const Result<Url> target = current.resolve(*location);
+    if (!target.ok()) return fail(kInvalidRedirect);
+    TOLM_TRY(core_->options.redirect_policy(*target, visited));
+    transfer.reset();  // the rest of the redirect's body is not wanted
+    if ((status == 303 && next.method != Method::kHead) ||
+        ((status == 301 || status == 302) && next.method == Method::kPost)) {
+      next.method = Method::kGet;
+      next.body.clear();
+      next.content_type.clear();
+    }
+    // Keys and tokens are meant for the host they were given for.
+    if (target->host() != current.host()) next.headers.clear();
+    visited.push_back(target->text());
+    current = *target;
+  }
+}
+
+}  // namespace tolm::network

@@ -1,0 +1,104 @@
+// HTTPS over libcurl with OpenSSL. A client is a cheap handle on one pool of connections (with
+// shared DNS and TLS session caches) that any number of threads may use at once. Certificates
+// are always verified, against the built-in roots (root_certificates.h); redirects are followed
+// by our own loop, so a policy sees every target before it is requested. Requests block the
+// calling thread.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "network/url.h"
+#include "platform/result.h"
+
+namespace tolm::network {
+
+struct Header {
+  std::string name;
+  std::string value;
+};
+using Headers = std::vector<Header>;
+
+// Follow (ok) or end the request with the failure. `visited` lists the URLs requested so far
+// in this request, the current one included.
+using RedirectPolicy = std::function<Status(const Url& target, const std::vector<std::string>& visited)>;
+
+struct ClientOptions {
+  std::optional<std::string> user_agent;  // none: no User-Agent header
+  // Name lookup, TCP and TLS.
+  std::chrono::milliseconds connect_timeout{15'000};
+  // The wait for a response's status and headers, and separately each single read of a body.
+  // There is no limit on a whole transfer.
+  std::chrono::milliseconds request_timeout{180'000};
+  // Empty: a redirect is answered to the caller as it is.
+  RedirectPolicy redirect_policy;
+};
+
+enum class Method { kGet, kHead, kPost };
+
+struct Request {
+  Method method = Method::kGet;
+  // Sent in order, after the client's own. Dropped when a redirect leaves the host.
+  Headers headers;
+  std::string body;          // kPost only
+  std::string content_type;  // of the body
+};
+
+// True when a header value is text as HTTP libraries read it: visible ASCII, spaces and tabs.
+bool is_header_text(std::string_view value);
+
+class Transfer;
+
+// An answered request whose body is read on demand. Reading stops being possible after a
+// failed read. Dropping a response before its end closes its connection. One thread at a time.
+class Response {
+ public:
+  explicit Response(std::unique_ptr<Transfer> transfer);
+  Response(Response&&) noexcept;
+  Response& operator=(Response&&) noexcept;
+  ~Response();
+
+  uint16_t status() const;
+  // The first value of the header `name` (compared without regard to case), without the white
+  // space around it.
+  std::optional<std::string> header(std::string_view name) const;
+  // The length the response declares, if it declares one.
+  std::optional<uint64_t> content_length() const;
+
+  // Reads the next bytes of the body into `buffer`, at most `capacity`: their count, 0 at the end,
+  // or libcurl's text for the failure ("Transferred a partial file", "Timeout was reached" when
+  // nothing arrived within the request time-out).
+  Result<size_t> read(char* buffer, size_t capacity);
+
+ private:
+  std::unique_ptr<Transfer> transfer_;
+};
+
+class ClientCore;
+
+class HttpsClient {
+ public:
+  // A new client with its own pool; fails with "Could not initialize HTTPS." when libcurl or
+  // the built-in roots cannot be set up.
+  static Result<HttpsClient> build(ClientOptions options);
+
+  // Sends `request` to `url` and follows redirects (301, 302, 303, 307, 308 with a Location) as
+  // the policy allows: a 303, and a 301 or 302 after a POST, continue as a GET without body;
+  // leaving the host drops the request's headers. Fails, with a text for the caller to replace,
+  // on any transport failure, on a refused or unreadable redirect, when no status and headers
+  // arrive within the request time-out, and for a header name or value holding CR, LF or NUL.
+  Result<Response> send(const Url& url, const Request& request) const;
+
+ private:
+  explicit HttpsClient(std::shared_ptr<ClientCore> core) : core_(std::move(core)) {}
+  std::shared_ptr<ClientCore> core_;
+};
+
+}  // namespace tolm::network

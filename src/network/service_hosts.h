@@ -1,0 +1,77 @@
+// The hosts the shared client may reach, and the service names its messages use. This is the
+// one list of them in the program.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace tolm::network {
+
+// Compared as whole, lower-case host names: no suffix, wildcard or trailing-dot match.
+inline constexpr std::array<std::string_view, 25> kAllowedHosts = {
+    // GitHub: the web host, the release-asset and the stored-object download hosts.
+    "github.com",
+    "release-assets.githubusercontent.com",
+    "objects.githubusercontent.com",
+    // Mojang and Minecraft: launcher, launcher metadata, launcher content (news, patch notes),
+    // version manifest and metadata, game files, libraries, game assets.
+    "launcher.mojang.com",
+    "launchermeta.mojang.com",
+    "launchercontent.mojang.com",
+    "piston-meta.mojang.com",
+    "piston-data.mojang.com",
+    "libraries.minecraft.net",
+    "resources.download.minecraft.net",
+    // Fabric and Quilt: metadata service, Maven repository.
+    "meta.fabricmc.net",
+    "maven.fabricmc.net",
+    "meta.quiltmc.org",
+    "maven.quiltmc.org",
+    // Forge: Maven repository, file host.
+    "maven.minecraftforge.net",
+    "files.minecraftforge.net",
+    // CurseForge: API, two file CDN hosts.
+    "api.curseforge.com",
+    "edge.forgecdn.net",
+    "mediafilez.forgecdn.net",
+    // NeoForge: Maven repository.
+    "maven.neoforged.net",
+    // Modrinth: API, file CDN.
+    "api.modrinth.com",
+    "cdn.modrinth.com",
+    // Adoptium: API.
+    "api.adoptium.net",
+    // Maven Central: its two public hosts.
+    "repo.maven.apache.org",
+    "repo1.maven.org",
+};
+
+struct ServiceDomain {
+  std::string_view domain;
+  std::string_view name;
+};
+
+// A host belongs to a domain when it is the domain or ends with "." and the domain.
+inline constexpr std::array<ServiceDomain, 9> kServiceDomains = {{
+    {"modrinth.com", "Modrinth"},
+    {"curseforge.com", "CurseForge"},
+    {"mojang.com", "Mojang"},
+    {"minecraft.net", "Mojang"},
+    {"fabricmc.net", "Fabric"},
+    {"quiltmc.org", "Quilt"},
+    {"adoptium.net", "Adoptium"},
+    {"github.com", "GitHub"},
+    {"githubusercontent.com", "GitHub"},
+}};
+
+inline constexpr std::string_view kOtherService = "The service";
+
+// True when `host` (lower case) is one of kAllowedHosts.
+bool is_allowed_host(std::string_view host);
+
+// The service name for messages about a request to `host` (lower case): the name of the domain
+// it belongs to, else "The service".
+std::string service_name_for_host(std::string_view host);
+
+}  // namespace tolm::network

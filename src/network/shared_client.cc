@@ -1,0 +1,28 @@
+#include "network/shared_client.h"
+
+#include "network/allow_list.h"
+
+namespace tolm::network {
+
+ClientOptions shared_client_options(const Timeouts& timeouts) {
+  ClientOptions options;
+  options.user_agent = kUserAgent;
+  options.connect_timeout = timeouts.connect;
+  options.request_timeout = timeouts.request;
+  options.redirect_policy = check_redirect;
+  return options;
+}
+
+SharedClient::SharedClient(const platform::Sleeper& sleeper, Timeouts timeouts)
+    : sleeper_(sleeper), timeouts_(timeouts) {}
+
+Result<HttpsClient> build_https_client(SharedClient& shared) {
+  std::lock_guard lock(shared.mutex_);
+  if (!shared.client_) {
+    TOLM_ASSIGN_OR_RETURN(HttpsClient client, HttpsClient::build(shared_client_options(shared.timeouts_)));
+    shared.client_ = std::move(client);
+  }
+  return *shared.client_;
+}
+
+}  // namespace tolm::network

@@ -1,0 +1,148 @@
+#include "network/url.h"
+
+#include <curl/curl.h>
+
+#include "platform/utf8.h"
+
+namespace tolm::network {
+namespace {
+
+constexpr const char* kInvalidUrl = "Invalid URL.";
+
+bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// Refuses what parsers read differently anywhere in a text: control characters (a WHATWG
+// parser silently drops tabs and line breaks), backslashes (read as "/" by WHATWG for https) and
+// white space at either end (stripped by WHATWG).
+bool has_ambiguous_characters(std::string_view text) {
+  for (const char c : text) {
+    if (is_control(static_cast<unsigned char>(c)) || c == '\\') return true;
+  }
+  return !text.empty() && (text.front() == ' ' || text.back() == ' ');
+}
+
+// The authority must stay plain ASCII without spaces or percent-escapes: WHATWG decodes escapes
+// and maps non-ASCII names to IDNA before matching, RFC 3986 parsers do not.
+bool plain_authority(std::string_view authority) {
+  if (authority.empty() || authority.front() == '/') return false;
+  for (const char c : authority) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == ' ' || c == '%' || u >= 0x80) return false;
+  }
+  return true;
+}
+
+// Percent-encodes spaces and non-ASCII bytes after the authority, as WHATWG does (RFC 3986
+// parsers refuse both; libcurl would turn a space in the query into "+").
+std::string encode_rest(std::string_view rest) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(rest.size());
+  for (const char c : rest) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == ' ' || u >= 0x80) {
+      out += '%';
+      out += kHex[u >> 4];
+      out += kHex[u & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The scheme of an absolute reference (RFC 3986: ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ) ":"),
+// or nothing for a relative one.
+std::optional<size_t> scheme_end(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ':') return i == 0 ? std::nullopt : std::optional<size_t>(i);
+    const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    if (!alpha && !(i > 0 && other)) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// Checks the "//authority" that starts `text` and encodes what follows it.
+Result<std::string> checked_network_part(std::string_view text) {
+  const size_t end = text.find_first_of("/?#", 2);
+  const std::string_view authority = text.substr(2, end == std::string_view::npos ? std::string_view::npos : end - 2);
+  if (!plain_authority(authority)) return fail(kInvalidUrl);
+  std::string out(text.substr(0, 2 + authority.size()));
+  if (end != std::string_view::npos) out += encode_rest(text.substr(end));
+  return out;
+}
+
+struct UrlDeleter {
+  void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
+};
+using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
+
+std::optional<std::string> get_part(CURLU* handle, CURLUPart part) {
+  char* value = nullptr;
+  if (curl_url_get(handle, part, &value, 0) != CURLUE_OK || value == nullptr) return std::nullopt;
+  std::string copy(value);
+  curl_free(value);
+  return copy;
+}
+
+}  // namespace
+
+Result<Url> Url::parse(std::string_view text) {
+  if (has_ambiguous_characters(text)) return fail(kInvalidUrl);
+  const std::optional<size_t> colon = scheme_end(text);
+  if (!colon) return fail(kInvalidUrl);
+  const std::string_view after = text.substr(*colon + 1);
+  if (!after.starts_with("//")) return fail(kInvalidUrl);
+  TOLM_ASSIGN_OR_RETURN(const std::string network_part, checked_network_part(after));
+  const std::string normalised = std::string(text.substr(0, *colon + 1)) + network_part;
+
+  UrlHandle handle(curl_url());
+  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, normalised.c_str(), 0) != CURLUE_OK) {
+    return fail(kInvalidUrl);
+  }
+  const std::optional<std::string> host = get_part(handle.get(), CURLUPART_HOST);
+  const std::optional<std::string> scheme = get_part(handle.get(), CURLUPART_SCHEME);
+  if (!host || host->empty() || !scheme) return fail(kInvalidUrl);
+
+  Url url;
+  url.scheme_ = ascii_lower(*scheme);
+  url.host_ = ascii_lower(*host);
+  if (curl_url_set(handle.get(), CURLUPART_HOST, url.host_.c_str(), 0) != CURLUE_OK) return fail(kInvalidUrl);
+  url.port_ = get_part(handle.get(), CURLUPART_PORT);
+  if (url.port_ && url.scheme_ == "https" && *url.port_ == "443") {
+    curl_url_set(handle.get(), CURLUPART_PORT, nullptr, 0);
+    url.port_.reset();
+  }
+  const std::optional<std::string> user = get_part(handle.get(), CURLUPART_USER);
+  const std::optional<std::string> password = get_part(handle.get(), CURLUPART_PASSWORD);
+  url.has_credentials_ = (user && !user->empty()) || (password && !password->empty());
+  const std::optional<std::string> whole = get_part(handle.get(), CURLUPART_URL);
+  if (!whole) return fail(kInvalidUrl);
+  url.text_ = *whole;
+  url.handle_ = std::shared_ptr<CURLU>(handle.release(), UrlDeleter());
+  return url;
+}
+
+Result<Url> Url::resolve(std::string_view reference) const {
+  if (has_ambiguous_characters(reference) || reference.empty()) return fail(kInvalidUrl);
+  if (scheme_end(reference)) return parse(reference);
+  std::string encoded;
+  if (reference.starts_with("//")) {
+    TOLM_ASSIGN_OR_RETURN(encoded, checked_network_part(reference));
+  } else {
+    encoded = encode_rest(reference);
+  }
+  UrlHandle target(copy_handle());
+  if (!target || curl_url_set(target.get(), CURLUPART_URL, encoded.c_str(), 0) != CURLUE_OK) {
+    return fail(kInvalidUrl);
+  }
+  const std::optional<std::string> whole = get_part(target.get(), CURLUPART_URL);
+  if (!whole) return fail(kInvalidUrl);
+  return parse(*whole);
+}
+
+Curl_URL* Url::copy_handle() const { return curl_url_dup(handle_.get()); }
+
+}  // namespace tolm::network

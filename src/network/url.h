@@ -1,0 +1,53 @@
+// A URL parsed once. The parsed form is what the allow-list examines and what the client then
+// requests, so no second parser can read another host out of the same text. Texts that the
+// WHATWG URL Standard and RFC 3986 would read differently are refused outright.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+
+struct Curl_URL;  // libcurl's parsed URL, kept inside
+
+namespace tolm::network {
+
+class Url {
+ public:
+  // Parses an absolute URL "scheme://authority[/path][?query][#fragment]". Refused, with
+  // "Invalid URL.": control characters (C0, DEL) or a backslash anywhere; white space at either
+  // end; a scheme not followed by exactly two slashes; an empty authority, or one holding white
+  // space, "%" or a non-ASCII byte; anything libcurl's parser refuses. Spaces and non-ASCII bytes
+  // of the path, query and fragment are percent-encoded, as a WHATWG parser would. The scheme and
+  // host are lower-cased (ASCII) and an explicit port 443 of https is dropped.
+  static Result<Url> parse(std::string_view text);
+
+  // The target of `reference` (a Location header: absolute, "//authority...", or relative) seen
+  // from this URL, under the rules of parse.
+  Result<Url> resolve(std::string_view reference) const;
+
+  // The whole URL in its normalised form.
+  const std::string& text() const { return text_; }
+  const std::string& scheme() const { return scheme_; }
+  const std::string& host() const { return host_; }
+  // An explicit port that is not the scheme's default.
+  const std::optional<std::string>& port() const { return port_; }
+  // A non-empty user name or password.
+  bool has_credentials() const { return has_credentials_; }
+
+  // A fresh copy of the parsed form for one libcurl transfer (CURLOPT_CURLU); the caller owns it.
+  Curl_URL* copy_handle() const;
+
+ private:
+  Url() = default;
+  std::shared_ptr<Curl_URL> handle_;  // never changed after parse
+  std::string text_;
+  std::string scheme_;
+  std::string host_;
+  std::optional<std::string> port_;
+  bool has_credentials_ = false;
+};
+
+}  // namespace tolm::network

@@ -1,0 +1,39 @@
+// A file written block by block and flushed to the disk before it is used: the part files of
+// downloads. Failures answer the system's text for the failed call.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace tolm::platform {
+
+class OutputFile {
+ public:
+  enum class Mode { kTruncate, kAppend };
+
+  // Opens `path` for writing, creating it (0644 before the umask) when missing; kTruncate empties
+  // it, kAppend writes after its current end.
+  static Result<OutputFile> open(const std::filesystem::path& path, Mode mode);
+
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&& other) noexcept;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  // Closes a file still open, without reporting a failure.
+  ~OutputFile();
+
+  // Writes all of `bytes`.
+  Status write(std::string_view bytes);
+  // Flushes the written data to the disk (fsync).
+  Status sync();
+  // Closes the file; a later write, sync or close fails with EBADF's text.
+  Status close();
+
+ private:
+  explicit OutputFile(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+}  // namespace tolm::platform

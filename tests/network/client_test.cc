@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "network/network.h"
+#include "support/fake_services.h"
+#include "support/fake_sleeper.h"
+#include "support/network_seam.h"
+
+namespace tolm::network {
+namespace {
+using std::chrono::milliseconds;
+using testing::FakeServices;
+using testing::FakeSleeper;
+using testing::LoggedRequest;
+using testing::Reply;
+using Json = nlohmann::json;
+
+const std::string kUrl = "https://meta.fabricmc.net/v2/versions/loader";
+
+class SharedHttps : public ::testing::Test {
+ protected:
+  void SetUp() override { services.on("meta.fabricmc.net", "/v2/versions/loader", {Reply::text(200, "[1]")}); }
+  Result<Json> fetch() { return fetch_json(shared, kUrl, std::nullopt, {}); }
+
+  FakeServices services;
+  FakeSleeper sleeper;
+  SharedClient shared{sleeper, Timeouts{std::chrono::seconds(5), milliseconds(400)}};
+};
+
+std::set<int> connections_of(const std::vector<LoggedRequest>& log) {
+  std::set<int> ports;
+  for (const LoggedRequest& request : log) ports.insert(request.connection);
+  return ports;
+}
+
+TEST_F(SharedHttps, SequentialRequestsReuseOneConnection) {
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(fetch().ok());
+  EXPECT_EQ(connections_of(services.requests()).size(), 1u);
+}
+
+TEST_F(SharedHttps, ManyThreadsShareTheClientAndItsPool) {
+  constexpr int kThreads = 8;
+  constexpr int kEach = 25;
+  std::atomic<int> succeeded{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kEach; ++i) {
+        if (fetch().ok()) ++succeeded;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(succeeded.load(), kThreads * kEach);
+  // Connections are parked and taken again, never opened per request.
+  EXPECT_LE(connections_of(services.requests()).size(), static_cast<size_t>(kThreads));
+}
+
+TEST_F(SharedHttps, TheLimitIsPerWaitNotPerTransfer) {
+  Reply slow = Reply::text(200, "\"" + std::string(200'000, 'x') + "\"");
+  slow.delay = milliseconds(300);
+  slow.pause_at = 100'000;
+  slow.pause = milliseconds(300);
+  services.on("meta.fabricmc.net", "/slow", {slow});
+  const Result<Json> value = fetch_json(shared, "https://meta.fabricmc.net/slow", std::nullopt, {});
+  ASSERT_TRUE(value.ok()) << value.error();
+
+  slow.delay = milliseconds(0);
+  slow.pause = milliseconds(1500);
+  services.on("meta.fabricmc.net", "/stalled", {slow});
+  const Result<Json> stalled = fetch_json(shared, "https://meta.fabricmc.net/stalled", std::nullopt, {});
+  ASSERT_FALSE(stalled.ok());
+  EXPECT_EQ(stalled.error(), "Timeout was reached");
+}
+
+TEST_F(SharedHttps, OnlyTheTrustedRootsVerifyTheServer) {
+  ASSERT_TRUE(fetch().ok());
+  {
+    FakeServices other;
+    testing::set_connection_seam(network::ConnectionSeam{services.seam().connect_to, other.ca_file().string()});
+    SharedClient client(sleeper);
+    EXPECT_EQ(fetch_json(client, kUrl, std::nullopt, {}).error(), kOffline);
+  }
+  // Without a test authority the built-in roots decide, and they do not know the test leaf.
+  testing::set_connection_seam(network::ConnectionSeam{services.seam().connect_to, ""});
+  SharedClient client(sleeper);
+  EXPECT_EQ(fetch_json(client, kUrl, std::nullopt, {}).error(), kOffline);
+  EXPECT_EQ(services.requests().size(), 1u);
+}
+
+TEST_F(SharedHttps, ACustomClientKeepsItsOwnRules) {
+  services.on("meta.fabricmc.net", "/feed", {Reply::redirect(302, "/feed2")});
+  services.on("meta.fabricmc.net", "/feed2", {Reply::redirect(302, "https://maven.fabricmc.net/feed3")});
+  ClientOptions options;
+  options.redirect_policy = [](const Url& target, const std::vector<std::string>& visited) {
+    return check_feed_redirect("meta.fabricmc.net", target, visited);
+  };
+  const Result<HttpsClient> client = HttpsClient::build(options);
+  ASSERT_TRUE(client.ok());
+  const Result<Response> response = client->send(Url::parse("https://meta.fabricmc.net/feed").value(), Request{});
+  ASSERT_FALSE(response.ok());
+  EXPECT_EQ(response.error(), "Disallowed feed redirect");
+  const std::vector<LoggedRequest> log = services.requests();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].header("User-Agent"), std::nullopt);
+}
+
+TEST(ConnectionSeam, WithoutFakeServicesNothingLeavesTheMachine) {
+  FakeSleeper sleeper;
+  SharedClient shared(sleeper);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(fetch_json(shared, kUrl, std::nullopt, {}).error(), kOffline);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
+}  // namespace
+}  // namespace tolm::network

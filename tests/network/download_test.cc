@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "network/network.h"
+#include "storage/path_safety.h"
+#include "support/digests.h"
+#include "support/fake_services.h"
+#include "support/fake_sleeper.h"
+#include "support/temp_dir.h"
+
+namespace tolm::network {
+namespace {
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using testing::FakeServices;
+using testing::FakeSleeper;
+using testing::LoggedRequest;
+using testing::read_file;
+using testing::Reply;
+using testing::sha1_hex;
+using testing::TempDataDir;
+using testing::TempDir;
+using testing::write_file;
+
+constexpr const char* kHost = "piston-data.mojang.com";
+constexpr const char* kPath = "/v1/objects/abc/client.jar";
+const std::string kUrl = std::string("https://") + kHost + kPath;
+
+std::string pattern(size_t size) {
+  std::string bytes(size, '\0');
+  uint32_t state = 0x12345678;
+  for (char& c : bytes) {
+    state = state * 1'664'525 + 1'013'904'223;
+    c = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+class Download : public ::testing::Test {
+ protected:
+  void SetUp() override { services.serve_file(kHost, kPath, file); }
+
+  Status download(uint64_t size, const std::string& expected) {
+    return download_verified(shared, kUrl, destination, expected, "sha1", size, cancel,
+                             [this](uint64_t n) { progress.push_back(n); });
+  }
+  Status download(uint64_t size = 5000) { return download(size, digest); }
+  std::vector<LoggedRequest> requests() const { return services.requests(kHost, kPath); }
+  uint64_t progress_total() const { return std::accumulate(progress.begin(), progress.end(), uint64_t{0}); }
+
+  FakeServices services;
+  FakeSleeper sleeper;
+  SharedClient shared{sleeper, Timeouts{std::chrono::seconds(5), milliseconds(400)}};
+  TempDataDir data;
+  std::atomic<bool> cancel{false};
+  std::vector<uint64_t> progress;
+  const std::shared_ptr<const std::string> file = std::make_shared<const std::string>(pattern(5000));
+  const std::string digest = sha1_hex(*file);
+  const fs::path destination = data / "versions/1.21/1.21.jar";
+  const fs::path part = data / "versions/1.21/1.21.tolm-part";
+};
+
+TEST(PartFilePath, ReplacesTheLastExtension) {
+  EXPECT_EQ(part_file_path("/d/client.jar"), fs::path("/d/client.tolm-part"));
+  EXPECT_EQ(part_file_path("/d/runtime.tar.gz"), fs::path("/d/runtime.tar.tolm-part"));
+  EXPECT_EQ(part_file_path("/d/5f3a9e"), fs::path("/d/5f3a9e.tolm-part"));
+  EXPECT_EQ(part_file_path("/d/.hidden"), fs::path("/d/.hidden.tolm-part"));
+}
+
+TEST_F(Download, WithoutATrustedOriginOrChecksumNothingIsTouched) {
+  write_file(destination, "old");
+  for (const auto& [url, expected] : {std::pair<std::string, std::string>{kUrl, ""},
+                                      {"https://evil.example/client.jar", digest},
+                                      {"http://piston-data.mojang.com/client.jar", digest},
+                                      {"https://piston-data.mojang.com:8443/client.jar", digest}}) {
+    const Status status = download_verified(shared, url, destination, expected, "sha1", 5000, cancel, {});
+    EXPECT_EQ(status.error(), "Download has no trusted origin or checksum.") << url;
+  }
+  EXPECT_EQ(read_file(destination), "old");
+  EXPECT_FALSE(fs::exists(part));
+  EXPECT_TRUE(services.requests().empty());
+}
+
+TEST_F(Download, FreshTransferLandsVerifiedAndLeavesNoPartFile) {
+  ASSERT_TRUE(download().ok());
+  EXPECT_EQ(read_file(destination), *file);
+  EXPECT_FALSE(fs::exists(part));
+  ASSERT_EQ(requests().size(), 1u);
+  EXPECT_EQ(requests()[0].header("Range"), std::nullopt);
+  EXPECT_EQ(progress_total(), 5000u);
+}
+
+TEST_F(Download, TheDigestIsComparedWithoutRegardToCase) {
+  std::string upper = digest;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  ASSERT_TRUE(download(0, upper).ok());
+  EXPECT_EQ(read_file(destination), *file);
+}
+
+TEST_F(Download, AMatchingDestinationCostsNoRequest) {
+  write_file(destination, *file);
+  ASSERT_TRUE(download(5000).ok());
+  ASSERT_TRUE(download(0).ok());
+  EXPECT_EQ(progress, (std::vector<uint64_t>{5000, 0}));
+  EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(Download, AWrongDestinationIsReplacedOnlyByAVerifiedFile) {
+  write_file(destination, std::string(4999, 'x'));
+  services.on(kHost, kPath, {Reply::text(200, pattern(4999))});
+  EXPECT_EQ(download(0).error(), "File verification failed. The corrupt download was discarded.");
+  EXPECT_EQ(read_file(destination), std::string(4999, 'x'));
+  EXPECT_FALSE(fs::exists(part));
+
+  services.serve_file(kHost, kPath, file);
+  ASSERT_TRUE(download(5000).ok());
+  EXPECT_EQ(read_file(destination), *file);
+}
+
+TEST_F(Download, APartFileBeforeTheFirstRequest) {
+  struct Case {
+    const char* name;
+    std::string part_bytes;
+    uint64_t size;
+    std::optional<std::string> range;  // of the one request, when one is sent
+    bool requested;
+    std::vector<uint64_t> first_progress;
+  } cases[] = {
+      {"empty, fresh transfer", "", 5000, std::nullopt, true, {}},
+      {"a prefix, resumed", file->substr(0, 1000), 5000, "bytes=1000-", true, {1000}},
+      {"a prefix, size unknown, resumed after the hash", file->substr(0, 1000), 0, "bytes=1000-", true, {1000}},
+      {"complete and verified, moved in", *file, 5000, std::nullopt, false, {5000}},
+      {"complete, size unknown, moved in", *file, 0, std::nullopt, false, {5000}},
+      {"full length but corrupt, deleted first", std::string(5000, 'x'), 5000, std::nullopt, true, {}},
+      {"longer than the size, deleted first", *file + "x", 5000, std::nullopt, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(destination);
+    progress.clear();
+    write_file(part, c.part_bytes);
+    const size_t before = requests().size();
+    ASSERT_TRUE(download(c.size).ok());
+    EXPECT_EQ(read_file(destination), *file);
+    EXPECT_FALSE(fs::exists(part));
+    ASSERT_EQ(requests().size(), before + (c.requested ? 1 : 0));
+    if (c.requested) {
+      EXPECT_EQ(requests().back().header("Range"), c.range);
+    }
+    EXPECT_EQ(std::vector<uint64_t>(progress.begin(), progress.begin() + c.first_progress.size()), c.first_progress);
+    EXPECT_EQ(progress_total(), 5000u);
+  }
+}
+
+TEST_F(Download, OnlyAnAnswerForTheAskedRangeIsAppended) {
+  struct Case {
+    const char* name;
+    int status;
+    std::optional<std::string> content_range;
+    bool appended;
+  } cases[] = {
+      {"206 from the resume point", 206, "bytes 1000-4999/5000", true},
+      {"206 without a length", 206, "bytes 1000-4999/*", true},
+      {"200", 200, std::nullopt, false},
+      {"206 from elsewhere", 206, "bytes 0-4999/5000", false},
+      {"206 from a longer number", 206, "bytes 10000-14999/15000", false},
+      {"206 without content-range", 206, std::nullopt, false},
+      {"206 with another unit", 206, "items 1000-4999/5000", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(destination);
+    progress.clear();
+    write_file(part, file->substr(0, 1000));
+    // What an appending client receives after 1000, or what a rewriting one needs from 0.
+    Reply reply = Reply::text(c.status, c.appended ? file->substr(1000) : *file);
+    if (c.content_range) reply.headers.emplace_back("Content-Range", *c.content_range);
+    services.on(kHost, kPath, {reply});
+    const size_t before = requests().size();
+    ASSERT_TRUE(download().ok());
+    EXPECT_EQ(read_file(destination), *file);
+    EXPECT_EQ(requests().size(), before + 1);  // a wrong choice would fail the check and try again
+    EXPECT_EQ(progress.front() == 1000u, c.appended);
+  }
+}
+
+TEST_F(Download, A416DeletesThePartFileAndTheNextAttemptStartsOver) {
+  write_file(part, std::string(1000, 'x'));  // a resume point that no longer fits
+  services.on(kHost, kPath, [this](const LoggedRequest& request) {
+    return request.header("Range") ? Reply::text(416, "") : Reply::text(200, *file);
+  });
+  ASSERT_TRUE(download().ok());
+  EXPECT_EQ(read_file(destination), *file);
+  ASSERT_EQ(requests().size(), 2u);
+  EXPECT_EQ(requests()[1].header("Range"), std::nullopt);
+  EXPECT_EQ(sleeper.waits_ms(), (std::vector<int64_t>{400}));
+}
+
+TEST_F(Download, InterruptedTransfersResumeFromThePartFile) {
+  Reply cut = Reply::text(200, *file);
+  cut.declared_length = 5000;
+  cut.body = file->substr(0, 2000);
+  Reply stalled = Reply::text(200, *file);
+  stalled.pause_at = 3000;
+  stalled.pause = milliseconds(1500);
+  for (const Reply& broken : {cut, stalled}) {
+    fs::remove(destination);
+    progress.clear();
+    auto served = std::make_shared<int>(0);
+    services.on(kHost, kPath, [this, served, broken](const LoggedRequest& request) {
+      return (*served)++ == 0 ? broken : testing::file_reply(file, request);
+    });
+    const size_t before = requests().size();
+    ASSERT_TRUE(download().ok());
+    EXPECT_EQ(read_file(destination), *file);
+    ASSERT_EQ(requests().size(), before + 2);
+    const std::optional<std::string> range = requests().back().header("Range");
+    ASSERT_TRUE(range);
+    EXPECT_TRUE(range == "bytes=2000-" || range == "bytes=3000-") << *range;
+    EXPECT_GE(progress_total(), 5000u);  // the resumed part counts again
+  }
+}
+
+TEST_F(Download, EveryAttemptFailsAlike) {
+  struct Case {
+    const char* name;
+    std::vector<Reply> replies;
+    uint64_t size;
+    const char* message;
+    bool part_kept;
+  } cases[] = {
+      {"more than the size", {Reply::text(200, *file)}, 4000, "Downloaded size exceeds metadata.", true},
+      {"a wrong digest",
+       {Reply::text(200, pattern(4999) + "!")},
+       5000,
+       "File verification failed. The corrupt download was discarded.",
+       false},
+      {"a wrong length",
+       {Reply::text(200, file->substr(0, 4999))},
+       5000,
+       "File verification failed. The corrupt download was discarded.",
+       false},
+      {"a refused redirect",
+       {Reply::redirect(302, "https://evil.example/client.jar")},
+       5000,
+       "Download connection failed.",
+       false},
+      {"503",
+       {Reply::text(503, "")},
+       5000,
+       "Download server rejected the request (HTTP 503). Retry when the service is available.",
+       false},
+      {"the last attempt's own message",
+       {Reply::text(503, ""), Reply::redirect(302, "https://evil.example/x"), Reply::text(404, "")},
+       5000,
+       "Download server rejected the request (HTTP 404). Retry when the service is available.",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSleeper waits;
+    SharedClient client(waits);
+    fs::remove(part);
+    services.on(kHost, kPath, c.replies);
+    const size_t before = requests().size();
+    const Status status = download_verified(client, kUrl, destination, digest, "sha1", c.size, cancel, {});
+    EXPECT_EQ(status.error(), c.message);
+    EXPECT_EQ(requests().size(), before + 3);
+    EXPECT_EQ(waits.waits_ms(), (std::vector<int64_t>{400, 800}));
+    EXPECT_EQ(fs::exists(part), c.part_kept);
+    EXPECT_FALSE(fs::exists(destination));
+  }
+}
+
+TEST_F(Download, ACancelStopsBeforeTheNextBlockAndALaterCallResumes) {
+  const auto big = std::make_shared<const std::string>(pattern(1'000'000));
+  services.serve_file(kHost, kPath, big);
+  const auto stop_after_first_block = [this](uint64_t) { cancel = true; };
+  Status status =
+      download_verified(shared, kUrl, destination, sha1_hex(*big), "sha1", big->size(), cancel, stop_after_first_block);
+  EXPECT_EQ(status.error(), "Cancelled. Verified files are kept for the next attempt.");
+  EXPECT_EQ(requests().size(), 1u);
+  EXPECT_TRUE(sleeper.waits_ms().empty());
+  const uint64_t kept = fs::file_size(part);
+  EXPECT_GT(kept, 0u);
+  EXPECT_LT(kept, big->size());
+  EXPECT_FALSE(fs::exists(destination));
+
+  EXPECT_EQ(download_verified(shared, kUrl, destination, sha1_hex(*big), "sha1", big->size(), cancel, {}).error(),
+            "Cancelled. Verified files are kept for the next attempt.");
+  EXPECT_EQ(requests().size(), 1u);
+
+  cancel = false;
+  ASSERT_TRUE(download_verified(shared, kUrl, destination, sha1_hex(*big), "sha1", big->size(), cancel, {}).ok());
+  EXPECT_EQ(read_file(destination), *big);
+  EXPECT_EQ(requests().back().header("Range"), "bytes=" + std::to_string(kept) + "-");
+}
+
+TEST_F(Download, ACancelFromAnotherThreadWhileTheBodyIsHeld) {
+  auto latch = std::make_shared<testing::Latch>();
+  Reply held = Reply::text(200, *file);
+  held.latch = latch;
+  held.latch_at = 2500;
+  services.on(kHost, kPath, {held});
+  std::thread canceller([&] {
+    ASSERT_TRUE(latch->wait_until_reached());
+    cancel = true;
+    latch->open();
+  });
+  EXPECT_EQ(download().error(), "Cancelled. Verified files are kept for the next attempt.");
+  canceller.join();
+  EXPECT_EQ(requests().size(), 1u);
+  EXPECT_TRUE(fs::exists(part));
+}
+
+TEST_F(Download, ACompleteVerifiedPartFileStaysWhenCancelled) {
+  write_file(part, *file);
+  cancel = true;
+  EXPECT_EQ(download().error(), "Cancelled. Verified files are kept for the next attempt.");
+  EXPECT_EQ(read_file(part), *file);
+  EXPECT_FALSE(fs::exists(destination));
+  EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(Download, LinksAreRefusedBeforeAnyRequest) {
+  TempDir elsewhere;
+  fs::create_directories(destination.parent_path());
+  fs::create_symlink(elsewhere / "client.jar", destination);
+  EXPECT_EQ(download().error(), storage::kLinksRefused);
+  fs::remove(destination);
+  fs::create_symlink(elsewhere / "client.tolm-part", part);
+  EXPECT_EQ(download().error(), storage::kLinksRefused);
+  EXPECT_TRUE(requests().empty());
+  EXPECT_FALSE(fs::exists(elsewhere / "client.tolm-part"));
+}
+
+TEST_F(Download, NoFileGrowsPastFourGibibytes) {
+  // A sparse part file just below the cap, resumed without a hash for a size the metadata puts
+  // beyond it.
+  const uint64_t almost = kLargestDownload - 10;
+  write_file(part, "");
+  fs::resize_file(part, almost);
+  services.on(kHost, kPath, [&](const LoggedRequest&) {
+    Reply reply = Reply::text(206, std::string(20, 'z'));
+    reply.headers.emplace_back("Content-Range",
+                               "bytes " + std::to_string(almost) + "-" + std::to_string(almost + 19) + "/*");
+    return reply;
+  });
+  FakeSleeper waits;
+  SharedClient client(waits);
+  const Status status =
+      download_verified(client, kUrl, destination, digest, "sha1", kLargestDownload + 100, cancel, {});
+  EXPECT_EQ(status.error(), "Downloaded size exceeds metadata.");
+  EXPECT_EQ(fs::file_size(part), almost);
+}
+
+}  // namespace
+}  // namespace tolm::network
