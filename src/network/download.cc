@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "network/allow_list.h"
-#include "network/file_digest.h"
+#include "storage/hashing.h"
 #include "platform/os_error.h"
 #include "platform/output_file.h"
 #include "platform/utf8.h"
@@ -72,7 +72,7 @@ Status finish(const Target& target, uint64_t total) {
     (void)remove_file(target.part);
     return fail(kVerificationFailed);
   }
-  TOLM_ASSIGN_OR_RETURN(const std::string digest, file_digest(target.part, target.algorithm));
+  TOLM_ASSIGN_OR_RETURN(const std::string digest, storage::hash_file(target.part, target.algorithm));
   if (!digest_matches(digest, target.digest)) {
     (void)remove_file(target.part);
     return fail(kVerificationFailed);
@@ -125,7 +125,7 @@ Status settle_part_file(const Target& target, bool& done) {
   const std::optional<uint64_t> length = existing_length(target.part);
   if (!length) return ok_status();
   if (target.size == 0 || *length == target.size) {
-    TOLM_ASSIGN_OR_RETURN(const std::string digest, file_digest(target.part, target.algorithm));
+    TOLM_ASSIGN_OR_RETURN(const std::string digest, storage::hash_file(target.part, target.algorithm));
     if (digest_matches(digest, target.digest)) {
       if (target.cancel.load()) return fail(kDownloadCancelled);
       TOLM_TRY(rename_file(target.part, target.destination));
@@ -159,7 +159,7 @@ Status download_verified(SharedClient& shared, std::string_view url_text, const 
     // A known size that the file misses is enough to know it must be replaced.
     const std::optional<uint64_t> length = existing_length(destination);
     if (expected_size == 0 || !length || *length == expected_size) {
-      TOLM_ASSIGN_OR_RETURN(const std::string digest, file_digest(destination, algorithm));
+      TOLM_ASSIGN_OR_RETURN(const std::string digest, storage::hash_file(destination, algorithm));
       if (digest_matches(digest, expected_digest)) {
         if (progress) progress(expected_size);
         return ok_status();

@@ -32,7 +32,7 @@ using DownloadProgress = std::function<void(uint64_t)>;
 std::filesystem::path part_file_path(const std::filesystem::path& destination);
 
 // Brings `destination` (absolute, with a parent) to the file at `url` whose digest under
-// `algorithm` (file_digest's names) is `expected_digest` (any letter case) and whose size is
+// `algorithm` (hash_file's names) is `expected_digest` (any letter case) and whose size is
 // `expected_size` (0: unknown). A destination that already matches costs a hash and no request.
 // At most three attempts, 400 ms and 800 ms apart (waits through shared.sleeper()); the cancel
 // flag is read before each attempt and before each read of the body. Fails with

@@ -29,7 +29,7 @@ class SharedHttps : public ::testing::Test {
 
   FakeServices services;
   FakeSleeper sleeper;
-  SharedClient shared{sleeper, Timeouts{std::chrono::seconds(5), milliseconds(400)}};
+  SharedClient shared{sleeper, Timeouts{std::chrono::seconds(5), milliseconds(1000)}};
 };
 
 std::set<int> connections_of(const std::vector<LoggedRequest>& log) {
@@ -71,7 +71,7 @@ TEST_F(SharedHttps, TheLimitIsPerWaitNotPerTransfer) {
   ASSERT_TRUE(value.ok()) << value.error();
 
   slow.delay = milliseconds(0);
-  slow.pause = milliseconds(1500);
+  slow.pause = milliseconds(4000);
   services.on("meta.fabricmc.net", "/stalled", {slow});
   const Result<Json> stalled = fetch_json(shared, "https://meta.fabricmc.net/stalled", std::nullopt, {});
   ASSERT_FALSE(stalled.ok());

@@ -56,7 +56,7 @@ class Download : public ::testing::Test {
 
   FakeServices services;
   FakeSleeper sleeper;
-  SharedClient shared{sleeper, Timeouts{std::chrono::seconds(5), milliseconds(400)}};
+  SharedClient shared{sleeper, Timeouts{std::chrono::seconds(5), milliseconds(1000)}};
   TempDataDir data;
   std::atomic<bool> cancel{false};
   std::vector<uint64_t> progress;
@@ -208,7 +208,7 @@ TEST_F(Download, InterruptedTransfersResumeFromThePartFile) {
   cut.body = file->substr(0, 2000);
   Reply stalled = Reply::text(200, *file);
   stalled.pause_at = 3000;
-  stalled.pause = milliseconds(1500);
+  stalled.pause = milliseconds(4000);
   for (const Reply& broken : {cut, stalled}) {
     fs::remove(destination);
     progress.clear();

@@ -31,7 +31,7 @@ class Fetch : public ::testing::Test {
  protected:
   FakeServices services;
   FakeSleeper sleeper;
-  SharedClient shared{sleeper, Timeouts{std::chrono::seconds(5), milliseconds(400)}};
+  SharedClient shared{sleeper, Timeouts{std::chrono::seconds(5), milliseconds(1000)}};
 };
 
 TEST_F(Fetch, GetSendsTheUserAgentAndTheHeadersInOrder) {
@@ -311,7 +311,7 @@ TEST_F(Fetch, RedirectsKeepTheMethodsOfHttp) {
 
 TEST_F(Fetch, TransportFailuresAreOfflineAndNotRetried) {
   Reply slow = Reply::text(200, "{}");
-  slow.delay = milliseconds(1500);
+  slow.delay = milliseconds(4000);
   services.on(kMojang, kManifest, {slow});
   const Result<Json> value = fetch_json(shared, kManifestUrl, std::nullopt, {});
   ASSERT_FALSE(value.ok());
@@ -363,7 +363,7 @@ TEST_F(Fetch, ChecksumTable) {
   EXPECT_EQ(services.requests().size(), std::size(cases));
   EXPECT_EQ(fetch_checksum(shared, "https://maven.example.org/a.jar.sha1").error(), "Host not allowed.");
   Reply slow = Reply::text(200, "abc");
-  slow.delay = milliseconds(1500);
+  slow.delay = milliseconds(4000);
   services.on("maven.fabricmc.net", "/slow.sha1", {slow});
   EXPECT_EQ(fetch_checksum(shared, "https://maven.fabricmc.net/slow.sha1").error(), "Network unavailable.");
 }
