@@ -30,16 +30,20 @@ bool digits(std::string_view text, size_t at, size_t count, int& out) {
   return true;
 }
 
+// Date and time of day to the second, in the given layout of six numbers.
+std::string format_fields(const Civil& c, const char* layout) {
+  char text[32];
+  std::snprintf(text, sizeof text, layout, static_cast<int>(c.date.year()), static_cast<unsigned>(c.date.month()),
+                static_cast<unsigned>(c.date.day()), static_cast<long>(c.clock.hours().count()),
+                static_cast<long>(c.clock.minutes().count()), static_cast<long long>(c.clock.seconds().count()));
+  return text;
+}
+
 }  // namespace
 
 std::string format_rfc3339(SystemTime time) {
   const Civil c = split(time);
-  char base[32];
-  std::snprintf(base, sizeof base, "%04d-%02u-%02uT%02ld:%02ld:%02lld", static_cast<int>(c.date.year()),
-                static_cast<unsigned>(c.date.month()), static_cast<unsigned>(c.date.day()),
-                static_cast<long>(c.clock.hours().count()), static_cast<long>(c.clock.minutes().count()),
-                static_cast<long long>(c.clock.seconds().count()));
-  std::string text = base;
+  std::string text = format_fields(c, "%04d-%02u-%02uT%02ld:%02ld:%02lld");
   const long long ns = c.clock.subseconds().count();
   if (ns != 0) {
     char fraction[32];
@@ -100,14 +104,6 @@ std::optional<SystemTime> parse_rfc3339(std::string_view text) {
   return std::chrono::time_point_cast<SystemTime::duration>(point);
 }
 
-std::string format_compact_utc(SystemTime time) {
-  const Civil c = split(time);
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d%02u%02u-%02ld%02ld%02lld", static_cast<int>(c.date.year()),
-                static_cast<unsigned>(c.date.month()), static_cast<unsigned>(c.date.day()),
-                static_cast<long>(c.clock.hours().count()), static_cast<long>(c.clock.minutes().count()),
-                static_cast<long long>(c.clock.seconds().count()));
-  return text;
-}
+std::string format_compact_utc(SystemTime time) { return format_fields(split(time), "%04d%02u%02u-%02ld%02ld%02lld"); }
 
 }  // namespace tolm
