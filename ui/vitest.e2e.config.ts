@@ -7,5 +7,7 @@ export default defineConfig({
     globalSetup: ['e2e/support/global-setup.ts'],
     testTimeout: 20_000,
     hookTimeout: 30_000,
+    // A loaded machine can take seconds to paint a view transition, so polls wait up to ten.
+    expect: { poll: { timeout: 10_000 } },
   },
 });

@@ -1,8 +1,9 @@
-// The accounts module: offline profiles and their identity, the capability flags of each
-// account kind, the build configuration, and the program's saved sign-ins in the credential
-// store.
+// The accounts module: the library's accounts (offline profiles created, accounts removed),
+// offline identity, the capability flags of each account kind, the build configuration, and the
+// program's saved sign-ins in the credential store.
 #pragma once
 
+#include "accounts/account_library.h"
 #include "accounts/build_configuration.h"
 #include "accounts/capabilities.h"
 #include "accounts/offline_profile.h"

@@ -18,13 +18,9 @@
 namespace tolm::commands {
 namespace fs = std::filesystem;
 
-std::string clean_cache_message(uint64_t bytes_freed) {
-  return "Cleared " + std::to_string(bytes_freed >> 20) + " MB of cached downloads. Installed games are retained.";
-}
-
 Status run_clean_cache_job(model::Core& core) {
   TOLM_ASSIGN_OR_RETURN(const uint64_t freed, maintenance::clean_cache(core));
-  model::report_phase(core, "", "ready", clean_cache_message(freed));
+  model::report_phase(core, "", "ready", maintenance::cache_cleaned_message(freed));
   return ok_status();
 }
 

@@ -15,10 +15,8 @@
 
 namespace tolm::commands {
 
-// clean_cache, then "ready" with clean_cache_message of the bytes freed.
+// clean_cache, then "ready" "Cleared {} MB of cached downloads. Installed games are retained.".
 Status run_clean_cache_job(model::Core& core);
-// "Cleared {} MB of cached downloads. Installed games are retained.", whole MiB rounded down.
-std::string clean_cache_message(uint64_t bytes_freed);
 
 // migrate_storage, which records its progress and its "ready" record itself.
 Status run_migrate_storage_job(model::Core& core, const std::string& destination,

@@ -1,7 +1,4 @@
 // The launcher's entry point.
-#include <cstdio>
+#include "lib/startup.h"
 
-int main() {
-  std::puts("TOLM: the launcher window is not built yet; `make test` runs what exists.");
-  return 0;
-}
+int main() { return tolm::lib::run(tolm::lib::RunOptions{.setup = tolm::lib::interim_setup}); }

@@ -45,6 +45,12 @@ class Shell {
   virtual Status hide_window() = 0;
   virtual Status minimize_window() = 0;
   virtual Status set_window_background(const std::string& css_colour) = 0;
+  // Hides the window to the tray; the desktop shell adds the notice shown on a run's first
+  // hide. A shell without a tray only hides the window.
+  virtual Status hide_to_tray() { return hide_window(); }
+  // Whether closing the window hides it to the tray instead (in memory only). A shell without a
+  // tray ignores it.
+  virtual void set_close_to_tray(bool /*on*/) {}
 
   virtual void update_tray(const TrayStatus& status) = 0;
   virtual void notify(const std::string& title, const std::string& body) = 0;

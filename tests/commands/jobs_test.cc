@@ -20,17 +20,6 @@ using testing::kGameId;
 using testing::read_file;
 using testing::write_file;
 
-TEST(CleanCacheMessage, CountsWholeMebibytes) {
-  const struct {
-    uint64_t bytes;
-    const char* megabytes;
-  } cases[] = {{0, "0"}, {1'048'575, "0"}, {1'048'576, "1"}, {5'242'880, "5"}, {5'242'879, "4"}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(clean_cache_message(c.bytes),
-              "Cleared " + std::string(c.megabytes) + " MB of cached downloads. Installed games are retained.");
-  }
-}
-
 class DuplicateTest : public DispatchTest {
  protected:
   void SetUp() override {

@@ -1,0 +1,56 @@
+#include <array>
+#include <string>
+#include <system_error>
+
+#include "maintenance/maintenance.h"
+#include "maintenance/tree_rules.h"
+#include "platform/os_error.h"
+#include "storage/path_safety.h"
+#include "storage/tree_walk.h"
+
+namespace tolm::maintenance {
+namespace fs = std::filesystem;
+namespace {
+
+// The archives the runtime installer downloads into its runtime folders and keeps after
+// unpacking: ZIP on Windows, gzip-compressed tar on Linux.
+constexpr std::array<const char*, 2> kRuntimeArchives = {"runtime.zip", "runtime.tar.gz"};
+
+bool is_runtime_archive(const fs::path& relative) {
+  if (!lies_within(relative, "runtimes")) return false;
+  const std::string name = relative.filename().string();
+  for (const char* archive : kRuntimeArchives) {
+    if (name == archive) return true;
+  }
+  return false;
+}
+
+bool is_removed(const fs::path& relative) { return lies_within(relative, "imports") || is_runtime_archive(relative); }
+
+}  // namespace
+
+Result<uint64_t> clean_cache(model::Core& core) {
+  if (any_game_running(core)) return fail(kStopGamesBeforeCleaning);
+  const fs::path cache = core.data_dir / "cache";
+  TOLM_TRY(storage::refuse_links(cache));
+  if (!metadata_readable(cache)) return uint64_t{0};
+  uint64_t removed = 0;
+  TOLM_TRY(storage::walk_tree(cache, [&removed](const storage::TreeEntry& entry) -> Status {
+    if (entry.kind != storage::TreeEntryKind::file || !is_removed(entry.relative)) return ok_status();
+    TOLM_ASSIGN_OR_RETURN(const uint64_t length, entry.length());
+    std::error_code ec;
+    fs::remove(entry.path, ec);
+    if (ec) return fail(os_error_text(ec));
+    removed = saturating_add(removed, length);
+    return ok_status();
+  }));
+  // The import reviews point at sources that are gone now; report previews go with them.
+  core.pending.with([](auto& pending) { pending.clear(); });
+  return removed;
+}
+
+std::string cache_cleaned_message(uint64_t bytes) {
+  return "Cleared " + std::to_string(bytes >> 20) + " MB of cached downloads. Installed games are retained.";
+}
+
+}  // namespace tolm::maintenance

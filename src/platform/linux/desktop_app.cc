@@ -1,0 +1,280 @@
+#include "platform/linux/desktop_app.h"
+
+#include <gtk/gtk.h>
+#include <libnotify/notify.h>
+
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "platform/linux/desktop_open.h"
+#include "platform/linux/file_dialog.h"
+#include "platform/linux/main_thread.h"
+#include "platform/linux/page_view.h"
+#include "platform/linux/restart.h"
+#include "platform/linux/tray_indicator.h"
+
+namespace tolm::platform::desktop {
+namespace {
+
+using nlohmann::json;
+
+constexpr char kNoWindow[] = "No desktop window";
+
+class GtkDesktop final : public DesktopApp {
+ public:
+  GtkDesktop(const DesktopConfig& config, DesktopClient& client) : config_(config), client_(client) {}
+
+  int run_loop() {
+    GtkApplication* app = gtk_application_new(config_.app_id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+    app_ = app;
+    g_signal_connect(app, "activate", G_CALLBACK(+[](GtkApplication*, gpointer self) {
+                       static_cast<GtkDesktop*>(self)->on_activate();
+                     }),
+                     this);
+    // The command line is never read: a second start only hands over to the first.
+    const int status = g_application_run(G_APPLICATION(app), 0, nullptr);
+    app_ = nullptr;
+    return status != 0 ? status : exit_status_;
+  }
+
+  // Shell: events.
+  void emit(const std::string& event, const nlohmann::ordered_json& payload) override {
+    std::lock_guard lock(events_mutex_);
+    events_.push_back(nlohmann::ordered_json::array({event, payload})
+                          .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    if (drain_posted_) return;
+    drain_posted_ = true;
+    post_to_main([this] { drain_events(); });
+  }
+
+  // Shell: openers.
+  Status open_uri(const std::string& uri) override { return open_uri_with_default(uri); }
+  Status open_path(const std::filesystem::path& path) override { return open_path_with_default(path); }
+  Status reveal_file(const std::filesystem::path& path) override { return reveal_in_file_manager(path); }
+
+  // Shell: window "main".
+  Status show_window() override {
+    return on_window([](GtkWindow* window) {
+      gtk_widget_show(GTK_WIDGET(window));
+      gtk_window_deiconify(window);
+      gtk_window_present_with_time(window, gtk_get_current_event_time());
+    });
+  }
+  Status hide_window() override {
+    return on_window([](GtkWindow* window) { gtk_widget_hide(GTK_WIDGET(window)); });
+  }
+  Status minimize_window() override { return on_window([](GtkWindow* window) { gtk_window_iconify(window); }); }
+  Status set_window_background(const std::string& css_colour) override {
+    GdkRGBA colour;
+    if (!gdk_rgba_parse(&colour, css_colour.c_str())) return fail("Invalid colour " + css_colour + ".");
+    return call_on_main<Status>([this, colour]() -> Status {
+      if (page_ == nullptr) return fail(kNoWindow);
+      page_->set_background(colour);
+      return ok_status();
+    });
+  }
+  Status hide_to_tray() override {
+    return call_on_main<Status>([this] { return client_.hide_to_tray(); });
+  }
+  void set_close_to_tray(bool on) override {
+    post_to_main([this, on] { client_.set_close_to_tray(on); });
+  }
+
+  // Shell: tray and notifications.
+  void update_tray(const TrayStatus& status) override {
+    post_to_main([this, status] { tray_.show(client_.tray_view(status)); });
+  }
+  void notify(const std::string& title, const std::string& body) override {
+    post_to_main([title, body] {
+      NotifyNotification* notice = notify_notification_new(title.c_str(), body.c_str(), nullptr);
+      notify_notification_show(notice, nullptr);  // no notification service: nothing shown
+      g_object_unref(notice);
+    });
+  }
+
+  // Shell: the application.
+  void restart() override {
+    if (!start_successor().ok()) return;
+    quit(0);
+  }
+  void quit(int status) override {
+    post_to_main([this, status] {
+      exit_status_ = status;
+      if (app_ != nullptr) g_application_quit(G_APPLICATION(app_));
+    });
+  }
+
+  Status build_tray(const std::vector<TrayEntry>& entries) override {
+    return tray_.build(entries, [this](const std::string& id) { client_.on_tray_item(id); });
+  }
+
+ private:
+  Status on_window(std::function<void(GtkWindow*)> action) {
+    return call_on_main<Status>([this, action = std::move(action)]() -> Status {
+      if (window_ == nullptr) return fail(kNoWindow);
+      action(window_);
+      return ok_status();
+    });
+  }
+
+  void on_activate() {
+    if (window_ != nullptr) {
+      // A second start handed over: bring the window back, also from the tray.
+      (void)show_window();
+      return;
+    }
+    create_window();
+    const Status started = client_.on_started(*this);
+    if (!started.ok()) {
+      std::fprintf(stderr, "%s\n", started.error().c_str());
+      exit_status_ = 1;
+      g_application_quit(G_APPLICATION(app_));
+      return;
+    }
+    page_->load();
+  }
+
+  void create_window() {
+    GtkWidget* widget = gtk_application_window_new(app_);
+    window_ = GTK_WINDOW(widget);
+    gtk_window_set_title(window_, config_.window_title.c_str());
+    gtk_window_set_role(window_, "main");
+    gtk_window_set_default_size(window_, config_.width, config_.height);
+    GdkGeometry limits{};
+    limits.min_width = config_.min_width;
+    limits.min_height = config_.min_height;
+    gtk_window_set_geometry_hints(window_, nullptr, &limits, GDK_HINT_MIN_SIZE);
+    gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+    gtk_window_set_resizable(window_, TRUE);
+    // An empty title bar that is never shown: GTK then draws the frame itself, with resize edges
+    // and a shadow but no title bar, and the page draws its own.
+    GtkWidget* no_title_bar = gtk_event_box_new();
+    gtk_widget_set_no_show_all(no_title_bar, TRUE);
+    gtk_window_set_titlebar(window_, no_title_bar);
+    set_window_colour(widget);
+
+    g_signal_connect(widget, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                       static_cast<GtkDesktop*>(self)->client_.on_close_request();
+                       return TRUE;  // the close rule decides; it quits the loop itself
+                     }),
+                     this);
+    g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                       static_cast<GtkDesktop*>(self)->window_ = nullptr;
+                     }),
+                     this);
+
+    page_ = std::make_unique<PageView>(
+        config_, PageView::Handlers{
+                     [this](const std::string& kind, const std::string& name, const json& args, PageReply reply) {
+                       on_page_message(kind, name, args, std::move(reply));
+                     },
+                     [this](std::vector<std::string> paths) { emit("drop-paths", paths); },
+                 });
+    gtk_container_add(GTK_CONTAINER(widget), page_->widget());
+    gtk_widget_show(page_->widget());
+    gtk_widget_show(widget);
+  }
+
+  void set_window_colour(GtkWidget* widget) {
+    GtkCssProvider* css = gtk_css_provider_new();
+    const std::string rule = "window { background-color: " + config_.background + "; }";
+    gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+  }
+
+  void on_page_message(const std::string& kind, const std::string& name, const json& args, PageReply reply) {
+    if (kind == "invoke") {
+      client_.on_page_command(name, args, std::move(reply));
+    } else if (kind == "window") {
+      reply(window_command(name));
+    } else if (kind == "dialog" && (name == "open" || name == "save")) {
+      show_file_dialog(window_, name == "save", args, [reply = std::move(reply)](std::optional<std::string> path) {
+        reply(path ? json(*path) : json());
+      });
+    } else {
+      reply(fail("Unknown bridge call " + kind + "." + name + "."));
+    }
+  }
+
+  Result<json> window_command(const std::string& name) {
+    if (window_ == nullptr) return fail(kNoWindow);
+    if (name == "minimize") {
+      gtk_window_iconify(window_);
+    } else if (name == "toggleMaximize") {
+      if (gtk_window_is_maximized(window_)) {
+        gtk_window_unmaximize(window_);
+      } else {
+        gtk_window_maximize(window_);
+      }
+    } else if (name == "close") {
+      client_.on_close_request();
+    } else if (name == "isMaximized") {
+      return json(static_cast<bool>(gtk_window_is_maximized(window_)));
+    } else if (name == "startDragging") {
+      start_dragging();
+    } else {
+      return fail("Unknown window command " + name + ".");
+    }
+    return json();
+  }
+
+  // The page asks on its mouse-down in the title bar; the button is still held, so the window
+  // manager takes the move from the pointer's current place.
+  void start_dragging() {
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(window_)));
+    GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+    if (pointer == nullptr) return;
+    gint x = 0;
+    gint y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    gtk_window_begin_move_drag(window_, 1, x, y, gtk_get_current_event_time());
+  }
+
+  void drain_events() {
+    std::deque<std::string> batch;
+    {
+      std::lock_guard lock(events_mutex_);
+      batch.swap(events_);
+      drain_posted_ = false;
+    }
+    if (page_ == nullptr || batch.empty()) return;
+    std::string text = "[";
+    for (const std::string& item : batch) {
+      if (text.size() > 1) text += ',';
+      text += item;
+    }
+    text += ']';
+    page_->deliver(text);
+  }
+
+  const DesktopConfig& config_;
+  DesktopClient& client_;
+  GtkApplication* app_ = nullptr;
+  GtkWindow* window_ = nullptr;
+  std::unique_ptr<PageView> page_;
+  TrayIndicator tray_;
+  int exit_status_ = 0;
+
+  std::mutex events_mutex_;
+  std::deque<std::string> events_;
+  bool drain_posted_ = false;
+};
+
+}  // namespace
+
+int DesktopApp::run(const DesktopConfig& config, DesktopClient& client) {
+  notify_init("TOLM");
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "TOLM desktop runtime failed: the display could not be opened\n");
+    return 1;
+  }
+  // Pool threads may still reach the shell after the loop has ended; it lives until the process exits.
+  auto* desktop = new GtkDesktop(config, client);
+  return desktop->run_loop();
+}
+
+}  // namespace tolm::platform::desktop

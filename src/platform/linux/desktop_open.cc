@@ -1,0 +1,52 @@
+#include "platform/linux/desktop_open.h"
+
+#include <gio/gio.h>
+
+namespace tolm::platform::desktop {
+namespace {
+
+Status from_error(GError* error) {
+  std::string text = error->message;
+  g_error_free(error);
+  return fail(std::move(text));
+}
+
+std::string file_uri(const std::filesystem::path& path) {
+  GFile* file = g_file_new_for_path(path.c_str());
+  gchar* uri = g_file_get_uri(file);
+  std::string text = uri;
+  g_free(uri);
+  g_object_unref(file);
+  return text;
+}
+
+}  // namespace
+
+Status open_uri_with_default(const std::string& uri) {
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return from_error(error);
+  return ok_status();
+}
+
+Status open_path_with_default(const std::filesystem::path& path) { return open_uri_with_default(file_uri(path)); }
+
+Status reveal_in_file_manager(const std::filesystem::path& path) {
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (bus != nullptr) {
+    const std::string uri = file_uri(path);
+    const gchar* uris[] = {uri.c_str(), nullptr};
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+        "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    g_object_unref(bus);
+    if (reply != nullptr) {
+      g_variant_unref(reply);
+      return ok_status();
+    }
+  }
+  if (error != nullptr) g_error_free(error);
+  return open_path_with_default(path.parent_path());
+}
+
+}  // namespace tolm::platform::desktop

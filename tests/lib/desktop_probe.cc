@@ -1,0 +1,169 @@
+// A test build of the launcher: the real start-up, window, web view and bridge, serving a probe
+// page (or, with TOLM_PROBE_PAGE=embedded, the real page) and a router that writes each dispatch
+// to standard output as one JSON line. The probe page checks the bridge from inside and sends its
+// findings as the op "report". TOLM_PROBE_MODE=hide makes the page hide the window to the tray,
+// =restart restart the program once; TOLM_PROBE_SETUP_FAILS=TEXT makes the setup hook fail with
+// TEXT. Never installed.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+#include "lib/startup.h"
+
+namespace {
+
+using nlohmann::json;
+using tolm::Result;
+
+constexpr char kProbeHtml[] = R"HTML(<!doctype html>
+<html><head><meta charset="utf-8"><title>probe</title>
+<script>window.inlineRan = true;</script>
+<script type="module" src="/probe.js"></script>
+</head><body style="background:#F4F3EE"><h1>probe</h1></body></html>
+)HTML";
+
+constexpr char kProbeJs[] = R"JS(
+const bridge = window.__TOLM__;
+const call = (op, args) => bridge.invoke('dispatch', args === undefined ? { op } : { op, args });
+const outcome = (promise) => promise.then((value) => ({ value }), (error) => ({ error, type: typeof error }));
+const mode = await call('mode');
+if (mode === 'hide') {
+  await call('hide');
+} else if (mode === 'restart') {
+  const starts = Number(localStorage.getItem('probe-starts') || '0') + 1;
+  localStorage.setItem('probe-starts', String(starts));
+  await call('report', { starts });
+  await call(starts === 1 ? 'restart' : 'quit');
+} else {
+const report = { bridge: typeof bridge, inlineBlocked: window.inlineRan !== true, origin: location.origin,
+                 viewport: [window.innerWidth, window.innerHeight] };
+report.snapshot = await outcome(call('snapshot'));
+if (sessionStorage.getItem('probe-reloaded') === null) {
+  // A second load of the same view must get a working bridge with a fresh token.
+  sessionStorage.setItem('probe-reloaded', '1');
+  location.reload();
+} else {
+  report.reloaded = true;
+  const raw = window.webkit.messageHandlers.tolm;
+  report.tokenless = JSON.parse(await raw.postMessage({ call: 'invoke', name: 'dispatch', args: { op: 'snapshot' } }));
+  report.wrongToken = JSON.parse(await raw.postMessage({ token: 'f'.repeat(64), call: 'invoke', name: 'dispatch',
+                                                         args: { op: 'snapshot' } }));
+  report.missingOp = await outcome(bridge.invoke('dispatch', {}));
+  report.unknownCommand = await outcome(bridge.invoke('nope', {}));
+  report.unknownOp = await outcome(call('nothingHere'));
+  report.thrown = await outcome(call('throw'));
+  report.afterThrow = await outcome(call('snapshot'));
+  report.argsSeen = await outcome(call('echo'));
+  const started = performance.now();
+  await Promise.all([call('sleep', { ms: 1500 }), call('sleep', { ms: 1500 })]);
+  report.twoSleepsMs = performance.now() - started;
+  const events = [];
+  const done = new Promise((resolve) => {
+    const stop = bridge.listen((event, payload) => {
+      events.push([event, payload]);
+      if (event === 'state-changed') { stop(); resolve(); }
+    });
+  });
+  await call('emit', { count: 200 });
+  await done;
+  report.events = events;
+  report.isMaximized = await outcome(bridge.window.isMaximized());
+  report.newWindow = window.open('tolm://app/index.html') === null;
+  location.href = 'file:///etc/hostname';
+  await new Promise((resolve) => setTimeout(resolve, 700));
+  report.stayedOnPage = location.href;
+  const starts = Number(localStorage.getItem('probe-starts') || '0') + 1;
+  localStorage.setItem('probe-starts', String(starts));
+  report.starts = starts;
+  report.frozen = Object.isFrozen(bridge) && Object.getOwnPropertyDescriptor(window, '__TOLM__').writable === false;
+  await call('report', report);
+  // Nothing runs, so the close rule lets the window close and the program end with status 0.
+  bridge.window.close();
+}
+}
+)JS";
+
+std::optional<tolm::platform::desktop::PageFile> probe_page(std::string_view path) {
+  if (path == "/" || path == "/index.html") return tolm::platform::desktop::PageFile{"text/html; charset=utf-8", kProbeHtml};
+  if (path == "/probe.js") return tolm::platform::desktop::PageFile{"text/javascript; charset=utf-8", kProbeJs};
+  return std::nullopt;
+}
+
+void print_line(const json& line) {
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  std::printf("%s\n", line.dump().c_str());
+  std::fflush(stdout);
+}
+
+class ProbeRouter final : public tolm::lib::CommandRouter, public tolm::lib::Activity {
+ public:
+  ProbeRouter(tolm::platform::Shell& shell, std::string mode) : shell_(shell), mode_(std::move(mode)) {}
+
+  Result<json> dispatch(const std::string& op, const json& args) override {
+    print_line({{"op", op}});
+    if (op == "snapshot") return json{{"probe", true}};
+    if (op == "mode") return json(mode_);
+    if (op == "hide") return shell_.hide_to_tray().ok() ? json(true) : json(false);
+    if (op == "restart") {
+      shell_.restart();
+      return json(true);
+    }
+    if (op == "echo") return args;
+    if (op == "sleep") {
+      std::this_thread::sleep_for(std::chrono::milliseconds(args.value("ms", 0)));
+      return json(true);
+    }
+    if (op == "throw") throw std::runtime_error("probe fault");
+    if (op == "emit") {
+      const int count = args.value("count", 0);
+      for (int i = 0; i < count; ++i) shell_.emit("probe-event", i);
+      shell_.emit("state-changed", nullptr);
+      return json(true);
+    }
+    if (op == "report") {
+      print_line({{"report", args}, {"pid", getpid()}});
+      return json(true);
+    }
+    if (op == "quit") {
+      shell_.quit(0);
+      return json(true);
+    }
+    return tolm::fail("Unknown probe op.");
+  }
+  Result<json> check_update() override { return tolm::fail("No update feed."); }
+  Result<json> install_update() override { return tolm::fail("No update feed."); }
+  bool busy() const override { return false; }
+  bool game_running() const override { return false; }
+
+ private:
+  tolm::platform::Shell& shell_;
+  std::string mode_;
+};
+
+std::string env_text(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+}  // namespace
+
+int main() {
+  tolm::lib::RunOptions options;
+  options.setup = [](tolm::lib::AppContext& context) -> Result<tolm::lib::SetupOutcome> {
+    if (const std::string failure = env_text("TOLM_PROBE_SETUP_FAILS"); !failure.empty()) return tolm::fail(failure);
+    TOLM_TRY(context.build_tray());
+    auto router = std::make_shared<ProbeRouter>(context.shell, env_text("TOLM_PROBE_MODE"));
+    return tolm::lib::SetupOutcome{router, router};
+  };
+  if (env_text("TOLM_PROBE_PAGE") != "embedded") options.page = probe_page;
+  return tolm::lib::run(options);
+}
