@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "accounts/account_library.h"
 #include "catalog/catalog.h"
 #include "commands/arguments.h"
 #include "commands/content_run.h"
@@ -18,7 +19,6 @@
 #include "model/library.h"
 #include "musiclinks/musiclinks.h"
 #include "news/news.h"
-#include "platform/not_built.h"
 #include "servers/servers.h"
 #include "skins/skins.h"
 
@@ -94,16 +94,16 @@ Reply duplicate(const Request& r) {
 
 Reply sign_in(const Request& r) { return start_sign_in(r.context.launch_thread, r.core); }
 
-// The account library's services are not part of this build yet; the arguments are read as
-// they will be.
+// The new account itself is not the answer: the page reads it from the snapshot.
 Reply offline_account(const Request& r) {
-  TOLM_TRY(require_str_arg(r.args, "name"));
-  return answer_snapshot(r, not_built());
+  TOLM_ASSIGN_OR_RETURN(const std::string name, require_str_arg(r.args, "name"));
+  const Result<model::Account> created = accounts::create_offline_account(*r.core, name);
+  return answer_snapshot(r, created.ok() ? ok_status() : Status(created.failure()));
 }
 
 Reply remove_account(const Request& r) {
-  TOLM_TRY(require_str_arg(r.args, "id"));
-  return answer_snapshot(r, not_built());
+  TOLM_ASSIGN_OR_RETURN(const std::string id, require_str_arg(r.args, "id"));
+  return answer_snapshot(r, accounts::remove_account(*r.core, *r.context.credentials, id));
 }
 
 Reply account_skin(const Request& r) {

@@ -1,7 +1,7 @@
 // What the dispatcher's tests share: a data directory where the program would resolve it (so the
 // migration gate passes until a test moves it), a Core with a shell that notes whether the
-// runner was busy at every event, and a context with a fixed machine whose job threads run
-// inline, so a started job has ended when its starter answers.
+// runner was busy at every event, and a context with a fixed machine, an in-memory credential
+// store and job threads that run inline, so a started job has ended when its starter answers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include "commands/dispatcher.h"
 #include "model/core.h"
 #include "model/library.h"
+#include "support/fake_credential_store.h"
 #include "support/library_fixture.h"
 #include "support/recording_shell.h"
 #include "support/temp_dir.h"
@@ -63,6 +64,7 @@ inline DispatchContext test_context(const std::filesystem::path& xdg_data_home) 
       .free_space = [](const std::filesystem::path&) { return kFreeBytes; },
       .build_config = accounts::build_config,
       .launch_thread = run_inline,
+      .credentials = std::make_shared<testing::FakeCredentialStore>(),
   };
 }
 

@@ -260,6 +260,21 @@ TEST_F(DispatchTest, OpenMusicLinkNeedsADesktopAfterItsLink) {
   EXPECT_EQ(error_of("openMusicLink", {{"url", "https://music.youtube.com/watch?v=x"}}), kNoDesktopWindow);
 }
 
+TEST_F(DispatchTest, AccountChangesAnswerTheSnapshot) {
+  const Result<json> created = dispatch("offlineAccount", {{"name", "Steve"}});
+  ASSERT_TRUE(created.ok()) << created.error();
+  const json& accounts = (*created)["data"]["accounts"];
+  ASSERT_EQ(accounts.size(), 1u);
+  EXPECT_EQ(accounts[0]["name"], "Steve");
+  EXPECT_EQ((*created)["data"]["selectedAccount"], accounts[0]["id"]);
+
+  EXPECT_EQ(error_of("offlineAccount", {{"name", "steve"}}), "That profile name already exists.");
+  EXPECT_EQ(error_of("removeAccount", {{"id", "nobody"}}), "Account not found");
+  const Result<json> removed = dispatch("removeAccount", {{"id", accounts[0]["id"]}});
+  ASSERT_TRUE(removed.ok()) << removed.error();
+  EXPECT_EQ((*removed)["data"]["accounts"], json::array());
+}
+
 // The synchronous content run.
 
 TEST_F(DispatchTest, AFailedContentRunIsRecordedBeforeTheRunnerIsFreed) {

@@ -25,6 +25,7 @@
 #include "harness/event_log_shell.h"
 #include "lib/setup_core.h"
 #include "model/data_dir.h"
+#include "support/fake_credential_store.h"
 
 namespace tolm::harness {
 namespace {
@@ -143,7 +144,9 @@ int run(int argc, char** argv) {
     return 1;
   }
   JobTracker jobs;
-  commands::DispatchContext context = commands::program_context(folders);
+  // Saved sign-ins stay in memory: the harness never touches the desktop's keyring.
+  commands::DispatchContext context =
+      commands::program_context(folders, std::make_shared<testing::FakeCredentialStore>());
   context.launch_thread = jobs.launcher();
   const commands::Dispatcher dispatcher(std::move(context));
   for (const Request& request : options->requests) {

@@ -15,6 +15,8 @@ Status RequestShell::minimize_window() { return request("minimize_window", nlohm
 Status RequestShell::set_window_background(const std::string& css_colour) {
   return request("set_window_background", {{"colour", css_colour}});
 }
+Status RequestShell::hide_to_tray() { return request("hide_to_tray", nlohmann::ordered_json::object()); }
+void RequestShell::set_close_to_tray(bool on) { (void)request("set_close_to_tray", {{"on", on}}); }
 void RequestShell::update_tray(const platform::TrayStatus& status) {
   (void)request(
       "update_tray",

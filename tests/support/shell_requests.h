@@ -1,8 +1,8 @@
 // A Shell that hands every request other than emit, by name with its arguments, to one function:
 // how the test shells record what the program asks of the desktop. Names and arguments:
 // open_uri {uri}, open_path {path}, reveal_file {path}, show_window {}, hide_window {},
-// minimize_window {}, set_window_background {colour}, update_tray {tooltip, play, canPlay,
-// running}, notify {title, body}, restart {}, quit {status}.
+// minimize_window {}, set_window_background {colour}, hide_to_tray {}, set_close_to_tray {on},
+// update_tray {tooltip, play, canPlay, running}, notify {title, body}, restart {}, quit {status}.
 #pragma once
 
 #include <filesystem>
@@ -22,6 +22,8 @@ class RequestShell : public platform::Shell {
   Status hide_window() override;
   Status minimize_window() override;
   Status set_window_background(const std::string& css_colour) override;
+  Status hide_to_tray() override;
+  void set_close_to_tray(bool on) override;
   void update_tray(const platform::TrayStatus& status) override;
   void notify(const std::string& title, const std::string& body) override;
   void restart() override;
