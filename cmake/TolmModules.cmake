@@ -9,21 +9,25 @@
 
 set_property(GLOBAL PROPERTY TOLM_MODULES "")
 
+function(tolm_check_module_uses name layer uses)
+  foreach(dep IN LISTS uses)
+    if(NOT TARGET tolm_${dep})
+      message(FATAL_ERROR "module ${name} uses ${dep}, which is not defined before it")
+    endif()
+    get_target_property(dep_layer tolm_${dep} TOLM_LAYER)
+    if(dep_layer GREATER layer OR (dep_layer EQUAL layer AND NOT layer EQUAL 4
+       AND NOT (name STREQUAL "network" AND dep STREQUAL "storage")))
+      message(FATAL_ERROR "module ${name} (layer ${layer}) may not use ${dep} (layer ${dep_layer})")
+    endif()
+  endforeach()
+endfunction()
+
 function(tolm_module)
   cmake_parse_arguments(M "" "NAME;LAYER" "SOURCES;USES;LIBS;PRIVATE_LIBS" ${ARGN})
   if(NOT M_NAME OR "${M_LAYER}" STREQUAL "")
     message(FATAL_ERROR "tolm_module needs NAME and LAYER")
   endif()
-  foreach(dep IN LISTS M_USES)
-    if(NOT TARGET tolm_${dep})
-      message(FATAL_ERROR "module ${M_NAME} uses ${dep}, which is not defined before it")
-    endif()
-    get_target_property(dep_layer tolm_${dep} TOLM_LAYER)
-    if(dep_layer GREATER M_LAYER OR (dep_layer EQUAL M_LAYER AND NOT M_LAYER EQUAL 4
-       AND NOT (M_NAME STREQUAL "network" AND dep STREQUAL "storage")))
-      message(FATAL_ERROR "module ${M_NAME} (layer ${M_LAYER}) may not use ${dep} (layer ${dep_layer})")
-    endif()
-  endforeach()
+  tolm_check_module_uses(${M_NAME} ${M_LAYER} "${M_USES}")
   add_library(tolm_${M_NAME} STATIC ${M_SOURCES})
   set_target_properties(tolm_${M_NAME} PROPERTIES TOLM_LAYER ${M_LAYER})
   target_include_directories(tolm_${M_NAME} PUBLIC ${CMAKE_SOURCE_DIR}/src)
@@ -32,6 +36,22 @@ function(tolm_module)
   target_link_libraries(tolm_${M_NAME} PUBLIC ${used_targets} ${M_LIBS} PRIVATE ${M_PRIVATE_LIBS})
   set_property(GLOBAL APPEND PROPERTY TOLM_MODULES ${M_NAME})
   set_property(GLOBAL PROPERTY TOLM_USES_${M_NAME} "${M_USES}")
+endfunction()
+
+# A further library built from files of a module's folder, apart from tolm_<module>, so that a
+# program can link that part without the rest. Its uses count as the module's own, in its layer.
+#
+#   tolm_module_library(MODULE lib TARGET tolm_setup_core SOURCES setup_core.cc USES commands)
+function(tolm_module_library)
+  cmake_parse_arguments(M "" "MODULE;TARGET" "SOURCES;USES;LIBS" ${ARGN})
+  get_target_property(layer tolm_${M_MODULE} TOLM_LAYER)
+  tolm_check_module_uses(${M_MODULE} ${layer} "${M_USES}")
+  add_library(${M_TARGET} STATIC ${M_SOURCES})
+  target_include_directories(${M_TARGET} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_compile_options(${M_TARGET} PRIVATE ${TOLM_WARNINGS})
+  list(TRANSFORM M_USES PREPEND tolm_ OUTPUT_VARIABLE used_targets)
+  target_link_libraries(${M_TARGET} PUBLIC ${used_targets} ${M_LIBS})
+  set_property(GLOBAL APPEND PROPERTY TOLM_USES_${M_MODULE} ${M_USES})
 endfunction()
 
 define_property(TARGET PROPERTY TOLM_LAYER BRIEF_DOCS "module layer" FULL_DOCS "module layer")

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/shell.h"
+#include "support/shell_requests.h"
 
 namespace tolm::testing {
 
@@ -23,20 +24,9 @@ struct RecordedCall {
   nlohmann::ordered_json args;  // the arguments by name; an empty object when there are none
 };
 
-class RecordingShell : public platform::Shell {
+class RecordingShell : public RequestShell {
  public:
   void emit(const std::string& event, const nlohmann::ordered_json& payload) override;
-  Status open_uri(const std::string& uri) override;
-  Status open_path(const std::filesystem::path& path) override;
-  Status reveal_file(const std::filesystem::path& path) override;
-  Status show_window() override;
-  Status hide_window() override;
-  Status minimize_window() override;
-  Status set_window_background(const std::string& css_colour) override;
-  void update_tray(const platform::TrayStatus& status) override;
-  void notify(const std::string& title, const std::string& body) override;
-  void restart() override;
-  void quit(int status) override;
 
   std::vector<RecordedEvent> events() const;
   // The events of one name, in the order they were emitted.
@@ -45,9 +35,10 @@ class RecordingShell : public platform::Shell {
   std::vector<RecordedCall> calls_named(const std::string& name) const;
   void clear();
 
- private:
-  Status record(std::string name, nlohmann::ordered_json args);
+ protected:
+  Status request(std::string name, nlohmann::ordered_json args) override;
 
+ private:
   mutable std::mutex mutex_;
   std::vector<RecordedEvent> events_;
   std::vector<RecordedCall> calls_;

@@ -1,0 +1,35 @@
+#include "commands/arguments.h"
+
+#include <utility>
+
+namespace tolm::commands {
+namespace {
+
+const nlohmann::json* member(const nlohmann::json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  const auto found = object.find(key);
+  return found == object.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+Result<std::string> require_str_arg(const nlohmann::json& args, std::string_view key) {
+  std::optional<std::string> text = optional_str_arg(args, key);
+  if (!text) return fail("Missing " + std::string(key) + ".");
+  return std::move(*text);
+}
+
+std::optional<std::string> optional_str_arg(const nlohmann::json& args, std::string_view key) {
+  const nlohmann::json* value = member(args, key);
+  if (value == nullptr || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
+bool flag_arg(const nlohmann::json& args, std::string_view key) {
+  const nlohmann::json* value = member(args, key);
+  return value != nullptr && value->is_boolean() && value->get<bool>();
+}
+
+std::optional<std::string> json_as_str(const nlohmann::json& value) { return optional_str_arg(value, "gameId"); }
+
+}  // namespace tolm::commands

@@ -1,0 +1,28 @@
+// The synchronous content run: the three content installs take the busy flag in the dispatcher
+// and run inside the dispatch call, which answers when they end. Meanwhile every other request
+// is still answered, and `cancel` reaches the install through Core.cancel.
+#pragma once
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+#include "model/core.h"
+#include "platform/result.h"
+
+namespace tolm::commands {
+
+// Exchanges Core.busy with true (failing with kAnotherOperation, having changed and recorded
+// nothing, when it was set), clears Core.cancel and runs `body`, a thrown fault becoming
+// kInternalFailure. A failure is recorded as "failed" for the text `gameId` of `args` when there
+// is one (a cancelled run included) before Core.busy is cleared, so that no starter can win the
+// flag and have its "planning" record overwritten; "state-changed" comes last. Answers the
+// body's result.
+Result<nlohmann::json> run_content_operation(model::Core& core, const nlohmann::json& args,
+                                             const std::function<Result<nlohmann::json>()>& body);
+
+// The content service of the op: discoverUpdate updates one item, discoverInstall installs,
+// any other op downloads a modpack; each gets Core and the whole args.
+Result<nlohmann::json> route_discover_operation(std::string_view op, model::Core& core, const nlohmann::json& args);
+
+}  // namespace tolm::commands

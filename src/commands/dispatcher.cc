@@ -1,0 +1,62 @@
+#include "commands/dispatcher.h"
+
+#include <utility>
+
+#include "commands/handlers.h"
+#include "commands/messages.h"
+#include "commands/migration_gate.h"
+#include "commands/op_table.h"
+
+namespace tolm::commands {
+namespace {
+
+Status apply_guard(model::Core& core, const OpSpec& spec) {
+  switch (spec.guard) {
+    case Guard::kNone:
+      return ok_status();
+    case Guard::kChange:
+      if (core.busy.load()) return fail(kChangeGuard);
+      return ok_status();
+    case Guard::kReview:
+      if (core.busy.load()) return fail(kReviewGuard);
+      core.cancel.exchange(false);
+      return ok_status();
+    case Guard::kBusy:
+      if (core.busy.load()) return fail(spec.busy_message);
+      return ok_status();
+  }
+  return ok_status();
+}
+
+Handler find_handler(std::string_view op) {
+  for (const HandlerTable* table : {&routed_handlers(), &inline_handlers()}) {
+    if (const auto found = table->find(op); found != table->end()) return found->second;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Dispatcher::Dispatcher(DispatchContext context) : context_(std::move(context)) {}
+
+Result<nlohmann::json> Dispatcher::handle_dispatch(std::shared_ptr<model::Core> core, std::string_view op,
+                                                   const nlohmann::json& args) const {
+  try {
+    return dispatch_checked(core, op, args);
+  } catch (...) {
+    return fail(kOperationWorkerFailed);
+  }
+}
+
+Result<nlohmann::json> Dispatcher::dispatch_checked(const std::shared_ptr<model::Core>& core, std::string_view op,
+                                                    const nlohmann::json& args) const {
+  const OpSpec* spec = find_operation(op);
+  TOLM_TRY(apply_migration_gate(*core, context_.folders, spec != nullptr && spec->migration_exempt));
+  const Handler handler = spec == nullptr ? nullptr : find_handler(op);
+  if (handler == nullptr) return fail(kUnknownCommand);
+  TOLM_TRY(apply_guard(*core, *spec));
+  static const nlohmann::json kNoArguments = nlohmann::json::object();
+  return handler(Request{op, args.is_object() ? args : kNoArguments, core, context_});
+}
+
+}  // namespace tolm::commands

@@ -1,0 +1,62 @@
+// The bodies of the twelve long operations, each run by run_job on its job thread after its
+// starter's "planning" record. A body records the phases and the success record that are its own
+// and returns the first failure of its work unchanged; the frame turns that into the final
+// record. Records with an empty game id belong to the operations without a game.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "engine/engine.h"
+#include "model/core.h"
+#include "platform/result.h"
+
+namespace tolm::commands {
+
+// clean_cache, then "ready" "Cleared {} MB of cached downloads. Installed games are retained.".
+Status run_clean_cache_job(model::Core& core);
+
+// migrate_storage, which records its progress and its "ready" record itself.
+Status run_migrate_storage_job(model::Core& core, const std::string& destination,
+                               const std::filesystem::path& base_folder);
+
+// The Microsoft sign-in: "ready" "Minecraft Java account verified." when signed in,
+// "cancelled" "Sign-in cancelled." when the browser wait saw the cancel flag.
+Status run_sign_in_job(model::Core& core);
+
+// Moves one item (`relative` to the game folder, already limited to one entry of a content
+// folder) into trash/content/<game id>/<new UUID>/ after a full content backup of the game; then
+// "ready" "Content removed from this game. A backup and retained copy are available.". A failed
+// folder creation or move answers the system's text; the backup and trash folders stay.
+Status run_remove_content_job(model::Core& core, const std::string& game_id, const std::filesystem::path& relative);
+
+// launch_game, with or without a server to join; its record stays "running".
+Status run_launch_job(model::Core& core, const std::string& game_id, const std::optional<engine::JoinServer>& server);
+
+// migrate_instance, then "ready" "<name> is in your library. Press Install to download its
+// Minecraft files." for the new game.
+Status run_migrate_instance_job(model::Core& core, const std::string& instance_folder, bool worlds_only,
+                                uint64_t memory_mb);
+
+// apply_reviewed_import, which records its own "ready".
+Status run_apply_import_job(model::Core& core, const std::string& token);
+
+// "backup" "Creating a verified content backup", backup_game_content, "ready" "Backup saved.".
+Status run_backup_job(model::Core& core, const std::string& game_id);
+
+// "backup" "Restoring backup; preserving current content first", restore_backup, "ready"
+// "Backup restored.".
+Status run_restore_job(model::Core& core, const std::string& game_id, const std::string& backup_id);
+
+// A verified copy of a stopped game as a new selected game "<name> copy" with a new id and its
+// own folder, no play time and no last-played time, everything else as the source; records
+// "copying" "Creating a verified copy of this game", then "ready" "Game duplicated." for the
+// source. A failed copy leaves the partial folder without a library entry.
+Status run_duplicate_game_job(model::Core& core, const std::string& game_id);
+
+// install_game, which records its own "ready".
+Status run_install_job(model::Core& core, const std::string& game_id);
+
+}  // namespace tolm::commands

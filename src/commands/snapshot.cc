@@ -1,0 +1,36 @@
+#include "commands/snapshot.h"
+
+#include "accounts/build_configuration.h"
+#include "accounts/capabilities.h"
+#include "platform/version.h"
+
+namespace tolm::commands {
+
+nlohmann::json build_snapshot(model::Core& core, const DispatchContext& context) {
+  const uint64_t memory = context.total_memory().value_or(0);
+  nlohmann::json data = core.state.with([](const model::Data& library) { return model::serialize_data(library); });
+  nlohmann::json operation = core.operation.with([](const std::optional<model::Operation>& held) -> nlohmann::json {
+    if (!held) return nullptr;
+    return nlohmann::json(model::operation_json(*held));
+  });
+  nlohmann::json running = core.running.with([](const std::map<std::string, uint32_t>& games) {
+    nlohmann::json object = nlohmann::json::object();
+    for (const auto& [id, pid] : games) object[id] = pid;
+    return object;
+  });
+  return {
+      {"capabilities",
+       {{"microsoft", accounts::account_capabilities("microsoft")},
+        {"offline", accounts::account_capabilities("offline")}}},
+      {"configuration", accounts::snapshot_configuration(context.build_config())},
+      {"data", std::move(data)},
+      {"freeDisk", context.free_space(core.data_dir)},
+      {"operation", std::move(operation)},
+      {"ramMB", memory >> 20},
+      {"root", core.data_dir.string()},
+      {"running", std::move(running)},
+      {"version", kProgramVersion},
+  };
+}
+
+}  // namespace tolm::commands

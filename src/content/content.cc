@@ -1,0 +1,20 @@
+#include "content/content.h"
+
+#include "platform/not_built.h"
+
+namespace tolm::content {
+
+Result<nlohmann::json> content_categories(const nlohmann::json&) { return not_built(); }
+Result<nlohmann::json> search_content(model::Core&, const nlohmann::json&) { return not_built(); }
+Result<nlohmann::json> project_details(const nlohmann::json&) { return not_built(); }
+Result<nlohmann::json> content_versions(model::Core&, const nlohmann::json&) { return not_built(); }
+Result<nlohmann::json> content_install_plan(model::Core&, const nlohmann::json&) { return not_built(); }
+Result<nlohmann::json> install_content(model::Core&, const nlohmann::json&) { return not_built(); }
+Result<nlohmann::json> update_content_item(model::Core&, const nlohmann::json&) { return not_built(); }
+Result<nlohmann::json> download_modpack(model::Core&, const nlohmann::json&) { return not_built(); }
+Result<nlohmann::json> find_content_updates(model::Core&, std::string_view) { return not_built(); }
+Result<nlohmann::json> content_manifest_items(model::Core&, std::string_view) { return not_built(); }
+Result<nlohmann::json> content_providers() { return not_built(); }
+Result<nlohmann::json> set_curseforge_key(std::string_view) { return not_built(); }
+
+}  // namespace tolm::content

@@ -1,0 +1,13 @@
+#include "diagnostics/diagnostics.h"
+
+#include "platform/not_built.h"
+
+namespace tolm::diagnostics {
+
+Result<nlohmann::json> build_report(model::Core&, const nlohmann::json&) { return not_built(); }
+Result<std::filesystem::path> export_report(model::Core&, const nlohmann::json&) { return not_built(); }
+Result<nlohmann::json> load_known_issues(model::Core&) { return not_built(); }
+nlohmann::json match_known_issues(const nlohmann::json&, std::string_view) { return nullptr; }
+Result<nlohmann::json> verify_app() { return not_built(); }
+
+}  // namespace tolm::diagnostics

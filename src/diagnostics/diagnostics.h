@@ -1,0 +1,35 @@
+// Support reports, known issues and the program's own signature check. Every call blocks (files,
+// and the known-issues feed over its own HTTPS client) and answers one JSON value or one failure
+// text that the dispatcher passes on unchanged. Any thread.
+#pragma once
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+#include "model/core.h"
+#include "platform/result.h"
+
+namespace tolm::diagnostics {
+
+// The report preview of the whole report form (`id`, `gameId`, `type`, `happened`, `expected`,
+// `steps`, `includeName`, ...): a JSON object whose `id` is always a text.
+Result<nlohmann::json> build_report(model::Core& core, const nlohmann::json& form);
+
+// Writes reports/<id>.zip and its record reports/<id>.json in the data directory and gives the
+// archive's path.
+Result<std::filesystem::path> export_report(model::Core& core, const nlohmann::json& preview);
+
+// The known-issues feed. Fails with "Feed unavailable", "Unsupported feed schema." or "Invalid
+// issue entry." among others.
+Result<nlohmann::json> load_known_issues(model::Core& core);
+
+// The first entry of the feed whose `fingerprint` is the message's, or null (also when the
+// message's fingerprint is "unknown"). Pure.
+nlohmann::json match_known_issues(const nlohmann::json& feed, std::string_view message);
+
+// {sha256, signature {status, publisher, thumbprint}, version, installSource, edition,
+// seedVersion}. Fails with "Cannot locate the running application." among others.
+Result<nlohmann::json> verify_app();
+
+}  // namespace tolm::diagnostics

@@ -1,0 +1,14 @@
+#include "engine/engine.h"
+
+#include "platform/not_built.h"
+
+namespace tolm::engine {
+
+Result<Plan> build_plan(model::Core&, std::string_view, const std::optional<std::string>&) { return not_built(); }
+Status install_game(model::Core&, std::string_view) { return not_built(); }
+Status launch_game(model::Core&, std::string_view, const std::optional<JoinServer>&) { return not_built(); }
+Status stop_game(model::Core&, std::string_view) { return not_built(); }
+Result<std::vector<nlohmann::json>> check_game_environment(model::Core&, std::string_view) { return not_built(); }
+Status parse_advanced_jvm_options(const std::vector<std::string>&) { return not_built(); }
+
+}  // namespace tolm::engine

@@ -1,0 +1,57 @@
+// Planning, installing, launching, stopping and checking a game. Every call takes the shared
+// Core, blocks the calling thread and answers its result or one failure text that its callers
+// pass on unchanged. install_game and launch_game run on an operation job's thread with the busy
+// flag held; they record their own phases and progress and poll Core.cancel.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/plan.h"
+#include "model/core.h"
+#include "platform/result.h"
+
+namespace tolm::engine {
+
+// The server a launched game joins at start.
+struct JoinServer {
+  std::string host;
+  uint16_t port = 25565;
+
+  bool operator==(const JoinServer&) const = default;
+};
+
+// The plan of a game version. `loader`: none is vanilla, "quilt:<v>" Quilt, "fabric:<v>" or any
+// other text "<v>" Fabric. Failures are the planner's own texts.
+Result<Plan> build_plan(model::Core& core, std::string_view game_version, const std::optional<std::string>& loader);
+
+// Downloads and verifies the game's files and Java runtime and writes the receipt; on success
+// the game is marked installed and verified, the library saved and "ready" "Installation
+// verified. Your world is ready." recorded. Refuses a missing or running game (find_game's and
+// ensure_game_stopped's texts); a cancel gives kCancelled and changes neither mark.
+Status install_game(model::Core& core, std::string_view game_id);
+
+// Starts the game (joining `server` when given) for the selected account; once Java runs the game
+// is in Core.running, its lastPlayed set and saved, its session threads started and phase
+// "running" recorded. A failure is one text ("Choose who's playing. Add or select an account.").
+Status launch_game(model::Core& core, std::string_view game_id, const std::optional<JoinServer>& server);
+
+// Asks the game's window to close, then ends its process. Fails with "Game is not running" or
+// "Could not stop Minecraft.".
+Status stop_game(model::Core& core, std::string_view game_id);
+
+// The check rows of an installed game, in the order files, classpath, java, disk. Fails with
+// "Install this game before checking its environment." and its receipt texts.
+Result<std::vector<nlohmann::json>> check_game_environment(model::Core& core, std::string_view game_id);
+
+// Accepts at most 32 options of at most 512 bytes, each beginning "-XX:" or "-D", without NUL,
+// line feed or carriage return, none naming java.class.path or java.library.path (any letter
+// case). Any other list fails with "Advanced arguments accept up to 32 -XX: or -D options, one
+// per line. Memory, classpath, agents, and launch identity are managed by TOLM.". Pure.
+Status parse_advanced_jvm_options(const std::vector<std::string>& options);
+
+}  // namespace tolm::engine

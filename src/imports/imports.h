@@ -1,0 +1,44 @@
+// Imports and backups: dropped items classified, import reviews of files, folders and Modrinth
+// links built and applied with a backup and the import transaction, and a game's content backed
+// up and restored. Every call blocks on files (and, for links, the network) and answers one JSON
+// value or one failure text that its callers pass on unchanged.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "model/core.h"
+#include "platform/result.h"
+
+namespace tolm::imports {
+
+// Classifies one dropped path: {kind "instance", instance} for another launcher's instance,
+// {kind "launcher", title} for a launcher's data folder, else {kind, title, source, targets,
+// suggested, newGame}. Fails with "The dropped item no longer exists." or "Drop a .jar mod, a
+// .zip pack or world, a .mrpack, or a launcher folder.".
+Result<nlohmann::json> classify_drop(model::Core& core, std::string_view source);
+
+// Builds the import review of a file or folder for the game and keeps it in Core.pending under
+// its token. The review has at least `token` and `gameId` texts.
+Result<nlohmann::json> inspect_import(model::Core& core, std::string_view game_id, std::string_view source);
+
+// The same for a Modrinth project or version link. Fails with "Enter a Modrinth project or
+// version URL." among others.
+Result<nlohmann::json> import_modrinth_link(model::Core& core, std::string_view game_id, std::string_view link);
+
+// Takes the review kept under `token` out of Core.pending and applies it with a backup and the
+// import transaction, recording "importing" and at the end "ready" "Import complete. Your
+// original source is unchanged.". Runs on an operation job's thread.
+Status apply_reviewed_import(model::Core& core, std::string_view token);
+
+// A verified copy of the game's content into a new folder under backups/<game id>/ with its
+// receipt backup.json; gives the new backup's id. Refuses a running game ("Stop this game before
+// changing its files.").
+Result<std::string> backup_game_content(model::Core& core, std::string_view game_id);
+
+// Restores the game's content from the backup, keeping the current content in a backup first.
+// Fails with "Backup receipt is missing." or "Invalid backup ID." among others.
+Status restore_backup(model::Core& core, std::string_view game_id, std::string_view backup_id);
+
+}  // namespace tolm::imports

@@ -1,0 +1,62 @@
+#include "lib/setup_core.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game_folders/game_folders.h"
+#include "model/library.h"
+#include "model/state_file.h"
+#include "storage/path_safety.h"
+
+namespace tolm::lib {
+namespace fs = std::filesystem;
+namespace {
+
+template <class Record>
+void repair(std::optional<std::string>& selected, const std::vector<Record>& records) {
+  const bool found = selected && std::any_of(records.begin(), records.end(),
+                                             [&](const Record& record) { return record.id == *selected; });
+  if (found) return;
+  selected = records.empty() ? std::nullopt : std::optional<std::string>(records.front().id);
+}
+
+std::vector<std::string> game_ids(model::Core& core, bool only_without_folder) {
+  return core.state.with([&](const model::Data& data) {
+    std::vector<std::string> ids;
+    for (const model::Game& game : data.games) {
+      if (!only_without_folder || !game.folder) ids.push_back(game.id);
+    }
+    return ids;
+  });
+}
+
+}  // namespace
+
+void repair_selection(model::Data& data) {
+  repair(data.selected_game, data.games);
+  repair(data.selected_account, data.accounts);
+}
+
+Result<StartedCore> setup_core(const model::FolderVariables& folders, std::shared_ptr<platform::Shell> shell) {
+  TOLM_ASSIGN_OR_RETURN(fs::path base, model::local_data_folder(folders));
+  TOLM_ASSIGN_OR_RETURN(const fs::path data_dir, model::resolve_data_dir(base, folders));
+  storage::set_link_check_root(data_dir);
+  TOLM_TRY(model::ensure_data_layout(data_dir));
+  TOLM_ASSIGN_OR_RETURN(model::Data library, model::load_state(data_dir));
+  repair_selection(library);
+  auto core = std::make_shared<model::Core>(data_dir, std::move(library), std::move(shell));
+  for (const std::string& id : game_ids(*core, /*only_without_folder=*/true)) {
+    // A game whose folder cannot follow its name keeps its id-named folder.
+    (void)game_folders::rename_game_folder(*core, id);
+  }
+  for (const std::string& id : game_ids(*core, /*only_without_folder=*/false)) {
+    TOLM_ASSIGN_OR_RETURN(const fs::path folder, model::game_folder(*core, id));
+    TOLM_TRY(model::ensure_game_layout(folder));
+  }
+  return StartedCore{std::move(base), std::move(core)};
+}
+
+}  // namespace tolm::lib

@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "commands/content_run.h"
+#include "commands/dispatch_fixture.h"
+#include "commands/handlers.h"
+#include "commands/messages.h"
+#include "commands/op_table.h"
+#include "model/progress.h"
+#include "servers/servers.h"
+
+namespace tolm::commands {
+namespace {
+using nlohmann::json;
+using testing::kGameId;
+
+// The page's operations, as the page names them.
+const std::vector<std::string> kAllOperations = {"selectGame",
+                                                 "createGame",
+                                                 "gameSettings",
+                                                 "deleteGame",
+                                                 "preferences",
+                                                 "cleanCache",
+                                                 "storageUsage",
+                                                 "migrateStorage",
+                                                 "openFolder",
+                                                 "snapshot",
+                                                 "cancel",
+                                                 "restart",
+                                                 "trayStatus",
+                                                 "setCloseToTray",
+                                                 "setTheme",
+                                                 "launcherHide",
+                                                 "launcherRestore",
+                                                 "launcherMinimize",
+                                                 "openLink",
+                                                 "versions",
+                                                 "fabric",
+                                                 "quilt",
+                                                 "fabricGames",
+                                                 "quiltGames",
+                                                 "fabricLoaders",
+                                                 "quiltLoaders",
+                                                 "plan",
+                                                 "install",
+                                                 "launch",
+                                                 "stop",
+                                                 "doctor",
+                                                 "log",
+                                                 "duplicate",
+                                                 "signIn",
+                                                 "offlineAccount",
+                                                 "selectAccount",
+                                                 "removeAccount",
+                                                 "accountSkin",
+                                                 "skinStudio",
+                                                 "skinSave",
+                                                 "skinSync",
+                                                 "skinApply",
+                                                 "capeApply",
+                                                 "skinImport",
+                                                 "skinOnline",
+                                                 "skinWardrobe",
+                                                 "discoverCategories",
+                                                 "discoverSearch",
+                                                 "discoverProject",
+                                                 "discoverVersions",
+                                                 "discoverPlan",
+                                                 "discoverInstall",
+                                                 "discoverUpdate",
+                                                 "discoverModpack",
+                                                 "discoverUpdates",
+                                                 "discoverInstalled",
+                                                 "discoverProviders",
+                                                 "setCurseforgeKey",
+                                                 "content",
+                                                 "toggleContent",
+                                                 "removeContent",
+                                                 "classifyDrop",
+                                                 "inspectImport",
+                                                 "modrinth",
+                                                 "applyImport",
+                                                 "backup",
+                                                 "restore",
+                                                 "backups",
+                                                 "migrationScan",
+                                                 "migrateInstance",
+                                                 "reportPreview",
+                                                 "exportReport",
+                                                 "reports",
+                                                 "knownIssues",
+                                                 "matchIssue",
+                                                 "crashDiagnosis",
+                                                 "dismissCrash",
+                                                 "verifyApp",
+                                                 "news",
+                                                 "newsFeed",
+                                                 "patchNotes",
+                                                 "servers",
+                                                 "serverAdd",
+                                                 "serverRemove",
+                                                 "serverPing",
+                                                 "musicLink",
+                                                 "openMusicLink",
+                                                 "openSpotify",
+                                                 "openMusicApp",
+                                                 "mediaNow",
+                                                 "mediaControl"};
+
+TEST(OperationTable, HoldsTheNinetyOneNamesEachWithOneHandler) {
+  ASSERT_EQ(kAllOperations.size(), 91u);
+  std::set<std::string> specified;
+  for (const OpSpec& spec : operation_specs()) specified.emplace(spec.name);
+  EXPECT_EQ(specified, std::set<std::string>(kAllOperations.begin(), kAllOperations.end()));
+  EXPECT_EQ(operation_specs().size(), 91u) << "a name appears twice";
+
+  std::set<std::string> handled;
+  for (const HandlerTable* table : {&routed_handlers(), &inline_handlers()}) {
+    for (const auto& [name, handler] : *table) {
+      EXPECT_TRUE(handled.emplace(name).second) << name << " has two handlers";
+      EXPECT_NE(handler, nullptr) << name;
+    }
+  }
+  EXPECT_EQ(handled, specified);
+}
+
+TEST_F(DispatchTest, RoutesEveryNameExactly) {
+  for (const std::string& op : kAllOperations) {
+    EXPECT_NE(error_of(op), kUnknownCommand) << op;
+    EXPECT_FALSE(core->busy.load()) << op << " left the runner busy";
+  }
+  for (const char* op : {"Snapshot", "", "snapshot ", " snapshot", "SNAPSHOT", "dispatch", "check_update"}) {
+    EXPECT_EQ(error_of(op), kUnknownCommand) << '"' << op << '"';
+  }
+}
+
+TEST_F(DispatchTest, ArgumentsThatAreNotAnObjectHaveNoKeys) {
+  const struct {
+    const char* op;
+    const char* missing;
+  } first_required[] = {
+      {"stop", "Missing id."},           {"install", "Missing id."},          {"launch", "Missing id."},
+      {"restore", "Missing id."},        {"fabric", "Missing version."},      {"patchNotes", "Missing path."},
+      {"serverAdd", "Missing address."}, {"mediaControl", "Missing action."}, {"discoverInstalled", "Missing gameId."},
+  };
+  for (const json& args : {json::array({"id"}), json(nullptr), json(5), json("id"), json(true)}) {
+    for (const auto& c : first_required) EXPECT_EQ(error_of(c.op, args), c.missing) << c.op << " " << args.dump();
+  }
+}
+
+TEST_F(DispatchTest, ATextArgumentOfAnotherJsonTypeIsMissing) {
+  const struct {
+    const char* op;
+    json args;
+    const char* expected;
+  } cases[] = {
+      {"stop", {{"id", 5}}, "Missing id."},
+      {"restore", {{"id", kGameId}, {"backup", 7}}, "Missing backup."},
+      {"inspectImport", {{"id", kGameId}, {"source", nullptr}}, "Missing source."},
+      {"modrinth", {{"id", ""}, {"url", json::array()}}, "Missing url."},
+      {"offlineAccount", {{"name", json::object()}}, "Missing name."},
+      {"skinOnline", {{"input", 1.5}}, "Missing input."},
+      {"classifyDrop", {{"source", true}}, "Missing source."},
+      {"discoverUpdates", {{"gameId", 1}}, "Missing gameId."},
+      {"serverAdd", {{"name", 3}, {"address", 3}}, "Missing address."},
+      {"mediaControl", {{"prefer", 5}, {"action", 5}}, "Missing action."},
+      {"openMusicLink", {{"url", 9}}, "Missing url."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_of(c.op, c.args), c.expected) << c.op;
+}
+
+TEST_F(DispatchTest, GuardsRefuseWhileBusyAndLeaveTheFlagsAlone) {
+  core->busy = true;
+  core->cancel = true;
+  const struct {
+    const char* op;
+    const char* expected;
+  } cases[] = {
+      {"gameSettings", kChangeGuard},
+      {"toggleContent", kChangeGuard},
+      {"deleteGame", kChangeGuard},
+      {"removeAccount", kChangeGuard},
+      {"plan", kReviewGuard},
+      {"inspectImport", kReviewGuard},
+      {"modrinth", kReviewGuard},
+      {"createGame", kBusyCreateOrEdit},
+      {"doctor", kBusyDoctor},
+      {"discoverInstall", kAnotherOperation},
+      {"discoverUpdate", kAnotherOperation},
+      {"discoverModpack", kAnotherOperation},
+      {"cleanCache", kAnotherOperation},
+      {"signIn", kAnotherOperation},
+      {"install", kAnotherOperation},
+      {"duplicate", kAnotherOperation},
+      {"backup", kAnotherOperation},
+  };
+  for (const auto& c : cases) {
+    // Given arguments that would pass, so that only the guard can refuse.
+    EXPECT_EQ(error_of(c.op, {{"id", kGameId}, {"gameId", kGameId}, {"name", "x"}, {"version", "1.21.4"}}), c.expected)
+        << c.op;
+  }
+  EXPECT_TRUE(core->busy.load());
+  EXPECT_TRUE(core->cancel.load());
+  EXPECT_FALSE(core->operation.copy().has_value()) << "a refused request recorded something";
+  EXPECT_TRUE(shell->events().empty());
+}
+
+TEST_F(DispatchTest, TheReviewGuardClearsAPendingCancel) {
+  for (const char* op : {"plan", "inspectImport", "modrinth"}) {
+    core->cancel = true;
+    (void)dispatch(op);
+    EXPECT_FALSE(core->cancel.load()) << op;
+  }
+  core->cancel = true;
+  (void)dispatch("stop");
+  EXPECT_TRUE(core->cancel.load()) << "an op without the review guard cleared the cancel flag";
+}
+
+TEST_F(DispatchTest, StartersNeedAGameThatExists) {
+  const struct {
+    const char* op;
+    json args;
+    const char* expected;
+  } cases[] = {
+      {"install", {{"id", "abc"}}, model::kInvalidGameId},
+      {"install", {{"id", testing::kOtherGameId}}, model::kGameGone},
+      {"launch", {{"id", testing::kOtherGameId}, {"server", "example.org"}}, model::kGameGone},
+      {"launch", {{"id", "0F8FAD5B-D9CB-469F-A165-70867728950E"}}, model::kGameGone},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_of(c.op, c.args), c.expected) << c.args.dump();
+  EXPECT_FALSE(core->operation.copy().has_value());
+}
+
+TEST_F(DispatchTest, LaunchStartsWithoutAServerUnlessOneIsGivenAsText) {
+  for (const json& server : {json(""), json(5), json(nullptr)}) {
+    const Result<json> reply = dispatch("launch", {{"id", kGameId}, {"server", server}});
+    ASSERT_TRUE(reply.ok()) << server.dump() << ": " << reply.error();
+    EXPECT_EQ(*reply, (json{{"started", true}}));
+    EXPECT_EQ(core->operation.copy()->game_id, kGameId);
+  }
+}
+
+TEST_F(DispatchTest, LaunchWithAnAddressThatDoesNotParseStartsNothing) {
+  const std::string address = "example.org:99999";
+  const Result<servers::ServerAddress> parsed = servers::parse_server_address(address);
+  ASSERT_FALSE(parsed.ok());
+  EXPECT_EQ(error_of("launch", {{"id", kGameId}, {"server", address}}), parsed.error());
+  EXPECT_FALSE(core->busy.load());
+  EXPECT_FALSE(core->operation.copy().has_value());
+  EXPECT_TRUE(shell->events().empty());
+}
+
+TEST_F(DispatchTest, OpenMusicLinkNeedsADesktopAfterItsLink) {
+  make_core({testing::sample_game()}, /*with_shell=*/false);
+  EXPECT_EQ(error_of("openMusicLink"), "Missing url.");
+  EXPECT_EQ(error_of("openMusicLink", {{"url", "https://music.youtube.com/watch?v=x"}}), kNoDesktopWindow);
+}
+
+TEST_F(DispatchTest, AccountChangesAnswerTheSnapshot) {
+  const Result<json> created = dispatch("offlineAccount", {{"name", "Steve"}});
+  ASSERT_TRUE(created.ok()) << created.error();
+  const json& accounts = (*created)["data"]["accounts"];
+  ASSERT_EQ(accounts.size(), 1u);
+  EXPECT_EQ(accounts[0]["name"], "Steve");
+  EXPECT_EQ((*created)["data"]["selectedAccount"], accounts[0]["id"]);
+
+  EXPECT_EQ(error_of("offlineAccount", {{"name", "steve"}}), "That profile name already exists.");
+  EXPECT_EQ(error_of("removeAccount", {{"id", "nobody"}}), "Account not found");
+  const Result<json> removed = dispatch("removeAccount", {{"id", accounts[0]["id"]}});
+  ASSERT_TRUE(removed.ok()) << removed.error();
+  EXPECT_EQ((*removed)["data"]["accounts"], json::array());
+}
+
+// The synchronous content run.
+
+TEST_F(DispatchTest, AFailedContentRunIsRecordedBeforeTheRunnerIsFreed) {
+  core->cancel = true;
+  const Result<json> reply = dispatch("discoverUpdate", {{"gameId", kGameId}, {"path", "mods/a.jar"}});
+  ASSERT_FALSE(reply.ok());
+  EXPECT_FALSE(core->cancel.load());
+  EXPECT_FALSE(core->busy.load());
+
+  const std::optional<model::Operation> record = core->operation.copy();
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->phase, "failed");
+  EXPECT_EQ(record->game_id, kGameId);
+  EXPECT_EQ(record->message, reply.error());
+  EXPECT_EQ(record->error, std::nullopt);
+  // Recorded while the flag is held, so no starter can slip in between and lose its record.
+  const std::vector<std::pair<std::string, bool>> expected = {{"operation", true}, {"state-changed", false}};
+  EXPECT_EQ(shell->busy_at(), expected);
+  EXPECT_EQ(shell->events_named("state-changed").at(0).payload, "null");
+}
+
+TEST_F(DispatchTest, AContentRunWithoutAGameRecordsNothingButStillSignalsTheChange) {
+  for (const json& args : {json::object(), json{{"gameId", 5}}}) {
+    shell->clear();
+    ASSERT_FALSE(dispatch("discoverModpack", args).ok());
+    EXPECT_FALSE(core->operation.copy().has_value()) << args.dump();
+    ASSERT_EQ(shell->events().size(), 1u);
+    EXPECT_EQ(shell->events()[0].event, "state-changed");
+  }
+}
+
+TEST_F(DispatchTest, AContentRunAnswersItsReplyAndCatchesAFault) {
+  const json args = {{"gameId", kGameId}};
+  const Result<json> good = run_content_operation(*core, args, [] { return Result<json>(json{{"path", "/x"}}); });
+  ASSERT_TRUE(good.ok());
+  EXPECT_EQ(*good, (json{{"path", "/x"}}));
+  EXPECT_FALSE(core->operation.copy().has_value());
+
+  const Result<json> faulty =
+      run_content_operation(*core, args, []() -> Result<json> { throw std::runtime_error("x"); });
+  EXPECT_EQ(faulty.ok() ? "(ok)" : faulty.error(), kInternalFailure);
+  EXPECT_FALSE(core->busy.load());
+  EXPECT_EQ(core->operation.copy()->message, kInternalFailure);
+  EXPECT_EQ(shell->events_named("state-changed").size(), 2u);
+}
+
+}  // namespace
+}  // namespace tolm::commands

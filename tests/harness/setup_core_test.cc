@@ -1,0 +1,121 @@
+#include "lib/setup_core.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "game_folders/game_folders.h"
+#include "model/library.h"
+#include "model/state_file.h"
+#include "support/library_fixture.h"
+#include "support/recording_shell.h"
+#include "support/temp_dir.h"
+
+namespace tolm::lib {
+namespace {
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::sample_game;
+using testing::write_file;
+
+class SetupCoreTest : public ::testing::Test {
+ protected:
+  fs::path base() const { return root.path() / model::kApplicationId; }
+  fs::path state_file() const { return base() / "state.json"; }
+
+  void store(const model::Data& data) {
+    fs::create_directories(base());
+    ASSERT_TRUE(model::save_state_json(state_file(), data).ok());
+  }
+
+  Result<StartedCore> start() { return setup_core(folders, shell); }
+
+  testing::TempDataDir root;
+  model::FolderVariables folders{std::nullopt, root.path().string(), std::nullopt};
+  std::shared_ptr<testing::RecordingShell> shell = std::make_shared<testing::RecordingShell>();
+};
+
+TEST_F(SetupCoreTest, WithoutAStateFileStartsEmptyAndWritesNothing) {
+  fs::create_directories(base());
+  const Result<StartedCore> started = start();
+  ASSERT_TRUE(started.ok()) << started.error();
+  EXPECT_EQ(started->base_folder, base());
+  EXPECT_EQ(started->core->data_dir, base());
+  EXPECT_EQ(started->core->state.copy(), model::Data{});
+  EXPECT_TRUE(fs::is_directory(base() / "cache" / "runtimes"));
+  EXPECT_FALSE(fs::exists(state_file()));
+  EXPECT_EQ(started->core->shell, shell);
+}
+
+TEST_F(SetupCoreTest, ASchemaOtherThanOneEndsTheStartAndLeavesTheFile) {
+  for (const char* schema : {"2", "0"}) {
+    store(model::Data{});
+    std::string text = read_file(state_file());
+    text.replace(text.find("\"schema\": 1"), 11, std::string("\"schema\": ") + schema);
+    write_file(state_file(), text);
+    const Result<StartedCore> started = start();
+    EXPECT_EQ(started.ok() ? "(started)" : started.error(), model::kNewerSchema) << schema;
+    EXPECT_EQ(read_file(state_file()), text);
+  }
+}
+
+TEST_F(SetupCoreTest, RepairsTheSelectionInMemoryOnly) {
+  model::Data data;
+  data.games = {sample_game(testing::kGameId, "Survival", "Survival - 1.21.4"),
+                sample_game(testing::kOtherGameId, "Creative", "Creative - 1.21.4")};
+  data.selected_game = "16fd2706-8baf-433b-82eb-8c7fada847da";
+  data.selected_account = "gone";
+  store(data);
+  const std::string before = read_file(state_file());
+  const Result<StartedCore> started = start();
+  ASSERT_TRUE(started.ok()) << started.error();
+  const model::Data repaired = started->core->state.copy();
+  EXPECT_EQ(repaired.selected_game, testing::kGameId);
+  EXPECT_EQ(repaired.selected_account, std::nullopt);
+  EXPECT_EQ(read_file(state_file()), before);
+}
+
+TEST_F(SetupCoreTest, GivesGamesTheirFoldersAndLayouts) {
+  model::Data data;
+  data.games = {sample_game(testing::kGameId, "Survival"),
+                sample_game(testing::kOtherGameId, "Creative", "Creative - 1.21.4")};
+  store(data);
+  const Result<StartedCore> started = start();
+  ASSERT_TRUE(started.ok()) << started.error();
+  const model::Data library = started->core->state.copy();
+  EXPECT_EQ(library.games[0].folder, "Survival - 1.21.4");
+  for (const char* folder : {"Survival - 1.21.4", "Creative - 1.21.4"}) {
+    EXPECT_TRUE(fs::is_directory(base() / "games" / folder / "server-resource-packs")) << folder;
+  }
+  const Result<model::Data> saved = model::load_state(base());
+  ASSERT_TRUE(saved.ok());
+  EXPECT_EQ(saved->games[0].folder, "Survival - 1.21.4") << "the rename saves the library";
+}
+
+TEST_F(SetupCoreTest, AGameFolderThatIsRefusedEndsTheStart) {
+  model::Data data;
+  data.games = {sample_game(testing::kGameId, "Survival", "a/b")};
+  store(data);
+  const Result<StartedCore> started = start();
+  EXPECT_EQ(started.ok() ? "(started)" : started.error(), model::kInvalidGameFolder);
+}
+
+TEST_F(SetupCoreTest, FollowsTheRelocationPointer) {
+  const fs::path moved = root.path() / "moved";
+  ASSERT_TRUE(model::save_state_json(moved / "state.json", model::Data{}).ok());
+  write_file(base() / model::kStorageLocationFile, R"({"path": ")" + moved.string() + R"(", "schema": 1})");
+  const Result<StartedCore> started = start();
+  ASSERT_TRUE(started.ok()) << started.error();
+  EXPECT_EQ(started->core->data_dir, moved);
+  EXPECT_TRUE(fs::is_directory(moved / "games"));
+}
+
+TEST_F(SetupCoreTest, NoLocalDataFolderEndsTheStart) {
+  folders = model::FolderVariables{};
+  const Result<StartedCore> started = start();
+  EXPECT_EQ(started.ok() ? "(started)" : started.error(), model::kNoLocalDataFolder);
+}
+
+}  // namespace
+}  // namespace tolm::lib

@@ -1,0 +1,168 @@
+// tolm-dispatch: the program's start-up without a window and its real dispatcher, driven from
+// the command line, for tests and reviews against a temporary data directory.
+//
+//   tolm-dispatch [--wait] [--events FILE] [--connect-to HOST:443:127.0.0.1:PORT]... [--cafile FILE]
+//                 OP ARGS_JSON [OP ARGS_JSON ...]
+//
+// The data directory comes from the environment as in the program (XDG_DATA_HOME, HOME,
+// APPDATA). Each op prints one line of compact JSON, {"ok":REPLY} or {"error":"TEXT"}. --wait
+// waits after each op until no long operation is running. Exits 0, or 1 with the failure on
+// standard error when it cannot start.
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "commands/dispatcher.h"
+#include "harness/event_log_shell.h"
+#include "lib/setup_core.h"
+#include "model/data_dir.h"
+#include "support/fake_credential_store.h"
+
+namespace tolm::harness {
+namespace {
+
+struct Request {
+  std::string op;
+  nlohmann::json args;
+};
+
+struct Options {
+  bool wait = false;
+  std::optional<std::filesystem::path> events;
+  // For the network's test seam: where the program's HTTPS clients connect, and the CA they trust.
+  std::vector<std::string> connect_to;
+  std::optional<std::filesystem::path> cafile;
+  std::vector<Request> requests;
+};
+
+constexpr const char* kUsage =
+    "usage: tolm-dispatch [--wait] [--events FILE] [--connect-to HOST:443:127.0.0.1:PORT]... [--cafile FILE] "
+    "OP ARGS_JSON [OP ARGS_JSON ...]";
+
+Result<Options> parse_options(int argc, char** argv) {
+  Options options;
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (!arg.starts_with("--")) break;
+    if (arg == "--wait") {
+      options.wait = true;
+      continue;
+    }
+    if (i + 1 >= argc) return fail(std::string(arg) + " needs a value.\n" + kUsage);
+    const std::string value = argv[++i];
+    if (arg == "--events") {
+      options.events = value;
+    } else if (arg == "--connect-to") {
+      options.connect_to.push_back(value);
+    } else if (arg == "--cafile") {
+      options.cafile = value;
+    } else {
+      return fail("Unknown option " + std::string(arg) + ".\n" + kUsage);
+    }
+  }
+  if (i == argc || (argc - i) % 2 != 0) return fail(kUsage);
+  for (; i < argc; i += 2) {
+    nlohmann::json args = nlohmann::json::parse(argv[i + 1], nullptr, /*allow_exceptions=*/false);
+    if (args.is_discarded()) return fail("The arguments of " + std::string(argv[i]) + " are not JSON.");
+    // As the dispatch command: absent or null arguments are the empty object.
+    if (args.is_null()) args = nlohmann::json::object();
+    options.requests.push_back({argv[i], std::move(args)});
+  }
+  return options;
+}
+
+// Starts job threads as the program does, and knows when none is left, so that --wait returns
+// only after a job's last event.
+class JobTracker {
+ public:
+  commands::ThreadLauncher launcher() {
+    return [this](std::function<void()> work) {
+      {
+        std::lock_guard lock(mutex_);
+        ++running_;
+      }
+      try {
+        std::thread([this, work = std::move(work)] {
+          work();
+          finished();
+        }).detach();
+      } catch (...) {
+        finished();
+        throw;
+      }
+    };
+  }
+
+  void wait_until_idle() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return running_ == 0; });
+  }
+
+ private:
+  void finished() {
+    std::lock_guard lock(mutex_);
+    --running_;
+    idle_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable idle_;
+  int running_ = 0;
+};
+
+std::string reply_line(const Result<nlohmann::json>& reply) {
+  const nlohmann::json line =
+      reply.ok() ? nlohmann::json{{"ok", reply.value()}} : nlohmann::json{{"error", reply.error()}};
+  return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+int run(int argc, char** argv) {
+  Result<Options> options = parse_options(argc, argv);
+  if (!options.ok()) {
+    std::cerr << options.error() << '\n';
+    return 1;
+  }
+  auto shell = std::make_shared<EventLogShell>(options->events);
+  if (!shell->is_open()) {
+    std::cerr << "Could not open the events file " << options->events->string() << ".\n";
+    return 1;
+  }
+  const model::FolderVariables folders = model::folder_variables_from_environment();
+  Result<lib::StartedCore> started = lib::setup_core(folders, shell);
+  if (!started.ok()) {
+    std::cerr << started.error() << '\n';
+    return 1;
+  }
+  JobTracker jobs;
+  // Saved sign-ins stay in memory: the harness never touches the desktop's keyring.
+  commands::DispatchContext context =
+      commands::program_context(folders, std::make_shared<testing::FakeCredentialStore>());
+  context.launch_thread = jobs.launcher();
+  const commands::Dispatcher dispatcher(std::move(context));
+  for (const Request& request : options->requests) {
+    const Result<nlohmann::json> reply = dispatcher.handle_dispatch(started->core, request.op, request.args);
+    std::cout << reply_line(reply) << std::endl;
+    if (options->wait) jobs.wait_until_idle();
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace tolm::harness
+
+int main(int argc, char** argv) {
+  const int status = tolm::harness::run(argc, argv);
+  // Threads the program leaves running (a job not waited for) end with the process.
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
