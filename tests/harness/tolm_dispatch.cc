@@ -26,6 +26,7 @@
 #include "lib/setup_core.h"
 #include "model/data_dir.h"
 #include "support/fake_credential_store.h"
+#include "support/network_seam.h"
 
 namespace tolm::harness {
 namespace {
@@ -136,6 +137,12 @@ int run(int argc, char** argv) {
   if (!shell->is_open()) {
     std::cerr << "Could not open the events file " << options->events->string() << ".\n";
     return 1;
+  }
+  // Every HTTPS client of the program connects where the options say and trusts their CA; with
+  // neither, connections go to a closed loopback port.
+  if (!options->connect_to.empty() || options->cafile) {
+    testing::set_connection_seam(
+        network::ConnectionSeam{options->connect_to, options->cafile ? options->cafile->string() : std::string()});
   }
   const model::FolderVariables folders = model::folder_variables_from_environment();
   Result<lib::StartedCore> started = lib::setup_core(folders, shell);
