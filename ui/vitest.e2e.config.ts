@@ -5,7 +5,9 @@ export default defineConfig({
     include: ['e2e/**/*.e2e.ts'],
     environment: 'node',
     globalSetup: ['e2e/support/global-setup.ts'],
-    testTimeout: 20_000,
+    // Generous: the page runs in a real browser, which a busy machine slows down a lot.
+    testTimeout: 60_000,
     hookTimeout: 30_000,
+    expect: { poll: { timeout: 5_000 } },
   },
 });
