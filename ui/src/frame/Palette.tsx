@@ -27,6 +27,10 @@ export function Palette() {
             if (event.key === 'Enter' && shown[0]) {
               event.preventDefault();
               frame.runPaletteEntry(shown[0]);
+            } else if (event.key === 'ArrowDown') {
+              // From the field into the list, where the arrows move on.
+              event.preventDefault();
+              document.querySelector<HTMLElement>('.palette-entry')?.focus();
             }
           }}
         />

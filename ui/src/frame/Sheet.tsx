@@ -91,7 +91,7 @@ export function Sheet({
   );
 }
 
-export function Drawer({ label, children }: { label: string; children: ReactNode }) {
+export function Drawer({ label, header, children }: { label: string; header?: ReactNode; children: ReactNode }) {
   const { frame, playSound } = useServices();
   const panel = useRef<HTMLElement>(null);
   useFocusReturn();
@@ -123,9 +123,12 @@ export function Drawer({ label, children }: { label: string; children: ReactNode
     <div className="drawer-layer">
       <div className="drawer-overlay" onClick={close} />
       <aside ref={panel} className="drawer" role="dialog" aria-modal="false" aria-label={label} tabIndex={-1}>
-        <button type="button" className="icon-button drawer-close" aria-label="Close drawer" title="Close drawer" onClick={close}>
-          <X size={18} aria-hidden="true" />
-        </button>
+        <div className="drawer-top">
+          <button type="button" className="icon-button" aria-label="Close drawer" title="Close drawer" onClick={close}>
+            <X size={18} aria-hidden="true" />
+          </button>
+          <div className="drawer-header">{header}</div>
+        </div>
         <InlineError />
         {children}
       </aside>

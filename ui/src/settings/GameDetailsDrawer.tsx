@@ -215,11 +215,15 @@ export function GameDetailsDrawer() {
     );
   }
   return (
-    <Drawer label={game.name}>
-      <header className="drawer-header">
-        <p className="eyebrow">{`${game.version} · ${loaderWord(game.loader)}`}</p>
-        <h2>{game.name}</h2>
-      </header>
+    <Drawer
+      label={game.name}
+      header={
+        <>
+          <p className="eyebrow">{`${game.version} · ${loaderWord(game.loader)}`}</p>
+          <h2>{game.name}</h2>
+        </>
+      }
+    >
       <div className="tabs" role="tablist" aria-label="Game details">
         {DETAILS_TABS.map((item) => (
           <button

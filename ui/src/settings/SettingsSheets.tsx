@@ -94,7 +94,8 @@ export function DeleteGameSheet() {
         {`This removes ${name} from your library, including its worlds, mods, and settings. The folder is retained in TOLM’s trash for manual recovery.`}
       </p>
       <label className="field">
-        <span className="field-label">{`TYPE “${name}” TO CONFIRM`}</span>
+        {/* Not case-transformed: the name shows as it is stored. */}
+        <span className="field-label field-label-verbatim">{`TYPE “${name}” TO CONFIRM`}</span>
         <input
           type="text"
           data-autofocus=""
