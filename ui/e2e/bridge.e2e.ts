@@ -1,19 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { baseReplies, GAME_A, GAME_B, operationRecord } from './support/fixtures';
-import { openDesktopPage, type MockFixtures, type MockHandle } from './support/mock-bridge';
+import { count, desktop, START_SNAPSHOT_READS } from './support/desktop';
+import { GAME_A, GAME_B, operationRecord } from './support/fixtures';
 import { NO_PROBLEMS, openPage } from './support/page';
-
-async function count(mock: MockHandle, op: string): Promise<number> {
-  return (await mock.ops()).filter((name) => name === op).length;
-}
-
-/** Opens the desktop page and waits until its first snapshot read has been made. */
-async function desktop(fixtures: Partial<MockFixtures> = {}) {
-  const opened = await openDesktopPage({ ...fixtures, replies: { ...baseReplies(), ...fixtures.replies } });
-  await expect.poll(() => count(opened.mock, 'snapshot')).toBe(1);
-  await opened.page.getByRole('heading', { level: 1, name: 'TOLM' }).waitFor();
-  return opened;
-}
 
 describe('"operation" events', () => {
   it('update the progress of a busy phase at once, and a phase that is not busy re-reads the snapshot', async () => {
@@ -24,10 +12,10 @@ describe('"operation" events', () => {
     await expect.poll(() => downloads.textContent()).toBe('Downloads25%');
     await mock.emit('operation', operationRecord({ phase: 'verifying', done: 100, total: 200 }));
     await expect.poll(() => downloads.textContent()).toBe('Downloads50%');
-    expect(await count(mock, 'snapshot')).toBe(1);
+    expect(await count(mock, 'snapshot')).toBe(START_SNAPSHOT_READS);
 
     await mock.emit('operation', operationRecord({ phase: 'running', message: 'Minecraft is running' }));
-    await expect.poll(() => count(mock, 'snapshot')).toBe(2);
+    await expect.poll(() => count(mock, 'snapshot')).toBe(START_SNAPSHOT_READS + 1);
     await expect.poll(() => downloads.textContent()).toBe('Downloads');
     expect(problems).toEqual(NO_PROBLEMS);
   });
@@ -43,7 +31,7 @@ describe('"operation" events', () => {
     await expect.poll(async () => (await mock.sounds()).map((frequency) => (typeof frequency === 'number' ? Math.round(frequency) : frequency))).toEqual([
       659, 1820, 988, 2726,
     ]);
-    await expect.poll(() => count(mock, 'snapshot')).toBe(2);
+    await expect.poll(() => count(mock, 'snapshot')).toBe(START_SNAPSHOT_READS + 1);
     expect(await page.getByRole('status').textContent()).toBe(toast);
     expect(problems).toEqual(NO_PROBLEMS);
   });
@@ -61,7 +49,7 @@ describe('the failure banner', () => {
     const banner = page.getByRole('alert');
 
     await mock.emit('operation', operationRecord({ gameId: GAME_A.id, phase: 'failed', message: 'Mixin apply failed.', error: 'Mixin apply failed.' }));
-    await expect.poll(() => count(mock, 'snapshot')).toBe(2);
+    await expect.poll(() => count(mock, 'snapshot')).toBe(START_SNAPSHOT_READS + 1);
     expect(await banner.count()).toBe(0);
 
     await mock.emit('operation', operationRecord({ id: 'op-2', gameId: GAME_B.id, phase: 'failed', message: 'Not enough disk space.', error: 'Not enough disk space.' }));

@@ -3,7 +3,7 @@ import { renderToString } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 import { App } from './App';
 import { Banner } from './frame/Banner';
-import { PREVIEW_STRIP } from './frame/Frame';
+import { PREVIEW_STRIP } from './frame/PageViews';
 import { InlineError } from './frame/InlineError';
 import { ServicesProvider } from './frame/services';
 import { fakeBridge, game, snapshotWith, testServices } from './testing/fakes';

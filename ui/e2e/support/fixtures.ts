@@ -63,5 +63,9 @@ export function baseReplies() {
     launcherMinimize: { ok: true },
     launcherHide: { ok: true },
     launcherRestore: { ok: true },
+    setTheme: { ok: true },
+    setCloseToTray: { ok: true },
+    trayStatus: { ok: true },
+    newsFeed: { ok: { cached: false, fetchedAt: '2025-06-15T12:00:00+00:00', items: [] } },
   };
 }

@@ -16,6 +16,10 @@ export interface MockFixtures {
   checkUpdate?: MockReply;
   /** Local preferences present before the page starts. */
   localStorage?: Record<string, string>;
+  /** What the window's `isMaximized` answers; false when absent. */
+  maximized?: boolean;
+  /** The path the folder and file pickers answer; null (cancelled) when absent. */
+  dialogPath?: string | null;
 }
 
 export interface RecordedCall {
@@ -50,7 +54,14 @@ function installMockBridge(fixtures: MockFixtures): void {
     if (!reply) return Promise.reject(`mock: no reply for ${what}`);
     return 'error' in reply ? Promise.reject(reply.error) : Promise.resolve(JSON.parse(JSON.stringify(reply.ok)));
   };
-  const done = (): Promise<void> => Promise.resolve();
+  const windowCommand = (name: string) => (): Promise<void> => {
+    calls.push({ command: `window.${name}` });
+    return Promise.resolve();
+  };
+  const dialog = (name: string) => (options: unknown): Promise<string | null> => {
+    calls.push({ command: `dialog.${name}`, args: options });
+    return Promise.resolve(fixtures.dialogPath ?? null);
+  };
 
   const bridge = {
     invoke(command: string, request: { op?: string; args?: unknown } | undefined) {
@@ -66,8 +77,14 @@ function installMockBridge(fixtures: MockFixtures): void {
       listeners.add(handler);
       return () => listeners.delete(handler);
     },
-    window: { minimize: done, toggleMaximize: done, close: done, isMaximized: () => Promise.resolve(false), startDragging: done },
-    dialog: { open: () => Promise.resolve(null), save: () => Promise.resolve(null) },
+    window: {
+      minimize: windowCommand('minimize'),
+      toggleMaximize: windowCommand('toggleMaximize'),
+      close: windowCommand('close'),
+      isMaximized: () => Promise.resolve(fixtures.maximized ?? false),
+      startDragging: windowCommand('startDragging'),
+    },
+    dialog: { open: dialog('open'), save: dialog('save') },
   };
   Object.defineProperty(win, '__TOLM__', { value: Object.freeze(bridge) });
 

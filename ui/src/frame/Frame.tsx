@@ -1,63 +1,101 @@
 /**
- * The page's frame: the sidebar, one content area showing one page, the
- * failure banner over every page and the toast. Navigation runs through the
- * motion controller's page-change runner.
+ * The page's frame: in the desktop window a title bar above the content, the
+ * sidebar beside both, one content area showing one page, the failure banner,
+ * the toast, the one open sheet, the drop overlay and the first-run tour.
+ * Page changes run through the motion controller's page-change runner; on
+ * arrival the page's scroll offset comes back and focus moves to its heading.
  */
-import { useEffect } from 'react';
+import { useEffect, useLayoutEffect, useRef } from 'react';
 import { flushSync } from 'react-dom';
 import { settleDirection } from '../motion/page-change';
 import { usePageState } from '../state/store';
 import { Banner } from './Banner';
+import { focusFirstHeading } from './focus';
+import type { FrameView } from './frame-controller';
 import { navShift, pageFor } from './pages';
-import { useServices, type PageServices } from './services';
+import { PageViews } from './PageViews';
+import { useServices } from './services';
+import { SheetHost } from './SheetHost';
 import { Sidebar } from './Sidebar';
+import { TitleBar } from './TitleBar';
 import { Toast } from './Toast';
+import { Tour } from './Tour';
 
-export const PREVIEW_STRIP = 'DESIGN PREVIEW · File access and game operations are available in the desktop app.';
-
-function navigate(services: PageServices, target: string): void {
-  const { store, pageChange } = services;
-  const from = store.get().page;
-  const show = () => store.update({ page: target });
-  if (!pageChange) {
-    show();
-    return;
-  }
-  document.documentElement.style.setProperty('--nav-shift', navShift(from, target));
-  pageChange.run(() => flushSync(show), settleDirection(from, target));
-}
-
-function PageView({ id }: { id: string }) {
-  const { controller } = useServices();
-  const page = pageFor(id);
-  if (page.id === 'home') {
-    return (
-      <>
-        {!controller.desktop && <p className="preview-strip">{PREVIEW_STRIP}</p>}
-        <h1>TOLM</h1>
-      </>
-    );
-  }
-  return <h1>{page.label}</h1>;
+function DropOverlay() {
+  const { store } = useServices();
+  const hover = usePageState(store, (state) => state.dropHover);
+  if (!hover) return null;
+  return (
+    <div className="drop-overlay" aria-live="polite">
+      <div className="drop-card">
+        <p className="drop-title">Drop to review.</p>
+        <p className="drop-note">Nothing changes until you confirm.</p>
+        <p className="drop-target">Drop to review</p>
+      </div>
+    </div>
+  );
 }
 
 export function Frame() {
   const services = useServices();
-  const { store, controller } = services;
+  const { store, controller, frame, pageChange } = services;
   const page = usePageState(store, (state) => state.page);
+  const sheet = usePageState(store, (state) => state.sheet);
+  const tourOpen = usePageState(store, (state) => state.tourOpen);
+  const content = useRef<HTMLElement>(null);
+  const desktop = controller.desktop;
+
+  useLayoutEffect(() => {
+    if (desktop) document.documentElement.setAttribute('data-frame', 'true');
+    else document.documentElement.removeAttribute('data-frame');
+  }, [desktop]);
 
   useEffect(() => {
-    controller.attachFrame({ navigate: (target) => navigate(services, target) });
-  }, [controller, services]);
+    const arrive = (target: string) => {
+      const main = content.current;
+      if (!main) return;
+      const offset = frame.scrollOf(target);
+      main.scrollTop = offset;
+      requestAnimationFrame(() =>
+        requestAnimationFrame(() => {
+          if (pageFor(store.get().page).id === pageFor(target).id) main.scrollTop = offset;
+        }),
+      );
+      const state = store.get();
+      if (state.sheet !== 'details' && !state.tourOpen) focusFirstHeading(main.querySelector('.page-view:not([hidden])'));
+    };
+    const view: FrameView = {
+      changePage(from, to, show) {
+        document.documentElement.style.setProperty('--nav-shift', navShift(from, to));
+        const change = () => {
+          flushSync(show);
+          arrive(to);
+        };
+        if (pageChange) pageChange.run(change, settleDirection(from, to));
+        else change();
+      },
+    };
+    frame.attachView(view);
+    return () => frame.attachView(null);
+  }, [frame, pageChange, store]);
 
   return (
-    <div className="frame">
+    <div className={desktop ? 'frame frame-desktop' : 'frame'}>
+      {desktop && <TitleBar />}
       <Sidebar />
-      <main className="content" data-page={pageFor(page).id}>
+      <main
+        ref={content}
+        className="content"
+        data-page={pageFor(page).id}
+        onScroll={(event) => frame.rememberScroll(store.get().page, event.currentTarget.scrollTop)}
+      >
         <Banner />
-        <PageView id={page} />
+        <PageViews />
       </main>
       <Toast />
+      <SheetHost />
+      {desktop && <DropOverlay />}
+      {tourOpen && sheet === '' && <Tour />}
     </div>
   );
 }

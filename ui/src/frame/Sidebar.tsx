@@ -1,8 +1,28 @@
-/** The page list beside the content; the Downloads item carries the tracked operation's progress. */
+/**
+ * The sidebar: the brand, the palette's search button, the six main pages, a
+ * drag region, Downloads (with the tracked operation's progress), Settings,
+ * Help and the account button.
+ */
+import { CircleHelp, Compass, Download, House, Library, Music, Search, Server, Settings, Shirt, UserRound } from 'lucide-react';
+import type { ComponentType } from 'react';
 import { progressFraction } from '../format';
+import { selectedAccountOf, type Account } from '../state/snapshot';
 import { usePageState } from '../state/store';
-import { PAGES } from './pages';
+import { PAGES, pageFor, pageTooltip, type PageInfo } from './pages';
 import { useServices } from './services';
+import { startWindowDrag, useDragWithClick } from './TitleBar';
+
+const ICONS: Record<string, ComponentType<{ size?: number; 'aria-hidden'?: boolean }>> = {
+  home: House,
+  library: Library,
+  discover: Compass,
+  servers: Server,
+  skins: Shirt,
+  music: Music,
+  downloads: Download,
+  settings: Settings,
+  support: CircleHelp,
+};
 
 function DownloadsProgress() {
   const { store } = useServices();
@@ -16,29 +36,76 @@ function DownloadsProgress() {
   );
 }
 
+function NavItem({ page }: { page: PageInfo }) {
+  const { store, frame, playSound } = useServices();
+  const current = usePageState(store, (state) => pageFor(state.page).id);
+  const Icon = ICONS[page.id];
+  return (
+    <button
+      type="button"
+      className="nav-item"
+      data-place={page.id}
+      title={pageTooltip(page)}
+      aria-current={page.id === current ? 'page' : undefined}
+      onClick={() => {
+        frame.closeSheet();
+        if (page.id !== current) playSound('nav');
+        frame.navigate(page.id);
+      }}
+    >
+      {Icon && <Icon size={16} aria-hidden />}
+      <span className="nav-label">{page.label}</span>
+      {page.id === 'downloads' && <DownloadsProgress />}
+    </button>
+  );
+}
+
+/** The account button's two lines. */
+export function accountLines(account: Account | null): [string, string] {
+  if (!account) return ['Add an account', 'Sign in or play offline'];
+  if (account.kind === 'offline') return [account.name, 'Offline profile'];
+  return [account.name, account.access || 'Microsoft account'];
+}
+
 export function Sidebar() {
-  const { store, controller, playSound } = useServices();
-  const current = usePageState(store, (state) => state.page);
+  const { store, frame, platform } = useServices();
+  const account = usePageState(store, (state) => selectedAccountOf(state.snapshot));
+  const brandDrag = useDragWithClick(platform);
+  const [name, detail] = accountLines(account);
   return (
     <nav className="sidebar" aria-label="Pages">
-      {PAGES.map((page) => (
-        <button
-          key={page.id}
-          type="button"
-          className="nav-item"
-          data-place={page.id}
-          aria-current={page.id === current ? 'page' : undefined}
-          onClick={() => {
-            const frame = controller.frameActions;
-            frame.openSheet('');
-            if (page.id !== current) playSound('nav');
-            frame.navigate(page.id);
-          }}
-        >
-          <span className="nav-label">{page.label}</span>
-          {page.id === 'downloads' && <DownloadsProgress />}
-        </button>
+      <button type="button" className="brand" aria-label="TOLM home" {...brandDrag} onClick={() => frame.navigate('home')}>
+        <span className="brand-mark" aria-hidden="true">
+          T
+        </span>
+        <span className="brand-name">TOLM</span>
+      </button>
+      <button
+        type="button"
+        className="nav-search"
+        data-tour="search"
+        aria-label="Search actions & games"
+        title="Search actions and games (Ctrl+K)"
+        onClick={() => frame.openPalette()}
+      >
+        <Search size={16} aria-hidden />
+        <span>Search</span>
+        <kbd>Ctrl K</kbd>
+      </button>
+      {PAGES.filter((page) => page.main).map((page) => (
+        <NavItem key={page.id} page={page} />
       ))}
+      <div className="sidebar-filler" onMouseDown={(event) => startWindowDrag(platform, event)} />
+      {PAGES.filter((page) => !page.main).map((page) => (
+        <NavItem key={page.id} page={page} />
+      ))}
+      <button type="button" className="account-button" data-tour="account" onClick={() => frame.openSheet('accounts')}>
+        <UserRound size={18} aria-hidden />
+        <span className="account-text">
+          <span className="account-name">{name}</span>
+          <span className="account-detail">{detail}</span>
+        </span>
+      </button>
     </nav>
   );
 }

@@ -3,16 +3,32 @@ import { createContext, useContext, type ReactNode } from 'react';
 import type { MotionController } from '../motion/motion';
 import type { PageChangeRunner } from '../motion/page-change';
 import type { PageController } from '../page/controller';
+import type { Platform } from '../platform/platform';
+import type { LocalSettings } from '../settings/local-settings';
 import type { SoundName } from '../sound/voices';
 import type { PageStore } from '../state/store';
+import type { FrameController } from './frame-controller';
+
+/** The interface sounds' two settings. */
+export interface SoundSettings {
+  readonly enabled: boolean;
+  readonly volume: number;
+  setEnabled(on: boolean): void;
+  setVolume(value: number): void;
+}
 
 export interface PageServices {
   store: PageStore;
   controller: PageController;
+  frame: FrameController;
+  settings: LocalSettings;
+  /** The window and dialog commands; every op goes through the controller. */
+  platform: Platform;
   motion: MotionController;
   /** Absent where the page is rendered without a window (tests). */
   pageChange: PageChangeRunner | null;
   playSound(name: SoundName): void;
+  sounds: SoundSettings;
 }
 
 const ServicesContext = createContext<PageServices | null>(null);

@@ -1,12 +1,11 @@
 import { describe, expect, it, vi } from 'vitest';
 import { LINUX_TEXTS } from '../platform/texts';
-import { memoryPrefs } from '../testing/fakes';
+import { liveFlag, memoryPrefs } from '../testing/fakes';
 import {
   effectiveMotion,
   motionReason,
   MotionController,
   readMotionSetting,
-  type LiveFlag,
   type MotionEnv,
   type MotionInputs,
 } from './motion';
@@ -44,22 +43,6 @@ describe('effective motion and its reason', () => {
     expect(readMotionSetting(stored, reduced)).toBe(setting);
   });
 });
-
-function liveFlag(initial = false): LiveFlag & { set(value: boolean): void } {
-  let value = initial;
-  const listeners = new Set<() => void>();
-  return {
-    get: () => value,
-    subscribe(onChange) {
-      listeners.add(onChange);
-      return () => listeners.delete(onChange);
-    },
-    set(next) {
-      value = next;
-      for (const listener of listeners) listener();
-    },
-  };
-}
 
 function fakeEnv(stored: Record<string, string> = {}) {
   const prefs = memoryPrefs(stored);

@@ -6,11 +6,10 @@
  */
 import { PLATFORM_TEXTS } from '../platform/texts';
 import type { Prefs } from '../platform/prefs';
+import { LOCAL_PREFS, MOTION_SETTINGS, writePref, type MotionSetting } from '../settings/local-prefs';
 
-export type MotionSetting = 'system' | 'full' | 'reduced' | 'off';
+export type { MotionSetting };
 export type MotionMode = 'full' | 'reduced' | 'off';
-
-export const MOTION_KEY = 'tolm_motion';
 export const MOTION_CHANGE_EVENT = 'tolm-motion-change';
 export const SLOW_MOTION_EVENT = 'tolm-slow-motion';
 
@@ -22,11 +21,9 @@ export interface MotionInputs {
   slowed: boolean;
 }
 
-const SETTINGS: readonly string[] = ['system', 'full', 'reduced', 'off'];
-
 /** The stored setting; without a valid one, "reduced" when the library asks for reduced motion. */
 export function readMotionSetting(stored: string | null, reducedMotionPreference: boolean): MotionSetting {
-  if (stored !== null && SETTINGS.includes(stored)) return stored as MotionSetting;
+  if (stored !== null && (MOTION_SETTINGS as readonly string[]).includes(stored)) return stored as MotionSetting;
   return reducedMotionPreference ? 'reduced' : 'system';
 }
 
@@ -89,7 +86,7 @@ export class MotionController {
     private readonly env: MotionEnv,
     reducedMotionPreference: boolean,
   ) {
-    this.setting = readMotionSetting(env.prefs.get(MOTION_KEY), reducedMotionPreference);
+    this.setting = readMotionSetting(env.prefs.get(LOCAL_PREFS.motion.key), reducedMotionPreference);
     this.current = this.compute();
     this.stops.push(
       env.systemReduced.subscribe(() => this.apply()),
@@ -164,7 +161,7 @@ export class MotionController {
   }
 
   private write(): void {
-    this.env.prefs.set(MOTION_KEY, this.current.setting);
+    writePref(this.env.prefs, LOCAL_PREFS.motion, this.current.setting);
     this.env.setRootAttribute('data-motion', this.current.mode);
     this.env.setRootAttribute('data-motion-paused', String(this.current.paused));
   }
@@ -174,7 +171,7 @@ export class MotionController {
   }
 }
 
-function mediaFlag(win: Window, query: string): LiveFlag {
+export function mediaFlag(win: Window, query: string): LiveFlag {
   const media = typeof win.matchMedia === 'function' ? win.matchMedia(query) : null;
   return {
     get: () => media?.matches ?? false,

@@ -6,6 +6,7 @@
  */
 import type { Platform } from '../platform/platform';
 import type { Prefs } from '../platform/prefs';
+import { LOCAL_PREFS, readPref } from '../settings/local-prefs';
 import { isBusy, isOperation } from '../state/operation';
 import { isGameRunning, selectedGameOf, type Snapshot } from '../state/snapshot';
 import type { KnownIssue, PageStore } from '../state/store';
@@ -262,7 +263,7 @@ export class PageController {
 
   private onWindowShown(gameId: unknown): void {
     if (typeof gameId !== 'string') return;
-    const mode = this.deps.prefs.get('tolm_game_mode');
+    const mode = readPref(this.deps.prefs, LOCAL_PREFS.gameMode);
     if (mode === 'open') return;
     this.gameModeGame = gameId;
     this.callOp(mode === 'tray' ? 'launcherHide' : 'launcherMinimize').catch((failure: unknown) =>

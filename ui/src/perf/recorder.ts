@@ -6,8 +6,8 @@
  * the global `__tolmPerf`; nothing in the page reads it.
  */
 import type { Prefs } from '../platform/prefs';
+import { LOCAL_PREFS, readPref } from '../settings/local-prefs';
 
-export const PERF_KEY = 'tolm_perf_enabled';
 export const CAPACITY = 12_000;
 export const MARK_NAMES: ReadonlySet<string> = new Set([
   'frontend-start',
@@ -164,7 +164,7 @@ declare global {
 
 /** Starts the recorder when its key is set; a failure to start leaves it absent. */
 export function startPerfRecorder(win: Window, prefs: Prefs): PerfRecorder | null {
-  if (prefs.get(PERF_KEY) !== 'true') return null;
+  if (!readPref(prefs, LOCAL_PREFS.perfEnabled)) return null;
   try {
     const recorder = new PerfRecorder(browserRecorderEnv(win));
     win.__tolmPerf = { mark: recorder.mark, export: recorder.export, stop: recorder.stop };

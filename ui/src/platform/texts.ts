@@ -4,16 +4,19 @@
  */
 interface PlatformTexts {
   systemReducedMotion: string;
+  performanceHeading: string;
 }
 
 export const WINDOWS_TEXTS: PlatformTexts = {
   systemReducedMotion:
     'Windows reduced motion is enabled. Turn it off in Windows Accessibility → Visual effects to see full transitions.',
+  performanceHeading: 'Tuned for your PC & Windows.',
 };
 
 export const LINUX_TEXTS: PlatformTexts = {
   systemReducedMotion:
     'System reduced motion is enabled. Turn it off in your desktop’s Accessibility settings to see full transitions.',
+  performanceHeading: 'Tuned for your PC & Linux.',
 };
 
 export const PLATFORM_TEXTS: PlatformTexts = LINUX_TEXTS;

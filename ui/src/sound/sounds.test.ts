@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { memoryPrefs } from '../testing/fakes';
 import { FakeAudioContext } from './fake-audio';
-import { readSoundsEnabled, readVolume, SoundEngine } from './sounds';
+import { SoundEngine } from './sounds';
 import { SOUNDS } from './voices';
 
 function engine(stored: Record<string, string> = {}, createContext: () => FakeAudioContext | null = () => new FakeAudioContext()) {
@@ -153,27 +153,5 @@ describe('the audio output', () => {
       t.sounds.play(name);
       expect(t.started(), name).toBeGreaterThan(0);
     }
-  });
-});
-
-describe('stored sound settings', () => {
-  it.each<[string | null, boolean]>([
-    [null, true],
-    ['true', true],
-    ['false', false],
-    ['yes', false],
-  ])('enabled %s reads %s', (stored, on) => {
-    expect(readSoundsEnabled(stored)).toBe(on);
-  });
-
-  it.each<[string | null, number]>([
-    [null, 0.7],
-    ['0.25', 0.25],
-    ['3', 1],
-    ['-1', 0],
-    ['loud', 0.7],
-    ['', 0.7],
-  ])('volume %s reads %s', (stored, volume) => {
-    expect(readVolume(stored)).toBe(volume);
   });
 });

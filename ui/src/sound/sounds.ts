@@ -5,29 +5,15 @@
  * cannot pile up voices. A missing or failing audio facility only silences it.
  */
 import type { Prefs } from '../platform/prefs';
+import { LOCAL_PREFS, readPref, writePref } from '../settings/local-prefs';
 import { buildSound, type Built, type SoundName } from './voices';
 
 export type { SoundName } from './voices';
 
-export const SFX_ENABLED_KEY = 'tolm_sfx_enabled';
-export const SFX_VOLUME_KEY = 'tolm_sfx_volume';
-export const DEFAULT_VOLUME = 0.7;
 export const MAX_ACTIVE_SOUNDS = 10;
 export const SAME_SOUND_GAP_MS = 45;
 const START_DELAY_S = 0.005;
 const NOISE_SECONDS = 0.5;
-
-/** On while nothing is stored; once stored, on only for "true". */
-export function readSoundsEnabled(stored: string | null): boolean {
-  return stored === null || stored === 'true';
-}
-
-/** The stored volume clamped to 0..1; text that is no number gives the default. */
-export function readVolume(stored: string | null): number {
-  if (stored === null || stored.trim() === '') return DEFAULT_VOLUME;
-  const value = Number(stored);
-  return Number.isFinite(value) ? clampVolume(value) : DEFAULT_VOLUME;
-}
 
 function clampVolume(value: number): number {
   return Math.min(1, Math.max(0, value));
@@ -56,8 +42,8 @@ export class SoundEngine {
   private readonly lastStart = new Map<SoundName, number>();
 
   constructor(private readonly deps: SoundEngineDeps) {
-    this.on = readSoundsEnabled(deps.prefs.get(SFX_ENABLED_KEY));
-    this.level = readVolume(deps.prefs.get(SFX_VOLUME_KEY));
+    this.on = readPref(deps.prefs, LOCAL_PREFS.sfxEnabled);
+    this.level = readPref(deps.prefs, LOCAL_PREFS.sfxVolume);
   }
 
   get enabled(): boolean {
@@ -70,14 +56,14 @@ export class SoundEngine {
 
   setEnabled(on: boolean): void {
     this.on = on;
-    this.deps.prefs.set(SFX_ENABLED_KEY, String(on));
+    writePref(this.deps.prefs, LOCAL_PREFS.sfxEnabled, on);
   }
 
   /** Stores the volume (clamped to 0..1) and glides the playing output to it. */
   setVolume(value: number): void {
     if (!Number.isFinite(value)) return;
     this.level = clampVolume(value);
-    this.deps.prefs.set(SFX_VOLUME_KEY, String(this.level));
+    writePref(this.deps.prefs, LOCAL_PREFS.sfxVolume, this.level);
     const output = this.output;
     if (output) output.master.gain.setTargetAtTime(this.level, output.ctx.currentTime, 0.02);
   }

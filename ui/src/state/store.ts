@@ -5,6 +5,7 @@
  * that the operation tracker sees every change of the operation and the games.
  */
 import { useSyncExternalStore } from 'react';
+import type { NewsFeed } from '../settings/news-check';
 import type { Operation } from './operation';
 import { FALLBACK_SNAPSHOT, type Snapshot } from './snapshot';
 import { advanceTracker, EMPTY_TRACKER, type Tracker } from './tracker';
@@ -39,6 +40,26 @@ export interface PageState {
   page: string;
   /** The open sheet's id; "" = none. */
   sheet: string;
+  /** What the open sheet was opened with: a drop's classification, an import review, an instance; null for nothing. */
+  sheetData: unknown;
+  /** The pages shown so far; the kept-alive ones among them stay mounted. */
+  visited: readonly string[];
+  paletteQuery: string;
+  /** Something is dragged over the window. */
+  dropHover: boolean;
+  /** An inspection of a dropped or chosen item runs. */
+  importBusy: boolean;
+  tourOpen: boolean;
+  /** 1 to 9. */
+  tourStep: number;
+  /** The game-details drawer's tab. */
+  detailsTab: string;
+  /** The settings page's section. */
+  settingsSection: string;
+  /** The last news feed the background check read; null until one arrives. */
+  newsFeed: NewsFeed | null;
+  /** Counts the launches the page started, so Home can play its start animation. */
+  launchSignal: number;
 }
 
 export interface Clocks {
@@ -67,6 +88,17 @@ export function initialPageState(): PageState {
     tracker: EMPTY_TRACKER,
     page: 'home',
     sheet: '',
+    sheetData: null,
+    visited: ['home'],
+    paletteQuery: '',
+    dropHover: false,
+    importBusy: false,
+    tourOpen: false,
+    tourStep: 1,
+    detailsTab: 'overview',
+    settingsSection: 'general',
+    newsFeed: null,
+    launchSignal: 0,
   };
 }
 

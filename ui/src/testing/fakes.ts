@@ -1,5 +1,7 @@
 /** Stand-ins for the page's outside world, shared by the unit tests. */
+import { FrameController } from '../frame/frame-controller';
 import type { PageServices } from '../frame/services';
+import { LocalSettings } from '../settings/local-settings';
 import { MotionController, type LiveFlag, type MotionEnv } from '../motion/motion';
 import { PageController } from '../page/controller';
 import type { NativeEventHandler, TolmBridge } from '../platform/bridge';
@@ -9,12 +11,19 @@ import { PageStore } from '../state/store';
 import type { Operation } from '../state/operation';
 import { FALLBACK_SNAPSHOT, type Game, type Snapshot } from '../state/snapshot';
 
-export function memoryPrefs(initial: Record<string, string> = {}): Prefs & { values: Map<string, string> } {
+/** Preferences in a map; `unreadable` keys read as a storage that refuses to answer. */
+export function memoryPrefs(
+  initial: Record<string, string> = {},
+  unreadable: readonly string[] = [],
+): Prefs & { values: Map<string, string> } {
   const values = new Map(Object.entries(initial));
+  const read = (key: string) => (unreadable.includes(key) ? undefined : (values.get(key) ?? null));
   return {
     values,
-    get: (key) => values.get(key) ?? null,
+    get: (key) => read(key) ?? null,
+    read,
     set: (key, value) => void values.set(key, value),
+    remove: (key) => void values.delete(key),
   };
 }
 
@@ -115,6 +124,23 @@ export function operation(change: Partial<Operation> = {}): Operation {
   };
 }
 
+/** A live flag that a test sets; each change is announced to its subscribers. */
+export function liveFlag(initial = false): LiveFlag & { set(value: boolean): void } {
+  let value = initial;
+  const listeners = new Set<() => void>();
+  return {
+    get: () => value,
+    subscribe(onChange) {
+      listeners.add(onChange);
+      return () => listeners.delete(onChange);
+    },
+    set(next) {
+      value = next;
+      for (const listener of listeners) listener();
+    },
+  };
+}
+
 /** A motion environment that never changes: no system preference, always visible. */
 export function staticMotionEnv(prefs: Prefs = memoryPrefs()): MotionEnv {
   const never: LiveFlag = { get: () => false, subscribe: () => () => {} };
@@ -129,15 +155,45 @@ export function staticMotionEnv(prefs: Prefs = memoryPrefs()): MotionEnv {
 }
 
 /** Page services for rendering without a window; `bridge` null is the browser preview. */
-export function testServices(bridge: TolmBridge | null = null): PageServices {
+export function testServices(bridge: TolmBridge | null = null, prefs: Prefs = memoryPrefs()): PageServices {
   const store = new PageStore();
+  const platform = createPlatform(bridge);
   const controller = new PageController({
-    platform: createPlatform(bridge),
+    platform,
     store,
-    prefs: memoryPrefs(),
+    prefs,
     sounds: { play: () => {} },
     now: () => 0,
     timers: { setTimeout: () => 0, clearTimeout: () => {} },
   });
-  return { store, controller, motion: new MotionController(staticMotionEnv(), false), pageChange: null, playSound: () => {} };
+  const frame = new FrameController({ store, controller, prefs, playSound: () => {}, now: () => 0, sendSkinDrop: () => {} });
+  const settings = new LocalSettings({
+    prefs,
+    systemDark: { get: () => false, subscribe: () => () => {} },
+    setRootAttribute: () => {},
+    setWindowTheme: () => {},
+    setCloseToTray: () => {},
+  });
+  let enabled = true;
+  let volume = 0.7;
+  return {
+    store,
+    controller,
+    frame,
+    settings,
+    platform,
+    motion: new MotionController(staticMotionEnv(prefs), false),
+    pageChange: null,
+    playSound: () => {},
+    sounds: {
+      get enabled() {
+        return enabled;
+      },
+      get volume() {
+        return volume;
+      },
+      setEnabled: (on) => void (enabled = on),
+      setVolume: (value) => void (volume = value),
+    },
+  };
 }

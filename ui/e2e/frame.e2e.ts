@@ -1,0 +1,324 @@
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { count, desktop } from './support/desktop';
+import { GAME_A, GAME_B, gameRecord, operationRecord, snapshotRecord } from './support/fixtures';
+import type { MockHandle } from './support/mock-bridge';
+import { NO_PROBLEMS, openPage } from './support/page';
+
+const GAME_C = gameRecord('3d7f0c2a-8b41-4e6d-9f35-1a2b3c4d5e6f', 'Skyblock');
+const GAME_D = gameRecord('9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d', 'Hardcore');
+const FOUR_GAMES = [GAME_A, GAME_B, GAME_C, GAME_D];
+
+async function selections(mock: MockHandle): Promise<unknown[]> {
+  return (await mock.calls()).filter((call) => call.op === 'selectGame').map((call) => call.args);
+}
+
+async function commands(mock: MockHandle, prefix: string): Promise<string[]> {
+  return (await mock.calls()).map((call) => call.command).filter((command) => command.startsWith(prefix));
+}
+
+const dialog = (page: Page, name: string) => page.getByRole('dialog', { name });
+
+describe('the title bar', () => {
+  it('moves the window, sends the window buttons to the shell and names Restore while maximized', async () => {
+    const { page, mock, problems } = await desktop({ maximized: true });
+    expect(await page.locator('html').getAttribute('data-frame')).toBe('true');
+    const bar = page.locator('.titlebar');
+    expect(await bar.boundingBox()).toMatchObject({ height: 36 });
+
+    await page.getByRole('button', { name: 'Restore' }).waitFor();
+    await bar.click({ position: { x: 200, y: 18 } });
+    await page.getByRole('button', { name: 'Minimize' }).click();
+    await page.getByRole('button', { name: 'Restore' }).click();
+    await page.getByRole('button', { name: 'Close', exact: true }).click();
+    expect(await commands(mock, 'window.')).toEqual(['window.startDragging', 'window.minimize', 'window.toggleMaximize', 'window.close']);
+    expect(problems).toEqual(NO_PROBLEMS);
+  });
+
+  it('is absent in the browser preview', async () => {
+    const { page } = await openPage('/');
+    await page.getByRole('heading', { level: 1, name: 'TOLM' }).waitFor();
+    expect(await page.locator('.titlebar').count()).toBe(0);
+    expect(await page.locator('html').getAttribute('data-frame')).toBeNull();
+  });
+});
+
+describe('keyboard shortcuts', () => {
+  it('open the palette on Ctrl+F and Ctrl+K with the query cleared, and suppress the web view’s find', async () => {
+    const { page, problems } = await desktop();
+    await page.evaluate(() => {
+      (window as unknown as { prevented: string[] }).prevented = [];
+      window.addEventListener('keydown', (event) => {
+        if (event.defaultPrevented) (window as unknown as { prevented: string[] }).prevented.push(event.key);
+      });
+    });
+    const palette = dialog(page, 'Search actions and games');
+    const field = page.getByPlaceholder("Search TOLM's actions and your games");
+
+    await page.keyboard.press('Control+f');
+    await palette.waitFor();
+    await field.fill('skins');
+    expect(await page.locator('.palette-entry').allTextContents()).toEqual(['Skins and capes']);
+    await page.keyboard.press('Escape');
+    await palette.waitFor({ state: 'detached' });
+
+    await page.keyboard.press('Control+k');
+    await palette.waitFor();
+    expect(await field.inputValue()).toBe('');
+    expect(await page.evaluate(() => (window as unknown as { prevented: string[] }).prevented)).toEqual(['f', 'k']);
+    expect(problems).toEqual(NO_PROBLEMS);
+  });
+
+  it('select games by stored position, and Ctrl+5 with four games does nothing', async () => {
+    const snapshot = snapshotRecord([GAME_C, GAME_A, GAME_D, GAME_B], GAME_D.id);
+    const { page, mock } = await desktop({ replies: { snapshot: { ok: snapshot }, selectGame: { ok: snapshot } } });
+    await page.keyboard.press('Control+5');
+    await page.keyboard.press('Control+1');
+    await expect.poll(() => selections(mock)).toEqual([{ id: GAME_C.id }]);
+  });
+
+  it('step through the games with the arrows, wrapping, but not in a text field or with a sheet open', async () => {
+    const snapshot = snapshotRecord(FOUR_GAMES, GAME_D.id);
+    const { page, mock } = await desktop({ replies: { snapshot: { ok: snapshot }, selectGame: { ok: snapshot } } });
+    await page.keyboard.press('ArrowRight');
+    await expect.poll(() => selections(mock)).toEqual([{ id: GAME_A.id }]);
+
+    await page.evaluate(() => {
+      const field = document.createElement('input');
+      field.id = 'probe';
+      document.body.append(field);
+      field.focus();
+    });
+    await page.keyboard.press('ArrowLeft');
+    await page.evaluate(() => document.getElementById('probe')?.remove());
+
+    await page.keyboard.press('Control+n');
+    await dialog(page, 'Create a game').waitFor();
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.press('Escape');
+    await dialog(page, 'Create a game').waitFor({ state: 'detached' });
+    await page.keyboard.press('ArrowLeft');
+    await expect.poll(() => selections(mock)).toEqual([{ id: GAME_A.id }, { id: GAME_C.id }]);
+  });
+
+  it('navigate with Alt+digits, Ctrl+, and F1, closing the open sheet', async () => {
+    const { page } = await desktop();
+    await page.keyboard.press('Alt+3');
+    await page.getByRole('heading', { level: 1, name: 'Discover' }).waitFor();
+    await page.keyboard.press('Control+n');
+    await dialog(page, 'Create a game').waitFor();
+    await page.keyboard.press('Control+,');
+    await page.getByRole('heading', { level: 1, name: 'Settings.' }).waitFor();
+    expect(await page.getByRole('dialog').count()).toBe(0);
+    await page.keyboard.press('F1');
+    await page.getByRole('heading', { level: 1, name: 'Help' }).waitFor();
+    expect(await page.locator('.key-legend-row').allTextContents()).toContain('Ctrl 1–9Select a game');
+  });
+});
+
+describe('the command palette', () => {
+  it('runs the first shown entry on Enter and a clicked entry, closing itself first', async () => {
+    const { page, mock } = await desktop({ replies: { selectGame: { ok: snapshotRecord() } } });
+    await page.getByRole('button', { name: 'Search actions & games' }).click();
+    await page.keyboard.type('sett');
+    await page.keyboard.press('Enter');
+    await page.getByRole('heading', { level: 1, name: 'Settings.' }).waitFor();
+    expect(await page.getByRole('dialog').count()).toBe(0);
+
+    await page.keyboard.press('Control+k');
+    await page.getByRole('button', { name: 'Switch to Creative' }).click();
+    await expect.poll(() => selections(mock)).toEqual([{ id: GAME_B.id }]);
+    expect(await page.getByRole('dialog').count()).toBe(0);
+  });
+});
+
+describe('a drop onto the window', () => {
+  it('shows the overlay while something is dragged over the page', async () => {
+    const { page } = await desktop();
+    await page.evaluate(() => window.dispatchEvent(new DragEvent('dragenter', { bubbles: true, cancelable: true })));
+    await page.getByText('Drop to review.').waitFor();
+    expect(await page.getByText('Nothing changes until you confirm.').count()).toBe(1);
+    await page.evaluate(() => window.dispatchEvent(new DragEvent('dragleave', { bubbles: true })));
+    await page.getByText('Drop to review.').waitFor({ state: 'detached' });
+  });
+
+  it('refuses two paths and opens nothing', async () => {
+    const { page, mock, problems } = await desktop();
+    await mock.emit('drop-paths', ['/home/player/a.jar', '/home/player/b.jar']);
+    await expect.poll(() => page.getByRole('alert').textContent()).toContain('Drop one file or game folder at a time.');
+    expect(await count(mock, 'classifyDrop')).toBe(0);
+    expect(await page.getByRole('dialog').count()).toBe(0);
+    expect(problems).toEqual(NO_PROBLEMS);
+  });
+
+  it('refuses a launcher folder while the library has no games, and opens the create-game sheet', async () => {
+    const { page, mock } = await desktop({
+      replies: {
+        snapshot: { ok: snapshotRecord([], null) },
+        classifyDrop: { ok: { kind: 'launcher', title: 'Another launcher' } },
+      },
+    });
+    await mock.emit('drop-paths', ['/home/player/.another-launcher']);
+    const sheet = dialog(page, 'Create a game');
+    await sheet.waitFor();
+    expect(await sheet.getByRole('alert').textContent()).toContain('Create a game first, then choose it as the import destination.');
+    expect((await mock.calls()).filter((call) => call.op === 'classifyDrop').map((call) => call.args)).toEqual([
+      { source: '/home/player/.another-launcher' },
+    ]);
+    expect(await count(mock, 'inspectImport')).toBe(0);
+  });
+});
+
+describe('navigation', () => {
+  it('restores each page’s scroll offset on return', async () => {
+    const { page } = await desktop();
+    await page.setViewportSize({ width: 1000, height: 360 });
+    const content = page.locator('main');
+    const offset = () => content.evaluate((main) => main.scrollTop);
+
+    await page.locator('[data-place="settings"]').click();
+    await page.getByRole('heading', { level: 1, name: 'Settings.' }).waitFor();
+    // Past the settling time after the change, so the scroll is the user's.
+    await page.waitForTimeout(800);
+    await content.evaluate((main) => main.scrollTo(0, 180));
+    await expect.poll(offset).toBe(180);
+
+    await page.locator('[data-place="home"]').click();
+    await page.getByRole('heading', { level: 1, name: 'TOLM' }).waitFor();
+    await expect.poll(offset).toBe(0);
+    await page.locator('[data-place="settings"]').click();
+    await page.getByRole('heading', { level: 1, name: 'Settings.' }).waitFor();
+    await expect.poll(offset).toBe(180);
+  });
+
+  it('keeps Discover and Servers alive once visited, and shows the help page for an unknown id', async () => {
+    const { page, mock } = await desktop();
+    await page.locator('[data-place="discover"]').click();
+    await page.getByRole('heading', { level: 1, name: 'Discover' }).waitFor();
+    await page.locator('[data-place="library"]').click();
+    await page.getByRole('heading', { level: 1, name: 'Library' }).waitFor();
+    expect(await page.locator('[data-view="discover"]').getAttribute('hidden')).toBe('');
+    expect(await page.locator('[data-view]').evaluateAll((views) => views.map((view) => view.getAttribute('data-view')))).toEqual([
+      'library',
+      'discover',
+    ]);
+
+    await mock.emit('tray-navigate', 'nowhere');
+    await page.getByRole('heading', { level: 1, name: 'Help' }).waitFor();
+  });
+});
+
+describe('the tray status', () => {
+  it('is pushed at start and follows the selected game’s progress messages', async () => {
+    const { mock } = await desktop();
+    const tooltips = async () =>
+      (await mock.calls()).filter((call) => call.op === 'trayStatus').map((call) => (call.args as { tooltip: string }).tooltip);
+    await expect.poll(tooltips).toContain('TOLM 1.9.0\nSurvival · Vanilla 1.21.4\nReady to play');
+
+    await mock.emit('operation', operationRecord({ phase: 'downloading', message: 'Downloading 3 of 9 files' }));
+    await mock.emit('operation', operationRecord({ phase: 'downloading', message: 'Downloading 4 of 9 files' }));
+    await expect.poll(async () => (await tooltips()).slice(-2)).toEqual([
+      'TOLM 1.9.0\nSurvival · Vanilla 1.21.4\nDownloading 3 of 9 files',
+      'TOLM 1.9.0\nSurvival · Vanilla 1.21.4\nDownloading 4 of 9 files',
+    ]);
+    const last = (await mock.calls()).filter((call) => call.op === 'trayStatus').at(-1)?.args;
+    expect(last).toMatchObject({ play: 'Play Survival', canPlay: false, running: false });
+  });
+});
+
+describe('the Downloads page', () => {
+  it('shows the tracked operation with its game, then the session’s history with a way to the game', async () => {
+    const { page, mock, problems } = await desktop();
+    await page.locator('[data-place="downloads"]').click();
+    await page.getByText('Nothing is downloading right now.').waitFor();
+    await page.getByText('Finished and failed downloads from this session show here.').waitFor();
+
+    await mock.emit('operation', operationRecord({ phase: 'downloading', message: 'Downloading libraries', done: 1_048_576, total: 4_194_304 }));
+    await page.getByRole('heading', { name: 'Downloading · Survival' }).waitFor();
+    expect(await page.locator('.download-figures').textContent()).toContain('1.0 MiB of 4.0 MiB');
+
+    await mock.emit('operation', operationRecord({ phase: 'ready', message: 'Installation verified.', done: 4_194_304, total: 4_194_304 }));
+    await page.getByText('Finished · 4.0 MiB').waitFor();
+    await page.getByRole('button', { name: 'Open game' }).click();
+    await page.getByRole('dialog', { name: 'Survival' }).waitFor();
+    expect(await page.getByRole('tab', { selected: true }).textContent()).toBe('Overview');
+    expect(problems).toEqual(NO_PROBLEMS);
+  });
+});
+
+describe('the first-run tour', () => {
+  it('opens on a fresh profile only, walks its steps and stays closed once finished', async () => {
+    const { page, mock } = await desktop({}, { freshProfile: true });
+    const card = page.getByRole('dialog', { name: 'Welcome to TOLM' });
+    await card.waitFor();
+    expect(await page.locator('.tour-count').textContent()).toBe('1 of 9');
+
+    // A sheet hides the tour; it comes back when the sheet closes.
+    await page.keyboard.press('Control+k');
+    await dialog(page, 'Search actions and games').waitFor();
+    expect(await card.count()).toBe(0);
+    await page.keyboard.press('Escape');
+    await card.waitFor();
+
+    await page.getByRole('button', { name: 'Show me around' }).click();
+    await page.getByRole('dialog', { name: 'Your account' }).waitFor();
+    await page.locator('[data-place="servers"]').evaluate((item: HTMLElement) => item.click());
+    await page.keyboard.press('ArrowRight');
+    await page.getByRole('dialog', { name: 'Your game, ready to play' }).waitFor();
+    await page.getByRole('heading', { level: 1, name: 'TOLM' }).waitFor();
+    expect(await page.evaluate(() => document.activeElement?.textContent)).toBe('Next');
+    await page.keyboard.press('Escape');
+    await page.getByRole('dialog').waitFor({ state: 'detached' });
+    expect(await page.evaluate(() => localStorage.getItem('tolm_tour_done'))).toBe('1');
+    // The arrow moved the tour, not the game selection.
+    expect(await count(mock, 'selectGame')).toBe(0);
+
+    await page.reload();
+    await page.getByRole('heading', { level: 1, name: 'TOLM' }).waitFor();
+    await page.waitForTimeout(300);
+    expect(await page.locator('.tour-card').count()).toBe(0);
+  });
+
+  it('does not open when its key cannot be read', async () => {
+    const { page } = await desktop({}, { freshProfile: true });
+    await page.locator('.tour-card').waitFor();
+    await page.addInitScript(() => {
+      const getItem = Storage.prototype.getItem;
+      Storage.prototype.getItem = function (this: Storage, key: string) {
+        if (key === 'tolm_tour_done') throw new DOMException('The operation is insecure.', 'SecurityError');
+        return getItem.call(this, key);
+      };
+    });
+    await page.reload();
+    await page.getByRole('heading', { level: 1, name: 'TOLM' }).waitFor();
+    await page.waitForTimeout(300);
+    expect(await page.locator('.tour-card').count()).toBe(0);
+  });
+});
+
+describe('the browser’s own gestures', () => {
+  it('are swallowed outside text fields, and fields lose spell checking unless they set it', async () => {
+    const { page } = await desktop();
+    await page.evaluate(() => {
+      const field = document.createElement('input');
+      field.id = 'probe';
+      const checked = document.createElement('textarea');
+      checked.id = 'checked';
+      checked.spellcheck = true;
+      document.body.append(field, checked);
+    });
+    const prevented = (selector: string, type: string) =>
+      page.locator(selector).evaluate((element, name) => {
+        const event = new MouseEvent(name, { bubbles: true, cancelable: true });
+        element.dispatchEvent(event);
+        return event.defaultPrevented;
+      }, type);
+    expect(await prevented('h1', 'contextmenu')).toBe(true);
+    expect(await prevented('#probe', 'contextmenu')).toBe(false);
+    expect(await prevented('h1', 'dragstart')).toBe(true);
+
+    await page.locator('#probe').focus();
+    await page.locator('#checked').focus();
+    expect([await page.locator('#probe').getAttribute('spellcheck'), await page.locator('#checked').getAttribute('spellcheck')]).toEqual(['false', 'true']);
+  });
+});

@@ -1,0 +1,241 @@
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { count, desktop } from './support/desktop';
+import { GAME_A, gameRecord, operationRecord, snapshotRecord } from './support/fixtures';
+import type { MockHandle } from './support/mock-bridge';
+import { NO_PROBLEMS } from './support/page';
+
+async function argsOf(mock: MockHandle, op: string): Promise<unknown[]> {
+  return (await mock.calls()).filter((call) => call.op === op).map((call) => call.args);
+}
+
+async function openSection(page: Page, title: string) {
+  await page.keyboard.press('Control+,');
+  await page.getByRole('heading', { level: 1, name: 'Settings.' }).waitFor();
+  await page.getByRole('button', { name: new RegExp(`^${title}`) }).click();
+}
+
+const radio = (page: Page, group: string, name: string) => page.getByRole('radiogroup', { name: group }).getByRole('radio', { name, exact: true });
+const checked = async (page: Page, group: string) =>
+  page.getByRole('radiogroup', { name: group }).locator('[aria-checked="true"]').textContent();
+
+/** Opens the game-details drawer through the banner's "View log" and dismisses that failure. */
+async function openDrawer(page: Page, mock: MockHandle, name: string) {
+  await mock.emit('game-failure', 'Minecraft closed unexpectedly.');
+  await page.getByRole('button', { name: 'View log' }).click();
+  const drawer = page.getByRole('dialog', { name });
+  await drawer.waitFor();
+  await drawer.getByRole('button', { name: 'Dismiss', exact: true }).click();
+  return drawer;
+}
+
+describe('settings', () => {
+  it('persist across a reload and are handed to the native side at each start', async () => {
+    const { page, mock, problems } = await desktop();
+    await openSection(page, 'General');
+    await radio(page, 'Appearance', 'Light').click();
+    await radio(page, 'When you close TOLM', 'Keep in tray').click();
+    await radio(page, 'Interface size', 'Large').click();
+    await radio(page, 'Animations', 'Reduced').click();
+    const language = page.getByRole('button', { name: 'Language' });
+    await language.focus();
+    await page.keyboard.press('ArrowDown');
+    await page.getByRole('listbox', { name: 'Language' }).waitFor();
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');
+    expect(await page.getByRole('listbox').count()).toBe(0);
+    expect(await language.textContent()).toBe('Deutsch');
+
+    await page.getByRole('button', { name: /^Performance/ }).click();
+    await page.getByRole('radio', { name: 'Hide to tray' }).check();
+    await page.getByRole('button', { name: /^Notifications/ }).click();
+    await page.getByRole('switch', { name: 'Release announcements' }).click();
+    await page.getByRole('switch', { name: 'Snapshot & preview notifications' }).click();
+    await page.getByRole('button', { name: /^Home & sound/ }).click();
+    await page.getByRole('switch', { name: 'Interface sounds' }).click();
+    expect(await page.getByRole('slider', { name: 'Volume' }).isDisabled()).toBe(true);
+
+    expect(await argsOf(mock, 'setTheme')).toEqual([{ dark: true }, { dark: false }]);
+    expect(await argsOf(mock, 'setCloseToTray')).toEqual([{ on: false }, { on: true }]);
+
+    await page.reload();
+    await page.getByRole('heading', { level: 1, name: 'TOLM' }).waitFor();
+    const root = page.locator('html');
+    expect([await root.getAttribute('data-theme'), await root.getAttribute('data-interface-scale'), await root.getAttribute('data-motion')]).toEqual([
+      'light',
+      'large',
+      'reduced',
+    ]);
+    await expect.poll(() => argsOf(mock, 'setCloseToTray')).toEqual([{ on: true }]);
+    expect(await argsOf(mock, 'setTheme')).toEqual([{ dark: false }]);
+
+    await openSection(page, 'General');
+    expect([await checked(page, 'Appearance'), await checked(page, 'When you close TOLM'), await checked(page, 'Interface size'), await checked(page, 'Animations')]).toEqual([
+      'Light',
+      'Keep in tray',
+      'Large',
+      'Reduced',
+    ]);
+    expect(await page.getByRole('button', { name: 'Language' }).textContent()).toBe('Deutsch');
+    await page.getByRole('button', { name: /^Performance/ }).click();
+    expect(await page.getByRole('radio', { name: 'Hide to tray' }).isChecked()).toBe(true);
+    await page.getByRole('button', { name: /^Notifications/ }).click();
+    expect(await page.getByRole('switch', { name: 'Release announcements' }).getAttribute('aria-checked')).toBe('false');
+    expect(await page.getByRole('switch', { name: 'Snapshot & preview notifications' }).getAttribute('aria-checked')).toBe('true');
+    await page.getByRole('button', { name: /^Home & sound/ }).click();
+    expect(await page.getByRole('switch', { name: 'Interface sounds' }).getAttribute('aria-checked')).toBe('false');
+    expect(problems).toEqual(NO_PROBLEMS);
+  });
+
+  it('follow the system scheme with "System", sending the window theme on each change', async () => {
+    const { page, mock } = await desktop();
+    await page.emulateMedia({ colorScheme: 'light' });
+    await openSection(page, 'General');
+    await radio(page, 'Appearance', 'System').click();
+    expect(await page.locator('html').getAttribute('data-theme')).toBeNull();
+    await page.emulateMedia({ colorScheme: 'dark' });
+    await expect.poll(() => argsOf(mock, 'setTheme')).toEqual([{ dark: true }, { dark: false }, { dark: true }]);
+    await page.emulateMedia({ colorScheme: 'light' });
+    await expect.poll(() => argsOf(mock, 'setTheme')).toEqual([{ dark: true }, { dark: false }, { dark: true }, { dark: false }]);
+    expect(await page.evaluate(() => getComputedStyle(document.documentElement).colorScheme)).toBe('light');
+  });
+
+  it('reset the game mode and send a test notice as toasts', async () => {
+    const { page } = await desktop({ localStorage: { tolm_game_mode: 'open' } });
+    await openSection(page, 'Performance');
+    expect(await page.getByText(/^Detected System RAM/).textContent()).toBe(
+      'Detected System RAM: 16 GiB · Suggested allocation: 4096 MiB · Launch timings have not been measured on this PC.',
+    );
+    await page.getByRole('button', { name: 'Reset performance defaults' }).click();
+    expect(await page.getByRole('radio', { name: 'Minimize' }).isChecked()).toBe(true);
+    await expect.poll(() => page.getByRole('status').first().textContent()).toBe('Performance preferences reset to optimal defaults.');
+    await page.getByRole('button', { name: /^Notifications/ }).click();
+    await page.getByRole('button', { name: 'Send test notification' }).click();
+    await expect.poll(() => page.getByRole('status').first().textContent()).toBe('TOLM notification active: ready for your next world.');
+  });
+});
+
+describe('Storage & Java', () => {
+  const usage = { backups: 0, cache: 524_288_000, games: 3_221_225_472, reports: 1_048_576, trash: 0 };
+
+  it('shows the usage, reads it again when the operation’s phase changes, and moves the data folder after confirmation', async () => {
+    const { page, mock, problems } = await desktop({
+      replies: { storageUsage: { ok: usage }, migrateStorage: { ok: { started: true } } },
+      dialogPath: '/mnt/games/tolm',
+    });
+    await openSection(page, 'Storage & Java');
+    await page.getByText('backups: 0 MiB · cache: 500 MiB · games: 3.0 GiB · reports: 1.0 MiB · trash: 0 MiB').waitFor();
+    expect(await page.getByText('46.6 GiB free on this drive').count()).toBe(1);
+
+    await page.getByRole('button', { name: 'Change data folder' }).click();
+    const sheet = page.getByRole('dialog', { name: 'Move your storage.' });
+    await sheet.waitFor();
+    expect((await mock.calls()).filter((call) => call.command === 'dialog.open').map((call) => call.args)).toEqual([
+      { directory: true, title: 'Choose an empty folder for TOLM data' },
+    ]);
+    expect(await sheet.locator('.path').textContent()).toBe('/mnt/games/tolm');
+    await sheet.getByRole('button', { name: 'Copy and verify' }).click();
+    await sheet.waitFor({ state: 'detached' });
+    expect(await argsOf(mock, 'migrateStorage')).toEqual([{ destination: '/mnt/games/tolm' }]);
+
+    const reads = await count(mock, 'storageUsage');
+    await mock.emit('operation', operationRecord({ id: 'migration', gameId: '', phase: 'copying', message: 'Verified 3 of 10 files', done: 1_048_576, total: 2_097_152 }));
+    await page.getByText('Verified 3 of 10 files · 1.0 MiB / 2.0 MiB').waitFor();
+    await expect.poll(() => count(mock, 'storageUsage')).toBe(reads + 1);
+    expect(problems).toEqual(NO_PROBLEMS);
+  });
+
+  it('keeps the cache sheet open with the failure inside it', async () => {
+    const { page, mock } = await desktop({
+      replies: { storageUsage: { ok: usage }, cleanCache: { error: 'Stop Minecraft before cleaning the cache.' } },
+    });
+    await openSection(page, 'Storage & Java');
+    await page.getByRole('button', { name: 'Clean cached downloads' }).click();
+    const sheet = page.getByRole('dialog', { name: 'Clear cached downloads?' });
+    await sheet.getByRole('button', { name: 'Clear download cache' }).click();
+    await expect.poll(() => sheet.getByRole('alert').textContent()).toContain('Stop Minecraft before cleaning the cache.');
+    expect(await count(mock, 'cleanCache')).toBe(1);
+  });
+});
+
+describe('removing a game', () => {
+  const MY_WORLD = { ...gameRecord(GAME_A.id, 'My World') };
+
+  it('enables "Remove game" only on the exact name after trimming, and sends the stored name', async () => {
+    const snapshot = snapshotRecord([MY_WORLD], MY_WORLD.id);
+    const { page, mock, problems } = await desktop({ replies: { snapshot: { ok: snapshot }, deleteGame: { error: 'Stop this game before changing its files.' } } });
+    const drawer = await openDrawer(page, mock, 'My World');
+    await drawer.getByRole('tab', { name: 'Overview' }).click();
+    await drawer.getByRole('button', { name: 'Delete game' }).click();
+
+    const sheet = page.getByRole('dialog', { name: 'Remove this game?' });
+    const field = sheet.getByLabel('TYPE “My World” TO CONFIRM');
+    const remove = sheet.getByRole('button', { name: 'Remove game' });
+    for (const [typed, enabled] of [
+      ['My Worl', false],
+      ['   ', false],
+      ['My World!', false],
+      ['  my world  ', true],
+    ] as const) {
+      await field.fill(typed);
+      expect(await remove.isEnabled(), typed).toBe(enabled);
+    }
+
+    await remove.click();
+    await expect.poll(() => sheet.getByRole('alert').textContent()).toContain('Stop this game before changing its files.');
+    expect(await field.inputValue()).toBe('  my world  ');
+
+    await mock.setReply('deleteGame', { ok: snapshotRecord([], null) });
+    await remove.click();
+    await sheet.waitFor({ state: 'detached' });
+    expect(await argsOf(mock, 'deleteGame')).toEqual([
+      { id: MY_WORLD.id, name: 'My World' },
+      { id: MY_WORLD.id, name: 'My World' },
+    ]);
+    expect(problems.pageErrors).toEqual([]);
+  });
+});
+
+describe('the game settings tab', () => {
+  const stored = { ...GAME_A, memory: 4096, loader: 'fabric:0.16.9', jvmArgs: ['-Dfoo=1'], tags: ['Survival'], width: 1920 };
+  const onEightGigabytes = { ...snapshotRecord([stored], stored.id), ramMB: 8192 };
+
+  it('caps the presets at 75% of the PC, discards edits on a tab change and saves the form', async () => {
+    const { page, mock } = await desktop({ replies: { snapshot: { ok: onEightGigabytes }, gameSettings: { ok: onEightGigabytes } } });
+    const drawer = await openDrawer(page, mock, 'Survival');
+    await drawer.getByRole('tab', { name: 'Settings' }).click();
+
+    const heavy = drawer.getByRole('radio', { name: /^Heavy pack/ });
+    expect(await heavy.textContent()).toBe('Heavy pack6 GB (PC limit)');
+    expect(await heavy.getAttribute('title')).toBe("Capped to 6 GB: 75% of this PC's memory");
+    await heavy.click();
+    expect(await drawer.getByRole('radio', { checked: true }).textContent()).toBe('Modded6 GB');
+    await drawer.getByText('MEMORY · 6 GB').waitFor();
+
+    await drawer.getByRole('tab', { name: 'Overview' }).click();
+    await drawer.getByRole('tab', { name: 'Settings' }).click();
+    await drawer.getByText('MEMORY · 4 GB').waitFor();
+
+    await drawer.getByLabel('Game name').fill('Survival 2');
+    await drawer.getByLabel('Tags').fill('Survival, , With friends ');
+    await drawer.getByLabel('Window height').fill('');
+    await drawer.getByRole('button', { name: 'Save changes' }).click();
+    await expect.poll(() => argsOf(mock, 'gameSettings')).toEqual([
+      { id: stored.id, name: 'Survival 2', memory: 4096, width: 1920, height: 0, jvmArgs: ['-Dfoo=1'], notes: '', tags: ['Survival', 'With friends'] },
+    ]);
+    await expect.poll(() => page.getByRole('status').first().textContent()).toBe('Game settings saved.');
+  });
+
+  it('resets memory and Java options to the recommended values from the Performance tab', async () => {
+    const { page, mock } = await desktop({ replies: { snapshot: { ok: onEightGigabytes }, gameSettings: { ok: onEightGigabytes } } });
+    const drawer = await openDrawer(page, mock, 'Survival');
+    await drawer.getByRole('tab', { name: 'Performance' }).click();
+    await drawer.getByRole('button', { name: 'Reset memory and Java options to recommended' }).click();
+    await expect.poll(() => argsOf(mock, 'gameSettings')).toEqual([{ id: stored.id, name: 'Survival', memory: 4096, jvmArgs: [] }]);
+    await expect.poll(() => page.getByRole('status').first().textContent()).toBe('Survival: memory set to 4 GB and extra Java options cleared.');
+
+    await page.keyboard.press('Escape');
+    await drawer.waitFor({ state: 'detached' });
+  });
+});

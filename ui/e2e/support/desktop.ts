@@ -1,0 +1,31 @@
+/** Opening the built page as the desktop window shows it, for the tests that drive the page over the mock bridge. */
+import { expect } from 'vitest';
+import { baseReplies } from './fixtures';
+import { openDesktopPage, type MockFixtures, type MockHandle } from './mock-bridge';
+
+/** How many times the page dispatched `op`. */
+export async function count(mock: MockHandle, op: string): Promise<number> {
+  return (await mock.ops()).filter((name) => name === op).length;
+}
+
+/**
+ * Snapshot reads of a page start: the first read, and the read after handing
+ * the stored theme to the native side.
+ */
+export const START_SNAPSHOT_READS = 2;
+
+/**
+ * Opens the desktop page over the quiet session's replies and waits until
+ * its start-up snapshot reads have been made. Unless `freshProfile` is set,
+ * the first-run tour is marked done, so it does not cover the page.
+ */
+export async function desktop(fixtures: Partial<MockFixtures> = {}, { freshProfile = false } = {}) {
+  const opened = await openDesktopPage({
+    ...fixtures,
+    replies: { ...baseReplies(), ...fixtures.replies },
+    localStorage: { ...(freshProfile ? {} : { tolm_tour_done: '1' }), ...fixtures.localStorage },
+  });
+  await expect.poll(() => count(opened.mock, 'snapshot')).toBe(START_SNAPSHOT_READS);
+  await opened.page.getByRole('heading', { level: 1, name: 'TOLM' }).waitFor();
+  return opened;
+}

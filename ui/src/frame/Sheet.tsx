@@ -1,0 +1,137 @@
+/**
+ * The two overlays of the frame. A sheet is a modal dialog that traps focus
+ * and shows the banner message as its inline error; the game-details drawer
+ * is a panel beside the page over a dimmed overlay, not modal. Both play
+ * their sounds, focus their first control and give focus back when they go.
+ */
+import { useEffect, useRef, type ReactNode } from 'react';
+import { X } from 'lucide-react';
+import { focusableIn, useFocusReturn, useFocusTrap } from './focus';
+import { InlineError } from './InlineError';
+import { useServices } from './services';
+import { TitleBar } from './TitleBar';
+
+export type SheetSize = 'normal' | 'wide' | 'full';
+
+export function Sheet({
+  label,
+  title,
+  eyebrow,
+  size = 'normal',
+  children,
+  actions,
+}: {
+  /** The sheet's name for assistive technology. */
+  label: string;
+  title?: ReactNode;
+  eyebrow?: ReactNode;
+  size?: SheetSize;
+  children?: ReactNode;
+  actions?: ReactNode;
+}) {
+  const { frame, playSound, controller } = useServices();
+  const panel = useRef<HTMLDivElement>(null);
+  useFocusReturn();
+  useFocusTrap(panel);
+
+  useEffect(() => {
+    playSound('sheetOpen');
+    const element = panel.current;
+    const target = element?.querySelector<HTMLElement>('[data-autofocus]') ?? element;
+    target?.focus({ preventScroll: true });
+  }, [playSound]);
+
+  const close = () => {
+    playSound('sheetClose');
+    frame.closeSheet();
+  };
+
+  return (
+    <div
+      className={`sheet-backdrop sheet-${size}`}
+      onClick={(event) => {
+        if (event.target === event.currentTarget) close();
+      }}
+    >
+      {size === 'full' && controller.desktop && <TitleBar />}
+      <div
+        ref={panel}
+        className="sheet"
+        role="dialog"
+        aria-modal="true"
+        aria-label={label}
+        tabIndex={-1}
+        onKeyDown={(event) => {
+          if (event.key === 'Escape') {
+            event.stopPropagation();
+            close();
+          }
+        }}
+      >
+        {size === 'full' && (
+          <div className="sheet-brand">
+            <span className="sheet-brand-eyebrow">Java edition</span>
+            <span className="sheet-brand-title">Your worlds, ready.</span>
+          </div>
+        )}
+        <header className="sheet-header">
+          <div>
+            {eyebrow && <p className="eyebrow">{eyebrow}</p>}
+            {title && <h2 className="sheet-title">{title}</h2>}
+          </div>
+          <button type="button" className="icon-button" aria-label="Close dialog" title="Close dialog" onClick={close}>
+            <X size={18} aria-hidden="true" />
+          </button>
+        </header>
+        <InlineError />
+        <div className="sheet-body">{children}</div>
+        {actions && <footer className="sheet-actions">{actions}</footer>}
+      </div>
+    </div>
+  );
+}
+
+export function Drawer({ label, header, children }: { label: string; header?: ReactNode; children: ReactNode }) {
+  const { frame, playSound } = useServices();
+  const panel = useRef<HTMLElement>(null);
+  useFocusReturn();
+
+  useEffect(() => {
+    playSound('sheetOpen');
+    const element = panel.current;
+    if (element) (focusableIn(element)[0] ?? element).focus({ preventScroll: true });
+    const win = element?.ownerDocument.defaultView;
+    if (!win) return;
+    // Escape closes the drawer before any other handler sees the key.
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape') return;
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      playSound('sheetClose');
+      frame.closeSheet();
+    };
+    win.addEventListener('keydown', onKey, true);
+    return () => win.removeEventListener('keydown', onKey, true);
+  }, [frame, playSound]);
+
+  const close = () => {
+    playSound('sheetClose');
+    frame.closeSheet();
+  };
+
+  return (
+    <div className="drawer-layer">
+      <div className="drawer-overlay" onClick={close} />
+      <aside ref={panel} className="drawer" role="dialog" aria-modal="false" aria-label={label} tabIndex={-1}>
+        <div className="drawer-top">
+          <button type="button" className="icon-button" aria-label="Close drawer" title="Close drawer" onClick={close}>
+            <X size={18} aria-hidden="true" />
+          </button>
+          <div className="drawer-header">{header}</div>
+        </div>
+        <InlineError />
+        {children}
+      </aside>
+    </div>
+  );
+}

@@ -1,0 +1,51 @@
+/**
+ * The one open sheet. Sheets whose screens come with later parts of the
+ * program open as an empty sheet with their title, so every way in already
+ * leads somewhere without showing anything it cannot do yet.
+ */
+import { GameDetailsDrawer } from '../settings/GameDetailsDrawer';
+import { CleanCacheSheet, DeleteGameSheet, MigrateSheet } from '../settings/SettingsSheets';
+import { usePageState } from '../state/store';
+import { Palette } from './Palette';
+import { useServices } from './services';
+import { Sheet } from './Sheet';
+
+const TITLES: Record<string, string> = {
+  install: 'Create a game',
+  news: 'Minecraft news',
+  accounts: 'Accounts',
+  offline: 'New offline profile',
+  games: 'Your games',
+  import: 'Install content',
+  smartDrop: 'Dropped item',
+  'migrate-hub': 'Import from other launchers',
+  importReview: 'Review the import',
+  stop: 'Stop Minecraft?',
+  report: 'Report a problem',
+  whatsnew: "What's new",
+  licenses: 'Licence notices',
+  removeContent: 'Remove content',
+};
+
+export function SheetHost() {
+  const { store } = useServices();
+  const sheet = usePageState(store, (state) => state.sheet);
+  switch (sheet) {
+    case '':
+      return null;
+    case 'palette':
+      return <Palette key={sheet} />;
+    case 'details':
+      return <GameDetailsDrawer key={sheet} />;
+    case 'delete':
+      return <DeleteGameSheet key={sheet} />;
+    case 'migrate':
+      return <MigrateSheet key={sheet} />;
+    case 'cleanCache':
+      return <CleanCacheSheet key={sheet} />;
+    default: {
+      const title = TITLES[sheet] ?? '';
+      return <Sheet key={sheet} label={title || sheet} title={title} />;
+    }
+  }
+}

@@ -1,0 +1,257 @@
+/**
+ * The shared controls: switch, segmented choice, drop-down list, slider with
+ * a recommended marker, chip, card, loading placeholder and quiet empty note.
+ * Switches and segmented buttons play their own sounds, so the window-wide
+ * click sound leaves them out.
+ */
+import { useEffect, useId, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
+import { useServices } from './services';
+
+export function Switch({
+  checked,
+  onChange,
+  label,
+  disabled = false,
+}: {
+  checked: boolean;
+  onChange(on: boolean): void;
+  label: string;
+  disabled?: boolean;
+}) {
+  const { playSound } = useServices();
+  return (
+    <button
+      type="button"
+      role="switch"
+      className="switch"
+      aria-checked={checked}
+      aria-label={label}
+      disabled={disabled}
+      onClick={() => {
+        playSound('toggle');
+        onChange(!checked);
+      }}
+    >
+      <span className="switch-thumb" />
+    </button>
+  );
+}
+
+export interface Option<T extends string> {
+  value: T;
+  label: string;
+}
+
+export function Segmented<T extends string>({
+  name,
+  options,
+  value,
+  onChange,
+}: {
+  name: string;
+  options: readonly Option<T>[];
+  value: T;
+  onChange(value: T): void;
+}) {
+  const { playSound } = useServices();
+  return (
+    <div className="segmented" role="radiogroup" aria-label={name}>
+      {options.map((option) => (
+        <button
+          key={option.value}
+          type="button"
+          role="radio"
+          data-own-sound=""
+          aria-checked={option.value === value}
+          className="segment"
+          onClick={() => {
+            playSound('tab');
+            onChange(option.value);
+          }}
+        >
+          {option.label}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+/**
+ * A drop-down list. ArrowDown and ArrowUp open it or, when open, move the
+ * choice by one; Enter or Space open and close it; Escape closes it; Home and
+ * End choose the first and the last option; a press outside closes it.
+ */
+export function Dropdown<T extends string>({
+  label,
+  options,
+  value,
+  onChange,
+}: {
+  label: string;
+  options: readonly Option<T>[];
+  value: T;
+  onChange(value: T): void;
+}) {
+  const [open, setOpen] = useState(false);
+  const root = useRef<HTMLDivElement>(null);
+  const listId = useId();
+  const at = Math.max(
+    0,
+    options.findIndex((option) => option.value === value),
+  );
+
+  useEffect(() => {
+    if (!open) return;
+    const onPress = (event: PointerEvent) => {
+      if (!root.current?.contains(event.target as Node)) setOpen(false);
+    };
+    document.addEventListener('pointerdown', onPress);
+    return () => document.removeEventListener('pointerdown', onPress);
+  }, [open]);
+
+  const choose = (index: number) => {
+    const option = options[Math.min(Math.max(index, 0), options.length - 1)];
+    if (option && option.value !== value) onChange(option.value);
+  };
+
+  const onKeyDown = (event: KeyboardEvent<HTMLButtonElement>) => {
+    switch (event.key) {
+      case 'ArrowDown':
+      case 'ArrowUp':
+        if (open) choose(at + (event.key === 'ArrowDown' ? 1 : -1));
+        else setOpen(true);
+        break;
+      case 'Enter':
+      case ' ':
+        setOpen(!open);
+        break;
+      case 'Escape':
+        if (!open) return;
+        setOpen(false);
+        // The list closes; the sheet or drawer around it stays.
+        event.stopPropagation();
+        break;
+      case 'Home':
+        choose(0);
+        break;
+      case 'End':
+        choose(options.length - 1);
+        break;
+      default:
+        return;
+    }
+    event.preventDefault();
+  };
+
+  return (
+    <div className="dropdown" ref={root}>
+      <button
+        type="button"
+        className="dropdown-button"
+        aria-label={label}
+        aria-haspopup="listbox"
+        aria-expanded={open}
+        aria-controls={listId}
+        onKeyDown={onKeyDown}
+        onClick={(event) => {
+          // Enter and Space are handled on key down; a click here is a pointer's.
+          if (event.detail > 0) setOpen(!open);
+        }}
+      >
+        {options[at]?.label}
+      </button>
+      {open && (
+        <ul className="dropdown-list" role="listbox" id={listId} aria-label={label}>
+          {options.map((option) => (
+            <li
+              key={option.value}
+              role="option"
+              aria-selected={option.value === value}
+              className="dropdown-option"
+              onPointerDown={(event) => event.preventDefault()}
+              onClick={() => {
+                onChange(option.value);
+                setOpen(false);
+              }}
+            >
+              {option.label}
+            </li>
+          ))}
+        </ul>
+      )}
+    </div>
+  );
+}
+
+/** A range slider with its end labels and, optionally, a marker at the recommended value. */
+export function Slider({
+  label,
+  min,
+  max,
+  step,
+  value,
+  onChange,
+  recommended,
+  ends,
+  disabled = false,
+  onRelease,
+}: {
+  label: string;
+  min: number;
+  max: number;
+  step: number;
+  value: number;
+  onChange(value: number): void;
+  recommended?: number;
+  ends: [string, string];
+  disabled?: boolean;
+  /** The pointer or the key that moved it was released. */
+  onRelease?(by: 'pointer' | 'key'): void;
+}) {
+  const span = max - min;
+  const marker = recommended !== undefined && span > 0 ? ((recommended - min) / span) * 100 : null;
+  return (
+    <div className="slider">
+      <input
+        type="range"
+        aria-label={label}
+        min={min}
+        max={max}
+        step={step}
+        value={value}
+        disabled={disabled}
+        onChange={(event) => onChange(Number(event.currentTarget.value))}
+        onPointerUp={() => onRelease?.('pointer')}
+        onKeyUp={() => onRelease?.('key')}
+      />
+      {marker !== null && marker >= 0 && marker <= 100 && (
+        // Set through the style object, which the content security policy allows, unlike a style attribute in markup.
+        <span className="slider-marker" style={{ left: `${marker}%` }} title="Recommended" aria-hidden="true" />
+      )}
+      <div className="slider-ends">
+        <span>{ends[0]}</span>
+        <span>{ends[1]}</span>
+      </div>
+    </div>
+  );
+}
+
+export function Chip({ children }: { children: ReactNode }) {
+  return <span className="chip">{children}</span>;
+}
+
+export function Card({ children, className = '' }: { children: ReactNode; className?: string }) {
+  return <section className={`card ${className}`.trim()}>{children}</section>;
+}
+
+export function LoadingPlaceholder({ label }: { label: string }) {
+  return (
+    <div className="loading" role="status" aria-label={label}>
+      <span className="loading-bar" />
+    </div>
+  );
+}
+
+export function EmptyNote({ children }: { children: ReactNode }) {
+  return <p className="empty-note">{children}</p>;
+}

@@ -1,0 +1,88 @@
+/** Focus helpers shared by the sheets, the tour card and the option lists. */
+import { useEffect, type KeyboardEvent as ReactKeyboardEvent, type RefObject } from 'react';
+
+const FOCUSABLE =
+  'a[href], button:not([disabled]), input:not([disabled]):not([type="hidden"]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
+
+export function focusableIn(container: Element): HTMLElement[] {
+  return [...container.querySelectorAll<HTMLElement>(FOCUSABLE)].filter((element) => !element.closest('[hidden], [inert]'));
+}
+
+/**
+ * Keeps focus inside `ref` while `active`: Tab from the last focusable element
+ * goes to the first, Shift+Tab from the first to the last, and focus that
+ * lands outside is pulled back in.
+ */
+export function useFocusTrap(ref: RefObject<HTMLElement | null>, active = true): void {
+  useEffect(() => {
+    const container = ref.current;
+    if (!active || !container) return;
+    const doc = container.ownerDocument;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== 'Tab') return;
+      const items = focusableIn(container);
+      const first = items[0];
+      const last = items[items.length - 1];
+      if (!first || !last) {
+        event.preventDefault();
+        return;
+      }
+      const current = doc.activeElement;
+      if (event.shiftKey && (current === first || !container.contains(current))) {
+        event.preventDefault();
+        last.focus();
+      } else if (!event.shiftKey && (current === last || !container.contains(current))) {
+        event.preventDefault();
+        first.focus();
+      }
+    };
+    const onFocusIn = (event: FocusEvent) => {
+      if (event.target instanceof Node && !container.contains(event.target)) {
+        (focusableIn(container)[0] ?? container).focus({ preventScroll: true });
+      }
+    };
+    container.addEventListener('keydown', onKey);
+    doc.addEventListener('focusin', onFocusIn);
+    return () => {
+      container.removeEventListener('keydown', onKey);
+      doc.removeEventListener('focusin', onFocusIn);
+    };
+  }, [ref, active]);
+}
+
+/** Remembers the focused element when mounted and gives focus back to it when unmounted. */
+export function useFocusReturn(): void {
+  useEffect(() => {
+    const before = document.activeElement;
+    return () => {
+      if (before instanceof HTMLElement && before.isConnected) before.focus({ preventScroll: true });
+    };
+  }, []);
+}
+
+/**
+ * Moves focus among a list's options with ArrowDown and ArrowUp (wrapping),
+ * Home and End. `selector` picks the options inside the list.
+ */
+export function moveListFocus(event: ReactKeyboardEvent<HTMLElement>, selector: string): void {
+  const options = [...event.currentTarget.querySelectorAll<HTMLElement>(selector)];
+  if (options.length === 0) return;
+  const at = options.indexOf(document.activeElement as HTMLElement);
+  let next: number;
+  if (event.key === 'ArrowDown') next = at < 0 ? 0 : (at + 1) % options.length;
+  else if (event.key === 'ArrowUp') next = at < 0 ? options.length - 1 : (at - 1 + options.length) % options.length;
+  else if (event.key === 'Home') next = 0;
+  else if (event.key === 'End') next = options.length - 1;
+  else return;
+  event.preventDefault();
+  options[next]?.focus();
+}
+
+/** Focuses the first h1 or h2 inside `root` without scrolling; true when there was one. */
+export function focusFirstHeading(root: Element | null): boolean {
+  const heading = root?.querySelector<HTMLElement>('h1, h2');
+  if (!heading) return false;
+  if (!heading.hasAttribute('tabindex')) heading.setAttribute('tabindex', '-1');
+  heading.focus({ preventScroll: true });
+  return true;
+}

@@ -1,0 +1,246 @@
+import { describe, expect, it, vi } from 'vitest';
+import { PageController } from '../page/controller';
+import { createPlatform } from '../platform/platform';
+import type { Account, Snapshot } from '../state/snapshot';
+import { PageStore } from '../state/store';
+import { fakeBridge, game, memoryPrefs, operation, snapshotWith } from '../testing/fakes';
+import { CREATE_GAME_FIRST_MESSAGE, DROP_ONE_MESSAGE, FrameController, SCROLL_SETTLE_MS } from './frame-controller';
+
+const flush = () => new Promise((resolve) => setImmediate(resolve));
+const STEVE: Account = { id: 'acc', name: 'Steve', kind: 'offline', uuid: 'u' };
+
+function withAccount(snapshot: Snapshot): Snapshot {
+  return { ...snapshot, data: { ...snapshot.data, accounts: [STEVE], selectedAccount: STEVE.id } };
+}
+
+/** A frame over a fake bridge whose replies come from `answer`; the snapshot is `snapshot` and every other op answers true. */
+function setup(snapshot: Snapshot, answer: (op: string, args: unknown) => unknown = () => undefined, prefs = memoryPrefs()) {
+  const native = fakeBridge((op, args) => {
+    const answered = answer(op, args);
+    if (answered !== undefined) return answered;
+    return op === 'snapshot' ? snapshot : true;
+  });
+  const store = new PageStore();
+  store.setSnapshot(snapshot);
+  const controller = new PageController({
+    platform: createPlatform(native.bridge),
+    store,
+    prefs,
+    sounds: { play: () => {} },
+    now: () => 0,
+    timers: { setTimeout: () => 0, clearTimeout: () => {} },
+  });
+  let clock = 10_000;
+  const playSound = vi.fn();
+  const sendSkinDrop = vi.fn();
+  const frame = new FrameController({ store, controller, prefs, playSound, now: () => clock, sendSkinDrop });
+  return {
+    native,
+    store,
+    frame,
+    playSound,
+    sendSkinDrop,
+    advance: (ms: number) => void (clock += ms),
+  };
+}
+
+describe('the Play action', () => {
+  const installed = game('a', 'Survival');
+  it.each<[string, Snapshot, string, string[]]>([
+    ['without a game it opens the create-game sheet', snapshotWith([], null), 'install', []],
+    ['while the game runs it opens the stop sheet', withAccount(snapshotWith([installed], 'a', { a: 77 })), 'stop', []],
+    [
+      'while the game is busy it does nothing',
+      withAccount({ ...snapshotWith([installed], 'a'), operation: operation({ gameId: 'a', phase: 'verifying' }) }),
+      '',
+      [],
+    ],
+    ['a game not installed is installed', snapshotWith([{ ...installed, installed: false }], 'a'), '', ['install', 'snapshot']],
+    ['without an account it opens the accounts sheet', snapshotWith([installed], 'a'), 'accounts', []],
+    ['otherwise it launches', withAccount(snapshotWith([installed], 'a')), '', ['launch', 'snapshot']],
+    [
+      "another game's operation does not hold back the launch",
+      withAccount({ ...snapshotWith([installed, game('b')], 'a'), operation: operation({ gameId: 'b', phase: 'downloading' }) }),
+      '',
+      ['launch', 'snapshot'],
+    ],
+  ])('%s', async (_case, snapshot, sheet, ops) => {
+    const { frame, store, native } = setup(snapshot);
+    frame.primaryAction();
+    await flush();
+    expect(store.get().sheet).toBe(sheet);
+    expect(native.ops()).toEqual(ops);
+  });
+
+  it('clears the banner, dismisses this game’s crash card, plays "launch" and signals Home before it launches', async () => {
+    const { frame, store, native, playSound } = setup(withAccount(snapshotWith([game('a')], 'a')));
+    store.update({ banner: 'Minecraft closed unexpectedly.', crashCard: { gameId: 'a', diagnosis: {} }, crashGame: 'a' });
+    frame.primaryAction();
+    await flush();
+    expect(native.calls.map((call) => [call.op, call.args])).toEqual([
+      ['dismissCrash', { id: 'a' }],
+      ['launch', { id: 'a' }],
+      ['snapshot', {}],
+    ]);
+    expect(store.get()).toMatchObject({ banner: '', crashCard: null, crashGame: null, launchSignal: 1 });
+    expect(playSound).toHaveBeenCalledWith('launch');
+  });
+
+  it('keeps another game’s crash card', async () => {
+    const { frame, store, native } = setup(withAccount(snapshotWith([game('a'), game('b')], 'a')));
+    store.update({ crashCard: { gameId: 'b', diagnosis: {} }, crashGame: 'b' });
+    frame.primaryAction();
+    await flush();
+    expect(native.ops()).not.toContain('dismissCrash');
+    expect(store.get().crashGame).toBe('b');
+  });
+});
+
+describe('choosing games by position', () => {
+  const games = [game('a'), game('b'), game('c'), game('d')];
+  const selected = (native: ReturnType<typeof setup>['native']) =>
+    native.calls.filter((call) => call.op === 'selectGame').map((call) => (call.args as { id: string }).id);
+
+  it.each<[string, string, (frame: FrameController) => void, string[]]>([
+    ['Ctrl+1 takes the first of the stored list', 'c', (frame) => frame.selectPosition(1), ['a']],
+    ['Ctrl+5 with four games does nothing', 'a', (frame) => frame.selectPosition(5), []],
+    ['the next game after the last is the first', 'd', (frame) => frame.step(1), ['a']],
+    ['the previous game before the first is the last', 'a', (frame) => frame.step(-1), ['d']],
+    ['a selection that names no game steps from the first', 'gone', (frame) => frame.step(1), ['b']],
+  ])('%s', async (_case, current, act, ids) => {
+    const { frame, native } = setup(snapshotWith(games, current));
+    act(frame);
+    await flush();
+    expect(selected(native)).toEqual(ids);
+  });
+});
+
+describe('a drop onto the window', () => {
+  const PNG = '/home/player/skins/steve.png';
+
+  it('refuses anything but one path, and opens nothing', async () => {
+    const { frame, store, native } = setup(snapshotWith([game('a')], 'a'));
+    for (const paths of [[], ['/a.jar', '/b.jar']]) {
+      store.update({ banner: '' });
+      await frame.handleDrop(paths);
+      expect(store.get()).toMatchObject({ banner: DROP_ONE_MESSAGE, sheet: '', importBusy: false });
+    }
+    expect(native.ops().filter((op) => op !== 'matchIssue')).toEqual([]);
+  });
+
+  it.each<[string, string, boolean]>([
+    ['skins', PNG, true],
+    ['skins', '/home/player/skins/STEVE.PNG', true],
+    ['home', PNG, false],
+    ['skins', '/home/player/mods/sodium.jar', false],
+  ])('on %s, %s goes to the skin studio: %s', async (page, path, toStudio) => {
+    const { frame, store, native, sendSkinDrop } = setup(snapshotWith([game('a')], 'a'), (op) =>
+      op === 'classifyDrop' ? { kind: 'mod', title: 'x', source: path, targets: [], suggested: null, newGame: null } : undefined,
+    );
+    store.update({ page });
+    await frame.handleDrop([path]);
+    expect(sendSkinDrop.mock.calls).toEqual(toStudio ? [[path]] : []);
+    expect(native.ops()).toEqual(toStudio ? [] : ['classifyDrop']);
+  });
+
+  it.each<[string, unknown, string, unknown]>([
+    ['an instance opens the migration hub with it', { kind: 'instance', instance: { name: 'Pack', source: 'prism', path: '/p' } }, 'migrate-hub', { instance: { name: 'Pack', source: 'prism', path: '/p' } }],
+    ['content opens the smart-drop sheet with the classification', { kind: 'mod', title: 'Sodium' }, 'smartDrop', { kind: 'mod', title: 'Sodium' }],
+    ['a launcher folder is inspected for the selected game', { kind: 'launcher', title: 'Another launcher' }, 'importReview', { token: 't', gameId: 'a' }],
+  ])('%s', async (_case, classification, sheet, data) => {
+    const { frame, store, native } = setup(snapshotWith([game('a')], 'a'), (op) => {
+      if (op === 'classifyDrop') return classification;
+      if (op === 'inspectImport') return { token: 't', gameId: 'a' };
+      return undefined;
+    });
+    const dropping = frame.handleDrop(['/home/player/drop']);
+    expect(store.get().importBusy).toBe(true);
+    await dropping;
+    expect(store.get()).toMatchObject({ sheet, sheetData: data, importBusy: false });
+    const inspected = native.calls.find((call) => call.op === 'inspectImport');
+    expect(inspected?.args ?? null).toEqual(sheet === 'importReview' ? { id: 'a', source: '/home/player/drop' } : null);
+  });
+
+  it('refuses a launcher folder without a game and opens the create-game sheet', async () => {
+    const { frame, store, native } = setup(snapshotWith([], null), (op) => (op === 'classifyDrop' ? { kind: 'launcher', title: 'x' } : undefined));
+    await frame.handleDrop(['/home/player/.other-launcher']);
+    expect(store.get()).toMatchObject({ banner: CREATE_GAME_FIRST_MESSAGE, sheet: 'install', importBusy: false });
+    expect(native.ops().filter((op) => op !== 'matchIssue')).toEqual(['classifyDrop']);
+  });
+
+  it('reports a failed classification and clears import busy', async () => {
+    const { frame, store } = setup(snapshotWith([game('a')], 'a'), (op) => {
+      if (op === 'classifyDrop') throw 'The dropped item no longer exists.';
+      return undefined;
+    });
+    await frame.handleDrop(['/gone']);
+    expect(store.get()).toMatchObject({ banner: 'The dropped item no longer exists.', sheet: '', importBusy: false });
+  });
+});
+
+describe('navigation', () => {
+  it('remembers each page’s scroll offset, but not while a page settles after a change', () => {
+    const { frame, advance } = setup(snapshotWith([], null));
+    frame.navigate('library');
+    frame.rememberScroll('library', 120);
+    expect(frame.scrollOf('library')).toBe(0);
+    advance(SCROLL_SETTLE_MS);
+    frame.rememberScroll('library', 340);
+    frame.navigate('home');
+    frame.rememberScroll('home', 900);
+    expect([frame.scrollOf('library'), frame.scrollOf('home'), frame.scrollOf('servers')]).toEqual([340, 0, 0]);
+  });
+
+  it('keeps the pages visited so far, an unknown id counting as the help page', () => {
+    const { frame, store } = setup(snapshotWith([], null));
+    for (const page of ['servers', 'nowhere', 'servers', 'support']) frame.navigate(page);
+    expect(store.get()).toMatchObject({ page: 'support', visited: ['home', 'servers', 'support'] });
+  });
+
+  it('closes the sheet for the page shortcuts, but not for the create-game one', () => {
+    const { frame, store } = setup(snapshotWith([], null));
+    store.update({ sheet: 'report' });
+    frame.runShortcut({ kind: 'navigate', page: 'settings' });
+    expect(store.get()).toMatchObject({ page: 'settings', sheet: '' });
+    frame.runShortcut({ kind: 'createGame' });
+    frame.runShortcut({ kind: 'palette' });
+    expect(store.get()).toMatchObject({ sheet: 'palette', paletteQuery: '' });
+  });
+});
+
+describe('the first-run tour', () => {
+  it.each<[string, Record<string, string>, string[], boolean]>([
+    ['opens on a fresh profile', {}, [], true],
+    ['stays closed once finished', { tolm_tour_done: '1' }, [], false],
+    ['opens for any other stored value', { tolm_tour_done: 'yes' }, [], true],
+    ['stays closed when its key cannot be read', {}, ['tolm_tour_done'], false],
+  ])('%s', (_case, stored, unreadable, open) => {
+    const { frame, store } = setup(snapshotWith([], null), undefined, memoryPrefs(stored, unreadable));
+    frame.start();
+    expect(store.get().tourOpen).toBe(open);
+  });
+
+  it('shows the step’s page, stays within its nine steps and stores "1" when finished', () => {
+    const prefs = memoryPrefs();
+    const { frame, store } = setup(snapshotWith([], null), undefined, prefs);
+    frame.navigate('servers');
+    store.update({ tourOpen: true });
+    frame.tourTo(3);
+    expect(store.get()).toMatchObject({ page: 'home', tourStep: 3 });
+    frame.tourTo(12);
+    expect(store.get().tourStep).toBe(9);
+    frame.finishTour();
+    expect(store.get()).toMatchObject({ tourOpen: false, tourStep: 1 });
+    expect(prefs.values.get('tolm_tour_done')).toBe('1');
+  });
+
+  it('reaches a step’s page while an earlier page change is still running', () => {
+    const { frame, store } = setup(snapshotWith([], null));
+    const pending: Array<() => void> = [];
+    frame.attachView({ changePage: (_from, _to, show) => pending.push(show) });
+    frame.navigate('servers');
+    frame.tourTo(3);
+    for (const show of pending) show();
+    expect(store.get().page).toBe('home');
+  });
+});

@@ -1,0 +1,277 @@
+/**
+ * What the page's frame does, apart from drawing it: navigation with its
+ * kept-alive pages and remembered scroll offsets, the one open sheet, the Play
+ * action, the keyboard shortcuts, the command palette's entries, a drop onto
+ * the window, the tray status and the first-run tour. The DOM side of a page
+ * change (transition, scroll, focus) is the view's, which the frame attaches.
+ */
+import type { PageController } from '../page/controller';
+import type { Prefs } from '../platform/prefs';
+import { LOCAL_PREFS, writePref } from '../settings/local-prefs';
+import type { SoundName } from '../sound/voices';
+import { isGameActive } from '../state/operation';
+import { isGameRunning, selectedAccountOf, selectedGameOf } from '../state/snapshot';
+import type { PageStore } from '../state/store';
+import { pageFor } from './pages';
+import type { PaletteAction, PaletteEntry } from './palette';
+import type { ShortcutAction } from './shortcuts';
+import { TOUR_STEPS } from './tour';
+import { followTrayStatus } from './tray-status';
+
+export const DROP_ONE_MESSAGE = 'Drop one file or game folder at a time.';
+export const CREATE_GAME_FIRST_MESSAGE = 'Create a game first, then choose it as the import destination.';
+export const SKIN_DROP_EVENT = 'tolm-skin-drop';
+
+/** Pages that are created on their first visit and then stay alive, hidden while another page shows. */
+export const KEPT_ALIVE: ReadonlySet<string> = new Set(['discover', 'servers']);
+
+/** Scrolling this soon after a page change is the page settling, not the user. */
+export const SCROLL_SETTLE_MS = 500;
+
+export interface FrameView {
+  /** Performs `show` (which updates the store) as a page change from `from` to `to`. */
+  changePage(from: string, to: string, show: () => void): void;
+}
+
+export interface FrameDeps {
+  store: PageStore;
+  controller: PageController;
+  prefs: Prefs;
+  playSound(name: SoundName): void;
+  /** Monotonic milliseconds. */
+  now(): number;
+  /** Sends the in-page event for a PNG dropped on the skins page. */
+  sendSkinDrop(path: string): void;
+}
+
+interface DropClassification {
+  kind?: unknown;
+  instance?: unknown;
+}
+
+export class FrameController {
+  private view: FrameView | null = null;
+  private readonly scrolls = new Map<string, number>();
+  private changedAt = Number.NEGATIVE_INFINITY;
+  /** The page the last navigation goes to; the store shows it once the page change has run. */
+  private destination: string;
+
+  constructor(private readonly deps: FrameDeps) {
+    this.destination = deps.store.get().page;
+    deps.controller.attachFrame({
+      navigate: (page) => this.navigate(page),
+      openSheet: (sheet) => this.openSheet(sheet),
+      primaryAction: () => this.primaryAction(),
+      openGameLog: () => this.openDetails('logs'),
+    });
+  }
+
+  attachView(view: FrameView | null): void {
+    this.view = view;
+  }
+
+  /** In the desktop window: the tray status and the tour. Returns the teardown. */
+  start(): () => void {
+    const { store, controller, prefs } = this.deps;
+    if (!controller.desktop) return () => {};
+    // An unreadable key counts as a finished tour: better no tour than one on every start.
+    const tourKey = prefs.read(LOCAL_PREFS.tourDone.key);
+    if (tourKey !== undefined && !LOCAL_PREFS.tourDone.read(tourKey, prefs)) store.update({ tourOpen: true, tourStep: 1 });
+    return followTrayStatus(
+      () => store.get().snapshot,
+      store.subscribe,
+      (status) => controller.callOp('trayStatus', status),
+    );
+  }
+
+  // Navigation and sheets.
+
+  navigate(target: string): void {
+    const { store } = this.deps;
+    const from = this.destination;
+    this.destination = target;
+    const show = () => {
+      const visited = store.get().visited;
+      const id = pageFor(target).id;
+      this.changedAt = this.deps.now();
+      store.update({ page: target, visited: visited.includes(id) ? visited : [...visited, id] });
+    };
+    if (this.view) this.view.changePage(from, target, show);
+    else show();
+  }
+
+  /** The content's scroll offset of a page, as last remembered (0 when none). */
+  scrollOf(page: string): number {
+    return this.scrolls.get(pageFor(page).id) ?? 0;
+  }
+
+  /** Remembers the content's offset on a scroll, except while the page settles after a change. */
+  rememberScroll(page: string, offset: number): void {
+    if (this.deps.now() - this.changedAt < SCROLL_SETTLE_MS) return;
+    this.scrolls.set(pageFor(page).id, offset);
+  }
+
+  openSheet(sheet: string, data: unknown = null): void {
+    this.deps.store.update({ sheet, sheetData: data });
+  }
+
+  closeSheet(): void {
+    this.openSheet('');
+  }
+
+  openPalette(): void {
+    this.deps.store.update({ paletteQuery: '', sheet: 'palette', sheetData: null });
+  }
+
+  openDetails(tab: string): void {
+    this.deps.store.update({ detailsTab: tab, sheet: 'details', sheetData: null });
+  }
+
+  // The Play action.
+
+  primaryAction(): void {
+    const { store, controller, playSound } = this.deps;
+    const state = store.get();
+    const { snapshot } = state;
+    const game = selectedGameOf(snapshot);
+    if (!game) return this.openSheet('install');
+    if (isGameRunning(snapshot, game.id)) return this.openSheet('stop');
+    if (isGameActive(snapshot.operation, game.id)) return;
+    if (!game.installed) {
+      void controller.runOp('install', { id: game.id });
+      return;
+    }
+    if (!selectedAccountOf(snapshot)) return this.openSheet('accounts');
+    controller.clearBanner();
+    if (state.crashCard?.gameId === game.id) {
+      controller.callOp('dismissCrash', { id: game.id }).catch(() => {});
+      store.update({ crashCard: null, crashGame: null });
+    }
+    playSound('launch');
+    store.update({ launchSignal: store.get().launchSignal + 1 });
+    void controller.runOp('launch', { id: game.id });
+  }
+
+  // Games by position.
+
+  /** Selects the game at a position of the stored list (1 = first); nothing when there is none. */
+  selectPosition(position: number): void {
+    const game = this.deps.store.get().snapshot.data.games[position - 1];
+    if (game) void this.deps.controller.runOp('selectGame', { id: game.id });
+  }
+
+  /** Selects the previous or next game of the stored list, wrapping at both ends. */
+  step(by: -1 | 1): void {
+    const { snapshot } = this.deps.store.get();
+    const games = snapshot.data.games;
+    if (games.length === 0) return;
+    const at = games.findIndex((game) => game.id === selectedGameOf(snapshot)?.id);
+    const next = games[(at + by + games.length) % games.length];
+    if (next) void this.deps.controller.runOp('selectGame', { id: next.id });
+  }
+
+  runShortcut(action: ShortcutAction): void {
+    switch (action.kind) {
+      case 'palette':
+        return this.openPalette();
+      case 'primary':
+        return this.primaryAction();
+      case 'createGame':
+        return this.openSheet('install');
+      case 'navigate':
+        this.navigate(action.page);
+        return this.closeSheet();
+      case 'selectPosition':
+        return this.selectPosition(action.position);
+      case 'step':
+        return this.step(action.by);
+    }
+  }
+
+  /** Closes the palette, then runs the entry. */
+  runPaletteEntry(entry: PaletteEntry): void {
+    this.closeSheet();
+    this.runPaletteAction(entry.action);
+  }
+
+  private runPaletteAction(action: PaletteAction): void {
+    const { controller } = this.deps;
+    switch (action.kind) {
+      case 'primary':
+        return this.primaryAction();
+      case 'sheet':
+        return this.openSheet(action.sheet);
+      case 'navigate':
+        return this.navigate(action.page);
+      case 'openFolder':
+        void controller.runOp('openFolder', { id: action.id });
+        return;
+      case 'select':
+        void controller.runOp('selectGame', { id: action.id });
+        return;
+    }
+  }
+
+  // Drag and drop.
+
+  setDropHover(hover: boolean): void {
+    if (this.deps.store.get().dropHover !== hover) this.deps.store.update({ dropHover: hover });
+  }
+
+  async handleDrop(paths: readonly string[]): Promise<void> {
+    const { store, controller } = this.deps;
+    this.setDropHover(false);
+    const [path] = paths;
+    if (paths.length !== 1 || path === undefined) {
+      controller.reportError(DROP_ONE_MESSAGE);
+      return;
+    }
+    if (pageFor(store.get().page).id === 'skins' && path.toLowerCase().endsWith('.png')) {
+      this.deps.sendSkinDrop(path);
+      return;
+    }
+    store.update({ importBusy: true });
+    try {
+      const classification = (await controller.callOp('classifyDrop', { source: path })) as DropClassification;
+      if (classification?.kind === 'instance') {
+        this.openSheet('migrate-hub', { instance: classification.instance });
+      } else if (classification?.kind === 'launcher') {
+        const game = selectedGameOf(store.get().snapshot);
+        if (!game) {
+          controller.reportError(CREATE_GAME_FIRST_MESSAGE);
+          this.openSheet('install');
+        } else {
+          const review = await controller.callOp('inspectImport', { id: game.id, source: path });
+          this.openSheet('importReview', review);
+        }
+      } else {
+        this.openSheet('smartDrop', classification);
+      }
+    } catch (failure) {
+      controller.reportError(failure);
+    } finally {
+      store.update({ importBusy: false });
+    }
+  }
+
+  // The first-run tour.
+
+  /** Replays the tour from the help page: home first, then step 1. */
+  replayTour(): void {
+    this.navigate('home');
+    this.deps.store.update({ tourOpen: true, tourStep: 1 });
+  }
+
+  /** Moves the tour to a step (1 to 9), showing the step's page when it has one. */
+  tourTo(step: number): void {
+    const target = Math.min(Math.max(step, 1), TOUR_STEPS.length);
+    const page = TOUR_STEPS[target - 1]?.page;
+    if (page && pageFor(this.destination).id !== page) this.navigate(page);
+    this.deps.store.update({ tourStep: target });
+  }
+
+  finishTour(): void {
+    writePref(this.deps.prefs, LOCAL_PREFS.tourDone, true);
+    this.deps.store.update({ tourOpen: false, tourStep: 1 });
+  }
+}

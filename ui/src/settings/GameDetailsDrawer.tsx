@@ -1,0 +1,251 @@
+/**
+ * The game-details drawer for the selected game, with its tabs. Here: the
+ * Settings tab with its form and memory presets, the reset on the
+ * Performance tab and the way into removing the game from Overview. The
+ * other tabs belong to the screens that serve them.
+ */
+import { useState } from 'react';
+import { EmptyNote, Slider } from '../frame/controls';
+import { useServices } from '../frame/services';
+import { Drawer } from '../frame/Sheet';
+import { loaderWord } from '../frame/tray-status';
+import { formatPlayTime, formatTimeSince } from '../format';
+import { isBusy } from '../state/operation';
+import { isGameRunning, selectedGameOf, type Game } from '../state/snapshot';
+import { usePageState } from '../state/store';
+import {
+  activePreset,
+  applyPreset,
+  exceedsSystemRam,
+  formFromGame,
+  gameSettingsArgs,
+  jvmLines,
+  memorySliderMax,
+  presetChoices,
+  recommendedMemory,
+  type GameForm,
+} from './game-settings';
+
+export const DETAILS_TABS: ReadonlyArray<{ id: string; label: string }> = [
+  { id: 'overview', label: 'Overview' },
+  { id: 'content', label: 'Mods & packs' },
+  { id: 'settings', label: 'Settings' },
+  { id: 'tuned', label: 'Performance' },
+  { id: 'worlds', label: 'Worlds' },
+  { id: 'backups', label: 'Backups' },
+  { id: 'logs', label: 'Logs' },
+];
+
+const gb = (mb: number) => `${mb / 1024}`;
+
+function useGameLocks(game: Game) {
+  const { store } = useServices();
+  const running = usePageState(store, (state) => isGameRunning(state.snapshot, game.id));
+  const busy = usePageState(store, (state) => isBusy(state.snapshot.operation));
+  return { running, busy };
+}
+
+function OverviewTab({ game }: { game: Game }) {
+  const { frame } = useServices();
+  const { running, busy } = useGameLocks(game);
+  return (
+    <div className="button-row">
+      <button type="button" className="danger" disabled={running || busy} onClick={() => frame.openSheet('delete')}>
+        Delete game
+      </button>
+    </div>
+  );
+}
+
+function PerformanceTab({ game }: { game: Game }) {
+  const { store, controller } = useServices();
+  const ramMB = usePageState(store, (state) => state.snapshot.ramMB);
+  const { running, busy } = useGameLocks(game);
+  const reset = async () => {
+    const recommended = recommendedMemory(ramMB);
+    const reply = await controller.runOp('gameSettings', { id: game.id, name: game.name, memory: recommended, jvmArgs: [] });
+    if (reply !== undefined) controller.showToast(`${game.name}: memory set to ${gb(recommended)} GB and extra Java options cleared.`);
+  };
+  return (
+    <div className="button-row">
+      <button type="button" disabled={running || busy} onClick={() => void reset()}>
+        Reset memory and Java options to recommended
+      </button>
+    </div>
+  );
+}
+
+/** The form, filled from the stored game whenever it is created: on opening the drawer, changing tab or game. */
+function SettingsTab({ game }: { game: Game }) {
+  const { store, controller } = useServices();
+  const ramMB = usePageState(store, (state) => state.snapshot.ramMB);
+  const { running } = useGameLocks(game);
+  const [form, setForm] = useState<GameForm>(() => formFromGame(game));
+  const change = (patch: Partial<GameForm>) => setForm((current) => ({ ...current, ...patch }));
+
+  const lines = jvmLines(form.jvmText);
+  const active = activePreset(ramMB, form.memory, lines);
+  const sliderMax = memorySliderMax(ramMB);
+
+  const save = async () => {
+    if ((await controller.runOp('gameSettings', gameSettingsArgs(game.id, form))) !== undefined) controller.showToast('Game settings saved.');
+  };
+
+  return (
+    <div className="game-form">
+      <label className="field">
+        <span className="field-label">Game name</span>
+        <input type="text" maxLength={64} value={form.name} onChange={(event) => change({ name: event.currentTarget.value })} />
+      </label>
+
+      <fieldset className="presets" role="radiogroup" aria-label="PRESETS">
+        <legend className="field-label">PRESETS</legend>
+        {presetChoices(ramMB, game.loader !== null).map((choice) => (
+          <button
+            key={choice.preset.id}
+            type="button"
+            role="radio"
+            aria-checked={active === choice.preset.id}
+            className={choice.dimmed ? 'preset preset-dimmed' : 'preset'}
+            title={choice.tooltip ?? undefined}
+            onClick={() => {
+              const chosen = applyPreset(choice, lines);
+              change({ memory: chosen.memory, jvmText: chosen.lines.join('\n') });
+            }}
+          >
+            <span className="preset-label">{choice.preset.label}</span>
+            <span className="preset-note">{choice.note}</span>
+          </button>
+        ))}
+      </fieldset>
+
+      <div className="field">
+        <span className="field-label">{`MEMORY · ${gb(form.memory)} GB`}</span>
+        <Slider
+          label="Memory"
+          min={512}
+          max={sliderMax}
+          step={512}
+          value={form.memory}
+          recommended={recommendedMemory(ramMB)}
+          ends={['512 MB', `${gb(sliderMax)} GB`]}
+          onChange={(memory) => change({ memory })}
+        />
+        {exceedsSystemRam(form.memory, ramMB) && <p className="warning">This exceeds 75% of system RAM.</p>}
+      </div>
+
+      <div className="field-pair">
+        <label className="field">
+          <span className="field-label">Window width</span>
+          <input type="number" min={640} max={7680} value={form.width} onChange={(event) => change({ width: event.currentTarget.value })} />
+        </label>
+        <label className="field">
+          <span className="field-label">Window height</span>
+          <input type="number" min={360} max={4320} value={form.height} onChange={(event) => change({ height: event.currentTarget.value })} />
+        </label>
+      </div>
+
+      <label className="field">
+        <span className="field-label">Tags</span>
+        <input
+          type="text"
+          maxLength={220}
+          placeholder="Survival, Shaders, With friends"
+          value={form.tags}
+          onChange={(event) => change({ tags: event.currentTarget.value })}
+        />
+      </label>
+
+      <label className="field">
+        <span className="field-label">Notes</span>
+        <textarea
+          maxLength={2000}
+          rows={3}
+          placeholder="Seeds, server addresses, what you were building…"
+          value={form.notes}
+          onChange={(event) => change({ notes: event.currentTarget.value })}
+        />
+      </label>
+
+      <p className="setting-note">{`Played ${formatPlayTime(game.playtime)} in TOLM · last played ${formatTimeSince(game.lastPlayed)}`}</p>
+
+      <details className="advanced">
+        <summary>Advanced JVM arguments</summary>
+        <p className="warning">
+          Incorrect options can prevent Minecraft from starting. Use one -XX: or -D option per line. TOLM manages memory and launch identity.
+        </p>
+        <label className="field">
+          <span className="field-label">JVM options</span>
+          <textarea rows={4} value={form.jvmText} onChange={(event) => change({ jvmText: event.currentTarget.value })} />
+        </label>
+      </details>
+
+      <div className="button-row">
+        <button type="button" className="primary" disabled={running} onClick={() => void save()}>
+          Save changes
+        </button>
+      </div>
+      <p className="setting-note">To change Minecraft or loader versions, create a new game. Existing worlds are never silently migrated.</p>
+    </div>
+  );
+}
+
+function TabContent({ tab, game }: { tab: string; game: Game }) {
+  switch (tab) {
+    case 'overview':
+      return <OverviewTab game={game} />;
+    case 'settings':
+      return <SettingsTab key={game.id} game={game} />;
+    case 'tuned':
+      return <PerformanceTab game={game} />;
+    default:
+      return null;
+  }
+}
+
+export function GameDetailsDrawer() {
+  const { store, playSound } = useServices();
+  const game = usePageState(store, (state) => selectedGameOf(state.snapshot));
+  const tab = usePageState(store, (state) => state.detailsTab);
+  if (!game) {
+    return (
+      <Drawer label="Game details">
+        <EmptyNote>No game is selected.</EmptyNote>
+      </Drawer>
+    );
+  }
+  return (
+    <Drawer
+      label={game.name}
+      header={
+        <>
+          <p className="eyebrow">{`${game.version} · ${loaderWord(game.loader)}`}</p>
+          <h2>{game.name}</h2>
+        </>
+      }
+    >
+      <div className="tabs" role="tablist" aria-label="Game details">
+        {DETAILS_TABS.map((item) => (
+          <button
+            key={item.id}
+            type="button"
+            role="tab"
+            data-own-sound=""
+            aria-selected={item.id === tab}
+            className="tab"
+            onClick={() => {
+              if (item.id === tab) return;
+              playSound('tab');
+              store.update({ detailsTab: item.id });
+            }}
+          >
+            {item.label}
+          </button>
+        ))}
+      </div>
+      <div className="tab-panel" role="tabpanel">
+        <TabContent tab={tab} game={game} />
+      </div>
+    </Drawer>
+  );
+}

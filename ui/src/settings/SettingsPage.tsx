@@ -1,0 +1,434 @@
+/**
+ * The settings page: a list of sections beside the chosen section's content.
+ * General, Home & sound (its sounds), Storage & Java, Performance and
+ * Notifications are built here; the other sections belong to the screens
+ * they serve and show their title until those arrive.
+ */
+import { useEffect, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { flushSync } from 'react-dom';
+import { Card, Chip, Dropdown, Segmented, Slider, Switch } from '../frame/controls';
+import { focusFirstHeading } from '../frame/focus';
+import { useServices } from '../frame/services';
+import { formatBytes } from '../format';
+import { PLATFORM_TEXTS } from '../platform/texts';
+import { isBusy } from '../state/operation';
+import { isGameRunning, selectedGameOf } from '../state/snapshot';
+import { usePageState } from '../state/store';
+import type { GameMode, InterfaceScale, Language, MotionSetting, Theme } from './local-prefs';
+import type { LocalSettingsState } from './local-settings';
+
+export interface SettingsSection {
+  id: string;
+  title: string;
+  subtitle: string;
+}
+
+export const SETTINGS_SECTIONS: readonly SettingsSection[] = [
+  { id: 'general', title: 'General', subtitle: 'Theme, size, motion' },
+  { id: 'scene', title: 'Home & sound', subtitle: 'Scene, sounds, volume' },
+  { id: 'integrations', title: 'Integrations', subtitle: 'Modrinth, CurseForge' },
+  { id: 'accounts', title: 'Accounts', subtitle: 'Microsoft and offline' },
+  { id: 'storage', title: 'Storage & Java', subtitle: 'Folders, cache, Java' },
+  { id: 'performance', title: 'Performance', subtitle: 'While you play' },
+  { id: 'notifications', title: 'Notifications', subtitle: 'Releases and news' },
+  { id: 'updates', title: 'Updates', subtitle: 'TOLM versions' },
+  { id: 'about', title: 'About TOLM', subtitle: 'Licences and privacy' },
+];
+
+export const GAME_MODE_TOOLTIP = 'TOLM hides to the system tray while you play and comes back when the game closes.';
+
+function useLocalSettings(): LocalSettingsState {
+  const { settings } = useServices();
+  return useSyncExternalStore(settings.subscribe, () => settings.state, () => settings.state);
+}
+
+function Row({ title, note, children }: { title: string; note?: ReactNode; children?: ReactNode }) {
+  return (
+    <div className="setting-row">
+      <div className="setting-text">
+        <h3 className="setting-title">{title}</h3>
+        {note && <p className="setting-note">{note}</p>}
+      </div>
+      {children && <div className="setting-control">{children}</div>}
+    </div>
+  );
+}
+
+function SectionHead({ title, lead }: { title: string; lead?: string }) {
+  return (
+    <header className="section-head">
+      <h2>{title}</h2>
+      {lead && <p className="page-lead">{lead}</p>}
+    </header>
+  );
+}
+
+const THEME_OPTIONS = [
+  { value: 'system', label: 'System' },
+  { value: 'light', label: 'Light' },
+  { value: 'dark', label: 'Dark' },
+  { value: 'oled', label: 'OLED Black' },
+] as const satisfies ReadonlyArray<{ value: Theme; label: string }>;
+
+const CLOSE_OPTIONS = [
+  { value: 'quit', label: 'Quit' },
+  { value: 'tray', label: 'Keep in tray' },
+] as const;
+
+const SCALE_OPTIONS = [
+  { value: 'compact', label: 'Compact' },
+  { value: 'default', label: 'Default' },
+  { value: 'large', label: 'Large' },
+] as const satisfies ReadonlyArray<{ value: InterfaceScale; label: string }>;
+
+const MOTION_OPTIONS = [
+  { value: 'system', label: 'System' },
+  { value: 'full', label: 'Full' },
+  { value: 'reduced', label: 'Reduced' },
+  { value: 'off', label: 'Off' },
+] as const satisfies ReadonlyArray<{ value: MotionSetting; label: string }>;
+
+const LANGUAGE_OPTIONS = [
+  { value: 'en-US', label: 'English (US)' },
+  { value: 'en-GB', label: 'English (UK)' },
+  { value: 'de-DE', label: 'Deutsch' },
+  { value: 'es-ES', label: 'Español' },
+  { value: 'fr-FR', label: 'Français' },
+  { value: 'ja-JP', label: '日本語' },
+] as const satisfies ReadonlyArray<{ value: Language; label: string }>;
+
+function GeneralSection() {
+  const { settings, motion, store, controller, frame } = useServices();
+  const local = useLocalSettings();
+  const motionState = useSyncExternalStore(motion.subscribe, () => motion.state, () => motion.state);
+  const snapshots = usePageState(store, (state) => state.snapshot.data.preferences.snapshots);
+  return (
+    <>
+      <SectionHead title="Make TOLM feel like yours." lead="The essentials, set up for the way you play." />
+      <Row title="Appearance">
+        <Segmented name="Appearance" options={THEME_OPTIONS} value={local.theme} onChange={(theme) => settings.set('theme', theme)} />
+      </Row>
+      <Row title="When you close TOLM" note="Keep TOLM in the system tray to start a game from there. Hover the tray icon to see what's ready.">
+        <Segmented
+          name="When you close TOLM"
+          options={CLOSE_OPTIONS}
+          value={local.closeToTray ? 'tray' : 'quit'}
+          onChange={(choice) => settings.set('closeToTray', choice === 'tray')}
+        />
+      </Row>
+      <Row title="Interface size">
+        <Segmented name="Interface size" options={SCALE_OPTIONS} value={local.interfaceScale} onChange={(scale) => settings.set('interfaceScale', scale)} />
+      </Row>
+      <Row title="Motion & Transitions" note={motionState.reason}>
+        <Segmented name="Animations" options={MOTION_OPTIONS} value={motionState.setting} onChange={(setting) => motion.choose(setting)} />
+      </Row>
+      <Row title="Language">
+        <Dropdown label="Language" options={LANGUAGE_OPTIONS} value={local.language} onChange={(language) => settings.set('language', language)} />
+      </Row>
+      <Row title="Preview versions" note="Show Minecraft snapshots and preview builds in the version catalog.">
+        <Switch label="Preview versions" checked={snapshots} onChange={(on) => void controller.runOp('preferences', { snapshots: on })} />
+      </Row>
+      <Row title="Keyboard shortcuts">
+        <button type="button" onClick={() => frame.openPalette()}>
+          Keyboard shortcuts
+        </button>
+      </Row>
+    </>
+  );
+}
+
+function SoundSection() {
+  const { sounds, playSound } = useServices();
+  const [enabled, setEnabled] = useState(sounds.enabled);
+  const [volume, setVolume] = useState(Math.round(sounds.volume * 100));
+  return (
+    <>
+      <SectionHead title="Home & sound" />
+      <Row title="Interface sounds">
+        <Switch
+          label="Interface sounds"
+          checked={enabled}
+          onChange={(on) => {
+            sounds.setEnabled(on);
+            setEnabled(on);
+          }}
+        />
+      </Row>
+      <Row title="Volume" note={String(volume)}>
+        <Slider
+          label="Volume"
+          min={0}
+          max={100}
+          step={1}
+          value={volume}
+          disabled={!enabled}
+          ends={['0', '100']}
+          onChange={(value) => {
+            sounds.setVolume(value / 100);
+            setVolume(value);
+          }}
+          onRelease={(by) => playSound(by === 'pointer' ? 'installed' : 'click')}
+        />
+      </Row>
+    </>
+  );
+}
+
+/** "{name}: {size}" for each member of the usage reply, in reply order, joined by " · ". */
+export function usageLine(usage: unknown): string {
+  if (typeof usage !== 'object' || usage === null) return '';
+  return Object.entries(usage)
+    .map(([name, bytes]) => `${name}: ${formatBytes(bytes)}`)
+    .join(' · ');
+}
+
+function StorageSection() {
+  const { store, controller, platform, frame } = useServices();
+  const snapshot = usePageState(store, (state) => state.snapshot);
+  const phase = snapshot.operation?.phase ?? null;
+  const [usage, setUsage] = useState<unknown>(null);
+
+  useEffect(() => {
+    let live = true;
+    controller.callOp('storageUsage').then(
+      (reply) => {
+        if (live) setUsage(reply);
+      },
+      (failure: unknown) => controller.reportError(failure),
+    );
+    return () => {
+      live = false;
+    };
+  }, [controller, phase]);
+
+  const game = selectedGameOf(snapshot);
+  const locked = isBusy(snapshot.operation) || isGameRunning(snapshot, game?.id);
+  const op = snapshot.operation;
+  const status =
+    op && op.gameId === '' && op.message
+      ? `${op.message}${op.total > 0 ? ` · ${formatBytes(op.done)} / ${formatBytes(op.total)}` : ''}`
+      : '';
+
+  const chooseFolder = async () => {
+    try {
+      const destination = await platform.dialog.open({ directory: true, title: 'Choose an empty folder for TOLM data' });
+      if (destination) frame.openSheet('migrate', { destination });
+    } catch (failure) {
+      controller.reportError(failure);
+    }
+  };
+
+  return (
+    <>
+      <SectionHead title="A place for everything." />
+      <p className="usage-line">{usageLine(usage)}</p>
+      <Row title="Game data" note={`${formatBytes(snapshot.freeDisk)} free on this drive`}>
+        <button type="button" onClick={() => void controller.runOp('openFolder')}>
+          Open data folder
+        </button>
+      </Row>
+      <p className="data-root">{snapshot.root}</p>
+      <div className="button-row">
+        <button type="button" disabled={locked} onClick={() => void chooseFolder()}>
+          Change data folder
+        </button>
+        <button type="button" disabled={locked} onClick={() => frame.openSheet('cleanCache')}>
+          Clean cached downloads
+        </button>
+        <button type="button" disabled={locked} onClick={() => void controller.runOp('restart')}>
+          Restart TOLM
+        </button>
+      </div>
+      {status && (
+        <p className="status-line" role="status">
+          {status}
+        </p>
+      )}
+      <Row title="Java, taken care of" note="TOLM downloads, checks and keeps the Java runtime each game version needs. There is nothing to install yourself." />
+      <p className="setting-note">Moving the data folder copies everything and checks each file; your games stay where they are until you restart TOLM.</p>
+    </>
+  );
+}
+
+const GAME_MODES: ReadonlyArray<{ value: GameMode; label: string; tooltip?: string }> = [
+  { value: 'minimize', label: 'Minimize' },
+  { value: 'tray', label: 'Hide to tray', tooltip: GAME_MODE_TOOLTIP },
+  { value: 'open', label: 'Stay open' },
+];
+
+/** The hardware summary line: the PC's memory in whole GiB and half of it, at most 4096 MiB, as the suggestion. */
+export function hardwareSummary(ramMB: number): string {
+  const ram = Math.round(ramMB / 1024);
+  const suggested = Math.min(4096, Math.floor(ramMB * 0.5));
+  return `Detected System RAM: ${ram} GiB · Suggested allocation: ${suggested} MiB · Launch timings have not been measured on this PC.`;
+}
+
+function PerformanceSection() {
+  const { settings, store, controller } = useServices();
+  const local = useLocalSettings();
+  const ramMB = usePageState(store, (state) => state.snapshot.ramMB);
+  return (
+    <>
+      <SectionHead title={PLATFORM_TEXTS.performanceHeading} />
+      <fieldset className="radio-group">
+        <legend className="setting-title">Game Mode</legend>
+        {GAME_MODES.map((mode) => (
+          <label key={mode.value} className="radio" title={mode.tooltip}>
+            <input
+              type="radio"
+              name="game-mode"
+              value={mode.value}
+              checked={local.gameMode === mode.value}
+              onChange={() => settings.set('gameMode', mode.value)}
+            />
+            {mode.label}
+          </label>
+        ))}
+      </fieldset>
+      <Row title="Graphics card" note="Every launch asks for the high-performance graphics card where the system offers a choice.">
+        <Chip>Requested on launch</Chip>
+      </Row>
+      <Row title="Process priority" note="Minecraft starts with a priority above normal.">
+        <Chip>Above normal</Chip>
+      </Row>
+      <Row title="Memory" note="Java gets its whole heap at start, so it never stops to grow it while you play.">
+        <Chip>FIXED HEAP (-Xms=-Xmx)</Chip>
+      </Row>
+      <Row title="Power throttling" note="The game is kept out of power-saving throttling while it runs.">
+        <Chip>High performance</Chip>
+      </Row>
+      <Card>
+        <h3 className="setting-title">Hardware Profile Summary</h3>
+        <p className="setting-note">{hardwareSummary(ramMB)}</p>
+      </Card>
+      <div className="button-row">
+        <button
+          type="button"
+          onClick={() => {
+            settings.set('gameMode', 'minimize');
+            controller.showToast('Performance preferences reset to optimal defaults.');
+          }}
+        >
+          Reset performance defaults
+        </button>
+      </div>
+    </>
+  );
+}
+
+function NotificationsSection() {
+  const { settings, controller } = useServices();
+  const local = useLocalSettings();
+  return (
+    <>
+      <SectionHead title="Notifications & Announcements." />
+      <Row title="Release announcements">
+        <Switch label="Release announcements" checked={local.notifyReleases} onChange={(on) => settings.set('notifyReleases', on)} />
+      </Row>
+      <Row title="Snapshot & preview notifications">
+        <Switch
+          label="Snapshot & preview notifications"
+          checked={local.notifySnapshots}
+          onChange={(on) => settings.set('notifySnapshots', on)}
+        />
+      </Row>
+      <div className="button-row">
+        <button type="button" onClick={() => controller.showToast('TOLM notification active: ready for your next world.')}>
+          Send test notification
+        </button>
+      </div>
+    </>
+  );
+}
+
+function AccountsSection() {
+  const { frame } = useServices();
+  return (
+    <>
+      <SectionHead title="Accounts" />
+      <div className="button-row">
+        <button type="button" onClick={() => frame.openSheet('accounts')}>
+          Manage accounts
+        </button>
+      </div>
+    </>
+  );
+}
+
+function AboutSection() {
+  const { store } = useServices();
+  const version = usePageState(store, (state) => state.snapshot.version);
+  return (
+    <>
+      <SectionHead title="About TOLM" />
+      <p className="setting-note">{`TOLM ${version}`}</p>
+    </>
+  );
+}
+
+function SectionContent({ section }: { section: SettingsSection }) {
+  switch (section.id) {
+    case 'general':
+      return <GeneralSection />;
+    case 'scene':
+      return <SoundSection />;
+    case 'accounts':
+      return <AccountsSection />;
+    case 'storage':
+      return <StorageSection />;
+    case 'performance':
+      return <PerformanceSection />;
+    case 'notifications':
+      return <NotificationsSection />;
+    case 'about':
+      return <AboutSection />;
+    default:
+      return <SectionHead title={section.title} />;
+  }
+}
+
+export function SettingsPage() {
+  const { store, pageChange } = useServices();
+  const chosen = usePageState(store, (state) => state.settingsSection);
+  const version = usePageState(store, (state) => state.snapshot.version);
+  const root = useRef<HTMLDivElement>(null);
+  const section = SETTINGS_SECTIONS.find((item) => item.id === chosen) ?? SETTINGS_SECTIONS[0]!;
+
+  const choose = (id: string) => {
+    if (id === store.get().settingsSection) return;
+    const show = () => flushSync(() => store.update({ settingsSection: id }));
+    if (pageChange) pageChange.run(show, 1);
+    else show();
+    const state = store.get();
+    if (state.sheet !== 'details' && !state.tourOpen) focusFirstHeading(root.current);
+  };
+
+  return (
+    <div className="page settings-page" ref={root}>
+      <header className="page-header">
+        <p className="eyebrow">{`TOLM ${version}`}</p>
+        <h1>Settings.</h1>
+      </header>
+      <div className="settings-layout">
+        <nav className="settings-sections" aria-label="Settings sections">
+          {SETTINGS_SECTIONS.map((item) => (
+            <button
+              key={item.id}
+              type="button"
+              className="settings-section-button"
+              data-section={item.id}
+              aria-current={item.id === section.id ? 'true' : undefined}
+              onClick={() => choose(item.id)}
+            >
+              <span className="settings-section-title">{item.title}</span>
+              <span className="settings-section-subtitle">{item.subtitle}</span>
+            </button>
+          ))}
+        </nav>
+        <div className="settings-content">
+          <SectionContent section={section} />
+        </div>
+      </div>
+    </div>
+  );
+}
