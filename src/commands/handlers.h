@@ -33,7 +33,7 @@ const HandlerTable& routed_handlers();
 
 // The dispatcher's own handlers: the library and its selections, the window, links and folders,
 // reports, crash files and logs, and the small pieces of glue in front of some services and
-// starters. Ops whose handler is not built yet answer kNotBuilt.
+// starters.
 const HandlerTable& inline_handlers();
 
 }  // namespace tolm::commands

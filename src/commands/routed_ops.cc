@@ -8,6 +8,7 @@
 #include "commands/content_run.h"
 #include "commands/handlers.h"
 #include "commands/messages.h"
+#include "commands/replies.h"
 #include "commands/snapshot.h"
 #include "commands/starters.h"
 #include "content/content.h"
@@ -24,18 +25,6 @@
 
 namespace tolm::commands {
 namespace {
-
-using Reply = Result<nlohmann::json>;
-
-Reply answer_true(const Status& status) {
-  if (!status.ok()) return status.failure();
-  return nlohmann::json(true);
-}
-
-Reply answer_snapshot(const Request& request, const Status& status) {
-  if (!status.ok()) return status.failure();
-  return build_snapshot(*request.core, request.context);
-}
 
 Reply answer_list(const Result<std::vector<std::string>>& list) {
   if (!list.ok()) return list.failure();

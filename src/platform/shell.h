@@ -40,6 +40,9 @@ class Shell {
   // Shows a file selected in the file manager, else opens its folder.
   virtual Status reveal_file(const std::filesystem::path& path) = 0;
 
+  // Whether the launcher window "main" exists (it may have been destroyed). A shell that cannot
+  // tell answers true, and its window calls then fail as below.
+  virtual bool window_exists() { return true; }
   // The launcher window "main". Each call fails with "No desktop window" when there is none.
   virtual Status show_window() = 0;       // shown, unminimised and focused
   virtual Status hide_window() = 0;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -19,7 +20,9 @@
 #include "commands/dispatcher.h"
 #include "model/core.h"
 #include "model/library.h"
+#include "network/shared_client.h"
 #include "support/fake_credential_store.h"
+#include "support/fake_sleeper.h"
 #include "support/library_fixture.h"
 #include "support/recording_shell.h"
 #include "support/temp_dir.h"
@@ -57,6 +60,16 @@ inline constexpr uint64_t kFreeBytes = 123'456'789;
 // Jobs run on the starter's thread, before it answers.
 inline void run_inline(std::function<void()> work) { work(); }
 
+// A shared client whose retry waits return at once, with time-outs fit for a loopback server.
+inline std::shared_ptr<network::SharedClient> test_client() {
+  struct ClientWithSleeper {
+    testing::FakeSleeper sleeper;
+    network::SharedClient client{sleeper, network::Timeouts{std::chrono::seconds(5), std::chrono::seconds(5)}};
+  };
+  auto holder = std::make_shared<ClientWithSleeper>();
+  return std::shared_ptr<network::SharedClient>(holder, &holder->client);
+}
+
 inline DispatchContext test_context(const std::filesystem::path& xdg_data_home) {
   return DispatchContext{
       .folders = model::FolderVariables{std::nullopt, xdg_data_home.string(), std::nullopt},
@@ -65,6 +78,7 @@ inline DispatchContext test_context(const std::filesystem::path& xdg_data_home) 
       .build_config = accounts::build_config,
       .launch_thread = run_inline,
       .credentials = std::make_shared<testing::FakeCredentialStore>(),
+      .http = test_client(),
   };
 }
 
@@ -82,8 +96,9 @@ class DispatchTest : public ::testing::Test {
 
   std::filesystem::path data_dir() const { return root / model::kApplicationId; }
 
+  // Through a dispatcher made now, so that changes to `context` count.
   Result<nlohmann::json> dispatch(std::string_view op, const nlohmann::json& args = nlohmann::json::object()) {
-    return dispatcher.handle_dispatch(core, op, args);
+    return Dispatcher(context).handle_dispatch(core, op, args);
   }
 
   // The failure text, or "(ok)".
@@ -94,7 +109,6 @@ class DispatchTest : public ::testing::Test {
 
   testing::TempDataDir root;
   DispatchContext context = test_context(root.path());
-  Dispatcher dispatcher{context};
   std::shared_ptr<BusyProbeShell> shell;
   std::shared_ptr<model::Core> core;
 };

@@ -24,6 +24,8 @@ class EventLogShell : public testing::RequestShell {
   bool is_open() const { return !file_ || file_->good(); }
 
   void emit(const std::string& event, const nlohmann::ordered_json& payload) override;
+  // The window ops ask the shell as in the program, so the harness plays a window that is there.
+  bool window_exists() override { return true; }
 
  protected:
   Status request(std::string name, nlohmann::ordered_json args) override;

@@ -1,15 +1,12 @@
 // Runs the harness as a process, as later tests and reviewers do.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "harness/harness_process.h"
 #include "model/data_dir.h"
 #include "model/records.h"
 #include "model/state_file.h"
@@ -21,52 +18,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::read_file;
 using testing::write_file;
-
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-struct ProcessRun {
-  int status = -1;
-  std::vector<std::string> lines;  // standard output
-  std::string errors;              // standard error
-};
-
-class HarnessTest : public ::testing::Test {
- protected:
-  fs::path data_dir() const { return root.path() / model::kApplicationId; }
-  fs::path events() const { return root.path() / "events.jsonl"; }
-
-  ProcessRun run(const std::vector<std::string>& arguments) {
-    std::string command = "env -u APPDATA XDG_DATA_HOME=" + quoted(root.path().string()) + " " + quoted(TOLM_DISPATCH);
-    for (const std::string& argument : arguments) command += " " + quoted(argument);
-    command += " 2>" + quoted((root.path() / "stderr.txt").string());
-    ProcessRun result;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    if (pipe == nullptr) return result;
-    std::string output;
-    std::array<char, 4096> buffer{};
-    while (const size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream stream(output);
-    for (std::string line; std::getline(stream, line);) result.lines.push_back(line);
-    result.errors = read_file(root.path() / "stderr.txt");
-    return result;
-  }
-
-  std::vector<json> event_lines() const {
-    std::vector<json> lines;
-    std::istringstream stream(read_file(events()));
-    for (std::string line; std::getline(stream, line);) lines.push_back(json::parse(line));
-    return lines;
-  }
-
-  testing::TempDir root;
-};
 
 TEST_F(HarnessTest, CleanCacheWaitsForItsReadyRecord) {
   ASSERT_TRUE(model::save_state_json(data_dir() / "state.json", model::Data{}).ok());

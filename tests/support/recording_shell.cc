@@ -22,8 +22,25 @@ void RecordingShell::emit(const std::string& event, const nlohmann::ordered_json
 
 Status RecordingShell::request(std::string name, nlohmann::ordered_json args) {
   std::lock_guard lock(mutex_);
+  const auto failure = failures_.find(name);
   calls_.push_back(RecordedCall{std::move(name), std::move(args)});
+  if (failure != failures_.end()) return fail(failure->second);
   return ok_status();
+}
+
+bool RecordingShell::window_exists() {
+  std::lock_guard lock(mutex_);
+  return window_;
+}
+
+void RecordingShell::fail_requests(const std::string& name, const std::string& text) {
+  std::lock_guard lock(mutex_);
+  failures_[name] = text;
+}
+
+void RecordingShell::close_window() {
+  std::lock_guard lock(mutex_);
+  window_ = false;
 }
 
 std::vector<RecordedEvent> RecordingShell::events() const {

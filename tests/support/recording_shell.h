@@ -1,8 +1,10 @@
 // A Shell for tests: it records every event with its payload's exact text (members in the
 // order they were sent) and every other request with its arguments, and answers every request
-// as done. Any thread may call it; the readers return copies.
+// as done unless the test made requests of that name fail. Its window exists until the test
+// closes it. Any thread may call it; the readers return copies.
 #pragma once
 
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -27,6 +29,12 @@ struct RecordedCall {
 class RecordingShell : public RequestShell {
  public:
   void emit(const std::string& event, const nlohmann::ordered_json& payload) override;
+  bool window_exists() override;
+
+  // Every later request named `name` is still recorded but answers `text` as its failure.
+  void fail_requests(const std::string& name, const std::string& text);
+  // From now on the window "main" does not exist.
+  void close_window();
 
   std::vector<RecordedEvent> events() const;
   // The events of one name, in the order they were emitted.
@@ -42,6 +50,8 @@ class RecordingShell : public RequestShell {
   mutable std::mutex mutex_;
   std::vector<RecordedEvent> events_;
   std::vector<RecordedCall> calls_;
+  std::map<std::string, std::string> failures_;  // request name -> failure text
+  bool window_ = true;
 };
 
 }  // namespace tolm::testing

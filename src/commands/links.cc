@@ -1,0 +1,75 @@
+#include "commands/links.h"
+
+#include <algorithm>
+#include <array>
+
+#include "network/url.h"
+
+namespace tolm::commands {
+namespace {
+
+constexpr std::array<std::string_view, 2> kDiscordHosts = {"discord.gg", "discord.com"};
+constexpr std::array<std::string_view, 2> kProjectHosts = {"modrinth.com", "www.curseforge.com"};
+
+bool is_form_safe(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '*' || c == '-' ||
+         c == '.' || c == '_';
+}
+
+// A secure web link on one of `hosts`, without credentials and without a port of its own.
+template <size_t N>
+bool is_plain_https_on(const network::Url& url, const std::array<std::string_view, N>& hosts) {
+  return url.scheme() == "https" && !url.has_credentials() && !url.port() &&
+         std::find(hosts.begin(), hosts.end(), url.host()) != hosts.end();
+}
+
+}  // namespace
+
+std::string form_urlencode(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (is_form_safe(c)) {
+      out += c;
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      const auto byte = static_cast<unsigned char>(c);
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    }
+  }
+  return out;
+}
+
+std::string mail_link(std::string_view address, std::string_view subject, const std::optional<std::string>& body) {
+  std::string link = "mailto:" + std::string(address) + "?subject=" + form_urlencode(subject);
+  if (body) link += "&body=" + form_urlencode(*body);
+  return link;
+}
+
+Result<std::string> checked_news_link(std::string_view url,
+                                      const std::function<bool(std::string_view)>& is_article_link) {
+  const Result<network::Url> parsed = network::Url::parse(url);
+  if (!parsed.ok() || !is_article_link(parsed->text())) return fail(kNewsLinkNotAllowed);
+  return parsed->text();
+}
+
+Result<std::string> checked_discord_invite(std::string_view invite) {
+  if (invite.find("REPLACE_ME") != std::string_view::npos) return fail(kInviteNotConfigured);
+  const Result<network::Url> parsed = network::Url::parse(invite);
+  if (!parsed.ok()) return fail(kInvalidInvite);
+  if (!is_plain_https_on(*parsed, kDiscordHosts)) return fail(kInvalidInviteHost);
+  return parsed->text();
+}
+
+Result<std::string> checked_project_link(std::string_view url) {
+  const Result<network::Url> parsed = network::Url::parse(url);
+  if (!parsed.ok()) return fail(kInvalidProjectLink);
+  if (!is_plain_https_on(*parsed, kProjectHosts)) return fail(kProjectLinkNotAllowed);
+  return parsed->text();
+}
+
+}  // namespace tolm::commands

@@ -1,0 +1,26 @@
+// The shapes an op's answer commonly takes once its work is done.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "commands/handlers.h"
+#include "commands/snapshot.h"
+#include "platform/result.h"
+
+namespace tolm::commands {
+
+using Reply = Result<nlohmann::json>;
+
+// true, or the failure.
+inline Reply answer_true(const Status& status) {
+  if (!status.ok()) return status.failure();
+  return nlohmann::json(true);
+}
+
+// The snapshot after the work, or the work's failure.
+inline Reply answer_snapshot(const Request& request, const Status& status) {
+  if (!status.ok()) return status.failure();
+  return build_snapshot(*request.core, request.context);
+}
+
+}  // namespace tolm::commands

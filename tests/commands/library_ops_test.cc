@@ -1,0 +1,262 @@
+// The library ops where a test needs a service or a moment of its own: the catalog's answer, the
+// content backup, a game started during a toggle, a folder gone before its game is deleted.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "commands/dispatch_fixture.h"
+#include "commands/messages.h"
+#include "engine/engine.h"
+#include "model/state_file.h"
+#include "platform/time_text.h"
+#include "platform/uuid.h"
+
+namespace tolm::commands {
+namespace {
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::kGameId;
+using testing::write_file;
+
+class LibraryOpsTest : public DispatchTest {
+ protected:
+  void SetUp() override {
+    DispatchTest::SetUp();
+    context.list_versions = [](model::Core&) { return Result<json>(json{{"versions", {{{"id", "1.21.4"}}}}}); };
+    context.backup_content = [this](model::Core&, std::string_view game_id) -> Result<std::string> {
+      backed_up.emplace_back(game_id);
+      return std::string("backup-1");
+    };
+  }
+
+  fs::path game_dir() const { return data_dir() / "games" / kGameId; }
+
+  // The library as state.json holds it now.
+  model::Data saved() const { return model::load_state(data_dir()).value(); }
+
+  std::vector<std::string> backed_up;
+};
+
+TEST_F(LibraryOpsTest, CreateGameAcceptsOnlyAVersionTheCatalogLists) {
+  const struct {
+    Result<json> catalog;
+    const char* expected;
+  } cases[] = {
+      {fail("Invalid version manifest"), "Invalid version manifest"},
+      {json::parse(R"({"versions": [{"id": "1.21.3"}, {"id": "1.21.4 "}, {"version": "1.21.4"}, "1.21.4"]})"),
+       "Choose a supported version."},
+      {json::parse(R"({"versions": {"1.21.4": {"id": "1.21.4"}}})"), "Choose a supported version."},
+      {json::parse(R"({"latest": "1.21.4"})"), "Choose a supported version."},
+      {json::array(), "Choose a supported version."},
+  };
+  for (const auto& c : cases) {
+    context.list_versions = [&](model::Core&) { return c.catalog; };
+    EXPECT_EQ(error_of("createGame", {{"name", "New"}, {"version", "1.21.4"}}), c.expected);
+  }
+  EXPECT_EQ(core->state.copy().games.size(), 1u);
+  EXPECT_FALSE(fs::exists(data_dir() / "games" / "New - 1.21.4"));
+}
+
+TEST_F(LibraryOpsTest, CreateGameAddsASelectedGameInAFolderOfItsOwn) {
+  const Result<json> created = dispatch(
+      "createGame", {{"name", "  Créatif  "}, {"version", "1.21.4"}, {"loader", "fabric:0.16.9"}, {"memory", 2048}});
+  ASSERT_TRUE(created.ok()) << created.error();
+  const json& game = *created;
+  EXPECT_EQ(game["name"], "Créatif");
+  EXPECT_EQ(game["folder"], "Créatif - 1.21.4");
+  EXPECT_EQ(game["loader"], "fabric:0.16.9");
+  EXPECT_EQ(game["memory"], 2048);
+  EXPECT_EQ(game["installed"], false);
+  EXPECT_EQ(game["jvmArgs"], json::array());
+  EXPECT_EQ(game["playtime"], 0);
+  EXPECT_TRUE(is_uuid_text(game["id"].get<std::string>()));
+  EXPECT_TRUE(parse_rfc3339(game["created"].get<std::string>()).has_value());
+  EXPECT_TRUE(fs::is_directory(data_dir() / "games" / "Créatif - 1.21.4" / "mods"));
+
+  const model::Data library = saved();
+  ASSERT_EQ(library.games.size(), 2u);
+  EXPECT_EQ(library.selected_game, game["id"]);
+  EXPECT_TRUE(library.preferences.setup_done);
+
+  const Result<json> vanilla =
+      dispatch("createGame", {{"name", "Créatif"}, {"version", "1.21.4"}, {"loader", nullptr}});
+  ASSERT_TRUE(vanilla.ok()) << vanilla.error();
+  EXPECT_EQ((*vanilla)["loader"], nullptr);
+  EXPECT_EQ((*vanilla)["memory"], 4096);
+  EXPECT_EQ((*vanilla)["folder"], "Créatif - 1.21.4 (2)");
+}
+
+TEST_F(LibraryOpsTest, GameSettingsMoveTheFolderAfterTheName) {
+  ASSERT_TRUE(model::ensure_game_layout(game_dir()).ok());
+  const Result<json> reply = dispatch("gameSettings", {{"id", kGameId}, {"name", "Hardcore"}, {"memory", 3072}});
+  ASSERT_TRUE(reply.ok()) << reply.error();
+  EXPECT_EQ((*reply)["data"]["games"][0]["name"], "Hardcore");
+  EXPECT_EQ((*reply)["data"]["games"][0]["folder"], "Hardcore - 1.21.4");
+  EXPECT_TRUE(fs::is_directory(data_dir() / "games" / "Hardcore - 1.21.4" / "mods"));
+  EXPECT_FALSE(fs::exists(game_dir()));
+}
+
+TEST_F(LibraryOpsTest, RefusedJvmOptionsAnswerTheirCheckAndUndoTheCall) {
+  const std::vector<std::string> refused = {"-Xmx2G"};
+  const Status check = engine::parse_advanced_jvm_options(refused);
+  ASSERT_FALSE(check.ok());
+  EXPECT_EQ(error_of("gameSettings",
+                     {{"id", kGameId}, {"name", "Renamed"}, {"memory", 1024}, {"jvmArgs", {"-Xmx2G", " ", 5}}}),
+            check.error());
+  const model::Game game = core->state.copy().games.at(0);
+  EXPECT_EQ(game, testing::sample_game());
+}
+
+TEST_F(LibraryOpsTest, SettingsWaitForARunningGame) {
+  core->running.with([](auto& games) { games[kGameId] = 99; });
+  for (const char* op : {"gameSettings", "deleteGame", "toggleContent"}) {
+    EXPECT_EQ(error_of(op, {{"id", kGameId}, {"name", "Survival"}, {"memory", 1024}, {"path", "mods/a.jar"}}),
+              "Stop this game before changing its files.")
+        << op;
+  }
+  EXPECT_TRUE(backed_up.empty());
+}
+
+TEST_F(LibraryOpsTest, DeletingAGameWhoseFolderIsGoneStillRemovesIt) {
+  ASSERT_FALSE(fs::exists(game_dir()));
+  const Result<json> reply = dispatch("deleteGame", {{"id", kGameId}, {"name", "Survival"}});
+  ASSERT_TRUE(reply.ok()) << reply.error();
+  EXPECT_EQ((*reply)["data"]["games"], json::array());
+  EXPECT_TRUE(saved().games.empty());
+  EXPECT_FALSE(fs::exists(data_dir() / "trash" / kGameId));
+}
+
+TEST_F(LibraryOpsTest, AFailedMoveToTheTrashLeavesTheLibraryAlone) {
+  write_file(game_dir() / "mods" / "a.jar", "jar");
+  write_file(data_dir() / "trash" / kGameId / "left-over", "x");  // a folder that cannot be replaced
+  EXPECT_EQ(error_of("deleteGame", {{"id", kGameId}, {"name", "Survival"}}), "Directory not empty (os error 39)");
+  EXPECT_EQ(saved().games.size(), 1u);
+  EXPECT_TRUE(fs::exists(game_dir() / "mods" / "a.jar"));
+}
+
+TEST_F(LibraryOpsTest, SelectionsAndPreferences) {
+  model::Account account;
+  account.id = "acc-1";
+  account.name = "Steve";
+  account.kind = "offline";
+  core->state.with([&](model::Data& data) { data.accounts.push_back(account); });
+
+  EXPECT_EQ(error_of("selectAccount", {{"id", "ACC-1"}}), "Account not found.");
+  EXPECT_EQ(core->state.copy().selected_account, std::nullopt);
+  const Result<json> selected = dispatch("selectAccount", {{"id", "acc-1"}});
+  ASSERT_TRUE(selected.ok()) << selected.error();
+  EXPECT_EQ((*selected)["data"]["selectedAccount"], "acc-1");
+
+  EXPECT_EQ(error_of("selectGame", {{"id", "nope"}}), "Invalid game ID.");
+  EXPECT_EQ(error_of("selectGame", {{"id", testing::kOtherGameId}}), "Game no longer exists.");
+  ASSERT_TRUE(dispatch("selectGame", {{"id", kGameId}}).ok());
+  EXPECT_EQ(saved().selected_game, kGameId);
+
+  const Result<json> unchanged = dispatch("preferences");
+  ASSERT_TRUE(unchanged.ok());
+  EXPECT_EQ((*unchanged)["data"]["preferences"],
+            (json{{"reducedMotion", false}, {"setupDone", false}, {"snapshots", false}}));
+  ASSERT_TRUE(dispatch("preferences", {{"reducedMotion", true}, {"snapshots", "yes"}, {"setupDone", true}}).ok());
+  ASSERT_TRUE(dispatch("preferences", {{"setupDone", false}, {"reducedMotion", 0}}).ok());
+  const model::Preferences expected{.snapshots = false, .setup_done = false, .reduced_motion = true};
+  EXPECT_EQ(saved().preferences, expected);
+}
+
+TEST_F(LibraryOpsTest, ContentListsTheFourKindsInOrder) {
+  write_file(game_dir() / "resourcepacks" / "Faithful.zip", "zip");
+  write_file(game_dir() / "shaderpacks" / "BSL.zip.disabled", "zip");
+  write_file(game_dir() / "saves" / "World" / "level.dat", "nbt");
+  write_file(game_dir() / "saves" / "\xFF.dat", "odd name");
+  write_file(game_dir() / "config" / "ignored.toml", "");
+  const Result<json> listed = dispatch("content", {{"id", kGameId}});
+  ASSERT_TRUE(listed.ok()) << listed.error();
+
+  std::vector<json> saves;
+  std::vector<std::string> kinds;
+  for (const json& entry : *listed) {
+    kinds.push_back(entry["kind"]);
+    if (entry["kind"] == "saves") saves.push_back(entry);
+  }
+  EXPECT_EQ(kinds, (std::vector<std::string>{"resourcepacks", "shaderpacks", "saves", "saves"}));
+  EXPECT_EQ((*listed)[0], (json{{"enabled", true},
+                                {"kind", "resourcepacks"},
+                                {"name", "Faithful.zip"},
+                                {"path", "resourcepacks/Faithful.zip"}}));
+  EXPECT_EQ((*listed)[1]["enabled"], false);
+  std::vector<std::string> save_names;
+  for (const json& entry : saves) save_names.push_back(entry["path"]);
+  std::sort(save_names.begin(), save_names.end());
+  EXPECT_EQ(save_names, (std::vector<std::string>{"saves/World", "saves/\xEF\xBF\xBD.dat"}));
+
+  EXPECT_EQ(dispatch("content", {{"id", kGameId}}).value_or(nullptr).size(), 4u) << "listing changed something";
+}
+
+TEST_F(LibraryOpsTest, ToggleContentBacksUpThenRenamesBothWays) {
+  write_file(game_dir() / "mods" / "sodium.jar", "jar");
+  ASSERT_EQ(dispatch("toggleContent", {{"id", kGameId}, {"path", "mods/sodium.jar"}}).value_or(nullptr), json(true));
+  EXPECT_TRUE(fs::exists(game_dir() / "mods" / "sodium.jar.disabled"));
+  EXPECT_FALSE(fs::exists(game_dir() / "mods" / "sodium.jar"));
+  ASSERT_EQ(dispatch("toggleContent", {{"id", kGameId}, {"path", "mods\\sodium.jar.disabled"}}).value_or(nullptr),
+            json(true));
+  EXPECT_TRUE(fs::exists(game_dir() / "mods" / "sodium.jar"));
+  EXPECT_EQ(backed_up, (std::vector<std::string>{kGameId, kGameId}));
+  EXPECT_TRUE(shell->events().empty());
+}
+
+TEST_F(LibraryOpsTest, ToggleContentRefusals) {
+  write_file(game_dir() / "mods" / "a.jar", "jar");
+  write_file(game_dir() / "mods" / "a.jar.disabled", "older copy");
+  write_file(game_dir() / "mods" / "deeper" / "b.jar", "jar");
+  const struct {
+    const char* path;
+    const char* expected;
+  } cases[] = {
+      {"mods/a.jar", "A file with the target name already exists."},
+      {"mods/deeper/b.jar", "Only mods and packs can be disabled."},
+      {"saves/x", "Only mods and packs can be disabled."},
+      {"mods", "Only mods and packs can be disabled."},
+      {"../mods/a.jar", "Unsafe archive path."},
+      {"/mods/a.jar", "Unsafe file path."},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(error_of("toggleContent", {{"id", kGameId}, {"path", c.path}}), c.expected) << c.path;
+  EXPECT_EQ(error_of("toggleContent", {{"id", kGameId}}), "Missing path.");
+  EXPECT_TRUE(backed_up.empty());
+
+  context.backup_content = [](model::Core&, std::string_view) -> Result<std::string> {
+    return fail("No space left on device (os error 28)");
+  };
+  EXPECT_EQ(error_of("toggleContent", {{"id", kGameId}, {"path", "mods/a.jar.disabled"}}),
+            "A file with the target name already exists.");
+  fs::remove(game_dir() / "mods" / "a.jar");
+  EXPECT_EQ(error_of("toggleContent", {{"id", kGameId}, {"path", "mods/a.jar.disabled"}}),
+            "No space left on device (os error 28)");
+  EXPECT_TRUE(fs::exists(game_dir() / "mods" / "a.jar.disabled")) << "renamed without a backup";
+}
+
+TEST_F(LibraryOpsTest, AGameStartedDuringTheToggleBackupKeepsItsFiles) {
+  write_file(game_dir() / "mods" / "a.jar", "jar");
+  context.backup_content = [](model::Core& c, std::string_view) -> Result<std::string> {
+    c.running.with([](auto& games) { games[kGameId] = 7; });
+    return std::string("backup-2");
+  };
+  EXPECT_EQ(error_of("toggleContent", {{"id", kGameId}, {"path", "mods/a.jar"}}),
+            "Stop this game before changing its files.");
+  EXPECT_TRUE(fs::exists(game_dir() / "mods" / "a.jar"));
+}
+
+TEST_F(LibraryOpsTest, RemoveContentStartsItsJobForOneItem) {
+  const Result<json> started = dispatch("removeContent", {{"id", kGameId}, {"path", "saves/World"}});
+  ASSERT_TRUE(started.ok()) << started.error();
+  EXPECT_EQ(*started, (json{{"started", true}}));
+  EXPECT_EQ(core->operation.copy()->game_id, kGameId);
+  for (const char* path : {"config/x", "saves", "mods/a/b.jar", "logs/latest.log"}) {
+    EXPECT_EQ(error_of("removeContent", {{"id", kGameId}, {"path", path}}), "Select one content item.") << path;
+  }
+}
+
+}  // namespace
+}  // namespace tolm::commands
