@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Start-up of the launcher: the time from process start to the page's first `dispatch` call and the
 # resident memory one second later (the launcher alone, and with its WebKit processes), each the
-# median of several starts, for a minimal probe page (the shell's own cost) and the real page.
+# median of several starts, for a minimal probe page (the shell's own cost) and for the program
+# itself (its setup hook, dispatcher and real page, whose first call is `dispatch` `snapshot`).
 #   bench/startup.bench.sh BUILD_DIR
 set -euo pipefail
 build=${1:-build}
@@ -24,12 +25,14 @@ rss_of() {
 }
 
 # One start: prints "MS OWN_KIB TREE_KIB", or "none" when the page made no call within 30 s.
+# "probe" serves the minimal page, which hides the window at once; "program" runs the program.
 one_start() {
-  local page=$1 home line started now result=none
+  local mode=$1 home line started now result=none
   home=$(mktemp -d)
+  [ "$mode" = probe ] && mode=hide
   started=$(date +%s%N)
   coproc PROBE { exec env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
-    XDG_CONFIG_HOME="$home/config" TOLM_PROBE_PAGE="$page" TOLM_PROBE_MODE=hide "$probe" 2>/dev/null; }
+    XDG_CONFIG_HOME="$home/config" XDG_STATE_HOME="$home/state" TOLM_PROBE_MODE="$mode" "$probe" 2>/dev/null; }
   local pid=$PROBE_PID
   while IFS= read -r -t 30 -u "${PROBE[0]}" line; do
     if [[ $line == '{"op":'* ]]; then
@@ -47,15 +50,15 @@ one_start() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "n/a"; else print v[int((NR + 1) / 2)] }'; }
 
-for page in probe embedded; do
+for mode in probe program; do
   samples=()
   for _ in $(seq "$runs"); do
-    samples+=("$(one_start "$page")")
+    samples+=("$(one_start "$mode")")
     # A page that makes no call at start will not make one the next time either.
     [ "${samples[-1]}" = none ] && break
   done
   measured=$(printf '%s\n' "${samples[@]}" | grep -v '^none$' || true)
-  label=$([ "$page" = probe ] && echo "minimal page" || echo "real page")
+  label=$([ "$mode" = probe ] && echo "minimal page" || echo "program (real page, setup and dispatcher)")
   if [ -z "$measured" ]; then
     echo "$label: the page made no dispatch call within 30 s"
     continue

@@ -1,9 +1,7 @@
 // The program's three page commands as the shell sees them: `dispatch` {op, args}, `check_update`
-// and `install_update`. The setup hook builds the real router around Core; until the dispatcher
-// and the update services exist, PendingRouter stands in.
+// and `install_update`. The setup hook builds the router around Core.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -23,27 +21,6 @@ class CommandRouter {
   virtual Result<nlohmann::json> install_update() = 0;
 };
 
-// What the window-close rule and the tray's Quit read of the running program (Core.busy, and
-// whether Core.running holds a game). Any thread.
-class Activity {
- public:
-  virtual ~Activity() = default;
-  virtual bool busy() const = 0;
-  virtual bool game_running() const = 0;
-};
-
-// The stand-in of a build whose dispatcher is not there yet: `snapshot` answers an empty library
-// and every other call "This part of TOLM isn't available in this build yet.". Never busy.
-class PendingRouter final : public CommandRouter, public Activity {
- public:
-  Result<nlohmann::json> dispatch(const std::string& op, const nlohmann::json& args) override;
-  Result<nlohmann::json> check_update() override;
-  Result<nlohmann::json> install_update() override;
-  bool busy() const override { return false; }
-  bool game_running() const override { return false; }
-};
-
-inline constexpr char kNotAvailable[] = "This part of TOLM isn't available in this build yet.";
 inline constexpr char kWorkerFailed[] = "Operation worker failed.";
 
 // The work of `dispatch` on a pool thread: absent (null) args become {}, every other value is

@@ -8,7 +8,9 @@
 #include <functional>
 #include <memory>
 
+#include "lib/close_rule.h"
 #include "lib/command_router.h"
+#include "model/core.h"
 #include "platform/result.h"
 #include "platform/shell.h"
 
@@ -17,20 +19,19 @@ namespace tolm::lib {
 // What the shell offers the hook. Valid only during the call, except `shell`, which lives until
 // the process ends.
 struct AppContext {
-  platform::Shell& shell;
-  // Builds the tray icon and its menu and registers the tray state; a failure is the hook's.
+  std::shared_ptr<platform::Shell> shell;
+  // Builds the tray icon and its menu; a failure is the hook's.
   std::function<Status()> build_tray;
 };
 
-// What the hook hands back: the router of the page's commands and what the close rule reads.
+// What the hook registers with the shell: the managed Core (null for a build that serves none),
+// the router of the page's commands and what the close rule reads.
 struct SetupOutcome {
+  std::shared_ptr<model::Core> core;
   std::shared_ptr<CommandRouter> router;
   std::shared_ptr<const Activity> activity;
 };
 
 using SetupHook = std::function<Result<SetupOutcome>(AppContext& context)>;
-
-// The hook of a build without the state layer: builds the tray and serves the PendingRouter.
-Result<SetupOutcome> interim_setup(AppContext& context);
 
 }  // namespace tolm::lib

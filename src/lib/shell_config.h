@@ -6,8 +6,7 @@
 
 namespace tolm::lib {
 
-inline constexpr char kProductName[] = "TOLM";
-inline constexpr char kVersion[] = "1.9.0";
+inline constexpr char kProductName[] = "TOLM";  // its version is kProgramVersion (platform/version.h)
 // Names the local application-data folder and keys the single-instance lock.
 inline constexpr char kAppId[] = "app.tolm.launcher";
 

@@ -1,7 +1,5 @@
 #include "lib/tray.h"
 
-
-#include "lib/close_rule.h"
 #include "platform/utf8.h"
 
 namespace tolm::lib {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/command_router.h"
+#include "lib/close_rule.h"
 #include "platform/linux/desktop_app.h"
 #include "platform/result.h"
 #include "platform/shell.h"

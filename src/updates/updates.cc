@@ -1,10 +1,45 @@
 #include "updates/updates.h"
 
+#include <string>
+
+#include "accounts/build_configuration.h"
 #include "platform/not_built.h"
 
 namespace tolm::updates {
+namespace {
 
-Result<nlohmann::json> check_update() { return not_built(); }
-Result<nlohmann::json> install_update(model::Core&) { return not_built(); }
+std::string endpoint_of(const nlohmann::json& config) {
+  return accounts::build_config_text(config, {"updates", "endpoint"});
+}
+
+// The key as the configuration holds it: nothing when it is missing or not a text.
+const nlohmann::json* public_key_of(const nlohmann::json& config) {
+  const auto updates = config.is_object() ? config.find("updates") : config.end();
+  if (updates == config.end() || !updates->is_object()) return nullptr;
+  const auto key = updates->find("publicKey");
+  return key != updates->end() && key->is_string() ? &*key : nullptr;
+}
+
+}  // namespace
+
+Result<nlohmann::json> check_update(const nlohmann::json& build_config) {
+  if (endpoint_of(build_config).empty() ||
+      accounts::build_config_text(build_config, {"updates", "publicKey"}).empty()) {
+    return fail(kUpdatesNotConfigured);
+  }
+  return not_built();
+}
+
+Result<nlohmann::json> install_update(model::Core& core, const nlohmann::json& build_config) {
+  if (core.busy.load() || core.running.with([](const auto& running) { return !running.empty(); })) {
+    return fail(kUpdateBlocked);
+  }
+  const nlohmann::json* key = public_key_of(build_config);
+  if (key == nullptr) return fail(kSigningKeyMissing);
+  if (key->get_ref<const std::string&>().empty()) return fail(kSigningKeyEmpty);
+  // An empty text is no absolute address, the first thing the feed check asks of it.
+  if (endpoint_of(build_config).empty()) return fail(kFeedUrlNotConfigured);
+  return not_built();
+}
 
 }  // namespace tolm::updates

@@ -1,5 +1,8 @@
 // Self-update from the signed release feed: the page's commands check_update and install_update,
-// which the shell routes beside dispatch. Both block on the network; any thread.
+// which the shell routes beside dispatch. Both read the update settings (`updates.endpoint`,
+// `updates.publicKey`) from the build configuration they are given, at every call. This build
+// has no update framework: once the settings are present, what would ask the feed answers
+// "This part of TOLM isn't available in this build yet.". Any thread.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -9,16 +12,22 @@
 
 namespace tolm::updates {
 
-// {"available": false, "current": "1.9.0"}, or {"available": true, "version", "notes", "date"}.
-// Fails with "Updates are not configured for this development build. A signed release feed is
-// required." or "Couldn't reach TOLM's update feed. Check your connection and try again.". Does
-// not touch Core.
-Result<nlohmann::json> check_update();
+inline constexpr const char* kUpdatesNotConfigured =
+    "Updates are not configured for this development build. A signed release feed is required.";
+inline constexpr const char* kUpdateBlocked = "Finish current operations and close Minecraft before updating.";
+inline constexpr const char* kSigningKeyMissing = "Signing key not configured";
+inline constexpr const char* kSigningKeyEmpty = "Signing key not configured.";
+inline constexpr const char* kFeedUrlNotConfigured = "Feed URL is not configured.";
 
-// Saves the library and a recovery copy, downloads the update (emitting "update-progress") and
-// hands it to the installer. Fails with "Finish current operations and close Minecraft before
-// updating." while an operation or a game runs, "Signing key not configured" (no key) or
-// "Signing key not configured." (an empty key), or "No update available".
-Result<nlohmann::json> install_update(model::Core& core);
+// {"available": false, "current": "1.9.0"}, or {"available": true, "version", "notes", "date",
+// "current"}. Fails with kUpdatesNotConfigured while the endpoint or the key is missing, not a
+// text or empty. Does not touch Core.
+Result<nlohmann::json> check_update(const nlohmann::json& build_config);
+
+// Refuses with kUpdateBlocked while Core is busy or a game runs, before anything else; then
+// kSigningKeyMissing (no key, or one that is not a text), kSigningKeyEmpty (an empty key), or
+// kFeedUrlNotConfigured (a missing, non-text or empty endpoint). Takes no lock but the running
+// map's, for its test.
+Result<nlohmann::json> install_update(model::Core& core, const nlohmann::json& build_config);
 
 }  // namespace tolm::updates

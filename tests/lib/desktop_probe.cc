@@ -1,9 +1,11 @@
 // A test build of the launcher: the real start-up, window, web view and bridge, serving a probe
-// page (or, with TOLM_PROBE_PAGE=embedded, the real page) and a router that writes each dispatch
-// to standard output as one JSON line. The probe page checks the bridge from inside and sends its
-// findings as the op "report". TOLM_PROBE_MODE=hide makes the page hide the window to the tray,
-// =restart restart the program once; TOLM_PROBE_SETUP_FAILS=TEXT makes the setup hook fail with
-// TEXT. Never installed.
+// page and a router that writes each dispatch to standard output as one JSON line. The probe page
+// checks the bridge from inside and sends its findings as the op "report". TOLM_PROBE_MODE=hide
+// makes the page hide the window to the tray, =restart restart the program once.
+// TOLM_PROBE_MODE=program runs the program itself (its setup hook, dispatcher and page) and
+// writes each command it serves: {"op"} when a dispatch arrives, then {"op", "reply"}, and
+// {"command", "reply"} for the update commands, the reply being {"ok"} or {"error"}. Never
+// installed.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +18,9 @@
 
 #include <unistd.h>
 
+#include "lib/setup_app.h"
 #include "lib/startup.h"
+#include "platform/linux/secret_store.h"
 
 namespace {
 
@@ -149,6 +153,33 @@ class ProbeRouter final : public tolm::lib::CommandRouter, public tolm::lib::Act
   std::string mode_;
 };
 
+json reply_of(const Result<json>& reply) {
+  return reply.ok() ? json{{"ok", reply.value()}} : json{{"error", reply.error()}};
+}
+
+// The program's own router, with every command it serves written out.
+class RecordingRouter final : public tolm::lib::CommandRouter {
+ public:
+  explicit RecordingRouter(std::shared_ptr<tolm::lib::CommandRouter> inner) : inner_(std::move(inner)) {}
+
+  Result<json> dispatch(const std::string& op, const json& args) override {
+    print_line({{"op", op}});
+    Result<json> reply = inner_->dispatch(op, args);
+    print_line({{"op", op}, {"reply", reply_of(reply)}});
+    return reply;
+  }
+  Result<json> check_update() override { return recorded("check_update", inner_->check_update()); }
+  Result<json> install_update() override { return recorded("install_update", inner_->install_update()); }
+
+ private:
+  static Result<json> recorded(const char* command, Result<json> reply) {
+    print_line({{"command", command}, {"reply", reply_of(reply)}});
+    return reply;
+  }
+
+  std::shared_ptr<tolm::lib::CommandRouter> inner_;
+};
+
 std::string env_text(const char* name) {
   const char* value = std::getenv(name);
   return value == nullptr ? std::string() : std::string(value);
@@ -158,12 +189,22 @@ std::string env_text(const char* name) {
 
 int main() {
   tolm::lib::RunOptions options;
-  options.setup = [](tolm::lib::AppContext& context) -> Result<tolm::lib::SetupOutcome> {
-    if (const std::string failure = env_text("TOLM_PROBE_SETUP_FAILS"); !failure.empty()) return tolm::fail(failure);
+  const std::string mode = env_text("TOLM_PROBE_MODE");
+  if (mode == "program") {
+    options.setup = [program = tolm::lib::program_setup(tolm::model::folder_variables_from_environment(),
+                                                        std::make_shared<tolm::platform::SecretServiceStore>())](
+                        tolm::lib::AppContext& context) -> Result<tolm::lib::SetupOutcome> {
+      TOLM_ASSIGN_OR_RETURN(tolm::lib::SetupOutcome outcome, program(context));
+      outcome.router = std::make_shared<RecordingRouter>(std::move(outcome.router));
+      return outcome;
+    };
+    return tolm::lib::run(options);
+  }
+  options.setup = [mode](tolm::lib::AppContext& context) -> Result<tolm::lib::SetupOutcome> {
     TOLM_TRY(context.build_tray());
-    auto router = std::make_shared<ProbeRouter>(context.shell, env_text("TOLM_PROBE_MODE"));
-    return tolm::lib::SetupOutcome{router, router};
+    auto router = std::make_shared<ProbeRouter>(*context.shell, mode);
+    return tolm::lib::SetupOutcome{nullptr, router, router};
   };
-  if (env_text("TOLM_PROBE_PAGE") != "embedded") options.page = probe_page;
+  options.page = probe_page;
   return tolm::lib::run(options);
 }

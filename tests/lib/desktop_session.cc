@@ -20,7 +20,8 @@ namespace tolm::testing {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-StartedProgram::StartedProgram(const fs::path& program, const fs::path& home, std::vector<std::string> extra_env) {
+StartedProgram::StartedProgram(const fs::path& program, const fs::path& home, std::vector<std::string> extra_env,
+                               Output output) {
   std::vector<std::string> env;
   const char* replaced[] = {"HOME=", "XDG_DATA_HOME=", "XDG_CACHE_HOME=", "XDG_CONFIG_HOME=", "XDG_STATE_HOME="};
   for (char** e = environ; *e != nullptr; ++e) {
@@ -42,7 +43,11 @@ StartedProgram::StartedProgram(const fs::path& program, const fs::path& home, st
   if (pipe2(pipe_ends, O_CLOEXEC) != 0) return;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+  if (output == Output::kBoth) {
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  }
   posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDERR_FILENO);
   std::string path = program.string();
   char* argv[] = {path.data(), nullptr};

@@ -12,12 +12,18 @@
 
 namespace tolm::testing {
 
+// Which of a started program's streams its lines are read from.
+enum class Output {
+  kBoth,       // standard output and error as one stream
+  kErrorOnly,  // standard error; standard output is dropped
+};
+
 // A program started with HOME and the XDG data, cache, config and state folders below `home`;
-// its standard output and error are read as one stream. Extra variables are "NAME=value".
+// its output is read line by line. Extra variables are "NAME=value".
 class StartedProgram {
  public:
   StartedProgram(const std::filesystem::path& program, const std::filesystem::path& home,
-                 std::vector<std::string> extra_env = {});
+                 std::vector<std::string> extra_env = {}, Output output = Output::kBoth);
   ~StartedProgram();  // kills the program if it still runs
   StartedProgram(const StartedProgram&) = delete;
   StartedProgram& operator=(const StartedProgram&) = delete;

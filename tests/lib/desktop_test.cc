@@ -1,14 +1,19 @@
 // The real launcher under the test session's X display and session bus: its window, its single
-// instance, and (through the probe build, which serves a probe page) the page bridge.
+// instance and its start on a stored library; through the probe build, the page bridge (with a
+// probe page) and the real page's calls to the program's dispatcher.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "desktop_session.h"
+#include "model/data_dir.h"
+#include "model/state_file.h"
+#include "support/library_fixture.h"
 #include "support/temp_dir.h"
 
 namespace tolm::testing {
@@ -35,6 +40,18 @@ std::vector<TopWindow> wait_for_window(const char* title, std::chrono::seconds l
   return {};
 }
 
+// Stores a library of one game where the program started with `home` looks for it, and answers
+// the file's path.
+fs::path store_library(const fs::path& home, int schema) {
+  const fs::path state = home / "data" / model::kApplicationId / model::kStateFileName;
+  model::Data data;
+  data.schema = schema;
+  data.games = {sample_game(kGameId, "Shellwire Survival")};
+  fs::create_directories(state.parent_path());
+  EXPECT_TRUE(model::save_state_json(state, data).ok());
+  return state;
+}
+
 class Desktop : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -46,6 +63,7 @@ class Desktop : public ::testing::Test {
 };
 
 TEST_F(Desktop, OneFramelessWindowAtItsSizeAndASecondStartOnlyHandsOver) {
+  store_library(home_.path(), 1);
   StartedProgram first(TOLM_EXE, home_.path());
   const auto windows = wait_for_window(kTitle, 60s);
   ASSERT_EQ(windows.size(), 1u) << "the launcher's window did not appear";
@@ -59,7 +77,7 @@ TEST_F(Desktop, OneFramelessWindowAtItsSizeAndASecondStartOnlyHandsOver) {
   EXPECT_GE(edge_x, 0);
   EXPECT_LE(edge_x, 40);
 
-  std::this_thread::sleep_for(3s);  // let the page paint
+  std::this_thread::sleep_for(5s);  // let the page read its snapshot and paint
   EXPECT_TRUE(save_screenshot(w, fs::path(TOLM_ARTIFACTS) / "tolm-window.png"));
 
   StartedProgram second(TOLM_EXE, home_.path());
@@ -126,14 +144,60 @@ TEST_F(Desktop, PageBridgeServesOnlyItsOwnTopFrameUnderThePolicy) {
   EXPECT_EQ(run_probe(home_.path())["starts"], 2);
 }
 
-TEST_F(Desktop, AFailedSetupEndsTheStartWithItsMessage) {
-  StartedProgram probe(TOLM_PROBE_EXE, home_.path(),
-                       {"TOLM_PROBE_SETUP_FAILS=This data schema requires a newer TOLM version."});
-  std::vector<std::string> lines;
-  while (auto line = probe.next_line(60s)) lines.push_back(*line);
-  EXPECT_EQ(probe.wait_exit(30s), std::optional<int>(1));
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "This data schema requires a newer TOLM version."), lines.end());
+TEST_F(Desktop, ANewerDataSchemaEndsTheStartWithItsMessageAndLeavesTheFile) {
+  const fs::path state = store_library(home_.path(), 2);
+  const std::string stored = read_file(state);
+  StartedProgram program(TOLM_EXE, home_.path(), {}, Output::kErrorOnly);
+  std::vector<std::string> errors;
+  while (auto line = program.next_line(60s)) errors.push_back(*line);
+  const std::optional<int> status = program.wait_exit(30s);
+  ASSERT_TRUE(status.has_value()) << "the program should have ended";
+  EXPECT_NE(*status, 0);
+  EXPECT_THAT(errors, ::testing::Contains("This data schema requires a newer TOLM version."));
+  EXPECT_EQ(read_file(state), stored);
   EXPECT_TRUE(titled(kTitle).empty());
+}
+
+// The program's commands as the probe build writes them out while it runs the program itself.
+struct ServedCommands {
+  std::vector<json> dispatch_calls;  // {"op"} as each arrives
+  std::vector<json> dispatch_replies;  // {"op", "reply"}
+  std::optional<json> check_update;  // {"command", "reply"}
+};
+
+ServedCommands serve_real_page(StartedProgram& program) {
+  ServedCommands served;
+  const auto has_snapshot_reply = [&] {
+    return std::any_of(served.dispatch_replies.begin(), served.dispatch_replies.end(),
+                       [](const json& line) { return line["op"] == "snapshot"; });
+  };
+  while (!(has_snapshot_reply() && served.check_update)) {
+    const std::optional<std::string> line = program.next_line(90s);
+    if (!line) break;
+    const json parsed = json::parse(*line, nullptr, false);
+    if (!parsed.is_object()) continue;
+    if (parsed.contains("op")) (parsed.contains("reply") ? served.dispatch_replies : served.dispatch_calls).push_back(parsed);
+    if (parsed.value("command", "") == "check_update") served.check_update = parsed;
+  }
+  return served;
+}
+
+TEST_F(Desktop, TheRealPageReadsItsSnapshotFromTheDispatcher) {
+  store_library(home_.path(), 1);
+  StartedProgram program(TOLM_PROBE_EXE, home_.path(), {"TOLM_PROBE_MODE=program"});
+  const ServedCommands served = serve_real_page(program);
+  ASSERT_FALSE(served.dispatch_calls.empty()) << "the page made no dispatch call";
+  EXPECT_EQ(served.dispatch_calls.front()["op"], "snapshot");
+  const auto snapshot = std::find_if(served.dispatch_replies.begin(), served.dispatch_replies.end(),
+                                     [](const json& line) { return line["op"] == "snapshot"; });
+  ASSERT_NE(snapshot, served.dispatch_replies.end());
+  const json& value = (*snapshot)["reply"]["ok"];
+  EXPECT_EQ(value["root"], (home_.path() / "data" / model::kApplicationId).string());
+  EXPECT_EQ(value["version"], "1.9.0");
+  EXPECT_EQ(value["data"]["games"][0]["name"], "Shellwire Survival");
+  ASSERT_TRUE(served.check_update.has_value());
+  EXPECT_EQ((*served.check_update)["reply"],
+            json({{"error", "Updates are not configured for this development build. A signed release feed is required."}}));
 }
 
 TEST_F(Desktop, ASecondStartBringsBackAWindowHiddenToTheTray) {

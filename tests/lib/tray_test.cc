@@ -5,8 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "fake_shell.h"
 #include "lib/tray.h"
+#include "support/library_fixture.h"
+#include "support/recording_shell.h"
+#include "support/temp_dir.h"
 
 namespace tolm::lib {
 namespace {
@@ -15,21 +17,27 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 const std::string kCloseBlockedEvent =
-    "emit close-blocked \"Finish or cancel the current operation and stop Minecraft before closing TOLM.\"";
+    "close-blocked \"Finish or cancel the current operation and stop Minecraft before closing TOLM.\"";
 const std::string kQuitBlockedEvent =
-    "emit close-blocked \"Stop Minecraft and wait for downloads to finish before quitting TOLM.\"";
+    "close-blocked \"Stop Minecraft and wait for downloads to finish before quitting TOLM.\"";
 const std::string kNotice =
-    "notify TOLM is still running | It's in the system tray by the clock (look under ^). Click the TOLM icon to "
-    "open it, or right-click for Play and more.";
+    R"(notify {"title":"TOLM is still running","body":"It's in the system tray by the clock (look under ^). )"
+    R"(Click the TOLM icon to open it, or right-click for Play and more."})";
+const std::string kShow = "show_window {}";
+const std::string kHide = "hide_window {}";
+const std::string kQuit = R"(quit {"status":0})";
 
+// A tray whose activity is a real Core's: `busy` forces its busy flag, `running` puts a game in
+// its running map.
 struct TrayFixture {
-  FakeShell shell;
-  std::shared_ptr<FakeActivity> activity = std::make_shared<FakeActivity>();
+  testing::TempDir dir;
+  testing::RecordingShell shell;
+  std::shared_ptr<model::Core> core = testing::core_with_games(dir.path(), {testing::sample_game()});
   Tray tray{shell};
   TrayFixture(bool busy, bool running) {
-    activity->is_busy = busy;
-    activity->is_running = running;
-    tray.set_activity(activity);
+    core->busy = busy;
+    if (running) core->running.with([](auto& games) { games[testing::kGameId] = 4242; });
+    tray.set_activity(std::make_shared<CoreActivity>(core));
   }
 };
 
@@ -37,47 +45,55 @@ struct CloseCase {
   bool close_to_tray;
   bool busy;
   bool running;
-  std::vector<std::string> calls;
+  std::vector<std::string> log;
 };
 
 TEST(CloseRule, HidesRefusesOrQuitsByTrayChoiceOperationAndGame) {
   const std::vector<CloseCase> cases = {
-      {true, true, true, {"hide", kNotice}},  // an install goes on while the window hides
-      {true, false, false, {"hide", kNotice}},
+      {true, true, true, {kHide, kNotice}},  // an install goes on while the window hides
+      {true, false, false, {kHide, kNotice}},
       {false, true, false, {kCloseBlockedEvent}},
       {false, false, true, {kCloseBlockedEvent}},
       {false, true, true, {kCloseBlockedEvent}},
-      {false, false, false, {"quit 0"}},
+      {false, false, false, {kQuit}},
   };
   for (const CloseCase& c : cases) {
     TrayFixture f(c.busy, c.running);
     f.tray.set_close_to_tray(c.close_to_tray);
     f.tray.on_close_request();
-    EXPECT_EQ(f.shell.calls, c.calls) << c.close_to_tray << c.busy << c.running;
+    EXPECT_EQ(f.shell.log(), c.log) << c.close_to_tray << c.busy << c.running;
   }
 }
 
 TEST(CloseRule, WithoutSetupNothingCountsAsRunning) {
-  FakeShell shell;
+  testing::RecordingShell shell;
   Tray tray(shell);
   tray.on_close_request();
-  EXPECT_THAT(shell.calls, ElementsAre("quit 0"));
+  EXPECT_THAT(shell.log(), ElementsAre(kQuit));
 }
 
 TEST(TrayQuit, RefusedWhileBusyOrPlayingShowsTheWindowFirst) {
   const std::vector<CloseCase> cases = {
-      {false, true, false, {"show", kQuitBlockedEvent}},
-      {false, false, true, {"show", kQuitBlockedEvent}},
-      {false, false, false, {"quit 0"}},
+      {false, true, false, {kShow, kQuitBlockedEvent}},
+      {false, false, true, {kShow, kQuitBlockedEvent}},
+      {false, false, false, {kQuit}},
       // The tray's Quit does not hide to the tray, whatever the close choice.
-      {true, false, false, {"quit 0"}},
+      {true, false, false, {kQuit}},
   };
   for (const CloseCase& c : cases) {
     TrayFixture f(c.busy, c.running);
     f.tray.set_close_to_tray(c.close_to_tray);
     f.tray.on_tray_menu_event("quit");
-    EXPECT_EQ(f.shell.calls, c.calls) << c.busy << c.running;
+    EXPECT_EQ(f.shell.log(), c.log) << c.busy << c.running;
   }
+}
+
+TEST(TrayQuit, FollowsTheBusyFlagAsItChanges) {
+  TrayFixture f(true, false);
+  f.tray.on_tray_menu_event("quit");
+  f.core->busy = false;
+  f.tray.on_tray_menu_event("quit");
+  EXPECT_THAT(f.shell.log(), ElementsAre(kShow, kQuitBlockedEvent, kQuit));
 }
 
 TEST(TrayHide, OnlyTheFirstHideOfARunShowsTheNotice) {
@@ -86,22 +102,22 @@ TEST(TrayHide, OnlyTheFirstHideOfARunShowsTheNotice) {
   f.tray.set_close_to_tray(true);
   f.tray.on_close_request();
   EXPECT_TRUE(f.tray.hide_to_tray().ok());
-  EXPECT_THAT(f.shell.calls, ElementsAre("hide", kNotice, "hide", "hide"));
+  EXPECT_THAT(f.shell.log(), ElementsAre(kHide, kNotice, kHide, kHide));
 }
 
 TEST(TrayMenu, ItemsShowTheWindowOrGoToThePage) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
-      {"open", {"show"}},
-      {"play", {"emit tray-action \"play\""}},
-      {"stop", {"emit tray-action \"stop\""}},
-      {"library", {"show", "emit tray-navigate \"library\""}},
-      {"discover", {"show", "emit tray-navigate \"discover\""}},
-      {"settings", {"show", "emit tray-navigate \"settings\""}},
+      {"open", {kShow}},
+      {"play", {"tray-action \"play\""}},
+      {"stop", {"tray-action \"stop\""}},
+      {"library", {kShow, "tray-navigate \"library\""}},
+      {"discover", {kShow, "tray-navigate \"discover\""}},
+      {"settings", {kShow, "tray-navigate \"settings\""}},
   };
-  for (const auto& [id, calls] : cases) {
+  for (const auto& [id, log] : cases) {
     TrayFixture f(false, false);
     f.tray.on_tray_menu_event(id);
-    EXPECT_EQ(f.shell.calls, calls) << id;
+    EXPECT_EQ(f.shell.log(), log) << id;
   }
 }
 

@@ -18,11 +18,13 @@ std::vector<T> named(const std::vector<T>& all, const std::string& name, Named g
 void RecordingShell::emit(const std::string& event, const nlohmann::ordered_json& payload) {
   std::lock_guard lock(mutex_);
   events_.push_back(RecordedEvent{event, payload.dump(), payload});
+  log_.push_back(event + " " + payload.dump());
 }
 
 Status RecordingShell::request(std::string name, nlohmann::ordered_json args) {
   std::lock_guard lock(mutex_);
   const auto failure = failures_.find(name);
+  log_.push_back(name + " " + args.dump());
   calls_.push_back(RecordedCall{std::move(name), std::move(args)});
   if (failure != failures_.end()) return fail(failure->second);
   return ok_status();
@@ -63,10 +65,16 @@ std::vector<RecordedCall> RecordingShell::calls_named(const std::string& name) c
   return named(calls_, name, [](const RecordedCall& c) { return c.name; });
 }
 
+std::vector<std::string> RecordingShell::log() const {
+  std::lock_guard lock(mutex_);
+  return log_;
+}
+
 void RecordingShell::clear() {
   std::lock_guard lock(mutex_);
   events_.clear();
   calls_.clear();
+  log_.clear();
 }
 
 }  // namespace tolm::testing

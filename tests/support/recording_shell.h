@@ -41,6 +41,9 @@ class RecordingShell : public RequestShell {
   std::vector<RecordedEvent> events_named(const std::string& event) const;
   std::vector<RecordedCall> calls() const;
   std::vector<RecordedCall> calls_named(const std::string& name) const;
+  // Events and requests together in the order they came, one text each: the name, a space and
+  // the payload or the arguments as compact JSON ("close-blocked \"...\"", "quit {\"status\":0}").
+  std::vector<std::string> log() const;
   void clear();
 
  protected:
@@ -52,6 +55,7 @@ class RecordingShell : public RequestShell {
   std::vector<RecordedCall> calls_;
   std::map<std::string, std::string> failures_;  // request name -> failure text
   bool window_ = true;
+  std::vector<std::string> log_;
 };
 
 }  // namespace tolm::testing

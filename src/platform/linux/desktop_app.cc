@@ -66,6 +66,9 @@ class GtkDesktop final : public DesktopApp {
     return on_window([](GtkWindow* window) { gtk_widget_hide(GTK_WIDGET(window)); });
   }
   Status minimize_window() override { return on_window([](GtkWindow* window) { gtk_window_iconify(window); }); }
+  bool window_exists() override {
+    return call_on_main<bool>([this] { return window_ != nullptr; });
+  }
   Status set_window_background(const std::string& css_colour) override {
     GdkRGBA colour;
     if (!gdk_rgba_parse(&colour, css_colour.c_str())) return fail("Invalid colour " + css_colour + ".");

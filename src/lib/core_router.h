@@ -1,0 +1,31 @@
+// The router of the page's three commands in the running program: `dispatch` goes to the
+// dispatcher with the one Core, `check_update` and `install_update` to the update services with
+// the build configuration of the dispatcher's context, read anew at each call.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "commands/context.h"
+#include "commands/dispatcher.h"
+#include "lib/command_router.h"
+#include "model/core.h"
+
+namespace tolm::lib {
+
+class CoreRouter final : public CommandRouter {
+ public:
+  CoreRouter(std::shared_ptr<model::Core> core, commands::DispatchContext context)
+      : core_(std::move(core)), dispatcher_(std::move(context)) {}
+
+  // Any thread, several at once.
+  Result<nlohmann::json> dispatch(const std::string& op, const nlohmann::json& args) override;
+  Result<nlohmann::json> check_update() override;
+  Result<nlohmann::json> install_update() override;
+
+ private:
+  const std::shared_ptr<model::Core> core_;
+  const commands::Dispatcher dispatcher_;
+};
+
+}  // namespace tolm::lib

@@ -1,0 +1,20 @@
+// setup_app: the program's setup hook. It turns the stored library into the running program:
+// Core from the data directory, the dispatcher around it, and the tray.
+#pragma once
+
+#include <memory>
+
+#include "lib/setup_hook.h"
+#include "model/data_dir.h"
+#include "platform/credential_store.h"
+
+namespace tolm::lib {
+
+// The hook for the folders the environment named at start and the store of saved sign-ins. In
+// order: setup_core (the data directory, its layout, state.json, the selection, Core around the
+// shell, the folder renames and the game layouts), whose failure text ends the start; Core
+// registered with the router of the real dispatcher (program_context over `folders` and
+// `credentials`) and its activity; then the tray, whose failure ends the start too.
+SetupHook program_setup(model::FolderVariables folders, std::shared_ptr<platform::CredentialStore> credentials);
+
+}  // namespace tolm::lib

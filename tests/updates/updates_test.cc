@@ -1,0 +1,62 @@
+#include "updates/updates.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/library_fixture.h"
+#include "support/temp_dir.h"
+
+namespace tolm::updates {
+namespace {
+
+using nlohmann::json;
+
+std::string error_of(const Result<json>& reply) {
+  return reply.ok() ? "(answered " + reply.value().dump() + ")" : reply.error();
+}
+
+json with_updates(json updates) { return json{{"schema", 1}, {"updates", std::move(updates)}}; }
+
+const char* const kKey =
+    "untrusted comment: minisign public key\nRWQf6LRCGA9i53mlYecO4IzT51TGPpvWucNSCh1CBM0QTaLn73Y7GFO3";
+
+TEST(CheckUpdate, WithoutAnEndpointAndAKeyTheBuildIsNotConfigured) {
+  const std::vector<json> configs = {
+      with_updates({{"endpoint", ""}, {"publicKey", ""}}),
+      json{{"schema", 1}},
+      with_updates({{"endpoint", 0}, {"publicKey", kKey}}),
+      with_updates({{"endpoint", "https://releases.example/feed.json"}, {"publicKey", ""}}),
+      with_updates({{"endpoint", "https://releases.example/feed.json"}}),
+  };
+  for (const json& config : configs) EXPECT_EQ(error_of(check_update(config)), kUpdatesNotConfigured) << config;
+}
+
+TEST(InstallUpdate, RefusesWhileBusyOrPlayingBeforeLookingAtTheConfiguration) {
+  testing::TempDir dir;
+  auto core = testing::core_with_games(dir.path(), {testing::sample_game()});
+  const json nothing = with_updates({{"endpoint", ""}, {"publicKey", ""}});
+  core->busy = true;
+  EXPECT_EQ(error_of(install_update(*core, nothing)), "Finish current operations and close Minecraft before updating.");
+  core->busy = false;
+  core->running.with([](auto& running) { running[testing::kGameId] = 4242; });
+  EXPECT_EQ(error_of(install_update(*core, nothing)), "Finish current operations and close Minecraft before updating.");
+}
+
+TEST(InstallUpdate, NamesTheMissingSettingKeyFirst) {
+  testing::TempDir dir;
+  auto core = testing::core_with_games(dir.path(), {});
+  const std::vector<std::pair<json, std::string>> cases = {
+      {json{{"schema", 1}}, "Signing key not configured"},
+      {with_updates({{"endpoint", ""}, {"publicKey", 0}}), "Signing key not configured"},
+      {with_updates({{"endpoint", ""}, {"publicKey", ""}}), "Signing key not configured."},
+      {with_updates({{"endpoint", ""}, {"publicKey", kKey}}), "Feed URL is not configured."},
+      {with_updates({{"publicKey", kKey}}), "Feed URL is not configured."},
+      {with_updates({{"endpoint", nullptr}, {"publicKey", kKey}}), "Feed URL is not configured."},
+  };
+  for (const auto& [config, message] : cases) EXPECT_EQ(error_of(install_update(*core, config)), message) << config;
+}
+
+}  // namespace
+}  // namespace tolm::updates
