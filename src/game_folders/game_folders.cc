@@ -14,6 +14,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kMaxNameCharacters = 70;
+// A folder name's bytes, leaving room for the longest counter " (9999)" within Linux's 255.
+constexpr size_t kMaxFolderBytes = 255 - 7;
+constexpr size_t kMaxVersionBytes = 100;
 
 bool is_replaced_ascii(unsigned char c) {
   switch (c) {
@@ -72,9 +75,28 @@ std::string clean_folder_name(std::string_view text) {
   return out.substr(first, out.find_last_not_of(" .") - first + 1);
 }
 
+namespace {
+
+// The text cut to at most `bytes` bytes between characters, then trimmed of spaces and dots at
+// its end again, since the cut may expose some.
+std::string cut_to_bytes(std::string text, size_t bytes) {
+  if (text.size() <= bytes) return text;
+  size_t cut = bytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  text.resize(cut);
+  const size_t last = text.find_last_not_of(" .");
+  text.resize(last == std::string::npos ? 0 : last + 1);
+  return text;
+}
+
+}  // namespace
+
 std::string game_folder_name(std::string_view name, std::string_view version) {
-  const std::string cleaned_name = clean_folder_name(name);
-  const std::string cleaned_version = clean_folder_name(version);
+  // Linux allows 255 bytes in a name; 70 characters of a script written with three or four bytes
+  // each would not fit with the version and a " (9999)" counter, so such names are cut shorter.
+  const std::string cleaned_version = cut_to_bytes(clean_folder_name(version), kMaxVersionBytes);
+  const std::string cleaned_name =
+      cut_to_bytes(clean_folder_name(name), kMaxFolderBytes - cleaned_version.size() - 3);
   const std::string base =
       cleaned_name.ends_with(cleaned_version) ? cleaned_name : cleaned_name + " - " + cleaned_version;
   if (!base.empty() && storage::safe_relative_path(base).ok()) return base;

@@ -30,6 +30,8 @@ TEST(GameFolderName, CleansAndJoinsNameAndVersion) {
   const std::string long_name(80, 'x');
   std::string accented;
   for (int i = 0; i < 75; ++i) accented += "\xC3\xA9";  // é
+  std::string emoji;
+  for (int i = 0; i < 64; ++i) emoji += "\xF0\x9F\x8E\xAE";  // a game controller, four bytes each
   struct Case {
     std::string name;
     std::string version;
@@ -45,6 +47,8 @@ TEST(GameFolderName, CleansAndJoinsNameAndVersion) {
       {"Survival", "1.21/snapshot", "Survival - 1.21-snapshot"},
       {long_name, "1.21.4", std::string(70, 'x') + " - 1.21.4"},
       {accented, "1.21.4", accented.substr(0, 140) + " - 1.21.4"},
+      // 256 bytes of name: cut between characters so that name, version and counter fit in 255.
+      {emoji, "1.21.4", emoji.substr(0, 236) + " - 1.21.4"},
       {"NUL.1.21", "1.21", "Game - 1.21"},
       {"aux", "aux", "Game - aux"},
       {"...", "1.21", " - 1.21"},
