@@ -10,8 +10,8 @@
 namespace tolm::commands {
 namespace {
 
-Status apply_guard(model::Core& core, const OpSpec& spec) {
-  switch (spec.guard) {
+Status apply_guard(model::Core& core, const OpEntry& entry) {
+  switch (entry.guard) {
     case Guard::kNone:
       return ok_status();
     case Guard::kChange:
@@ -22,7 +22,7 @@ Status apply_guard(model::Core& core, const OpSpec& spec) {
       core.cancel.exchange(false);
       return ok_status();
     case Guard::kBusy:
-      if (core.busy.load()) return fail(spec.busy_message);
+      if (core.busy.load()) return fail(entry.busy_message);
       return ok_status();
   }
   return ok_status();
@@ -50,11 +50,11 @@ Result<nlohmann::json> Dispatcher::handle_dispatch(std::shared_ptr<model::Core> 
 
 Result<nlohmann::json> Dispatcher::dispatch_checked(const std::shared_ptr<model::Core>& core, std::string_view op,
                                                     const nlohmann::json& args) const {
-  const OpSpec* spec = find_operation(op);
-  TOLM_TRY(apply_migration_gate(*core, context_.folders, spec != nullptr && spec->migration_exempt));
-  const Handler handler = spec == nullptr ? nullptr : find_handler(op);
+  const OpEntry* entry = find_operation(op);
+  TOLM_TRY(apply_migration_gate(*core, context_.folders, entry != nullptr && entry->migration_exempt));
+  const Handler handler = entry == nullptr ? nullptr : find_handler(op);
   if (handler == nullptr) return fail(kUnknownCommand);
-  TOLM_TRY(apply_guard(*core, *spec));
+  TOLM_TRY(apply_guard(*core, *entry));
   static const nlohmann::json kNoArguments = nlohmann::json::object();
   return handler(Request{op, args.is_object() ? args : kNoArguments, core, context_});
 }

@@ -9,7 +9,7 @@ namespace {
 
 constexpr bool kExempt = true;
 
-constexpr OpSpec kOperations[] = {
+constexpr OpEntry kOperations[] = {
     // State and storage.
     {"selectGame"},
     {"createGame", false, Guard::kBusy, kBusyCreateOrEdit},
@@ -113,11 +113,11 @@ constexpr OpSpec kOperations[] = {
 
 }  // namespace
 
-std::span<const OpSpec> operation_specs() { return kOperations; }
+std::span<const OpEntry> operation_entries() { return kOperations; }
 
-const OpSpec* find_operation(std::string_view name) {
+const OpEntry* find_operation(std::string_view name) {
   const auto found = std::find_if(std::begin(kOperations), std::end(kOperations),
-                                  [&](const OpSpec& spec) { return spec.name == name; });
+                                  [&](const OpEntry& entry) { return entry.name == name; });
   return found == std::end(kOperations) ? nullptr : &*found;
 }
 

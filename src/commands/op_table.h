@@ -17,7 +17,7 @@ enum class Guard {
   kBusy,
 };
 
-struct OpSpec {
+struct OpEntry {
   std::string_view name;
   // Answered while a storage relocation waits for the restart.
   bool migration_exempt = false;
@@ -26,9 +26,9 @@ struct OpSpec {
 };
 
 // All 91, grouped by the subsystem that owns them.
-std::span<const OpSpec> operation_specs();
+std::span<const OpEntry> operation_entries();
 
 // The op of that exact name, or null.
-const OpSpec* find_operation(std::string_view name);
+const OpEntry* find_operation(std::string_view name);
 
 }  // namespace tolm::commands

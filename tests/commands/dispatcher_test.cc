@@ -113,10 +113,10 @@ const std::vector<std::string> kAllOperations = {"selectGame",
 
 TEST(OperationTable, HoldsTheNinetyOneNamesEachWithOneHandler) {
   ASSERT_EQ(kAllOperations.size(), 91u);
-  std::set<std::string> specified;
-  for (const OpSpec& spec : operation_specs()) specified.emplace(spec.name);
-  EXPECT_EQ(specified, std::set<std::string>(kAllOperations.begin(), kAllOperations.end()));
-  EXPECT_EQ(operation_specs().size(), 91u) << "a name appears twice";
+  std::set<std::string> listed;
+  for (const OpEntry& entry : operation_entries()) listed.emplace(entry.name);
+  EXPECT_EQ(listed, std::set<std::string>(kAllOperations.begin(), kAllOperations.end()));
+  EXPECT_EQ(operation_entries().size(), 91u) << "a name appears twice";
 
   std::set<std::string> handled;
   for (const HandlerTable* table : {&routed_handlers(), &inline_handlers()}) {
@@ -125,7 +125,7 @@ TEST(OperationTable, HoldsTheNinetyOneNamesEachWithOneHandler) {
       EXPECT_NE(handler, nullptr) << name;
     }
   }
-  EXPECT_EQ(handled, specified);
+  EXPECT_EQ(handled, listed);
 }
 
 TEST_F(DispatchTest, RoutesEveryNameExactly) {

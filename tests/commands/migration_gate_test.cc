@@ -36,12 +36,12 @@ class MigrationGateTest : public DispatchTest {
 };
 
 TEST_F(MigrationGateTest, AfterARelocationOnlyTheTenExemptOpsPass) {
-  for (const OpSpec& spec : operation_specs()) EXPECT_NE(error_of(spec.name), kMigrationComplete) << spec.name;
+  for (const OpEntry& entry : operation_entries()) EXPECT_NE(error_of(entry.name), kMigrationComplete) << entry.name;
 
   relocate();
   std::set<std::string> passed;
-  for (const OpSpec& spec : operation_specs()) {
-    if (error_of(spec.name) != kMigrationComplete) passed.emplace(spec.name);
+  for (const OpEntry& entry : operation_entries()) {
+    if (error_of(entry.name) != kMigrationComplete) passed.emplace(entry.name);
   }
   EXPECT_EQ(passed, kExempt);
   EXPECT_EQ(error_of("noSuchOp"), kMigrationComplete);

@@ -15,11 +15,11 @@ std::string text_member(const json& options, const char* key) {
 void add_filters(GtkFileChooser* chooser, const json& options) {
   const auto filters = options.is_object() ? options.find("filters") : options.end();
   if (filters == options.end() || !filters->is_array()) return;
-  for (const json& spec : *filters) {
-    const auto extensions = spec.is_object() ? spec.find("extensions") : spec.end();
-    if (extensions == spec.end() || !extensions->is_array()) continue;
+  for (const json& wanted : *filters) {
+    const auto extensions = wanted.is_object() ? wanted.find("extensions") : wanted.end();
+    if (extensions == wanted.end() || !extensions->is_array()) continue;
     GtkFileFilter* filter = gtk_file_filter_new();
-    const std::string name = text_member(spec, "name");
+    const std::string name = text_member(wanted, "name");
     if (!name.empty()) gtk_file_filter_set_name(filter, name.c_str());
     for (const json& extension : *extensions) {
       if (!extension.is_string()) continue;
