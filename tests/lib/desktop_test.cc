@@ -187,7 +187,9 @@ TEST_F(Desktop, TheRealPageReadsItsSnapshotFromTheDispatcher) {
   StartedProgram program(TOLM_PROBE_EXE, home_.path(), {"TOLM_PROBE_MODE=program"});
   const ServedCommands served = serve_real_page(program);
   ASSERT_FALSE(served.dispatch_calls.empty()) << "the page made no dispatch call";
-  EXPECT_EQ(served.dispatch_calls.front()["op"], "snapshot");
+  // The page hands its theme over at start too; the snapshot is read whichever comes first.
+  EXPECT_TRUE(std::any_of(served.dispatch_calls.begin(), served.dispatch_calls.end(),
+                          [](const json& line) { return line["op"] == "snapshot"; }));
   const auto snapshot = std::find_if(served.dispatch_replies.begin(), served.dispatch_replies.end(),
                                      [](const json& line) { return line["op"] == "snapshot"; });
   ASSERT_NE(snapshot, served.dispatch_replies.end());
