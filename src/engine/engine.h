@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/plan.h"
+#include "engine/receipt.h"
 #include "model/core.h"
 #include "platform/result.h"
 

@@ -1,6 +1,7 @@
 #include "model/strict_json.h"
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -253,6 +254,65 @@ Status read_value(const JsonDocument& doc, const JsonNode& node, uint64_t& out) 
 Status read_value(const JsonDocument& doc, const JsonNode& node, bool& out) {
   if (node.kind != Kind::kBoolean) return wrong_type(doc, node, "a boolean");
   out = node.boolean;
+  return ok_status();
+}
+
+Status read_value(const JsonDocument& doc, const JsonNode& node, nlohmann::json& out) {
+  switch (node.kind) {
+    case Kind::kNull:
+      out = nullptr;
+      break;
+    case Kind::kBoolean:
+      out = node.boolean;
+      break;
+    case Kind::kUnsigned:
+      out = node.number;
+      break;
+    case Kind::kNegative:
+    case Kind::kFloat: {
+      // The parser accepted the text as a number, so it converts; locale-independent on purpose.
+      const char* first = node.text.data();
+      const char* last = first + node.text.size();
+      int64_t integer = 0;
+      if (node.kind == Kind::kNegative && std::from_chars(first, last, integer).ec == std::errc()) {
+        out = integer;
+      } else {
+        double number = 0;
+        std::from_chars(first, last, number);
+        out = number;
+      }
+      break;
+    }
+    case Kind::kString:
+      out = node.text;
+      break;
+    case Kind::kArray:
+      out = nlohmann::json::array();
+      for (const JsonNode& item : node.items) {
+        nlohmann::json value;
+        TOLM_TRY(read_value(doc, item, value));
+        out.push_back(std::move(value));
+      }
+      break;
+    case Kind::kObject:
+      out = nlohmann::json::object();
+      for (size_t m = 0; m < node.keys.size(); ++m) {
+        TOLM_TRY(read_value(doc, node.items[m], out[node.keys[m]]));
+      }
+      break;
+  }
+  return ok_status();
+}
+
+Status read_record(const JsonDocument& doc, const JsonNode& node, std::string_view expected,
+                   std::initializer_list<JsonField> fields) {
+  if (node.kind != Kind::kArray) return read_object(doc, node, expected, fields);
+  if (node.items.size() != fields.size()) {
+    return doc.fail_at(node, "invalid length " + std::to_string(node.items.size()) + ", expected " +
+                                 std::string(expected) + " with " + std::to_string(fields.size()) + " elements");
+  }
+  const JsonNode* item = node.items.data();
+  for (const JsonField& f : fields) TOLM_TRY(f.read(doc, *item++));
   return ok_status();
 }
 

@@ -10,6 +10,7 @@
 // the last character read when the fault was found (lines from 1, columns counting bytes from 1;
 // column 0 means the fault was found right after a line break). Two forms are fixed: "missing
 // field `k`" at the record's closing brace and "duplicate field `k`" just past the repeated key.
+// A record read with read_record may also be written as an array of its values in field order.
 //
 // The low-level parsing is nlohmann's SAX parser; this file adds the positions, the tree and the
 // record rules. Plain functions without state; any thread may call them.
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,6 +79,11 @@ Status read_value(const JsonDocument& doc, const JsonNode& node, uint32_t& out);
 Status read_value(const JsonDocument& doc, const JsonNode& node, uint64_t& out);
 Status read_value(const JsonDocument& doc, const JsonNode& node, bool& out);
 
+// Any value, kept whole: integers as unsigned or signed 64-bit numbers, every other number (a
+// fraction, an exponent, an integer beyond 64 bits) as a double. Inside such a value the record
+// rules do not apply: a key given twice keeps its last value. Never fails on a parsed node.
+Status read_value(const JsonDocument& doc, const JsonNode& node, nlohmann::json& out);
+
 // null reads as none; anything else as the inner type.
 template <class T>
 Status read_value(const JsonDocument& doc, const JsonNode& node, std::optional<T>& out);
@@ -103,6 +110,13 @@ JsonField field(std::string_view key, T& target, Presence presence = Presence::k
 // Reads an object as a record with the given fields, in the rules of the file comment. A value
 // that is not an object fails with wrong_type(`expected`).
 Status read_object(const JsonDocument& doc, const JsonNode& node, std::string_view expected,
+                   std::initializer_list<JsonField> fields);
+
+// As read_object, and also accepts an array of exactly one value for each field, in field order
+// (every field is then given, optional ones included). Another number of elements fails with
+// "invalid length N, expected <expected> with F elements"; a value that is neither fails with
+// wrong_type(`expected`).
+Status read_record(const JsonDocument& doc, const JsonNode& node, std::string_view expected,
                    std::initializer_list<JsonField> fields);
 
 // ---- templates ----
