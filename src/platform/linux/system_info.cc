@@ -1,6 +1,7 @@
 #include "platform/system_info.h"
 
 #include <sys/sysinfo.h>
+#include <sys/utsname.h>
 
 namespace tolm::platform {
 
@@ -12,6 +13,16 @@ std::optional<uint64_t> total_physical_memory() {
   const uint64_t unit = info.mem_unit == 0 ? 1 : info.mem_unit;
   if (units > UINT64_MAX / unit) return UINT64_MAX;
   return units * unit;
+}
+
+OperatingSystem host_operating_system() {
+  OperatingSystem os{.name = "linux", .arch = "", .version = ""};
+  struct utsname names {};
+  if (::uname(&names) == 0) {
+    os.arch = names.machine;
+    os.version = names.release;
+  }
+  return os;
 }
 
 }  // namespace tolm::platform
