@@ -9,6 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/json_members.h"
+#include "catalog/version_id.h"
+#include "catalog/version_list.h"
+#include "catalog/version_metadata.h"
+#include "catalog/version_rules.h"
 #include "model/core.h"
 #include "platform/result.h"
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/artifact_from_download.h"
 #include "engine/plan.h"
 #include "engine/receipt.h"
 #include "model/core.h"

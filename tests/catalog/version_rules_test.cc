@@ -1,0 +1,129 @@
+#include "catalog/version_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tolm::catalog {
+namespace {
+using Json = nlohmann::json;
+using platform::OperatingSystem;
+
+const OperatingSystem kLinux{"linux", "x86_64", "6.1.0-18-amd64"};
+const OperatingSystem kWindows{"windows", "x86_64", "10.0"};
+
+TEST(VersionRules, OneTableOnLinuxAndWindows) {
+  struct Case {
+    const char* name;
+    Json rules;  // the "rules" member; null when absent
+    bool linux;
+    bool windows;
+  } cases[] = {
+      {"no rules member", nullptr, true, true},
+      {"a value that is not a list", Json::object(), true, true},
+      {"an empty list", Json::array(), false, false},
+      {"allow, then disallow osx", R"([{"action":"allow"},{"action":"disallow","os":{"name":"osx"}}])"_json, true,
+       true},
+      {"allow osx only", R"([{"action":"allow","os":{"name":"osx"}}])"_json, false, false},
+      {"allow linux", R"([{"action":"allow","os":{"name":"linux"}}])"_json, true, false},
+      {"allow windows", R"([{"action":"allow","os":{"name":"windows"}}])"_json, false, true},
+      {"allow, then disallow windows", R"([{"action":"allow"},{"action":"disallow","os":{"name":"windows"}}])"_json,
+       true, false},
+      {"an action other than exactly allow", R"([{"action":"Allow"}])"_json, false, false},
+      {"arch x86", R"([{"action":"allow","os":{"arch":"x86"}}])"_json, false, false},
+      {"arch amd64 names the 64-bit PC", R"([{"action":"allow","os":{"arch":"amd64"}}])"_json, true, true},
+      {"arch x86_64", R"([{"action":"allow","os":{"arch":"x86_64"}}])"_json, true, true},
+      {"a non-text arch is no condition", R"([{"action":"allow","os":{"arch":64}}])"_json, true, true},
+      {"windows version 10", R"([{"action":"allow","os":{"name":"windows","version":"^10\\."}}])"_json, false, true},
+      {"windows version 6", R"([{"action":"allow","os":{"name":"windows","version":"^6\\."}}])"_json, false, false},
+      {"a version found inside the kernel release", R"([{"action":"allow","os":{"version":"^6\\.1\\."}}])"_json, true,
+       false},
+      {"a version pattern that does not compile", R"([{"action":"allow","os":{"version":"(10"}}])"_json, false, false},
+      {"a true feature flag", R"([{"action":"allow","features":{"is_demo_user":true}}])"_json, false, false},
+      {"a false feature flag", R"([{"action":"allow","features":{"has_custom_resolution":false}}])"_json, true, true},
+      {"a feature flag that is not a boolean", R"([{"action":"allow","features":{"is_quick_play":"yes"}}])"_json, false,
+       false},
+      {"a disallow for a true feature does not apply",
+       R"([{"action":"allow"},{"action":"disallow","features":{"is_demo_user":true}}])"_json, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(rule_matches(c.rules, kLinux), c.linux);
+    EXPECT_EQ(rule_matches(c.rules, kWindows), c.windows);
+  }
+}
+
+TEST(VersionRules, NativesComeFromTheSystemsClassifier) {
+  const Json entry_linux = {{"path", "l.jar"}};
+  const Json entry_windows = {{"path", "w64.jar"}};
+  const Json entry_linux_64 = {{"path", "l64.jar"}};
+  struct Case {
+    const char* name;
+    Json library;
+    const OperatingSystem& os;
+    const Json* expected;  // nullptr: no natives
+  } cases[] = {
+      {"the classifier natives.linux names",
+       {{"natives", {{"linux", "natives-linux"}, {"windows", "natives-windows-${arch}"}}},
+        {"downloads", {{"classifiers", {{"natives-linux", entry_linux}, {"natives-windows-64", entry_windows}}}}}},
+       kLinux,
+       &entry_linux},
+      {"${arch} read as 64",
+       {{"natives", {{"linux", "natives-linux"}, {"windows", "natives-windows-${arch}"}}},
+        {"downloads", {{"classifiers", {{"natives-linux", entry_linux}, {"natives-windows-64", entry_windows}}}}}},
+       kWindows,
+       &entry_windows},
+      {"a named classifier that is missing falls back to natives-linux",
+       {{"natives", {{"linux", "natives-linux-arm"}}},
+        {"downloads", {{"classifiers", {{"natives-linux", entry_linux}, {"natives-linux-64", entry_linux_64}}}}}},
+       kLinux,
+       &entry_linux},
+      {"classifiers that are null count as absent",
+       {{"natives", {{"linux", "natives-linux-${arch}"}}},
+        {"downloads", {{"classifiers", {{"natives-linux-64", nullptr}, {"natives-linux", nullptr}}}}}},
+       kLinux,
+       nullptr},
+      {"natives-linux-64 when it is the only one",
+       {{"natives", {{"linux", "natives-x"}}},
+        {"downloads", {{"classifiers", {{"natives-linux-64", entry_linux_64}}}}}},
+       kLinux,
+       &entry_linux_64},
+      {"no natives for this system, though its classifier is there",
+       {{"natives", {{"windows", "natives-windows"}}},
+        {"downloads", {{"classifiers", {{"natives-linux", entry_linux}}}}}},
+       kLinux,
+       nullptr},
+      {"a natives name that is not text",
+       {{"natives", {{"linux", 1}}}, {"downloads", {{"classifiers", {{"natives-linux", entry_linux}}}}}},
+       kLinux,
+       nullptr},
+      {"no classifiers",
+       {{"natives", {{"linux", "natives-linux"}}}, {"downloads", {{"artifact", entry_linux}}}},
+       kLinux,
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json* found = native_download(c.library, c.os);
+    if (c.expected == nullptr) {
+      EXPECT_EQ(found, nullptr);
+    } else {
+      ASSERT_NE(found, nullptr);
+      EXPECT_EQ(*found, *c.expected);
+    }
+  }
+}
+
+TEST(VersionRules, TheHostIsLinuxWithTheKernelsNames) {
+  const OperatingSystem host = platform::host_operating_system();
+  EXPECT_EQ(host.name, "linux");
+  EXPECT_FALSE(host.arch.empty());
+  EXPECT_FALSE(host.version.empty());
+  // A 64-bit PC host meets the rules metadata writes for one.
+  if (host.arch == "x86_64") {
+    EXPECT_TRUE(rule_matches(R"([{"action":"allow","os":{"arch":"amd64"}}])"_json, host));
+  }
+}
+
+}  // namespace
+}  // namespace tolm::catalog
