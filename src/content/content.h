@@ -9,6 +9,8 @@
 
 #include "content/content_manifest.h"
 #include "content/content_place.h"
+#include "content/content_services.h"
+#include "content/curseforge_key.h"
 #include "content/planned_file.h"
 #include "content/provider.h"
 #include "model/core.h"
@@ -54,13 +56,5 @@ Result<nlohmann::json> find_content_updates(model::Core& core, std::string_view 
 // The op discoverInstalled: list_installed_content of the game's folder. Fails with
 // game_folder's messages.
 Result<nlohmann::json> content_manifest_items(model::Core& core, std::string_view game_id);
-
-// {modrinth, curseforge}: whether each provider is available.
-Result<nlohmann::json> content_providers();
-
-// Stores the user's CurseForge API key (empty: removes it). Fails with "That doesn't look like a
-// CurseForge API key.", "Could not remove the CurseForge key." or a refusal text that points to
-// CurseForge's developer console, among others.
-Result<nlohmann::json> set_curseforge_key(std::string_view key);
 
 }  // namespace tolm::content
