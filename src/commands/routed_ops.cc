@@ -148,10 +148,14 @@ Reply discover_installed(const Request& r) {
   return content::content_manifest_items(*r.core, game_id);
 }
 
-Reply discover_providers(const Request&) { return content::content_providers(); }
+content::ContentServices content_services(const Request& r) {
+  return {*r.context.http, *r.context.credentials, r.context.build_config};
+}
+
+Reply discover_providers(const Request& r) { return content::content_providers(content_services(r)); }
 
 Reply set_curseforge_key(const Request& r) {
-  return content::set_curseforge_key(optional_str_arg(r.args, "key").value_or(""));
+  return content::set_curseforge_key(content_services(r), optional_str_arg(r.args, "key").value_or(""));
 }
 
 // Imports and migration.

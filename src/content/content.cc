@@ -1,5 +1,6 @@
 #include "content/content.h"
 
+#include "model/library.h"
 #include "platform/not_built.h"
 
 namespace tolm::content {
@@ -13,8 +14,10 @@ Result<nlohmann::json> install_content(model::Core&, const nlohmann::json&) { re
 Result<nlohmann::json> update_content_item(model::Core&, const nlohmann::json&) { return not_built(); }
 Result<nlohmann::json> download_modpack(model::Core&, const nlohmann::json&) { return not_built(); }
 Result<nlohmann::json> find_content_updates(model::Core&, std::string_view) { return not_built(); }
-Result<nlohmann::json> content_manifest_items(model::Core&, std::string_view) { return not_built(); }
-Result<nlohmann::json> content_providers() { return not_built(); }
-Result<nlohmann::json> set_curseforge_key(std::string_view) { return not_built(); }
+
+Result<nlohmann::json> content_manifest_items(model::Core& core, std::string_view game_id) {
+  TOLM_ASSIGN_OR_RETURN(const std::filesystem::path folder, model::game_folder(core, game_id));
+  return list_installed_content(folder);
+}
 
 }  // namespace tolm::content

@@ -7,6 +7,12 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "content/content_manifest.h"
+#include "content/content_place.h"
+#include "content/content_services.h"
+#include "content/curseforge_key.h"
+#include "content/planned_file.h"
+#include "content/provider.h"
 #include "model/core.h"
 #include "platform/result.h"
 
@@ -47,15 +53,8 @@ Result<nlohmann::json> download_modpack(model::Core& core, const nlohmann::json&
 // The available updates of the game's installed content (a list).
 Result<nlohmann::json> find_content_updates(model::Core& core, std::string_view game_id);
 
-// The items of the game's content manifest (a list).
+// The op discoverInstalled: list_installed_content of the game's folder. Fails with
+// game_folder's messages.
 Result<nlohmann::json> content_manifest_items(model::Core& core, std::string_view game_id);
-
-// {modrinth, curseforge}: whether each provider is available.
-Result<nlohmann::json> content_providers();
-
-// Stores the user's CurseForge API key (empty: removes it). Fails with "That doesn't look like a
-// CurseForge API key.", "Could not remove the CurseForge key." or a refusal text that points to
-// CurseForge's developer console, among others.
-Result<nlohmann::json> set_curseforge_key(std::string_view key);
 
 }  // namespace tolm::content

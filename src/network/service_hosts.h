@@ -47,6 +47,16 @@ inline constexpr std::array<std::string_view, 25> kAllowedHosts = {
     "repo1.maven.org",
 };
 
+// The content providers' hosts, by role: the two APIs, the file CDNs every content download
+// must come from, the Modrinth web site and CurseForge's developer console. Each is also on
+// kAllowedHosts where the shared client requests it.
+inline constexpr std::string_view kModrinthApiHost = "api.modrinth.com";
+inline constexpr std::string_view kModrinthCdnHost = "cdn.modrinth.com";
+inline constexpr std::string_view kModrinthSiteHost = "modrinth.com";
+inline constexpr std::string_view kCurseforgeApiHost = "api.curseforge.com";
+inline constexpr std::array<std::string_view, 2> kCurseforgeCdnHosts = {"edge.forgecdn.net", "mediafilez.forgecdn.net"};
+inline constexpr std::string_view kCurseforgeConsoleHost = "console.curseforge.com";
+
 struct ServiceDomain {
   std::string_view domain;
   std::string_view name;

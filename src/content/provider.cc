@@ -1,0 +1,126 @@
+#include "content/provider.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "network/service_hosts.h"
+#include "network/url.h"
+
+namespace tolm::content {
+namespace {
+
+constexpr std::array<std::string_view, 4> kKinds = {"mod", "resourcepack", "shader", "modpack"};
+
+constexpr bool is_base_on(std::string_view base, std::string_view host) {
+  return base.starts_with("https://") && base.substr(8).starts_with(host) &&
+         base.substr(8 + host.size()).starts_with("/");
+}
+static_assert(is_base_on(MODRINTH_API_BASE, network::kModrinthApiHost));
+static_assert(is_base_on(CURSEFORGE_API_BASE, network::kCurseforgeApiHost));
+
+// The text value of args[key], or nothing when it is absent or of another type.
+std::optional<std::string_view> text_member(const nlohmann::json& args, std::string_view key) {
+  if (!args.is_object()) return std::nullopt;
+  const auto found = args.find(key);
+  if (found == args.end() || !found->is_string()) return std::nullopt;
+  return std::string_view(found->get_ref<const std::string&>());
+}
+
+bool array_holds_text(const nlohmann::json& value, std::string_view key, std::string_view text) {
+  if (!value.is_object()) return false;
+  const auto found = value.find(key);
+  if (found == value.end() || !found->is_array()) return false;
+  return std::any_of(found->begin(), found->end(),
+                     [&](const nlohmann::json& element) { return element.is_string() && element == text; });
+}
+
+bool is_unreserved(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
+}
+
+template <size_t N>
+bool is_https_on(std::string_view address, const std::array<std::string_view, N>& hosts) {
+  const Result<network::Url> url = network::Url::parse(address);
+  if (!url.ok() || url->scheme() != "https" || url->has_credentials() || url->port()) return false;
+  return std::find(hosts.begin(), hosts.end(), url->host()) != hosts.end();
+}
+
+}  // namespace
+
+Result<std::string> read_provider(const nlohmann::json& args) {
+  const std::string_view provider = text_member(args, "provider").value_or(kModrinth);
+  if (provider != kModrinth && provider != kCurseforge) return fail(kUnknownContentSource);
+  return std::string(provider);
+}
+
+Result<std::string> read_kind(const nlohmann::json& args) {
+  const std::string_view kind = text_member(args, "kind").value_or("mod");
+  if (std::find(kKinds.begin(), kKinds.end(), kind) == kKinds.end()) return fail(kUnknownContentType);
+  return std::string(kind);
+}
+
+uint32_t curseforge_class_id(std::string_view kind) {
+  if (kind == "resourcepack") return 12;
+  if (kind == "shader") return 6552;
+  if (kind == "modpack") return 4471;
+  return 6;
+}
+
+std::string_view loader_slug(const model::Game& game) {
+  if (!game.loader) return "vanilla";
+  return game.loader->starts_with("quilt:") ? "quilt" : "fabric";
+}
+
+std::vector<std::string> platform_tag(const model::Game& game, std::string_view kind) {
+  const std::string_view loader = loader_slug(game);
+  if (kind == "resourcepack") return {"minecraft"};
+  if (loader == "vanilla") return {};
+  if (kind == "mod")
+    return loader == "quilt" ? std::vector<std::string>{"quilt", "fabric"} : std::vector<std::string>{"fabric"};
+  if (kind == "shader") return {"iris", "optifine"};
+  return {};
+}
+
+Result<std::string> check_project_id(std::string_view text) {
+  const bool allowed = !text.empty() && text.size() <= 64 && std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+  });
+  if (!allowed) return fail(kInvalidProjectId);
+  return std::string(text);
+}
+
+bool version_fits_game(const nlohmann::json& version, const model::Game& game, std::string_view kind) {
+  if (!array_holds_text(version, "game_versions", game.version)) return false;
+  const std::vector<std::string> tags = platform_tag(game, kind);
+  return tags.empty() || std::any_of(tags.begin(), tags.end(),
+                                     [&](const std::string& tag) { return array_holds_text(version, "loaders", tag); });
+}
+
+std::string form_encode(std::string_view value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(value.size());
+  for (const char c : value) {
+    if (is_unreserved(c)) {
+      out += c;
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      const auto byte = static_cast<unsigned char>(c);
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    }
+  }
+  return out;
+}
+
+bool is_modrinth_cdn_url(std::string_view address) {
+  return is_https_on(address, std::array<std::string_view, 1>{network::kModrinthCdnHost});
+}
+
+bool is_curseforge_cdn_url(std::string_view address) { return is_https_on(address, network::kCurseforgeCdnHosts); }
+
+}  // namespace tolm::content

@@ -1,0 +1,62 @@
+// FileMoves for tests: the real file system, with the faults a content install meets in the
+// field. fail_next_rename makes the next rename fail with the given error (EXDEV: the download
+// and the game lie on different file systems); no_space_after lets every later copy of a larger
+// file write that many bytes and then fail with ENOSPC, leaving the part it wrote behind as a
+// real copy would; before_next_rename runs once just before the next rename, as another program
+// acting between a check and the move would. It remembers the paths it was asked to write.
+#pragma once
+
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "content/content_place.h"
+
+namespace tolm::content {
+
+class FaultyFileMoves final : public FileMoves {
+ public:
+  void fail_next_rename(int error) { next_rename_error_ = error; }
+  void no_space_after(uint64_t bytes) { space_ = bytes; }
+  void before_next_rename(std::function<void()> action) { before_rename_ = std::move(action); }
+
+  std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    targets_.push_back(to);
+    if (before_rename_) std::exchange(before_rename_, nullptr)();
+    if (next_rename_error_) {
+      const int error = *next_rename_error_;
+      next_rename_error_.reset();
+      return std::error_code(error, std::system_category());
+    }
+    return real_.rename_no_replace(from, to);
+  }
+
+  std::error_code copy_file(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    targets_.push_back(to);
+    if (!space_ || std::filesystem::file_size(from) <= *space_) return real_.copy_file(from, to);
+    std::ifstream in(from, std::ios::binary);
+    std::string part(*space_, '\0');
+    in.read(part.data(), static_cast<std::streamsize>(part.size()));
+    std::ofstream(to, std::ios::binary) << part;
+    return std::error_code(ENOSPC, std::system_category());
+  }
+
+  // Every `to` of a rename or copy, in order.
+  const std::vector<std::filesystem::path>& targets() const { return targets_; }
+
+ private:
+  SystemFileMoves real_;
+  std::optional<int> next_rename_error_;
+  std::optional<uint64_t> space_;
+  std::function<void()> before_rename_;
+  std::vector<std::filesystem::path> targets_;
+};
+
+}  // namespace tolm::content
