@@ -10,6 +10,8 @@
 
 #include "model/core.h"
 #include "platform/result.h"
+#include "skins/texture_png.h"
+#include "skins/texture_text.h"
 
 namespace tolm::skins {
 
