@@ -42,7 +42,8 @@ std::string palette_with_transparency() {
 std::string skin_of_size(size_t size) {
   const size_t base = png_file({}).size();
   const std::string keyword("Comment\0", 8);
-  const std::string png = png_file({.before_image = {png_chunk("tEXt", keyword + std::string(size - base - 12 - 8, 'x'))}});
+  const std::string png =
+      png_file({.before_image = {png_chunk("tEXt", keyword + std::string(size - base - 12 - 8, 'x'))}});
   EXPECT_EQ(png.size(), size);
   return png;
 }
