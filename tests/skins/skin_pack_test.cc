@@ -265,6 +265,7 @@ TEST_F(SkinPackTest, WritesTheSkinEverywhereAndTheCapeOnlyWhenWorn) {
   expected.insert("pack.mcmeta");
   EXPECT_EQ(pack_files(id), expected);
   for (const std::string& file : skins) EXPECT_EQ(read_file(pack_dir(id) / file), skin) << file;
+  EXPECT_EQ(read_file(pack_dir(id) / "pack.mcmeta"), pack_mcmeta_text(46));
   EXPECT_EQ(read_file(game_dir(id) / "options.txt"), "resourcePacks:[\"vanilla\",\"file/TOLM_Skin\"]\r\n");
 
   save_look(true);
