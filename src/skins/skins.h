@@ -10,20 +10,34 @@
 
 #include "model/core.h"
 #include "platform/result.h"
+#include "skins/builtin_cape.h"
+#include "skins/pack_format.h"
+#include "skins/pack_options.h"
+#include "skins/skin_look.h"
+#include "skins/skin_pack.h"
+#include "skins/texture_png.h"
+#include "skins/texture_text.h"
 
 namespace tolm::skins {
 
 // The account's skin image for the page.
 Result<nlohmann::json> account_skin(model::Core& core, std::string_view account_id);
 
-// The saved look, or none. Fails with "Could not read saved look." or "The saved look is damaged.
-// Choose a skin again.".
+// The saved look of the data directory (read_skin_look_file), or none.
 Result<std::optional<nlohmann::json>> read_skin_look(model::Core& core);
 
-// Saves the look ({skin, variant, cape} of `args`) and rebuilds the skin packs.
+// skinSave: write_skin_look into the data directory, then sync_skin_packs (its outcome
+// ignored); answers the saved look.
 Result<nlohmann::json> save_skin_look(model::Core& core, const nlohmann::json& args);
 
-// Rebuilds every game's skin pack.
+// Builds or refreshes the skin pack of one game (install_skin_pack) from the saved look. Without
+// a look, or when its `skin` is not text, nothing is touched. Fails, writing nothing, with
+// read_skin_look's, decode_png_data_url's or game_folder's message. The look's `cape` counts
+// only as the boolean true.
+Status build_skin_pack(model::Core& core, std::string_view game_id);
+
+// Builds the pack of every game of the library, in library order, each failure passed over.
+// The state lock is held only to copy the game ids. Always succeeds.
 Status sync_skin_packs(model::Core& core);
 
 // Uploads {skin, variant} of `args` to the selected player's profile. Fails with "Could not

@@ -1,9 +1,10 @@
 #include "platform/posix_file.h"
 
-#include <cerrno>
-
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/os_error.h"
 
@@ -30,21 +31,40 @@ class Fd {
   int fd_;
 };
 
-}  // namespace
-
-Status write_and_sync(const std::filesystem::path& path, std::string_view bytes) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (fd.get() < 0) return last_os_failure();
+Status write_all(int fd, std::string_view bytes) {
   size_t written = 0;
   while (written < bytes.size()) {
-    const ssize_t n = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
     if (n < 0) {
       if (errno == EINTR) continue;
       return last_os_failure();
     }
     written += static_cast<size_t>(n);
   }
+  return ok_status();
+}
+
+}  // namespace
+
+Status write_and_sync(const std::filesystem::path& path, std::string_view bytes) {
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (fd.get() < 0) return last_os_failure();
+  TOLM_TRY(write_all(fd.get(), bytes));
   if (::fsync(fd.get()) != 0) return last_os_failure();
+  if (::close(fd.release()) != 0) return last_os_failure();
+  return ok_status();
+}
+
+Status write_in_place_no_follow(const std::filesystem::path& path, std::string_view bytes) {
+  // O_NONBLOCK keeps the open of a FIFO from waiting for a reader; the file is emptied only
+  // once it is known to be a regular file, so a device is never truncated.
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+  if (fd.get() < 0) return last_os_failure();
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0) return last_os_failure();
+  if (!S_ISREG(status.st_mode)) return fail(os_error_text(EINVAL));
+  if (::ftruncate(fd.get(), 0) != 0) return last_os_failure();
+  TOLM_TRY(write_all(fd.get(), bytes));
   if (::close(fd.release()) != 0) return last_os_failure();
   return ok_status();
 }
