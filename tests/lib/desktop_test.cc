@@ -140,7 +140,7 @@ TEST_F(Desktop, PageBridgeServesOnlyItsOwnTopFrameUnderThePolicy) {
   EXPECT_EQ(report["thrown"], failure("Operation worker failed."));
   EXPECT_EQ(report["afterThrow"], json({{"value", {{"probe", true}}}}));
   EXPECT_EQ(report["argsSeen"], json({{"value", json::object()}}));
-  EXPECT_LT(report["twoSleepsMs"].get<double>(), 2800) << "two 1.5 s dispatch calls should run at once";
+  EXPECT_EQ(report["metAtOnce"], json::array({true, true})) << "two dispatch calls should run at once";
 
   json expected = json::array();
   for (int i = 0; i < 200; ++i) expected.push_back({"probe-event", i});
