@@ -6,6 +6,10 @@
 #
 # Modules of layer 4 may use each other (through their service headers only); in layer 1, network
 # uses storage (link checks and digests of downloads).
+#
+# Every library under src/ is made by tolm_module or tolm_module_library; tolm_check_libraries
+# fails the configuration for one that is not, and for a library that links one meant for the
+# executables only (the Linux implementations of the platform interfaces and the desktop).
 
 set_property(GLOBAL PROPERTY TOLM_MODULES "")
 
@@ -29,7 +33,7 @@ function(tolm_module)
   endif()
   tolm_check_module_uses(${M_NAME} ${M_LAYER} "${M_USES}")
   add_library(tolm_${M_NAME} STATIC ${M_SOURCES})
-  set_target_properties(tolm_${M_NAME} PROPERTIES TOLM_LAYER ${M_LAYER})
+  set_target_properties(tolm_${M_NAME} PROPERTIES TOLM_LAYER ${M_LAYER} TOLM_MODULE ${M_NAME})
   target_include_directories(tolm_${M_NAME} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_compile_options(tolm_${M_NAME} PRIVATE ${TOLM_WARNINGS})
   list(TRANSFORM M_USES PREPEND tolm_ OUTPUT_VARIABLE used_targets)
@@ -40,21 +44,64 @@ endfunction()
 
 # A further library built from files of a module's folder, apart from tolm_<module>, so that a
 # program can link that part without the rest. Its uses count as the module's own, in its layer.
+# EXECUTABLES_ONLY marks a library that no other library may link (a module library of `lib`
+# excepted, being the executables' own); OBJECTS builds it as object files, which an executable
+# takes whole, so that it may define what the libraries before it on the link line only declare.
 #
 #   tolm_module_library(MODULE lib TARGET tolm_setup_core SOURCES setup_core.cc USES commands)
 function(tolm_module_library)
-  cmake_parse_arguments(M "" "MODULE;TARGET" "SOURCES;USES;LIBS" ${ARGN})
+  cmake_parse_arguments(M "EXECUTABLES_ONLY;OBJECTS" "MODULE;TARGET" "SOURCES;USES;LIBS;PRIVATE_LIBS" ${ARGN})
   get_target_property(layer tolm_${M_MODULE} TOLM_LAYER)
   tolm_check_module_uses(${M_MODULE} ${layer} "${M_USES}")
-  add_library(${M_TARGET} STATIC ${M_SOURCES})
+  if(M_OBJECTS)
+    add_library(${M_TARGET} OBJECT ${M_SOURCES})
+  else()
+    add_library(${M_TARGET} STATIC ${M_SOURCES})
+  endif()
+  set_target_properties(${M_TARGET} PROPERTIES TOLM_MODULE ${M_MODULE})
+  if(M_EXECUTABLES_ONLY)
+    set_target_properties(${M_TARGET} PROPERTIES TOLM_EXECUTABLES_ONLY TRUE)
+  endif()
   target_include_directories(${M_TARGET} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_compile_options(${M_TARGET} PRIVATE ${TOLM_WARNINGS})
   list(TRANSFORM M_USES PREPEND tolm_ OUTPUT_VARIABLE used_targets)
-  target_link_libraries(${M_TARGET} PUBLIC ${used_targets} ${M_LIBS})
+  target_link_libraries(${M_TARGET} PUBLIC ${used_targets} ${M_LIBS} PRIVATE ${M_PRIVATE_LIBS})
   set_property(GLOBAL APPEND PROPERTY TOLM_USES_${M_MODULE} ${M_USES})
 endfunction()
 
+# Fails the configuration for a library target defined under `dir` that no module function made,
+# and for one that links a library meant for the executables only.
+function(tolm_check_libraries dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC|SHARED|MODULE|OBJECT)_LIBRARY$")
+      continue()
+    endif()
+    get_target_property(module ${target} TOLM_MODULE)
+    if(NOT module)
+      message(FATAL_ERROR "library ${target} in ${dir} is not made by tolm_module or tolm_module_library")
+    endif()
+    get_target_property(linked ${target} LINK_LIBRARIES)
+    foreach(item IN LISTS linked)
+      if(TARGET ${item} AND NOT module STREQUAL "lib")
+        get_target_property(only ${item} TOLM_EXECUTABLES_ONLY)
+        if(only)
+          message(FATAL_ERROR "library ${target} links ${item}, which only the executables may link")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    tolm_check_libraries(${subdir})
+  endforeach()
+endfunction()
+
 define_property(TARGET PROPERTY TOLM_LAYER BRIEF_DOCS "module layer" FULL_DOCS "module layer")
+define_property(TARGET PROPERTY TOLM_MODULE BRIEF_DOCS "module of a library" FULL_DOCS "module of a library")
+define_property(TARGET PROPERTY TOLM_EXECUTABLES_ONLY BRIEF_DOCS "linked only by executables"
+  FULL_DOCS "a library that only executables (and the lib module's libraries) may link")
 
 # Writes what each module uses, for the layering check among the tests.
 function(tolm_write_module_uses file)

@@ -1,15 +1,16 @@
 #include "network/download.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <system_error>
 #include <vector>
 
 #include "network/allow_list.h"
-#include "storage/hashing.h"
 #include "platform/os_error.h"
 #include "platform/output_file.h"
 #include "platform/utf8.h"
+#include "storage/hashing.h"
 #include "storage/path_safety.h"
 
 namespace tolm::network {
@@ -28,6 +29,7 @@ struct Target {
   std::string_view digest;
   std::string_view algorithm;
   uint64_t size;
+  uint64_t cap;
   const std::atomic<bool>& cancel;
   const DownloadProgress& progress;
 
@@ -109,7 +111,7 @@ Status attempt(const HttpsClient& client, const Target& target, std::vector<char
     if (!n.ok()) return fail(kDownloadInterrupted);
     if (*n == 0) break;
     total += *n;
-    if (total > kLargestDownload || (target.size != 0 && total > target.size)) return fail(kDownloadTooLarge);
+    if (total > target.cap || (target.size != 0 && total > target.size)) return fail(kDownloadTooLarge);
     TOLM_TRY(file.write(std::string_view(block.data(), *n)));
     target.report(*n);
   }
@@ -141,16 +143,38 @@ Status settle_part_file(const Target& target, bool& done) {
 
 }  // namespace
 
+Result<DigestKind> parse_digest_kind(std::string_view text) {
+  if (text == "sha1") return DigestKind::sha1;
+  if (text == "sha256") return DigestKind::sha256;
+  if (text == "sha512") return DigestKind::sha512;
+  return fail(kUnknownDigestKind);
+}
+
+std::string_view digest_kind_name(DigestKind kind) {
+  switch (kind) {
+    case DigestKind::sha1:
+      break;
+    case DigestKind::sha256:
+      return "sha256";
+    case DigestKind::sha512:
+      return "sha512";
+  }
+  return "sha1";
+}
+
 fs::path part_file_path(const fs::path& destination) {
   fs::path part = destination;
   part.replace_extension("tolm-part");
   return part;
 }
 
-Status download_verified(SharedClient& shared, std::string_view url_text, const fs::path& destination,
-                         std::string_view expected_digest, std::string_view algorithm, uint64_t expected_size,
-                         const std::atomic<bool>& cancel, const DownloadProgress& progress) {
-  const Result<Url> url = Url::parse(url_text);
+Status download_verified(SharedClient& shared, const DownloadRequest& request, const std::atomic<bool>& cancel,
+                         const DownloadProgress& progress) {
+  const fs::path& destination = request.destination;
+  const std::string_view expected_digest = request.digest;
+  const std::string_view algorithm = digest_kind_name(request.kind);
+  const uint64_t expected_size = request.size;
+  const Result<Url> url = Url::parse(request.url);
   if (expected_digest.empty() || !url.ok() || !is_allowed_download_url(*url)) return fail(kNoTrustedOrigin);
   TOLM_TRY(storage::refuse_links(destination));
 
@@ -171,7 +195,8 @@ Status download_verified(SharedClient& shared, std::string_view url_text, const 
   if (ec) return fail(os_error_text(ec));
   const fs::path part = part_file_path(destination);
   TOLM_TRY(storage::refuse_links(part));
-  const Target target{*url, destination, part, expected_digest, algorithm, expected_size, cancel, progress};
+  const uint64_t cap = std::min(request.size_cap, kLargestDownload);
+  const Target target{*url, destination, part, expected_digest, algorithm, expected_size, cap, cancel, progress};
   bool done = false;
   TOLM_TRY(settle_part_file(target, done));
   if (done) return ok_status();

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "network/shared_client.h"
 #include "platform/result.h"
+#include "storage/hashing.h"
 
 namespace tolm::network {
 
@@ -24,6 +26,29 @@ inline constexpr const char* kDownloadTooLarge = "Downloaded size exceeds metada
 inline constexpr const char* kVerificationFailed = "File verification failed. The corrupt download was discarded.";
 inline constexpr uint64_t kLargestDownload = 4'294'967'296;  // 4 GiB
 
+inline constexpr const char* kUnknownDigestKind = "Unknown checksum type.";
+
+using storage::DigestKind;
+
+// The kind that metadata names "sha1", "sha256" or "sha512" (exactly, in lower case); any other
+// text fails with kUnknownDigestKind rather than falling back to SHA-1.
+Result<DigestKind> parse_digest_kind(std::string_view text);
+
+// The name hash_file knows `kind` by: "sha1", "sha256" or "sha512".
+std::string_view digest_kind_name(DigestKind kind);
+
+// One file to bring into place, as its metadata describes it.
+struct DownloadRequest {
+  std::string url;
+  std::filesystem::path destination;  // absolute, with a parent
+  std::string digest;                 // hexadecimal, any letter case
+  DigestKind kind = DigestKind::sha1;
+  uint64_t size = 0;  // the expected size in bytes; 0: unknown
+  // No transfer grows past this many bytes, whatever the size says; a larger value counts as
+  // kLargestDownload.
+  uint64_t size_cap = kLargestDownload;
+};
+
 // Receives byte counts to add to the caller's progress, on the downloading thread; empty for none.
 using DownloadProgress = std::function<void(uint64_t)>;
 
@@ -31,18 +56,17 @@ using DownloadProgress = std::function<void(uint64_t)>;
 // "client.tolm-part", "5f3a" -> "5f3a.tolm-part").
 std::filesystem::path part_file_path(const std::filesystem::path& destination);
 
-// Brings `destination` (absolute, with a parent) to the file at `url` whose digest under
-// `algorithm` (hash_file's names) is `expected_digest` (any letter case) and whose size is
-// `expected_size` (0: unknown). A destination that already matches costs a hash and no request.
-// At most three attempts, 400 ms and 800 ms apart (waits through shared.sleeper()); the cancel
-// flag is read before each attempt and before each read of the body. Fails with
-// kNoTrustedOrigin (nothing touched), the refusal of a link, the shared client's build failure,
-// kDownloadCancelled, or the last attempt's message: kDownloadConnectionFailed,
-// kResumePointExpired, "Download server rejected the request (HTTP {code}). Retry when the
-// service is available.", kDownloadInterrupted, kDownloadTooLarge, kVerificationFailed, a digest
-// failure or the system's text. Two calls for the same destination must not run at once.
-Status download_verified(SharedClient& shared, std::string_view url, const std::filesystem::path& destination,
-                         std::string_view expected_digest, std::string_view algorithm, uint64_t expected_size,
-                         const std::atomic<bool>& cancel, const DownloadProgress& progress);
+// Brings `request.destination` to the file at `request.url` whose digest of `request.kind` is
+// `request.digest` and whose size is `request.size` (0: unknown). A destination that already
+// matches costs a hash and no request. At most three attempts, 400 ms and 800 ms apart (waits
+// through shared.sleeper()); the cancel flag is read before each attempt and before each read of
+// the body. Fails with kNoTrustedOrigin (nothing touched), the refusal of a link, the shared
+// client's build failure, kDownloadCancelled, or the last attempt's message:
+// kDownloadConnectionFailed, kResumePointExpired, "Download server rejected the request (HTTP
+// {code}). Retry when the service is available.", kDownloadInterrupted, kDownloadTooLarge (past
+// the size or the cap), kVerificationFailed, a digest failure or the system's text. Two calls for
+// the same destination must not run at once.
+Status download_verified(SharedClient& shared, const DownloadRequest& request, const std::atomic<bool>& cancel,
+                         const DownloadProgress& progress);
 
 }  // namespace tolm::network

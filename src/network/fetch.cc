@@ -43,35 +43,16 @@ Result<std::string> read_bounded(Response& response, uint64_t limit) {
   return body;
 }
 
-Result<nlohmann::json> read_json(Response& response) {
-  TOLM_ASSIGN_OR_RETURN(const std::string text, read_bounded(response, kMetadataLimit));
-  if (text.size() > kMetadataLimit) return fail(kMetadataTooLarge);
-  nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
-  if (value.is_discarded()) return fail(kInvalidMetadata);
-  return value;
-}
+// The response that ended a JSON request's retries, and the service of the URL's host.
+struct Answered {
+  Response response;
+  std::string service;  // for http_status_message
+};
 
-}  // namespace
-
-std::chrono::milliseconds retry_wait(const std::optional<std::string>& retry_after, int retries) {
-  if (retry_after && is_header_text(*retry_after)) {
-    std::string_view digits = trim_space(*retry_after);
-    if (digits.starts_with('+')) digits.remove_prefix(1);
-    uint64_t seconds = 0;
-    const bool decimal =
-        !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (decimal && std::from_chars(digits.data(), digits.data() + digits.size(), seconds).ec == std::errc()) {
-      return std::chrono::seconds(std::min<uint64_t>(seconds, kLongestRetryAfter.count()));
-    }
-  }
-  return kFirstRetryWait * (1 << retries);
-}
-
-Result<nlohmann::json> fetch_json(SharedClient& shared, std::string_view url_text,
-                                  const std::optional<nlohmann::json>& body, const Headers& headers) {
+Result<Answered> send_with_retries(SharedClient& shared, std::string_view url_text,
+                                   const std::optional<nlohmann::json>& body, const Headers& headers) {
   const std::optional<Url> url = allowed_url(url_text);
   if (!url) return fail(kHostNotAllowed);
-  const std::string service = service_name_for_host(url->host());
   TOLM_ASSIGN_OR_RETURN(const HttpsClient client, build_https_client(shared));
 
   Request request;
@@ -91,12 +72,57 @@ Result<nlohmann::json> fetch_json(SharedClient& shared, std::string_view url_tex
       Result<Response> response = client.send(*url, request);
       if (!response.ok()) return fail(kOffline);
       const uint16_t status = response->status();
-      if (status >= 200 && status <= 299) return read_json(*response);
-      if (body || retries >= kMostRetries || !retryable(status)) return fail(http_status_message(service, status));
+      if (body || retries >= kMostRetries || !retryable(status)) {
+        return Answered{std::move(response).value(), service_name_for_host(url->host())};
+      }
       wait = retry_wait(response->header("retry-after"), retries);
     }  // the unread answer hangs up before the wait
     shared.sleeper().sleep_for(wait);
   }
+}
+
+Result<std::string> read_metadata(Response& response) {
+  TOLM_ASSIGN_OR_RETURN(std::string text, read_bounded(response, kMetadataLimit));
+  if (text.size() > kMetadataLimit) return fail(kMetadataTooLarge);
+  return text;
+}
+
+}  // namespace
+
+std::chrono::milliseconds retry_wait(const std::optional<std::string>& retry_after, int retries) {
+  if (retry_after && is_header_text(*retry_after)) {
+    std::string_view digits = trim_space(*retry_after);
+    if (digits.starts_with('+')) digits.remove_prefix(1);
+    uint64_t seconds = 0;
+    const bool decimal =
+        !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (decimal && std::from_chars(digits.data(), digits.data() + digits.size(), seconds).ec == std::errc()) {
+      return std::chrono::seconds(std::min<uint64_t>(seconds, kLongestRetryAfter.count()));
+    }
+  }
+  return kFirstRetryWait * (1 << retries);
+}
+
+Result<nlohmann::json> parse_json_body(std::string_view text) {
+  nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
+  if (value.is_discarded()) return fail(kInvalidMetadata);
+  return value;
+}
+
+Result<nlohmann::json> fetch_json(SharedClient& shared, std::string_view url, const std::optional<nlohmann::json>& body,
+                                  const Headers& headers) {
+  TOLM_ASSIGN_OR_RETURN(Answered answered, send_with_retries(shared, url, body, headers));
+  const uint16_t status = answered.response.status();
+  if (status < 200 || status > 299) return fail(http_status_message(answered.service, status));
+  TOLM_ASSIGN_OR_RETURN(const std::string text, read_metadata(answered.response));
+  return parse_json_body(text);
+}
+
+Result<JsonReply> send_json(SharedClient& shared, std::string_view url, const std::optional<nlohmann::json>& body,
+                            const Headers& headers) {
+  TOLM_ASSIGN_OR_RETURN(Answered answered, send_with_retries(shared, url, body, headers));
+  TOLM_ASSIGN_OR_RETURN(std::string text, read_metadata(answered.response));
+  return JsonReply{answered.response.status(), answered.response.headers(), std::move(text)};
 }
 
 Result<std::string> fetch_checksum(SharedClient& shared, std::string_view url_text) {

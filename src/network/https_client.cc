@@ -177,6 +177,7 @@ class Transfer {
   Result<size_t> read(char* buffer, size_t capacity);
 
   uint16_t status() const { return status_; }
+  const Headers& headers() const { return headers_; }
   std::optional<std::string> header(std::string_view name) const {
     for (const Header& h : headers_) {
       if (ascii_lower(h.name) == ascii_lower(name)) return h.value;
@@ -412,6 +413,7 @@ Response::~Response() = default;
 
 uint16_t Response::status() const { return transfer_->status(); }
 std::optional<std::string> Response::header(std::string_view name) const { return transfer_->header(name); }
+const Headers& Response::headers() const { return transfer_->headers(); }
 std::optional<uint64_t> Response::content_length() const { return transfer_->content_length(); }
 Result<size_t> Response::read(char* buffer, size_t capacity) { return transfer_->read(buffer, capacity); }
 

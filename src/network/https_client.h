@@ -69,6 +69,8 @@ class Response {
   // The first value of the header `name` (compared without regard to case), without the white
   // space around it.
   std::optional<std::string> header(std::string_view name) const;
+  // Every header of the response, in the order received, values without the white space around.
+  const Headers& headers() const;
   // The length the response declares, if it declares one.
   std::optional<uint64_t> content_length() const;
 

@@ -1,9 +1,11 @@
 // The network module: the shared HTTPS client and its host allow-list, JSON and checksum
-// requests, and verified resumable downloads. libcurl stays inside this module.
+// requests, and verified resumable downloads, one at a time or on a pool of workers. libcurl
+// stays inside this module.
 #pragma once
 
 #include "network/allow_list.h"
 #include "network/download.h"
+#include "network/download_pool.h"
 #include "network/fetch.h"
 #include "network/http_status.h"
 #include "network/https_client.h"

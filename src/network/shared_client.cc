@@ -1,12 +1,15 @@
 #include "network/shared_client.h"
 
 #include "network/allow_list.h"
+#include "platform/version.h"
 
 namespace tolm::network {
 
+std::string user_agent() { return std::string("TOLM/") + kProgramVersion + " (Minecraft Java launcher)"; }
+
 ClientOptions shared_client_options(const Timeouts& timeouts) {
   ClientOptions options;
-  options.user_agent = kUserAgent;
+  options.user_agent = user_agent();
   options.connect_timeout = timeouts.connect;
   options.request_timeout = timeouts.request;
   options.redirect_policy = check_redirect;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "network/https_client.h"
 #include "platform/result.h"
@@ -13,7 +14,8 @@
 
 namespace tolm::network {
 
-inline constexpr const char* kUserAgent = "TOLM/1.9.0 (Minecraft Java launcher)";
+// "TOLM/<kProgramVersion> (Minecraft Java launcher)".
+std::string user_agent();
 
 struct Timeouts {
   std::chrono::milliseconds connect{15'000};

@@ -7,6 +7,7 @@
 // {"command", "reply"} for the update commands, the reply being {"ok"} or {"error"}. Never
 // installed.
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -14,7 +15,6 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include <unistd.h>
 
@@ -66,9 +66,7 @@ if (sessionStorage.getItem('probe-reloaded') === null) {
   report.thrown = await outcome(call('throw'));
   report.afterThrow = await outcome(call('snapshot'));
   report.argsSeen = await outcome(call('echo'));
-  const started = performance.now();
-  await Promise.all([call('sleep', { ms: 1500 }), call('sleep', { ms: 1500 })]);
-  report.twoSleepsMs = performance.now() - started;
+  report.metAtOnce = await Promise.all([call('meet'), call('meet')]);
   const events = [];
   const done = new Promise((resolve) => {
     const stop = bridge.listen((event, payload) => {
@@ -122,9 +120,12 @@ class ProbeRouter final : public tolm::lib::CommandRouter, public tolm::lib::Act
       return json(true);
     }
     if (op == "echo") return args;
-    if (op == "sleep") {
-      std::this_thread::sleep_for(std::chrono::milliseconds(args.value("ms", 0)));
-      return json(true);
+    if (op == "meet") {
+      // Waits for a second "meet" call: both arrive only when calls run at once.
+      std::unique_lock lock(meet_mutex_);
+      ++meeting_;
+      met_.notify_all();
+      return json(met_.wait_for(lock, std::chrono::seconds(30), [this] { return meeting_ >= 2; }));
     }
     if (op == "throw") throw std::runtime_error("probe fault");
     if (op == "emit") {
@@ -151,6 +152,9 @@ class ProbeRouter final : public tolm::lib::CommandRouter, public tolm::lib::Act
  private:
   tolm::platform::Shell& shell_;
   std::string mode_;
+  std::mutex meet_mutex_;
+  std::condition_variable met_;
+  int meeting_ = 0;  // guarded by meet_mutex_
 };
 
 json reply_of(const Result<json>& reply) {

@@ -9,9 +9,11 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <thread>
 
 extern char** environ;
@@ -170,27 +172,88 @@ std::vector<TopWindow> viewable_windows() {
   return found;
 }
 
-bool save_screenshot(const TopWindow& window, const fs::path& file) {
+namespace {
+
+// The screen's pixels under a window, four bytes each: blue, green, red, unused.
+struct Capture {
+  std::unique_ptr<xcb_get_image_reply_t, decltype(&free)> image{nullptr, &free};
+  int width = 0;
+  int height = 0;
+  const uint8_t* pixels() const { return xcb_get_image_data(image.get()); }
+};
+
+std::optional<Capture> capture(const TopWindow& window) {
   Connection x;
-  if (!x.ok()) return false;
+  if (!x.ok()) return std::nullopt;
   xcb_screen_t* screen = x.screen();
   const int left = std::max(0, window.x);
   const int top = std::max(0, window.y);
-  const int width = std::min<int>(window.width, screen->width_in_pixels - left);
-  const int height = std::min<int>(window.height, screen->height_in_pixels - top);
-  std::unique_ptr<xcb_get_image_reply_t, decltype(&free)> image(
-      xcb_get_image_reply(x.c,
-                          xcb_get_image(x.c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, static_cast<int16_t>(left),
-                                        static_cast<int16_t>(top), static_cast<uint16_t>(width),
-                                        static_cast<uint16_t>(height), ~0U),
-                          nullptr),
-      &free);
-  // A 24-bit screen keeps each pixel in four bytes: blue, green, red, unused.
-  if (!image || image->depth != 24 ||
-      xcb_get_image_data_length(image.get()) < width * height * 4) {
-    return false;
+  Capture shot;
+  shot.width = std::min<int>(window.width, screen->width_in_pixels - left);
+  shot.height = std::min<int>(window.height, screen->height_in_pixels - top);
+  shot.image.reset(xcb_get_image_reply(
+      x.c,
+      xcb_get_image(x.c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, static_cast<int16_t>(left), static_cast<int16_t>(top),
+                    static_cast<uint16_t>(shot.width), static_cast<uint16_t>(shot.height), ~0U),
+      nullptr));
+  // A 24-bit screen keeps each pixel in four bytes.
+  if (!shot.image || shot.image->depth != 24 ||
+      xcb_get_image_data_length(shot.image.get()) < shot.width * shot.height * 4) {
+    return std::nullopt;
   }
-  const uint8_t* pixels = xcb_get_image_data(image.get());
+  return shot;
+}
+
+}  // namespace
+
+bool shows_drawing(const TopWindow& window) {
+  const std::optional<Capture> shot = capture(window);
+  if (!shot) return false;
+  const uint8_t* pixels = shot->pixels();
+  const auto at = [&](int x, int y) {
+    return pixels + (static_cast<size_t>(y) * static_cast<size_t>(shot->width) + static_cast<size_t>(x)) * 4;
+  };
+  // GTK's frame around the content has colours of its own: look only at the middle half.
+  const uint8_t* middle = at(shot->width / 2, shot->height / 2);
+  for (int y = shot->height / 4; y < shot->height * 3 / 4; ++y) {
+    for (int x = shot->width / 4; x < shot->width * 3 / 4; ++x) {
+      if (std::memcmp(at(x, y), middle, 3) != 0) return true;
+    }
+  }
+  return false;
+}
+
+void focus_root() {
+  Connection x;
+  if (!x.ok()) return;
+  xcb_set_input_focus(x.c, XCB_INPUT_FOCUS_POINTER_ROOT, x.screen()->root, XCB_CURRENT_TIME);
+  free(xcb_get_input_focus_reply(x.c, xcb_get_input_focus(x.c), nullptr));  // waits until it is done
+}
+
+unsigned focused_top_window() {
+  Connection x;
+  if (!x.ok()) return 0;
+  const xcb_window_t root = x.screen()->root;
+  std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&free)> focus(
+      xcb_get_input_focus_reply(x.c, xcb_get_input_focus(x.c), nullptr), &free);
+  if (!focus) return 0;
+  xcb_window_t window = focus->focus;
+  while (window != XCB_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT && window != root) {
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
+        xcb_query_tree_reply(x.c, xcb_query_tree(x.c, window), nullptr), &free);
+    if (!tree) return 0;
+    if (tree->parent == root) return window;
+    window = tree->parent;
+  }
+  return 0;
+}
+
+bool save_screenshot(const TopWindow& window, const fs::path& file) {
+  const std::optional<Capture> shot = capture(window);
+  if (!shot) return false;
+  const int width = shot->width;
+  const int height = shot->height;
+  const uint8_t* pixels = shot->pixels();
   fs::create_directories(file.parent_path());
   FILE* out = std::fopen(file.c_str(), "wb");
   if (out == nullptr) return false;

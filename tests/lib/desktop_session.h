@@ -56,5 +56,14 @@ struct TopWindow {
 std::vector<TopWindow> viewable_windows();
 // Writes the screen's part under `window` as a PNG file; false when it cannot.
 bool save_screenshot(const TopWindow& window, const std::filesystem::path& file);
+// True when the screen's part under `window` holds more than one colour: something was drawn
+// on the window's background.
+bool shows_drawing(const TopWindow& window);
+
+// Gives the keyboard focus to the root window, so that a later focus shows who took it.
+void focus_root();
+// The top-level window that holds the keyboard focus (itself or through a child), or 0 when no
+// top-level window holds it.
+unsigned focused_top_window();
 
 }  // namespace tolm::testing

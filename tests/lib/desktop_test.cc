@@ -31,13 +31,21 @@ std::vector<TopWindow> titled(const char* title) {
   return found;
 }
 
-std::vector<TopWindow> wait_for_window(const char* title, std::chrono::seconds limit) {
+// Polls `done` until it holds or `limit` has passed; whether it held.
+template <class Done>
+bool wait_until(Done done, std::chrono::seconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (auto found = titled(title); !found.empty()) return found;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(100ms);
   }
-  return {};
+  return true;
+}
+
+std::vector<TopWindow> wait_for_window(const char* title, std::chrono::seconds limit) {
+  std::vector<TopWindow> found;
+  wait_until([&] { return !(found = titled(title)).empty(); }, limit);
+  return found;
 }
 
 // Stores a library of one game where the program started with `home` looks for it, and answers
@@ -77,11 +85,15 @@ TEST_F(Desktop, OneFramelessWindowAtItsSizeAndASecondStartOnlyHandsOver) {
   EXPECT_GE(edge_x, 0);
   EXPECT_LE(edge_x, 40);
 
-  std::this_thread::sleep_for(5s);  // let the page read its snapshot and paint
+  EXPECT_TRUE(wait_until([&] { return shows_drawing(w); }, 60s)) << "the page did not paint";
   EXPECT_TRUE(save_screenshot(w, fs::path(TOLM_ARTIFACTS) / "tolm-window.png"));
 
+  // The first instance answers the hand-over by presenting its window, which takes the focus.
+  focus_root();
+  ASSERT_NE(focused_top_window(), w.id);
   StartedProgram second(TOLM_EXE, home_.path());
   EXPECT_EQ(second.wait_exit(30s), std::optional<int>(0));
+  EXPECT_TRUE(wait_until([&] { return focused_top_window() == w.id; }, 30s)) << "the first instance did not present";
   EXPECT_EQ(titled(kTitle).size(), 1u);
   EXPECT_FALSE(first.wait_exit(0ms).has_value()) << "the first instance must go on";
 }
@@ -128,7 +140,7 @@ TEST_F(Desktop, PageBridgeServesOnlyItsOwnTopFrameUnderThePolicy) {
   EXPECT_EQ(report["thrown"], failure("Operation worker failed."));
   EXPECT_EQ(report["afterThrow"], json({{"value", {{"probe", true}}}}));
   EXPECT_EQ(report["argsSeen"], json({{"value", json::object()}}));
-  EXPECT_LT(report["twoSleepsMs"].get<double>(), 2800) << "two 1.5 s dispatch calls should run at once";
+  EXPECT_EQ(report["metAtOnce"], json::array({true, true})) << "two dispatch calls should run at once";
 
   json expected = json::array();
   for (int i = 0; i < 200; ++i) expected.push_back({"probe-event", i});
@@ -209,9 +221,7 @@ TEST_F(Desktop, ASecondStartBringsBackAWindowHiddenToTheTray) {
   while ((line = first.next_line(60s)) && *line != R"({"op":"hide"})") {
   }
   ASSERT_TRUE(line.has_value()) << "the page did not ask to hide";
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!titled(kTitle).empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(100ms);
-  ASSERT_TRUE(titled(kTitle).empty()) << "the window should be hidden";
+  ASSERT_TRUE(wait_until([] { return titled(kTitle).empty(); }, 20s)) << "the window should be hidden";
 
   StartedProgram second(TOLM_PROBE_EXE, home_.path());
   EXPECT_EQ(second.wait_exit(30s), std::optional<int>(0));

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/page_commands.h"
+#include "support/thread_end.h"
 
 namespace tolm::lib {
 namespace {
@@ -114,12 +115,14 @@ TEST(PageCommands, LongCallsDoNotHoldBackOthers) {
 }
 
 TEST(BlockingPool, ThreadsThatIdledOutAreReplaced) {
-  BlockingPool pool(4, 20ms);
+  // A pool of one: a thread that idled out but still counted would leave no room for the next.
+  BlockingPool pool(1, 20ms);
   for (int round = 0; round < 3; ++round) {
-    std::promise<void> ran;
-    pool.submit([&] { ran.set_value(); });
-    ASSERT_EQ(ran.get_future().wait_for(5s), std::future_status::ready) << round;
-    std::this_thread::sleep_for(60ms);
+    std::promise<std::shared_future<void>> ran;
+    pool.submit([&] { ran.set_value(testing::end_of_this_thread()); });
+    auto started = ran.get_future();
+    ASSERT_EQ(started.wait_for(30s), std::future_status::ready) << round;
+    ASSERT_EQ(started.get().wait_for(30s), std::future_status::ready) << "the idle thread should end, round " << round;
   }
 }
 

@@ -29,7 +29,8 @@ class SharedHttps : public ::testing::Test {
 
   FakeServices services;
   FakeSleeper sleeper;
-  SharedClient shared{sleeper, Timeouts{std::chrono::seconds(5), milliseconds(1000)}};
+  // Limits far above what a loaded machine needs: no case but the one on time-outs waits long.
+  SharedClient shared{sleeper, Timeouts{std::chrono::seconds(30), std::chrono::seconds(60)}};
 };
 
 std::set<int> connections_of(const std::vector<LoggedRequest>& log) {
@@ -62,18 +63,20 @@ TEST_F(SharedHttps, ManyThreadsShareTheClientAndItsPool) {
 }
 
 TEST_F(SharedHttps, TheLimitIsPerWaitNotPerTransfer) {
+  // Two waits, each well within the limit, that together exceed it.
+  SharedClient limited(sleeper, Timeouts{std::chrono::seconds(30), milliseconds(3000)});
   Reply slow = Reply::text(200, "\"" + std::string(200'000, 'x') + "\"");
-  slow.delay = milliseconds(300);
+  slow.delay = milliseconds(2000);
   slow.pause_at = 100'000;
-  slow.pause = milliseconds(300);
+  slow.pause = milliseconds(2000);
   services.on("meta.fabricmc.net", "/slow", {slow});
-  const Result<Json> value = fetch_json(shared, "https://meta.fabricmc.net/slow", std::nullopt, {});
+  const Result<Json> value = fetch_json(limited, "https://meta.fabricmc.net/slow", std::nullopt, {});
   ASSERT_TRUE(value.ok()) << value.error();
 
   slow.delay = milliseconds(0);
-  slow.pause = milliseconds(4000);
+  slow.pause = milliseconds(20'000);
   services.on("meta.fabricmc.net", "/stalled", {slow});
-  const Result<Json> stalled = fetch_json(shared, "https://meta.fabricmc.net/stalled", std::nullopt, {});
+  const Result<Json> stalled = fetch_json(limited, "https://meta.fabricmc.net/stalled", std::nullopt, {});
   ASSERT_FALSE(stalled.ok());
   EXPECT_EQ(stalled.error(), "Timeout was reached");
 }

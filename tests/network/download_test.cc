@@ -46,9 +46,11 @@ class Download : public ::testing::Test {
  protected:
   void SetUp() override { services.serve_file(kHost, kPath, file); }
 
+  DownloadRequest wanted(uint64_t size, const std::string& expected, const std::string& url = kUrl) const {
+    return DownloadRequest{url, destination, expected, DigestKind::sha1, size};
+  }
   Status download(uint64_t size, const std::string& expected) {
-    return download_verified(shared, kUrl, destination, expected, "sha1", size, cancel,
-                             [this](uint64_t n) { progress.push_back(n); });
+    return download_verified(shared, wanted(size, expected), cancel, [this](uint64_t n) { progress.push_back(n); });
   }
   Status download(uint64_t size = 5000) { return download(size, digest); }
   std::vector<LoggedRequest> requests() const { return services.requests(kHost, kPath); }
@@ -56,7 +58,8 @@ class Download : public ::testing::Test {
 
   FakeServices services;
   FakeSleeper sleeper;
-  SharedClient shared{sleeper, Timeouts{std::chrono::seconds(5), milliseconds(1000)}};
+  // Limits far above what a loaded machine needs; the stall case makes its own short one.
+  SharedClient shared{sleeper, Timeouts{std::chrono::seconds(30), std::chrono::seconds(60)}};
   TempDataDir data;
   std::atomic<bool> cancel{false};
   std::vector<uint64_t> progress;
@@ -73,13 +76,61 @@ TEST(PartFilePath, ReplacesTheLastExtension) {
   EXPECT_EQ(part_file_path("/d/.hidden"), fs::path("/d/.hidden.tolm-part"));
 }
 
+TEST(DigestKind, OnlyTheThreeLowerCaseNamesAreKinds) {
+  struct Case {
+    const char* text;
+    std::optional<DigestKind> kind;  // none: refused
+  } cases[] = {
+      {"sha1", DigestKind::sha1}, {"sha256", DigestKind::sha256}, {"sha512", DigestKind::sha512},
+      {"SHA256", std::nullopt},   {"sha384", std::nullopt},       {"md5", std::nullopt},
+      {"", std::nullopt},         {"sha1 ", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Result<DigestKind> kind = parse_digest_kind(c.text);
+    if (c.kind) {
+      ASSERT_TRUE(kind.ok());
+      EXPECT_EQ(*kind, *c.kind);
+      EXPECT_EQ(digest_kind_name(*kind), c.text);
+    } else {
+      ASSERT_FALSE(kind.ok());
+      EXPECT_EQ(kind.error(), "Unknown checksum type.");
+    }
+  }
+}
+
+TEST_F(Download, EachKindIsCheckedWithItsOwnDigest) {
+  struct Case {
+    DigestKind kind;
+    std::string digest;
+  } cases[] = {{DigestKind::sha1, testing::sha1_hex(*file)},
+               {DigestKind::sha256, testing::sha256_hex(*file)},
+               {DigestKind::sha512, testing::sha512_hex(*file)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(digest_kind_name(c.kind));
+    fs::remove(destination);
+    DownloadRequest one = wanted(5000, c.digest);
+    one.kind = c.kind;
+    ASSERT_TRUE(download_verified(shared, one, cancel, {}).ok());
+    EXPECT_EQ(read_file(destination), *file);
+    // The SHA-1 of the same bytes does not pass for another kind.
+    if (c.kind == DigestKind::sha1) continue;
+    fs::remove(destination);
+    one.digest = testing::sha1_hex(*file);
+    FakeSleeper waits;
+    SharedClient client(waits);
+    EXPECT_EQ(download_verified(client, one, cancel, {}).error(),
+              "File verification failed. The corrupt download was discarded.");
+  }
+}
+
 TEST_F(Download, WithoutATrustedOriginOrChecksumNothingIsTouched) {
   write_file(destination, "old");
   for (const auto& [url, expected] : {std::pair<std::string, std::string>{kUrl, ""},
                                       {"https://evil.example/client.jar", digest},
                                       {"http://piston-data.mojang.com/client.jar", digest},
                                       {"https://piston-data.mojang.com:8443/client.jar", digest}}) {
-    const Status status = download_verified(shared, url, destination, expected, "sha1", 5000, cancel, {});
+    const Status status = download_verified(shared, wanted(5000, expected, url), cancel, {});
     EXPECT_EQ(status.error(), "Download has no trusted origin or checksum.") << url;
   }
   EXPECT_EQ(read_file(destination), "old");
@@ -208,8 +259,9 @@ TEST_F(Download, InterruptedTransfersResumeFromThePartFile) {
   cut.body = file->substr(0, 2000);
   Reply stalled = Reply::text(200, *file);
   stalled.pause_at = 3000;
-  stalled.pause = milliseconds(4000);
-  for (const Reply& broken : {cut, stalled}) {
+  stalled.pause = milliseconds(20'000);
+  SharedClient impatient(sleeper, Timeouts{std::chrono::seconds(30), milliseconds(2000)});
+  for (const auto& [broken, client] : {std::pair<Reply, SharedClient*>{cut, &shared}, {stalled, &impatient}}) {
     fs::remove(destination);
     progress.clear();
     auto served = std::make_shared<int>(0);
@@ -217,7 +269,8 @@ TEST_F(Download, InterruptedTransfersResumeFromThePartFile) {
       return (*served)++ == 0 ? broken : testing::file_reply(file, request);
     });
     const size_t before = requests().size();
-    ASSERT_TRUE(download().ok());
+    ASSERT_TRUE(
+        download_verified(*client, wanted(5000, digest), cancel, [this](uint64_t n) { progress.push_back(n); }).ok());
     EXPECT_EQ(read_file(destination), *file);
     ASSERT_EQ(requests().size(), before + 2);
     const std::optional<std::string> range = requests().back().header("Range");
@@ -269,7 +322,7 @@ TEST_F(Download, EveryAttemptFailsAlike) {
     fs::remove(part);
     services.on(kHost, kPath, c.replies);
     const size_t before = requests().size();
-    const Status status = download_verified(client, kUrl, destination, digest, "sha1", c.size, cancel, {});
+    const Status status = download_verified(client, wanted(c.size, digest), cancel, {});
     EXPECT_EQ(status.error(), c.message);
     EXPECT_EQ(requests().size(), before + 3);
     EXPECT_EQ(waits.waits_ms(), (std::vector<int64_t>{400, 800}));
@@ -282,8 +335,8 @@ TEST_F(Download, ACancelStopsBeforeTheNextBlockAndALaterCallResumes) {
   const auto big = std::make_shared<const std::string>(pattern(1'000'000));
   services.serve_file(kHost, kPath, big);
   const auto stop_after_first_block = [this](uint64_t) { cancel = true; };
-  Status status =
-      download_verified(shared, kUrl, destination, sha1_hex(*big), "sha1", big->size(), cancel, stop_after_first_block);
+  const DownloadRequest whole = wanted(big->size(), sha1_hex(*big));
+  Status status = download_verified(shared, whole, cancel, stop_after_first_block);
   EXPECT_EQ(status.error(), "Cancelled. Verified files are kept for the next attempt.");
   EXPECT_EQ(requests().size(), 1u);
   EXPECT_TRUE(sleeper.waits_ms().empty());
@@ -292,12 +345,12 @@ TEST_F(Download, ACancelStopsBeforeTheNextBlockAndALaterCallResumes) {
   EXPECT_LT(kept, big->size());
   EXPECT_FALSE(fs::exists(destination));
 
-  EXPECT_EQ(download_verified(shared, kUrl, destination, sha1_hex(*big), "sha1", big->size(), cancel, {}).error(),
+  EXPECT_EQ(download_verified(shared, whole, cancel, {}).error(),
             "Cancelled. Verified files are kept for the next attempt.");
   EXPECT_EQ(requests().size(), 1u);
 
   cancel = false;
-  ASSERT_TRUE(download_verified(shared, kUrl, destination, sha1_hex(*big), "sha1", big->size(), cancel, {}).ok());
+  ASSERT_TRUE(download_verified(shared, whole, cancel, {}).ok());
   EXPECT_EQ(read_file(destination), *big);
   EXPECT_EQ(requests().back().header("Range"), "bytes=" + std::to_string(kept) + "-");
 }
@@ -354,10 +407,23 @@ TEST_F(Download, NoFileGrowsPastFourGibibytes) {
   });
   FakeSleeper waits;
   SharedClient client(waits);
-  const Status status =
-      download_verified(client, kUrl, destination, digest, "sha1", kLargestDownload + 100, cancel, {});
+  const Status status = download_verified(client, wanted(kLargestDownload + 100, digest), cancel, {});
   EXPECT_EQ(status.error(), "Downloaded size exceeds metadata.");
   EXPECT_EQ(fs::file_size(part), almost);
+}
+
+TEST_F(Download, ASmallerCapStopsATransferOfUnknownSize) {
+  DownloadRequest capped = wanted(0, digest);
+  capped.size_cap = 4000;
+  FakeSleeper waits;
+  SharedClient client(waits);
+  EXPECT_EQ(download_verified(client, capped, cancel, {}).error(), "Downloaded size exceeds metadata.");
+  EXPECT_FALSE(fs::exists(destination));
+  EXPECT_LE(fs::file_size(part), 4000u);
+
+  capped.size_cap = 5000;
+  ASSERT_TRUE(download_verified(client, capped, cancel, {}).ok());
+  EXPECT_EQ(read_file(destination), *file);
 }
 
 }  // namespace

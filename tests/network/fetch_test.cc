@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -27,11 +28,16 @@ Reply with_header(Reply reply, std::string name, std::string value) {
   return reply;
 }
 
+// Limits far above what a loaded machine needs, for the cases where no time-out is meant.
+constexpr Timeouts kPatient{std::chrono::seconds(30), std::chrono::seconds(60)};
+// A response wait short enough for a test to outlast.
+constexpr Timeouts kImpatient{std::chrono::seconds(30), milliseconds(1000)};
+
 class Fetch : public ::testing::Test {
  protected:
   FakeServices services;
   FakeSleeper sleeper;
-  SharedClient shared{sleeper, Timeouts{std::chrono::seconds(5), milliseconds(1000)}};
+  SharedClient shared{sleeper, kPatient};
 };
 
 TEST_F(Fetch, GetSendsTheUserAgentAndTheHeadersInOrder) {
@@ -218,6 +224,67 @@ TEST_F(Fetch, BodyBounds) {
   }
 }
 
+TEST_F(Fetch, SendJsonAnswersEveryStatusWithItsHeadersAndBody) {
+  struct Case {
+    const char* name;
+    std::optional<Json> body;
+    std::vector<Reply> replies;
+    uint16_t status;
+    std::string reply_body;
+    size_t requests;
+  } cases[] = {
+      {"200", std::nullopt, {Reply::text(200, R"({"id":"a"})")}, 200, R"({"id":"a"})", 1},
+      {"a 404 is a status, not a message",
+       std::nullopt,
+       {Reply::text(404, "no such project")},
+       404,
+       "no such project",
+       1},
+      {"a 204 without a body", std::nullopt, {Reply::text(204, "")}, 204, "", 1},
+      {"503 retried like fetch_json", std::nullopt, {Reply::text(503, ""), Reply::text(200, "[]")}, 200, "[]", 2},
+      {"503 three times ends with the last status", std::nullopt, {Reply::text(503, "busy")}, 503, "busy", 3},
+      {"a POST is sent once", Json::object(), {Reply::text(503, "busy")}, 503, "busy", 1},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = "/v2/project/p" + std::to_string(++number);
+    std::vector<Reply> replies = c.replies;
+    for (Reply& reply : replies) reply.headers.emplace_back("X-Trace", "t-" + std::to_string(number));
+    services.on("api.modrinth.com", path, replies);
+    const Result<JsonReply> reply = send_json(shared, "https://api.modrinth.com" + path, c.body, {});
+    ASSERT_TRUE(reply.ok()) << reply.error();
+    EXPECT_EQ(reply->status, c.status);
+    EXPECT_EQ(reply->body, c.reply_body);
+    const auto trace =
+        std::find_if(reply->headers.begin(), reply->headers.end(), [](const Header& h) { return h.name == "X-Trace"; });
+    ASSERT_NE(trace, reply->headers.end());
+    EXPECT_EQ(trace->value, "t-" + std::to_string(number));
+    EXPECT_EQ(services.requests("api.modrinth.com", path).size(), c.requests);
+  }
+}
+
+TEST_F(Fetch, SendJsonFailsOnlyForTheRequestItself) {
+  EXPECT_EQ(send_json(shared, "https://evil.example/x", std::nullopt, {}).error(), kHostNotAllowed);
+  Reply cut = Reply::text(404, "{\"a\":");
+  cut.declared_length = 100;
+  services.on(kMojang, "/cut", {cut});
+  EXPECT_EQ(send_json(shared, std::string("https://") + kMojang + "/cut", std::nullopt, {}).error(),
+            "Transferred a partial file");
+  services.on(kMojang, "/large", {Reply::text(500, std::string(kMetadataLimit + 1, 'x'))});
+  EXPECT_EQ(send_json(shared, std::string("https://") + kMojang + "/large", std::nullopt, {}).error(),
+            kMetadataTooLarge);
+  services.on(kMojang, "/away", {Reply::redirect(302, "https://evil.example/")});
+  EXPECT_EQ(send_json(shared, std::string("https://") + kMojang + "/away", std::nullopt, {}).error(), kOffline);
+}
+
+TEST(ParseJsonBody, OneDocumentOrInvalidMetadata) {
+  EXPECT_EQ(*parse_json_body(R"({"a":[1]})"), Json::parse(R"({"a":[1]})"));
+  for (const char* text : {"", "{} {}", "<html>", "{\"a\":"}) {
+    EXPECT_EQ(parse_json_body(text).error(), "Invalid service metadata.") << text;
+  }
+}
+
 TEST_F(Fetch, RefusedUrlsSendNothing) {
   for (const char* url :
        {"http://piston-meta.mojang.com/mc/game/version_manifest_v2.json", "https://evil.example/x.json",
@@ -311,9 +378,10 @@ TEST_F(Fetch, RedirectsKeepTheMethodsOfHttp) {
 
 TEST_F(Fetch, TransportFailuresAreOfflineAndNotRetried) {
   Reply slow = Reply::text(200, "{}");
-  slow.delay = milliseconds(4000);
+  slow.delay = milliseconds(10'000);
   services.on(kMojang, kManifest, {slow});
-  const Result<Json> value = fetch_json(shared, kManifestUrl, std::nullopt, {});
+  SharedClient impatient(sleeper, kImpatient);
+  const Result<Json> value = fetch_json(impatient, kManifestUrl, std::nullopt, {});
   ASSERT_FALSE(value.ok());
   EXPECT_EQ(value.error(), kOffline);
   EXPECT_EQ(services.requests().size(), 1u);
@@ -363,9 +431,10 @@ TEST_F(Fetch, ChecksumTable) {
   EXPECT_EQ(services.requests().size(), std::size(cases));
   EXPECT_EQ(fetch_checksum(shared, "https://maven.example.org/a.jar.sha1").error(), "Host not allowed.");
   Reply slow = Reply::text(200, "abc");
-  slow.delay = milliseconds(4000);
+  slow.delay = milliseconds(10'000);
   services.on("maven.fabricmc.net", "/slow.sha1", {slow});
-  EXPECT_EQ(fetch_checksum(shared, "https://maven.fabricmc.net/slow.sha1").error(), "Network unavailable.");
+  SharedClient impatient(sleeper, kImpatient);
+  EXPECT_EQ(fetch_checksum(impatient, "https://maven.fabricmc.net/slow.sha1").error(), "Network unavailable.");
 }
 
 TEST_F(Fetch, ContentLengthCountsOnlyFromA2xxAnswer) {

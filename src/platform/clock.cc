@@ -1,0 +1,7 @@
+#include "platform/clock.h"
+
+namespace tolm::platform {
+
+Clock::~Clock() = default;
+
+}  // namespace tolm::platform
