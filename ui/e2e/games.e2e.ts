@@ -86,6 +86,38 @@ describe('the create-game sheet', () => {
     expect(problems).toEqual(NO_PROBLEMS);
   });
 
+  it('falls back to Vanilla for a version without Fabric, keeps a typed name, and moves through the list by keyboard', async () => {
+    const { page, mock } = await desktop({ replies: { fabric: { ok: FABRIC_BUILDS }, quilt: { ok: [] }, plan: { ok: PLAN } } });
+    const sheet = await openCreateSheet(page);
+    const types = sheet.getByRole('radiogroup', { name: 'Game type' });
+    const name = sheet.getByRole('textbox', { name: 'Game name' });
+    await expect.poll(() => types.getByRole('radio', { name: /^Fabric/ }).isEnabled()).toBe(true);
+    await types.getByRole('radio', { name: /^Fabric/ }).click();
+
+    await mock.setReply('fabric', { ok: [] });
+    await sheet.locator('[data-version="1.12.2"]').first().click();
+    await expect.poll(() => types.getByRole('radio', { name: /^Fabric/ }).textContent()).toBe('FabricNot available for 1.12.2');
+    expect(await types.getByRole('radio', { name: /^Fabric/ }).isDisabled()).toBe(true);
+    expect(await types.getByRole('radio', { name: /^Vanilla/ }).getAttribute('aria-checked')).toBe('true');
+    expect(await name.inputValue()).toBe('Vanilla 1.12.2');
+
+    await name.fill('   ');
+    expect(await sheet.getByRole('button', { name: 'Review install' }).isDisabled()).toBe(true);
+    await name.fill('Old times');
+    await sheet.locator('[data-version="1.12.2"][tabindex="0"]').focus();
+    await page.keyboard.press('End');
+    await expect.poll(() => sheet.locator('.version-row[aria-selected="true"] .version-id').first().textContent()).toBe('1.8.9');
+    await page.keyboard.press('Home');
+    await expect.poll(() => sheet.locator('.version-row[aria-selected="true"] .version-id').first().textContent()).toBe('1.21.4');
+    await page.keyboard.press('ArrowDown');
+    await expect.poll(() => sheet.locator('.version-row[aria-selected="true"] .version-id').first().textContent()).toBe('1.20.1');
+    expect(await name.inputValue()).toBe('Old times');
+
+    await sheet.getByRole('button', { name: 'Review install' }).click();
+    await page.getByRole('dialog', { name: 'Review before installing' }).getByText('Old times').waitFor();
+    expect((await argsOf(mock, 'plan')).at(-1)).toEqual({ version: '1.20.1', loader: null });
+  });
+
   it('cannot install a plan that needs more space than is free', async () => {
     const { page, mock } = await desktop({ replies: { fabric: { ok: [] }, quilt: { ok: [] }, plan: { ok: { ...PLAN, disk: 2_000_000_000, free: 1_000_000_000 } } } });
     const sheet = await openCreateSheet(page);
