@@ -54,6 +54,23 @@ export function operationRecord(change: Record<string, unknown>) {
   return { id: 'op-1', gameId: GAME_A.id, phase: 'downloading', message: '', done: 0, total: 0, files: 0, speed: 0, error: null, ...change };
 }
 
+/** The version catalog, newest first, as `versions` answers it. */
+export function versionsRecord() {
+  const row = (id: string, type: string, fabric: boolean, quilt: boolean) => ({ fabric, id, quilt, releaseTime: '2024-12-03T10:12:57+00:00', type });
+  return {
+    fabricGames: ['1.21.4', '1.20.1', '24w14a'],
+    latest: { release: '1.21.4', snapshot: '24w14a' },
+    quiltGames: ['1.21.4'],
+    versions: [
+      row('24w14a', 'snapshot', true, false),
+      row('1.21.4', 'release', true, true),
+      row('1.20.1', 'release', true, false),
+      row('1.12.2', 'release', false, false),
+      row('1.8.9', 'release', false, false),
+    ],
+  };
+}
+
 /** The replies a quiet desktop session gives. */
 export function baseReplies() {
   return {
@@ -67,5 +84,8 @@ export function baseReplies() {
     setCloseToTray: { ok: true },
     trayStatus: { ok: true },
     newsFeed: { ok: { cached: false, fetchedAt: '2025-06-15T12:00:00+00:00', items: [] } },
+    versions: { ok: versionsRecord() },
+    content: { ok: [] },
+    log: { ok: '' },
   };
 }

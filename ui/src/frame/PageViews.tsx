@@ -4,6 +4,8 @@
  * their first visit and then stay alive, hidden while another page shows.
  */
 import { CircleHelp } from 'lucide-react';
+import { HomePlayArea } from '../games/HomePage';
+import { LibraryPage } from '../games/LibraryPage';
 import { SettingsPage } from '../settings/SettingsPage';
 import { usePageState } from '../state/store';
 import { DownloadsPage } from './DownloadsPage';
@@ -59,7 +61,7 @@ function HomePage() {
   return (
     <div className="page">
       {!controller.desktop && <p className="preview-strip">{PREVIEW_STRIP}</p>}
-      <h1>TOLM</h1>
+      <HomePlayArea />
     </div>
   );
 }
@@ -69,6 +71,8 @@ function PageView({ id }: { id: string }) {
   switch (page.id) {
     case 'home':
       return <HomePage />;
+    case 'library':
+      return <LibraryPage />;
     case 'downloads':
       return <DownloadsPage />;
     case 'settings':

@@ -3,6 +3,7 @@
  * program open as an empty sheet with their title, so every way in already
  * leads somewhere without showing anything it cannot do yet.
  */
+import { CreateGameHost, StopSheet } from '../games/GameSheets';
 import { GameDetailsDrawer } from '../settings/GameDetailsDrawer';
 import { CleanCacheSheet, DeleteGameSheet, MigrateSheet } from '../settings/SettingsSheets';
 import { usePageState } from '../state/store';
@@ -35,6 +36,10 @@ export function SheetHost() {
       return null;
     case 'palette':
       return <Palette key={sheet} />;
+    case 'install':
+      return <CreateGameHost key={sheet} />;
+    case 'stop':
+      return <StopSheet key={sheet} />;
     case 'details':
       return <GameDetailsDrawer key={sheet} />;
     case 'delete':

@@ -9,8 +9,8 @@ import type { PageController } from '../page/controller';
 import type { Prefs } from '../platform/prefs';
 import { LOCAL_PREFS, writePref } from '../settings/local-prefs';
 import type { SoundName } from '../sound/voices';
-import { isGameActive } from '../state/operation';
-import { isGameRunning, selectedAccountOf, selectedGameOf } from '../state/snapshot';
+import { playStep, type PlayStep } from '../games/game-state';
+import { selectedGameOf, type Game } from '../state/snapshot';
 import type { PageStore } from '../state/store';
 import { pageFor } from './pages';
 import type { PaletteAction, PaletteEntry } from './palette';
@@ -130,26 +130,52 @@ export class FrameController {
   // The Play action.
 
   primaryAction(): void {
-    const { store, controller, playSound } = this.deps;
-    const state = store.get();
-    const { snapshot } = state;
+    const { snapshot } = this.deps.store.get();
     const game = selectedGameOf(snapshot);
-    if (!game) return this.openSheet('install');
-    if (isGameRunning(snapshot, game.id)) return this.openSheet('stop');
-    if (isGameActive(snapshot.operation, game.id)) return;
-    if (!game.installed) {
-      void controller.runOp('install', { id: game.id });
-      return;
+    this.play(game, playStep(snapshot, game, 'home'));
+  }
+
+  /** Play on a game of a list (Library, Recent games): selects it first, then any busy operation holds it back. */
+  async playListed(id: string): Promise<void> {
+    if (!(await this.ensureSelected(id))) return;
+    const { snapshot } = this.deps.store.get();
+    const game = snapshot.data.games.find((item) => item.id === id) ?? null;
+    if (game) this.play(game, playStep(snapshot, game, 'list'));
+  }
+
+  /** Selects the game unless it is selected; false when the selection failed (the banner has the message). */
+  async ensureSelected(id: string): Promise<boolean> {
+    if (selectedGameOf(this.deps.store.get().snapshot)?.id === id) return true;
+    return (await this.deps.controller.runOp('selectGame', { id })) !== undefined;
+  }
+
+  private play(game: Game | null, step: PlayStep): void {
+    const { store, controller, playSound } = this.deps;
+    switch (step) {
+      case 'create':
+        return this.openSheet('install');
+      case 'stop':
+        return this.openSheet('stop');
+      case 'wait':
+        return;
+      case 'accounts':
+        return this.openSheet('accounts');
+      case 'install':
+        if (game) void controller.runOp('install', { id: game.id });
+        return;
+      case 'launch': {
+        if (!game) return;
+        controller.clearBanner();
+        if (store.get().crashCard?.gameId === game.id) {
+          controller.callOp('dismissCrash', { id: game.id }).catch(() => {});
+          store.update({ crashCard: null, crashGame: null });
+        }
+        playSound('launch');
+        store.update({ launchSignal: store.get().launchSignal + 1 });
+        void controller.runOp('launch', { id: game.id });
+        return;
+      }
     }
-    if (!selectedAccountOf(snapshot)) return this.openSheet('accounts');
-    controller.clearBanner();
-    if (state.crashCard?.gameId === game.id) {
-      controller.callOp('dismissCrash', { id: game.id }).catch(() => {});
-      store.update({ crashCard: null, crashGame: null });
-    }
-    playSound('launch');
-    store.update({ launchSignal: store.get().launchSignal + 1 });
-    void controller.runOp('launch', { id: game.id });
   }
 
   // Games by position.

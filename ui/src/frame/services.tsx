@@ -4,6 +4,7 @@ import type { MotionController } from '../motion/motion';
 import type { PageChangeRunner } from '../motion/page-change';
 import type { PageController } from '../page/controller';
 import type { Platform } from '../platform/platform';
+import type { Prefs } from '../platform/prefs';
 import type { LocalSettings } from '../settings/local-settings';
 import type { SoundName } from '../sound/voices';
 import type { PageStore } from '../state/store';
@@ -22,6 +23,8 @@ export interface PageServices {
   controller: PageController;
   frame: FrameController;
   settings: LocalSettings;
+  /** The page's local storage, read and written through settings/local-prefs.ts. */
+  prefs: Prefs;
   /** The window and dialog commands; every op goes through the controller. */
   platform: Platform;
   motion: MotionController;

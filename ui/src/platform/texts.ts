@@ -5,18 +5,22 @@
 interface PlatformTexts {
   systemReducedMotion: string;
   performanceHeading: string;
+  /** The create sheet's warning above the recommended memory. */
+  memoryWarning: string;
 }
 
 export const WINDOWS_TEXTS: PlatformTexts = {
   systemReducedMotion:
     'Windows reduced motion is enabled. Turn it off in Windows Accessibility → Visual effects to see full transitions.',
   performanceHeading: 'Tuned for your PC & Windows.',
+  memoryWarning: 'Leave memory for Windows. Oversized heap can lengthen GC pause times.',
 };
 
 export const LINUX_TEXTS: PlatformTexts = {
   systemReducedMotion:
     'System reduced motion is enabled. Turn it off in your desktop’s Accessibility settings to see full transitions.',
   performanceHeading: 'Tuned for your PC & Linux.',
+  memoryWarning: 'Leave memory for the system. Oversized heap can lengthen GC pause times.',
 };
 
 export const PLATFORM_TEXTS: PlatformTexts = LINUX_TEXTS;

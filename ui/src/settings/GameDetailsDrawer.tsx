@@ -9,6 +9,7 @@ import { EmptyNote, Slider } from '../frame/controls';
 import { useServices } from '../frame/services';
 import { Drawer } from '../frame/Sheet';
 import { loaderWord } from '../frame/tray-status';
+import { DetailsHeader, GameOverview, LaunchSettings, LogsTab } from '../games/DetailsParts';
 import { formatPlayTime, formatTimeSince } from '../format';
 import { isBusy } from '../state/operation';
 import { isGameRunning, selectedGameOf, type Game } from '../state/snapshot';
@@ -49,11 +50,11 @@ function OverviewTab({ game }: { game: Game }) {
   const { frame } = useServices();
   const { running, busy } = useGameLocks(game);
   return (
-    <div className="button-row">
+    <GameOverview game={game}>
       <button type="button" className="danger" disabled={running || busy} onClick={() => frame.openSheet('delete')}>
         Delete game
       </button>
-    </div>
+    </GameOverview>
   );
 }
 
@@ -67,11 +68,14 @@ function PerformanceTab({ game }: { game: Game }) {
     if (reply !== undefined) controller.showToast(`${game.name}: memory set to ${gb(recommended)} GB and extra Java options cleared.`);
   };
   return (
-    <div className="button-row">
-      <button type="button" disabled={running || busy} onClick={() => void reset()}>
-        Reset memory and Java options to recommended
-      </button>
-    </div>
+    <>
+      <LaunchSettings game={game} />
+      <div className="button-row">
+        <button type="button" disabled={running || busy} onClick={() => void reset()}>
+          Reset memory and Java options to recommended
+        </button>
+      </div>
+    </>
   );
 }
 
@@ -198,6 +202,8 @@ function TabContent({ tab, game }: { tab: string; game: Game }) {
       return <SettingsTab key={game.id} game={game} />;
     case 'tuned':
       return <PerformanceTab game={game} />;
+    case 'logs':
+      return <LogsTab key={game.id} game={game} />;
     default:
       return null;
   }
@@ -224,6 +230,7 @@ export function GameDetailsDrawer() {
         </>
       }
     >
+      <DetailsHeader game={game} />
       <div className="tabs" role="tablist" aria-label="Game details">
         {DETAILS_TABS.map((item) => (
           <button

@@ -6,6 +6,7 @@
  */
 import { useEffect, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { flushSync } from 'react-dom';
+import { GameCheck } from '../games/GameCheck';
 import { Card, Chip, Dropdown, Segmented, Slider, Switch } from '../frame/controls';
 import { focusFirstHeading } from '../frame/focus';
 import { useServices } from '../frame/services';
@@ -362,6 +363,7 @@ function AboutSection() {
     <>
       <SectionHead title="About TOLM" />
       <p className="setting-note">{`TOLM ${version}`}</p>
+      <GameCheck />
     </>
   );
 }

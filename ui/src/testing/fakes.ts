@@ -181,6 +181,7 @@ export function testServices(bridge: TolmBridge | null = null, prefs: Prefs = me
     controller,
     frame,
     settings,
+    prefs,
     platform,
     motion: new MotionController(staticMotionEnv(prefs), false),
     pageChange: null,

@@ -1,0 +1,450 @@
+/**
+ * The create-game sheet: choose a version, a game type with its loader build,
+ * a name and the memory; review the install plan; create the game. The sheet
+ * only asks the native side for the catalog and the plan, and creates the
+ * game; what happens once the game exists is the caller's `onCreated`.
+ */
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { Card, Dropdown, Segmented, Slider, Switch } from '../frame/controls';
+import { moveListFocus } from '../frame/focus';
+import { useServices } from '../frame/services';
+import { Sheet } from '../frame/Sheet';
+import { formatBytes } from '../format';
+import { PLATFORM_TEXTS } from '../platform/texts';
+import type { Game, Snapshot } from '../state/snapshot';
+import {
+  defaultGameName,
+  initialChoice,
+  lacksSpace,
+  loaderArgument,
+  loaderFootnote,
+  memoryRange,
+  nameToCreate,
+  readCatalog,
+  readLoaderBuilds,
+  readPlan,
+  reviewLoader,
+  TYPE_WORDS,
+  versionGroups,
+  versionRange,
+  visibleRows,
+  type GameType,
+  type LoaderBuild,
+  type PlanReply,
+  type VersionFilter,
+  type VersionRow,
+} from './create-game';
+import { Facts } from './Facts';
+import { formatMemory, guessJavaMajor, versionTypeLabel } from './format-game';
+import './games.css';
+
+export interface ReportTarget {
+  version: string;
+  loader: string | null;
+  memory: number;
+}
+
+export interface CreateGameSheetProps {
+  snapshot: Snapshot;
+  initialLoader?: 'fabric' | 'quilt' | null;
+  initialVersion?: string | null;
+  /** The game exists; the sheet has nothing more to do. */
+  onCreated(game: Game): void;
+  onImport(): void;
+  onReport(target: ReportTarget): void;
+  /** A failure for the page's banner. */
+  onError(message: string): void;
+}
+
+const FILTERS: ReadonlyArray<{ value: VersionFilter; label: string }> = [
+  { value: 'all', label: 'All' },
+  { value: 'release', label: 'Releases' },
+  { value: 'snapshot', label: 'Snapshots' },
+  { value: 'fabric', label: 'Fabric' },
+  { value: 'quilt', label: 'Quilt' },
+];
+
+const TYPES: ReadonlyArray<{ value: GameType; note: string }> = [
+  { value: 'vanilla', note: 'The game as Mojang ships it' },
+  { value: 'fabric', note: 'Mods, shaders and performance' },
+  { value: 'quilt', note: 'Runs Quilt and most Fabric mods' },
+];
+
+const STEPS = ['Choose', 'Review', 'Install'];
+const TITLES = ['Create a game', 'Review before installing', 'Installing'];
+
+const messageOf = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
+const wholeGb = (mb: number) => `${Math.floor(mb / 1024)} GB`;
+
+function VersionList({
+  rows,
+  loading,
+  chosen,
+  showSnapshots,
+  filter,
+  search,
+  onChoose,
+}: {
+  rows: readonly VersionRow[];
+  loading: boolean;
+  chosen: string;
+  showSnapshots: boolean;
+  filter: VersionFilter;
+  search: string;
+  onChoose(id: string): void;
+}) {
+  if (loading) return <p className="version-loading">Connecting to the official catalog…</p>;
+  const view = { showSnapshots, filter, search };
+  const groups = versionGroups(visibleRows(rows, view), view);
+  const flat = groups.flatMap((group) => group.rows);
+  // One row takes Tab: the chosen one where it first appears, else the first row.
+  const tabStop = flat.some((row) => row.id === chosen) ? chosen : (flat[0]?.id ?? '');
+  let tabTaken = false;
+  return (
+    <div className="version-list" role="listbox" aria-label="Minecraft versions" onKeyDown={(event) => moveListFocus(event, '[role="option"]')}>
+      {groups.map((group) => (
+        <div key={group.label} role="group" aria-label={group.label} className="version-group">
+          <p className="version-group-label" aria-hidden="true">
+            {group.label}
+          </p>
+          {group.rows.map((row) => {
+            const stop = !tabTaken && row.id === tabStop;
+            if (stop) tabTaken = true;
+            return (
+              <div
+                key={`${group.label}:${row.id}`}
+                role="option"
+                aria-selected={row.id === chosen}
+                tabIndex={stop ? 0 : -1}
+                className="version-row"
+                data-version={row.id}
+                onFocus={() => onChoose(row.id)}
+                onClick={() => onChoose(row.id)}
+              >
+                <span className="version-id">{row.id}</span>
+                <span className="version-marks">
+                  <span className="mark">Vanilla</span>
+                  {row.fabric && <span className="mark mark-fabric">Fabric available</span>}
+                  {row.quilt && <span className="mark mark-quilt">Quilt available</span>}
+                </span>
+                <span className="version-type">{versionTypeLabel(row.type)}</span>
+              </div>
+            );
+          })}
+        </div>
+      ))}
+    </div>
+  );
+}
+
+export function CreateGameSheet({ snapshot, initialLoader = null, initialVersion = null, onCreated, onImport, onReport, onError }: CreateGameSheetProps) {
+  const { controller } = useServices();
+  const range = memoryRange(snapshot.ramMB);
+  const [rows, setRows] = useState<VersionRow[]>([]);
+  const [version, setVersion] = useState('');
+  const [search, setSearch] = useState('');
+  const [filter, setFilter] = useState<VersionFilter>('all');
+  const [name, setName] = useState('');
+  const [nameEdited, setNameEdited] = useState(false);
+  const [fabricBuilds, setFabricBuilds] = useState<LoaderBuild[]>([]);
+  const [quiltBuilds, setQuiltBuilds] = useState<LoaderBuild[]>([]);
+  const [type, setType] = useState<GameType>(initialLoader ?? 'vanilla');
+  const [build, setBuild] = useState('');
+  const [memory, setMemory] = useState(range.recommended);
+  const [plan, setPlan] = useState<PlanReply | null>(null);
+  const [busy, setBusy] = useState(false);
+  const [loading, setLoading] = useState(true);
+  const [showSnapshots, setShowSnapshots] = useState(snapshot.data.preferences.snapshots);
+  const [step, setStep] = useState(0);
+  const [error, setError] = useState('');
+  const chosenVersion = useRef('');
+
+  const builds = type === 'fabric' ? fabricBuilds : type === 'quilt' ? quiltBuilds : [];
+  const loader = loaderArgument(type, build, builds);
+  const shownName = nameEdited ? name : version ? defaultGameName(type, version) : '';
+  const java = guessJavaMajor(version);
+  const chosenRow = rows.find((row) => row.id === version);
+
+  const loadVersions = useCallback(() => {
+    setLoading(true);
+    setError('');
+    controller.callOp('versions').then(
+      (reply) => {
+        const catalog = readCatalog(reply);
+        setRows(catalog.rows);
+        setVersion(initialChoice(catalog, initialVersion));
+        setLoading(false);
+      },
+      (failure: unknown) => {
+        setError(messageOf(failure));
+        setLoading(false);
+      },
+    );
+  }, [controller, initialVersion]);
+
+  useEffect(loadVersions, [loadVersions]);
+
+  // Each change of the version asks for both loader lists; answers for a version no longer chosen are dropped.
+  useEffect(() => {
+    chosenVersion.current = version;
+    setPlan(null);
+    setBuild('');
+    setFabricBuilds([]);
+    setQuiltBuilds([]);
+    if (!version) return;
+    const ask = (kind: 'fabric' | 'quilt', store: (list: LoaderBuild[]) => void) => {
+      const arrive = (list: LoaderBuild[]) => {
+        if (chosenVersion.current !== version) return;
+        store(list);
+        if (list.length === 0) setType((current) => (current === kind ? 'vanilla' : current));
+      };
+      controller.callOp(kind, { version }).then(
+        (reply) => arrive(readLoaderBuilds(reply)),
+        () => arrive([]),
+      );
+    };
+    ask('fabric', setFabricBuilds);
+    ask('quilt', setQuiltBuilds);
+  }, [controller, version]);
+
+  const chooseType = (next: GameType) => {
+    setType(next);
+    const list = next === 'fabric' ? fabricBuilds : next === 'quilt' ? quiltBuilds : [];
+    setBuild(list[0]?.version ?? '');
+  };
+
+  const review = async () => {
+    setBusy(true);
+    setError('');
+    try {
+      setPlan(readPlan(await controller.callOp('plan', { version, loader })));
+      setStep(1);
+    } catch (failure) {
+      setError(messageOf(failure));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const install = async () => {
+    setBusy(true);
+    setStep(2);
+    try {
+      const game = (await controller.callOp('createGame', { name: nameToCreate(shownName, version), version, loader, memory })) as Game;
+      onCreated(game);
+    } catch (failure) {
+      onError(messageOf(failure));
+      setStep(1);
+      setBusy(false);
+    }
+  };
+
+  const failure = error && (
+    <div className="sheet-failure" role="alert">
+      <p className="sheet-failure-message">{error}</p>
+      <div className="button-row">
+        <button type="button" onClick={loadVersions}>
+          Retry
+        </button>
+        <button
+          type="button"
+          onClick={() => {
+            onError(error);
+            onReport({ version, loader, memory });
+          }}
+        >
+          Report this
+        </button>
+      </div>
+    </div>
+  );
+
+  return (
+    <Sheet label={TITLES[step] ?? ''} title={TITLES[step]} eyebrow="New game" size="full">
+      <div className="create-game">
+        <ol className="stepper" aria-label={`Step ${step + 1} of 3`}>
+          {STEPS.map((label, index) => (
+            <li key={label} className="stepper-step" aria-current={index === step ? 'step' : undefined}>
+              <span className="stepper-number">{index + 1}</span> {label}
+            </li>
+          ))}
+        </ol>
+        <div className="stepper-bar" aria-hidden="true">
+          <span className="stepper-fill" style={{ width: `${((step + 1) / 3) * 100}%` }} />
+        </div>
+        {failure}
+
+        {step === 0 && (
+          <div className="create-choose">
+            <p className="page-lead">A separate home for every version, mod list, and adventure. Official files only.</p>
+            <label className="field">
+              <span className="field-label">Game name</span>
+              <input
+                type="text"
+                maxLength={64}
+                placeholder="e.g. Vanilla 1.21.4"
+                value={shownName}
+                onChange={(event) => {
+                  setName(event.currentTarget.value);
+                  setNameEdited(true);
+                }}
+              />
+            </label>
+
+            <div className="create-columns">
+              <section className="create-versions" aria-label="Minecraft version">
+                <div className="version-head">
+                  <h3 className="field-label">{versionRange(rows)}</h3>
+                  <span className="switch-label">
+                    <Switch label="Snapshots" checked={showSnapshots} onChange={setShowSnapshots} />
+                    <span aria-hidden="true">Snapshots</span>
+                  </span>
+                </div>
+                <Segmented
+                  name="Version filter"
+                  options={FILTERS}
+                  value={filter}
+                  onChange={(value) => {
+                    setFilter(value);
+                    if (value === 'snapshot') setShowSnapshots(true);
+                  }}
+                />
+                <input
+                  type="search"
+                  data-autofocus=""
+                  aria-label="Search version"
+                  placeholder="Search version (e.g. 1.8.9, 1.20.1, legacy, fabric)"
+                  value={search}
+                  onChange={(event) => setSearch(event.currentTarget.value)}
+                />
+                <VersionList
+                  rows={rows}
+                  loading={loading}
+                  chosen={version}
+                  showSnapshots={showSnapshots}
+                  filter={filter}
+                  search={search}
+                  onChoose={(id) => {
+                    if (id !== chosenVersion.current) setVersion(id);
+                  }}
+                />
+              </section>
+
+              <Card className="create-summary">
+                <p className="summary-version">
+                  <strong>{version || '26.3'}</strong> <span className="chip">{chosenRow?.type === 'snapshot' ? 'Snapshot' : 'Release'}</span>
+                </p>
+                <div className="field">
+                  <span className="field-label">Game type</span>
+                  <div className="type-cards" role="radiogroup" aria-label="Game type">
+                    {TYPES.map((item) => {
+                      const list = item.value === 'fabric' ? fabricBuilds : item.value === 'quilt' ? quiltBuilds : null;
+                      const unavailable = list !== null && list.length === 0;
+                      return (
+                        <button
+                          key={item.value}
+                          type="button"
+                          role="radio"
+                          aria-checked={type === item.value}
+                          disabled={unavailable}
+                          className="type-card"
+                          onClick={() => chooseType(item.value)}
+                        >
+                          <span className="type-card-title">{TYPE_WORDS[item.value]}</span>
+                          <span className="type-card-note">{unavailable ? `Not available for ${version}` : item.note}</span>
+                        </button>
+                      );
+                    })}
+                  </div>
+                </div>
+                {type !== 'vanilla' && builds.length > 0 && (
+                  <div className="field">
+                    <span className="field-label">{`${TYPE_WORDS[type]} loader build`}</span>
+                    <Dropdown
+                      label={`${TYPE_WORDS[type]} loader build`}
+                      options={builds.map((item) => ({ value: item.version, label: `${item.version} · ${item.stable ? 'stable' : 'experimental'}` }))}
+                      value={build || (builds[0]?.version ?? '')}
+                      onChange={setBuild}
+                    />
+                  </div>
+                )}
+                <p className="setting-note">{loaderFootnote(type, build)}</p>
+
+                <div className="field">
+                  <span className="field-label">{`Memory · ${formatMemory(memory)}`}</span>
+                  <Slider
+                    label="Memory"
+                    min={range.min}
+                    max={range.max}
+                    step={512}
+                    value={memory}
+                    recommended={range.recommended}
+                    ends={[wholeGb(range.min), wholeGb(range.max)]}
+                    onChange={setMemory}
+                  />
+                  {memory > range.recommended && <p className="warning">{PLATFORM_TEXTS.memoryWarning}</p>}
+                </div>
+
+                <Facts
+                  rows={[
+                    ['Managed Java', java === null ? 'Chosen at review' : `Java ${java}`],
+                    ['Download', 'about 450 MB'],
+                    ['Disk space', 'about 1.2 GB'],
+                  ]}
+                />
+              </Card>
+            </div>
+
+            <div className="button-row create-actions">
+              <button type="button" onClick={onImport}>
+                Import from another launcher
+              </button>
+              <button type="button" className="primary" disabled={!version || shownName.trim() === '' || busy} onClick={() => void review()}>
+                {busy ? 'Checking official files…' : 'Review install'}
+              </button>
+            </div>
+            <p className="setting-note">Only official metadata is fetched for review. Game files download after you press Install.</p>
+          </div>
+        )}
+
+        {step === 1 && plan && (
+          <div className="create-review">
+            <p className="review-name">
+              <strong>{shownName}</strong> <span className="chip">READY FOR REVIEW</span>
+            </p>
+            <p className="review-version">{`${version} · ${reviewLoader(loader)}`}</p>
+            <Facts
+              className="review-facts"
+              rows={[
+                ['Download estimate', formatBytes(plan.bytes)],
+                ['Working space needed', formatBytes(plan.disk)],
+                ['Available storage', formatBytes(plan.free)],
+                ['Managed Java Runtime', `Eclipse Temurin ${plan.java} · x64`],
+                ['Memory heap (-Xms = -Xmx)', `${formatMemory(memory)} fixed`],
+                ['Files to verify', plan.files.toLocaleString()],
+              ]}
+            />
+            <p className="notice">Official game files. Verified checksums. Your other games and worlds stay isolated.</p>
+            {lacksSpace(plan) && <p className="warning">Not enough free space. Free up storage before installing.</p>}
+            <div className="button-row create-actions">
+              <button type="button" onClick={() => setStep(0)}>
+                Back to configuration
+              </button>
+              <button type="button" className="primary" disabled={busy || lacksSpace(plan)} onClick={() => void install()}>
+                {busy ? 'Creating…' : 'Install now'}
+              </button>
+            </div>
+          </div>
+        )}
+
+        {step === 2 && (
+          <div className="create-installing">
+            <p className="installing-title">Setting up your game…</p>
+            <p>Allocating space, configuring managed runtime, and preparing sandbox.</p>
+            <p className="setting-note">You can keep using TOLM while the download finishes.</p>
+          </div>
+        )}
+      </div>
+    </Sheet>
+  );
+}

@@ -1,0 +1,297 @@
+/**
+ * Home's play area: the selected game with its banner, picker, status, facts,
+ * progress and buttons; the welcome for an empty library; and the recent
+ * games below. Everything shown comes from the snapshot and the tracker.
+ */
+import { useEffect, useRef, useState } from 'react';
+import { ChevronDown } from 'lucide-react';
+import { Card } from '../frame/controls';
+import { moveListFocus } from '../frame/focus';
+import { useServices } from '../frame/services';
+import { formatTimeSince } from '../format';
+import { LOCAL_PREFS, readPref } from '../settings/local-prefs';
+import { isBusy, isGameActive } from '../state/operation';
+import { isGameRunning, selectedAccountOf, selectedGameOf, type Game } from '../state/snapshot';
+import { usePageState } from '../state/store';
+import { failedFor, gameStatus, homeProgress, listPlayWord, playWord, recentGames, recentLine, recentOrder } from './game-state';
+import { formatMemory, guessJavaMajor, loaderAndVersion, loaderLabel } from './format-game';
+import { Landscape } from './Landscape';
+import './games.css';
+
+function HomeBanner({ game }: { game: Game }) {
+  const { prefs } = useServices();
+  const picture = readPref(prefs, LOCAL_PREFS.homeScene) === 'custom' ? readPref(prefs, LOCAL_PREFS.homeImage) : null;
+  return (
+    <div className="home-banner">
+      {picture ? <img className="home-picture" src={picture} alt="" /> : <Landscape seed={game.id} prefs={prefs} />}
+    </div>
+  );
+}
+
+/** The selected game's name, opening a menu of every game and "Create a game". */
+function GamePicker({ game }: { game: Game }) {
+  const { store, frame } = useServices();
+  const games = usePageState(store, (state) => state.snapshot.data.games);
+  const [open, setOpen] = useState(false);
+  const root = useRef<HTMLDivElement>(null);
+  const trigger = useRef<HTMLButtonElement>(null);
+
+  useEffect(() => {
+    if (!open) return;
+    root.current?.querySelector<HTMLElement>('[role="menuitem"]')?.focus();
+    const onPress = (event: PointerEvent) => {
+      if (!root.current?.contains(event.target as Node)) setOpen(false);
+    };
+    document.addEventListener('pointerdown', onPress);
+    return () => document.removeEventListener('pointerdown', onPress);
+  }, [open]);
+
+  const close = () => {
+    setOpen(false);
+    trigger.current?.focus();
+  };
+
+  return (
+    <div className="game-picker" ref={root}>
+      <button
+        ref={trigger}
+        type="button"
+        className="game-picker-button"
+        aria-haspopup="menu"
+        aria-expanded={open}
+        aria-label={`${game.name}: choose a game`}
+        onClick={() => setOpen(!open)}
+      >
+        <span className="game-picker-name">{game.name}</span>
+        <ChevronDown size={20} aria-hidden="true" />
+      </button>
+      {open && (
+        <div
+          className="game-menu"
+          role="menu"
+          aria-label="Your games"
+          onKeyDown={(event) => {
+            if (event.key === 'Escape') {
+              event.stopPropagation();
+              close();
+              return;
+            }
+            moveListFocus(event, '[role="menuitem"]');
+          }}
+        >
+          {recentOrder(games).map((item) => (
+            <button
+              key={item.id}
+              type="button"
+              role="menuitem"
+              className="game-menu-item"
+              aria-current={item.id === game.id ? 'true' : undefined}
+              onClick={() => {
+                close();
+                void frame.ensureSelected(item.id);
+              }}
+            >
+              <span className="game-menu-name">{item.name}</span>
+              <span className="game-menu-detail">{`${loaderLabel(item.loader)} · ${item.version}`}</span>
+            </button>
+          ))}
+          <button
+            type="button"
+            role="menuitem"
+            className="game-menu-item game-menu-create"
+            onClick={() => {
+              setOpen(false);
+              frame.openSheet('install');
+            }}
+          >
+            Create a game
+          </button>
+        </div>
+      )}
+    </div>
+  );
+}
+
+function CrashSummary({ diagnosis }: { diagnosis: unknown }) {
+  const finding = (typeof diagnosis === 'object' && diagnosis !== null ? diagnosis : {}) as { title?: unknown; summary?: unknown };
+  return (
+    <Card className="crash-card">
+      {typeof finding.title === 'string' && <p className="crash-title">{finding.title}</p>}
+      {typeof finding.summary === 'string' && <p className="crash-summary">{finding.summary}</p>}
+    </Card>
+  );
+}
+
+function Progress({ fraction, label }: { fraction: number | null; label: string }) {
+  return fraction === null ? (
+    <div className="progress progress-indeterminate" role="progressbar" aria-label={label} />
+  ) : (
+    <progress className="progress" aria-label={label} max={1} value={fraction} />
+  );
+}
+
+function SelectedGame({ game }: { game: Game }) {
+  const { store, controller, frame } = useServices();
+  const snapshot = usePageState(store, (state) => state.snapshot);
+  const bps = usePageState(store, (state) => state.tracker.rate?.bps ?? null);
+  const crashCard = usePageState(store, (state) => state.crashCard);
+  const { operation } = snapshot;
+  const running = isGameRunning(snapshot, game.id);
+  const active = isGameActive(operation, game.id);
+  const launching = active && operation?.phase === 'launching';
+  const failed = failedFor(operation, game.id) && !isBusy(operation);
+  const account = selectedAccountOf(snapshot);
+  const java = guessJavaMajor(game.version);
+  const facts = [
+    loaderAndVersion(game.loader, game.version),
+    java === null ? '' : `Java ${java}`,
+    `${formatMemory(game.memory)} memory`,
+    game.lastPlayed ? `Played ${formatTimeSince(game.lastPlayed)}` : '',
+  ].filter((fact) => fact !== '');
+  const progress = active && !launching && operation ? homeProgress(operation, bps) : null;
+
+  return (
+    <section className="home-game" aria-label="Selected game" data-tour="launch">
+      <HomeBanner game={game} />
+      <div className="home-game-body">
+        <GamePicker game={game} />
+        <p className="home-status">{gameStatus(snapshot, game)}</p>
+        <ul className="home-facts">
+          {facts.map((fact) => (
+            <li key={fact} className="chip">
+              {fact}
+            </li>
+          ))}
+        </ul>
+        {crashCard?.gameId === game.id && !running && !active && <CrashSummary diagnosis={crashCard.diagnosis} />}
+        {progress && (
+          <div className="home-progress">
+            <Progress fraction={progress.fraction} label="Game progress" />
+            <div className="home-progress-figures">
+              <span className="home-progress-text">{progress.text}</span>
+              <span className="home-progress-pace">{progress.pace}</span>
+            </div>
+          </div>
+        )}
+        {failed && operation?.error && <p className="home-error">{operation.error}</p>}
+        <div className="button-row home-buttons">
+          {active ? (
+            launching ? (
+              <button type="button" className="primary play-button" disabled>
+                Starting…
+              </button>
+            ) : (
+              <button type="button" onClick={() => void controller.runOp('cancel')}>
+                Cancel
+              </button>
+            )
+          ) : running ? (
+            <button type="button" className="danger play-button" onClick={() => frame.openSheet('stop')}>
+              Stop Minecraft
+            </button>
+          ) : (
+            <button type="button" className="primary play-button" title="Ctrl+Enter" onClick={() => frame.primaryAction()}>
+              {playWord(snapshot, game)}
+            </button>
+          )}
+          <button type="button" onClick={() => frame.openDetails('overview')}>
+            Manage
+          </button>
+          {!account && (
+            <button type="button" onClick={() => frame.openSheet('accounts')}>
+              Add an account
+            </button>
+          )}
+        </div>
+        {!active && !running && !game.installed && <p className="setting-note">About 1.2 GB from Mojang, checked as it downloads.</p>}
+      </div>
+    </section>
+  );
+}
+
+function EmptyHome() {
+  const { store, frame } = useServices();
+  const hasAccount = usePageState(store, (state) => selectedAccountOf(state.snapshot) !== null);
+  return (
+    <section className="home-empty" aria-labelledby="home-empty-title" data-tour="launch">
+      <h2 id="home-empty-title">Create your first game</h2>
+      <p className="page-lead">Pick a Minecraft version and Vanilla, Fabric or Quilt. Each game gets its own folder, worlds and mods.</p>
+      <div className="button-row">
+        <button type="button" className="primary" onClick={() => frame.openSheet('install')}>
+          Create a game
+        </button>
+        <button type="button" onClick={() => frame.openSheet('migrate-hub')}>
+          Bring games from other launchers
+        </button>
+      </div>
+      {!hasAccount && (
+        <p className="setting-note">
+          You'll also need an account to play.{' '}
+          <button type="button" className="link-button" onClick={() => frame.openSheet('accounts')}>
+            Add one
+          </button>
+        </p>
+      )}
+    </section>
+  );
+}
+
+function RecentGames({ selected }: { selected: Game }) {
+  const { store, frame } = useServices();
+  const snapshot = usePageState(store, (state) => state.snapshot);
+  const games = snapshot.data.games;
+  const recent = recentGames(games, selected.id);
+  if (recent.length === 0) return null;
+  const selectedActive = isGameActive(snapshot.operation, selected.id);
+  return (
+    <section className="recent-games" aria-labelledby="recent-games-title">
+      <div className="recent-head">
+        <h2 id="recent-games-title">Recent games</h2>
+        <button type="button" className="link-button" onClick={() => frame.navigate('library')}>
+          {`All ${games.length} in Library`}
+        </button>
+      </div>
+      <ul className="recent-list">
+        {recent.map((game) => (
+          <li key={game.id} className="recent-game">
+            <div className="recent-text">
+              <span className="recent-name">{game.name}</span>
+              <span className="recent-line">{recentLine(snapshot, game)}</span>
+            </div>
+            <button type="button" disabled={selectedActive} aria-label={`${listPlayWord(snapshot, game)} ${game.name}`} onClick={() => void frame.playListed(game.id)}>
+              {listPlayWord(snapshot, game)}
+            </button>
+            <button
+              type="button"
+              aria-label={`Manage ${game.name}`}
+              onClick={async () => {
+                if (await frame.ensureSelected(game.id)) frame.openDetails('overview');
+              }}
+            >
+              Manage
+            </button>
+          </li>
+        ))}
+      </ul>
+    </section>
+  );
+}
+
+/** Home's content below the page's heading. */
+export function HomePlayArea() {
+  const { store } = useServices();
+  const game = usePageState(store, (state) => selectedGameOf(state.snapshot));
+  return (
+    <>
+      <h1 className="visually-hidden">TOLM</h1>
+      {game ? (
+        <>
+          <SelectedGame game={game} />
+          <RecentGames selected={game} />
+        </>
+      ) : (
+        <EmptyHome />
+      )}
+    </>
+  );
+}

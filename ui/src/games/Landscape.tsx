@@ -1,0 +1,25 @@
+/** The generated pixel landscape of a game, as an SVG that scales with its box. */
+import { useMemo } from 'react';
+import { LOCAL_PREFS, readPref } from '../settings/local-prefs';
+import type { Prefs } from '../platform/prefs';
+import { landscape, LANDSCAPE_HEIGHT, LANDSCAPE_WIDTH, timeOfHour } from './landscape';
+
+export function Landscape({ seed, prefs, className = '' }: { seed: string; prefs: Prefs; className?: string }) {
+  const biome = readPref(prefs, LOCAL_PREFS.sceneBiome);
+  const chosenTime = readPref(prefs, LOCAL_PREFS.sceneTime);
+  const time = chosenTime === 'auto' ? timeOfHour(new Date().getHours()) : chosenTime;
+  const pixels = useMemo(() => landscape(seed, biome, time), [seed, biome, time]);
+  return (
+    <svg
+      className={`landscape ${className}`.trim()}
+      viewBox={`0 0 ${LANDSCAPE_WIDTH} ${LANDSCAPE_HEIGHT}`}
+      preserveAspectRatio="xMidYMax slice"
+      shapeRendering="crispEdges"
+      aria-hidden="true"
+    >
+      {pixels.map((pixel, index) => (
+        <rect key={index} x={pixel.x} y={pixel.y} width={pixel.w} height={pixel.h} fill={pixel.fill} />
+      ))}
+    </svg>
+  );
+}
