@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 Status run_clean_cache_job(model::Core& core) {
   TOLM_ASSIGN_OR_RETURN(const uint64_t freed, maintenance::clean_cache(core));
-  model::report_phase(core, "", "ready", maintenance::cache_cleaned_message(freed));
+  model::report_phase(core, "", model::Phase::kReady, maintenance::cache_cleaned_message(freed));
   return ok_status();
 }
 
@@ -31,9 +31,9 @@ Status run_migrate_storage_job(model::Core& core, const std::string& destination
 Status run_sign_in_job(model::Core& core) {
   TOLM_ASSIGN_OR_RETURN(const accounts::SignInOutcome outcome, accounts::microsoft_sign_in(core));
   if (outcome == accounts::SignInOutcome::kCancelled) {
-    model::report_phase(core, "", "cancelled", "Sign-in cancelled.");
+    model::report_phase(core, "", model::Phase::kCancelled, "Sign-in cancelled.");
   } else {
-    model::report_phase(core, "", "ready", "Minecraft Java account verified.");
+    model::report_phase(core, "", model::Phase::kReady, "Minecraft Java account verified.");
   }
   return ok_status();
 }
@@ -51,7 +51,7 @@ Status run_remove_content_job(model::Core& core, const std::string& game_id, con
   if (ec) return fail(os_error_text(ec));
   fs::rename(item, destination, ec);
   if (ec) return fail(os_error_text(ec));
-  model::report_phase(core, game_id, "ready",
+  model::report_phase(core, game_id, model::Phase::kReady,
                       "Content removed from this game. A backup and retained copy are available.");
   return ok_status();
 }
@@ -65,7 +65,7 @@ Status run_migrate_instance_job(model::Core& core, const std::string& instance_f
   TOLM_ASSIGN_OR_RETURN(const std::string new_id,
                         launchers::migrate_instance(core, instance_folder, worlds_only, memory_mb));
   TOLM_ASSIGN_OR_RETURN(const model::Game game, model::find_game(core, new_id));
-  model::report_phase(core, new_id, "ready",
+  model::report_phase(core, new_id, model::Phase::kReady,
                       game.name + " is in your library. Press Install to download its Minecraft files.");
   return ok_status();
 }
@@ -75,16 +75,16 @@ Status run_apply_import_job(model::Core& core, const std::string& token) {
 }
 
 Status run_backup_job(model::Core& core, const std::string& game_id) {
-  model::report_phase(core, game_id, "backup", "Creating a verified content backup");
+  model::report_phase(core, game_id, model::Phase::kBackup, "Creating a verified content backup");
   TOLM_TRY(imports::backup_game_content(core, game_id));
-  model::report_phase(core, game_id, "ready", "Backup saved.");
+  model::report_phase(core, game_id, model::Phase::kReady, "Backup saved.");
   return ok_status();
 }
 
 Status run_restore_job(model::Core& core, const std::string& game_id, const std::string& backup_id) {
-  model::report_phase(core, game_id, "backup", "Restoring backup; preserving current content first");
+  model::report_phase(core, game_id, model::Phase::kBackup, "Restoring backup; preserving current content first");
   TOLM_TRY(imports::restore_backup(core, game_id, backup_id));
-  model::report_phase(core, game_id, "ready", "Backup restored.");
+  model::report_phase(core, game_id, model::Phase::kReady, "Backup restored.");
   return ok_status();
 }
 
@@ -92,7 +92,7 @@ Status run_duplicate_game_job(model::Core& core, const std::string& game_id) {
   TOLM_TRY(model::ensure_game_stopped(core, game_id));
   TOLM_ASSIGN_OR_RETURN(model::Game copy, model::find_game(core, game_id));
   const std::string new_id = new_uuid_v4();
-  model::report_phase(core, game_id, "copying", "Creating a verified copy of this game");
+  model::report_phase(core, game_id, model::Phase::kCopying, "Creating a verified copy of this game");
   TOLM_ASSIGN_OR_RETURN(const fs::path source, model::game_folder(core, game_id));
   copy.id = new_id;
   copy.name += " copy";
@@ -107,7 +107,7 @@ Status run_duplicate_game_job(model::Core& core, const std::string& game_id) {
     data.selected_game = new_id;
   });
   TOLM_TRY(model::save_state(core));
-  model::report_phase(core, game_id, "ready", "Game duplicated.");
+  model::report_phase(core, game_id, model::Phase::kReady, "Game duplicated.");
   return ok_status();
 }
 

@@ -286,7 +286,7 @@ TEST_F(DispatchTest, AFailedContentRunIsRecordedBeforeTheRunnerIsFreed) {
 
   const std::optional<model::Operation> record = core->operation.copy();
   ASSERT_TRUE(record.has_value());
-  EXPECT_EQ(record->phase, "failed");
+  EXPECT_EQ(record->phase, model::Phase::kFailed);
   EXPECT_EQ(record->game_id, kGameId);
   EXPECT_EQ(record->message, reply.error());
   EXPECT_EQ(record->error, std::nullopt);

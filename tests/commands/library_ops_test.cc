@@ -111,7 +111,7 @@ TEST_F(LibraryOpsTest, RefusedJvmOptionsAnswerTheirCheckAndUndoTheCall) {
 }
 
 TEST_F(LibraryOpsTest, SettingsWaitForARunningGame) {
-  core->running.with([](auto& games) { games[kGameId] = 99; });
+  core->running.with([](auto& games) { games[kGameId] = model::GameSession{.pid = 99}; });
   for (const char* op : {"gameSettings", "deleteGame", "toggleContent"}) {
     EXPECT_EQ(error_of(op, {{"id", kGameId}, {"name", "Survival"}, {"memory", 1024}, {"path", "mods/a.jar"}}),
               "Stop this game before changing its files.")
@@ -240,7 +240,7 @@ TEST_F(LibraryOpsTest, ToggleContentRefusals) {
 TEST_F(LibraryOpsTest, AGameStartedDuringTheToggleBackupKeepsItsFiles) {
   write_file(game_dir() / "mods" / "a.jar", "jar");
   context.backup_content = [](model::Core& c, std::string_view) -> Result<std::string> {
-    c.running.with([](auto& games) { games[kGameId] = 7; });
+    c.running.with([](auto& games) { games[kGameId] = model::GameSession{.pid = 7}; });
     return std::string("backup-2");
   };
   EXPECT_EQ(error_of("toggleContent", {{"id", kGameId}, {"path", "mods/a.jar"}}),

@@ -51,7 +51,7 @@ TEST_F(ShellOpsTest, RestartIsRefusedWhileBusyOrWhileAGameRuns) {
   core->busy = true;
   EXPECT_EQ(error_of("restart"), "Finish operations and stop games before restarting.");
   core->busy = false;
-  core->running.with([](auto& games) { games[kGameId] = 4242; });
+  core->running.with([](auto& games) { games[kGameId] = model::GameSession{.pid = 4242}; });
   EXPECT_EQ(error_of("restart"), "Finish operations and stop games before restarting.");
   EXPECT_TRUE(calls().empty()) << "a refused restart reached the shell";
 

@@ -40,7 +40,7 @@ TEST(InstallUpdate, RefusesWhileBusyOrPlayingBeforeLookingAtTheConfiguration) {
   core->busy = true;
   EXPECT_EQ(error_of(install_update(*core, nothing)), "Finish current operations and close Minecraft before updating.");
   core->busy = false;
-  core->running.with([](auto& running) { running[testing::kGameId] = 4242; });
+  core->running.with([](auto& running) { running[testing::kGameId] = model::GameSession{.pid = 4242}; });
   EXPECT_EQ(error_of(install_update(*core, nothing)), "Finish current operations and close Minecraft before updating.");
 }
 
