@@ -29,10 +29,11 @@ Result<nlohmann::json> run_content_operation(model::Core& core, const nlohmann::
   return result;
 }
 
-Result<nlohmann::json> route_discover_operation(std::string_view op, model::Core& core, const nlohmann::json& args) {
-  if (op == "discoverUpdate") return content::update_content_item(core, args);
-  if (op == "discoverInstall") return content::install_content(core, args);
-  return content::download_modpack(core, args);
+Result<nlohmann::json> route_discover_operation(std::string_view op, const content::Content& content, model::Core& core,
+                                                const nlohmann::json& args) {
+  if (op == "discoverUpdate") return content::update_content_item(content, core, args);
+  if (op == "discoverInstall") return content::install_content(content, core, args);
+  return content::download_modpack(content, core, args);
 }
 
 }  // namespace tolm::commands

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "content/content.h"
 #include "model/core.h"
 #include "platform/result.h"
 
@@ -22,7 +23,8 @@ Result<nlohmann::json> run_content_operation(model::Core& core, const nlohmann::
                                              const std::function<Result<nlohmann::json>()>& body);
 
 // The content service of the op: discoverUpdate updates one item, discoverInstall installs,
-// any other op downloads a modpack; each gets Core and the whole args.
-Result<nlohmann::json> route_discover_operation(std::string_view op, model::Core& core, const nlohmann::json& args);
+// any other op downloads a modpack; each gets the content services, Core and the whole args.
+Result<nlohmann::json> route_discover_operation(std::string_view op, const content::Content& content, model::Core& core,
+                                                const nlohmann::json& args);
 
 }  // namespace tolm::commands

@@ -119,7 +119,7 @@ TEST_F(DispatchTest, RemovingContentChecksTheGameAndTheItemFirst) {
       running.clear();
       if (c.running) running[kGameId] = model::GameSession{.pid = 1};
     });
-    ASSERT_TRUE(start_remove_content(run_inline, core, kGameId, "mods/a.jar").ok());
+    ASSERT_TRUE(start_remove_content(context, core, kGameId, "mods/a.jar").ok());
     EXPECT_EQ(core->operation.copy()->message, c.expected) << c.name;
     EXPECT_TRUE(fs::exists(fs::symlink_status(item))) << c.name << ": the item moved";
     EXPECT_FALSE(fs::exists(data_dir() / "trash")) << c.name;
