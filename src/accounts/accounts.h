@@ -4,6 +4,7 @@
 #pragma once
 
 #include "accounts/account_library.h"
+#include "accounts/accounts_service.h"
 #include "accounts/build_configuration.h"
 #include "accounts/capabilities.h"
 #include "accounts/offline_profile.h"

@@ -4,6 +4,7 @@
 // phases as it goes.
 #pragma once
 
+#include "accounts/accounts_service.h"
 #include "platform/not_built.h"
 #include "platform/result.h"
 
@@ -24,6 +25,6 @@ enum class SignInOutcome {
 
 // Fails with one text: "Sign-in timed out. Try again.", "Microsoft sign-in isn't configured in
 // this build. You can use an Offline Profile meanwhile.", "Invalid profile ID", ...
-inline Result<SignInOutcome> microsoft_sign_in(model::Core&) { return not_built(); }
+inline Result<SignInOutcome> microsoft_sign_in(const Accounts&, model::Core&) { return not_built(); }
 
 }  // namespace tolm::accounts

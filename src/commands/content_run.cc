@@ -3,13 +3,15 @@
 #include "commands/arguments.h"
 #include "commands/messages.h"
 #include "content/content.h"
+#include "model/busy_lease.h"
 #include "model/progress.h"
 
 namespace tolm::commands {
 
 Result<nlohmann::json> run_content_operation(model::Core& core, const nlohmann::json& args,
                                              const std::function<Result<nlohmann::json>()>& body) {
-  if (core.busy.exchange(true)) return fail(kAnotherOperation);
+  std::optional<model::BusyLease> lease = model::BusyLease::take(core);
+  if (!lease) return fail(kAnotherOperation);
   core.cancel.exchange(false);
   Result<nlohmann::json> result = fail(kInternalFailure);
   try {
@@ -19,18 +21,19 @@ Result<nlohmann::json> run_content_operation(model::Core& core, const nlohmann::
   }
   if (!result.ok()) {
     if (const std::optional<std::string> game_id = json_as_str(args)) {
-      model::report_phase(core, *game_id, "failed", result.error());
+      model::report_phase(core, *game_id, model::Phase::kFailed, result.error());
     }
   }
-  core.busy.exchange(false);
+  lease->release();
   core.emit("state-changed", nullptr);
   return result;
 }
 
-Result<nlohmann::json> route_discover_operation(std::string_view op, model::Core& core, const nlohmann::json& args) {
-  if (op == "discoverUpdate") return content::update_content_item(core, args);
-  if (op == "discoverInstall") return content::install_content(core, args);
-  return content::download_modpack(core, args);
+Result<nlohmann::json> route_discover_operation(std::string_view op, const content::Content& content, model::Core& core,
+                                                const nlohmann::json& args) {
+  if (op == "discoverUpdate") return content::update_content_item(content, core, args);
+  if (op == "discoverInstall") return content::install_content(content, core, args);
+  return content::download_modpack(content, core, args);
 }
 
 }  // namespace tolm::commands

@@ -7,22 +7,24 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "content/content.h"
 #include "model/core.h"
 #include "platform/result.h"
 
 namespace tolm::commands {
 
-// Exchanges Core.busy with true (failing with kAnotherOperation, having changed and recorded
-// nothing, when it was set), clears Core.cancel and runs `body`, a thrown fault becoming
+// Takes the busy lease (failing with kAnotherOperation, having changed and recorded nothing,
+// when the runner is taken), clears Core.cancel and runs `body`, a thrown fault becoming
 // kInternalFailure. A failure is recorded as "failed" for the text `gameId` of `args` when there
-// is one (a cancelled run included) before Core.busy is cleared, so that no starter can win the
-// flag and have its "planning" record overwritten; "state-changed" comes last. Answers the
+// is one (a cancelled run included) before the lease is released, so that no starter can win the
+// runner and have its "planning" record overwritten; "state-changed" comes last. Answers the
 // body's result.
 Result<nlohmann::json> run_content_operation(model::Core& core, const nlohmann::json& args,
                                              const std::function<Result<nlohmann::json>()>& body);
 
 // The content service of the op: discoverUpdate updates one item, discoverInstall installs,
-// any other op downloads a modpack; each gets Core and the whole args.
-Result<nlohmann::json> route_discover_operation(std::string_view op, model::Core& core, const nlohmann::json& args);
+// any other op downloads a modpack; each gets the content services, Core and the whole args.
+Result<nlohmann::json> route_discover_operation(std::string_view op, const content::Content& content, model::Core& core,
+                                                const nlohmann::json& args);
 
 }  // namespace tolm::commands

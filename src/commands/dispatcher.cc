@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "commands/handlers.h"
 #include "commands/messages.h"
 #include "commands/migration_gate.h"
 #include "commands/op_table.h"
@@ -10,8 +9,8 @@
 namespace tolm::commands {
 namespace {
 
-Status apply_guard(model::Core& core, const OpEntry& entry) {
-  switch (entry.guard) {
+Status apply_guard(model::Core& core, const OpRow& row) {
+  switch (row.guard) {
     case Guard::kNone:
       return ok_status();
     case Guard::kChange:
@@ -22,17 +21,10 @@ Status apply_guard(model::Core& core, const OpEntry& entry) {
       core.cancel.exchange(false);
       return ok_status();
     case Guard::kBusy:
-      if (core.busy.load()) return fail(entry.busy_message);
+      if (core.busy.load()) return fail(row.busy_message);
       return ok_status();
   }
   return ok_status();
-}
-
-Handler find_handler(std::string_view op) {
-  for (const HandlerTable* table : {&routed_handlers(), &inline_handlers()}) {
-    if (const auto found = table->find(op); found != table->end()) return found->second;
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -50,13 +42,12 @@ Result<nlohmann::json> Dispatcher::handle_dispatch(std::shared_ptr<model::Core> 
 
 Result<nlohmann::json> Dispatcher::dispatch_checked(const std::shared_ptr<model::Core>& core, std::string_view op,
                                                     const nlohmann::json& args) const {
-  const OpEntry* entry = find_operation(op);
-  TOLM_TRY(apply_migration_gate(*core, context_.folders, entry != nullptr && entry->migration_exempt));
-  const Handler handler = entry == nullptr ? nullptr : find_handler(op);
-  if (handler == nullptr) return fail(kUnknownCommand);
-  TOLM_TRY(apply_guard(*core, *entry));
+  const OpRow* row = find_operation(op);
+  TOLM_TRY(apply_migration_gate(*core, context_.folders, row != nullptr && row->migration_exempt));
+  if (row == nullptr) return fail(kUnknownCommand);
+  TOLM_TRY(apply_guard(*core, *row));
   static const nlohmann::json kNoArguments = nlohmann::json::object();
-  return handler(Request{op, args.is_object() ? args : kNoArguments, core, context_});
+  return row->handler(Request{op, args.is_object() ? args : kNoArguments, core, context_});
 }
 
 }  // namespace tolm::commands

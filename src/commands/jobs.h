@@ -9,11 +9,16 @@
 #include <optional>
 #include <string>
 
+#include "commands/services.h"
 #include "engine/engine.h"
+#include "library/game_content.h"
 #include "model/core.h"
 #include "platform/result.h"
 
 namespace tolm::commands {
+
+// A full content backup of the game through the imports service, its id dropped.
+library::ContentBackup content_backup(const imports::Imports& imports, model::Core& core, std::string game_id);
 
 // clean_cache, then "ready" "Cleared {} MB of cached downloads. Installed games are retained.".
 Status run_clean_cache_job(model::Core& core);
@@ -24,39 +29,37 @@ Status run_migrate_storage_job(model::Core& core, const std::string& destination
 
 // The Microsoft sign-in: "ready" "Minecraft Java account verified." when signed in,
 // "cancelled" "Sign-in cancelled." when the browser wait saw the cancel flag.
-Status run_sign_in_job(model::Core& core);
+Status run_sign_in_job(model::Core& core, const Services& services);
 
-// Moves one item (`relative` to the game folder, already limited to one entry of a content
-// folder) into trash/content/<game id>/<new UUID>/ after a full content backup of the game; then
-// "ready" "Content removed from this game. A backup and retained copy are available.". A failed
-// folder creation or move answers the system's text; the backup and trash folders stay.
-Status run_remove_content_job(model::Core& core, const std::string& game_id, const std::filesystem::path& relative);
+// Moves one content item into the trash after a full content backup (library::remove_content),
+// then "ready" "Content removed from this game. A backup and retained copy are available.".
+Status run_remove_content_job(model::Core& core, const Services& services, const std::string& game_id,
+                              const std::filesystem::path& relative);
 
 // launch_game, with or without a server to join; its record stays "running".
-Status run_launch_job(model::Core& core, const std::string& game_id, const std::optional<engine::JoinServer>& server);
+Status run_launch_job(model::Core& core, const Services& services, const std::string& game_id,
+                      const std::optional<engine::JoinServer>& server);
 
 // migrate_instance, then "ready" "<name> is in your library. Press Install to download its
 // Minecraft files." for the new game.
-Status run_migrate_instance_job(model::Core& core, const std::string& instance_folder, bool worlds_only,
-                                uint64_t memory_mb);
+Status run_migrate_instance_job(model::Core& core, const Services& services, const std::string& instance_folder,
+                                bool worlds_only, uint64_t memory_mb);
 
 // apply_reviewed_import, which records its own "ready".
-Status run_apply_import_job(model::Core& core, const std::string& token);
+Status run_apply_import_job(model::Core& core, const Services& services, const std::string& token);
 
 // "backup" "Creating a verified content backup", backup_game_content, "ready" "Backup saved.".
-Status run_backup_job(model::Core& core, const std::string& game_id);
+Status run_backup_job(model::Core& core, const Services& services, const std::string& game_id);
 
 // "backup" "Restoring backup; preserving current content first", restore_backup, "ready"
 // "Backup restored.".
-Status run_restore_job(model::Core& core, const std::string& game_id, const std::string& backup_id);
+Status run_restore_job(model::Core& core, const Services& services, const std::string& game_id,
+                       const std::string& backup_id);
 
-// A verified copy of a stopped game as a new selected game "<name> copy" with a new id and its
-// own folder, no play time and no last-played time, everything else as the source; records
-// "copying" "Creating a verified copy of this game", then "ready" "Game duplicated." for the
-// source. A failed copy leaves the partial folder without a library entry.
+// library::duplicate_game, then "ready" "Game duplicated." for the source.
 Status run_duplicate_game_job(model::Core& core, const std::string& game_id);
 
 // install_game, which records its own "ready".
-Status run_install_job(model::Core& core, const std::string& game_id);
+Status run_install_job(model::Core& core, const Services& services, const std::string& game_id);
 
 }  // namespace tolm::commands

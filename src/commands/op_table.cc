@@ -1,124 +1,28 @@
 #include "commands/op_table.h"
 
 #include <algorithm>
+#include <vector>
 
-#include "commands/messages.h"
+#include "commands/ops/op_groups.h"
 
 namespace tolm::commands {
-namespace {
 
-constexpr bool kExempt = true;
+std::span<const OpRow> operation_rows() {
+  static const std::vector<OpRow> rows = [] {
+    std::vector<OpRow> all;
+    for (const std::span<const OpRow> group : {state_ops(), shell_ops(), game_ops(), account_ops(), content_ops(),
+                                               import_ops(), diagnostics_ops(), community_ops()}) {
+      all.insert(all.end(), group.begin(), group.end());
+    }
+    return all;
+  }();
+  return rows;
+}
 
-constexpr OpEntry kOperations[] = {
-    // State and storage.
-    {"selectGame"},
-    {"createGame", false, Guard::kBusy, kBusyCreateOrEdit},
-    {"gameSettings", false, Guard::kChange},
-    {"deleteGame", false, Guard::kChange},
-    {"preferences"},
-    {"cleanCache"},
-    {"storageUsage", kExempt},
-    {"migrateStorage"},
-    {"openFolder", kExempt},
-    // The shell.
-    {"snapshot", kExempt},
-    {"cancel"},
-    {"restart", kExempt},
-    {"trayStatus"},
-    {"setCloseToTray"},
-    {"setTheme"},
-    {"launcherHide"},
-    {"launcherRestore"},
-    {"launcherMinimize"},
-    {"openLink", kExempt},
-    // Versions, installation and launch.
-    {"versions"},
-    {"fabric"},
-    {"quilt"},
-    {"fabricGames"},
-    {"quiltGames"},
-    {"fabricLoaders"},
-    {"quiltLoaders"},
-    {"plan", false, Guard::kReview},
-    {"install"},
-    {"launch"},
-    {"stop"},
-    {"doctor", false, Guard::kBusy, kBusyDoctor},
-    {"log"},
-    {"duplicate"},
-    // Accounts and skins.
-    {"signIn"},
-    {"offlineAccount"},
-    {"selectAccount"},
-    {"removeAccount", false, Guard::kChange},
-    {"accountSkin"},
-    {"skinStudio"},
-    {"skinSave"},
-    {"skinSync"},
-    {"skinApply"},
-    {"capeApply"},
-    {"skinImport"},
-    {"skinOnline"},
-    {"skinWardrobe"},
-    // Content and discovery.
-    {"discoverCategories"},
-    {"discoverSearch"},
-    {"discoverProject"},
-    {"discoverVersions"},
-    {"discoverPlan"},
-    {"discoverInstall"},
-    {"discoverUpdate"},
-    {"discoverModpack"},
-    {"discoverUpdates"},
-    {"discoverInstalled"},
-    {"discoverProviders"},
-    {"setCurseforgeKey"},
-    {"content"},
-    {"toggleContent", false, Guard::kChange},
-    {"removeContent"},
-    // Imports and migration.
-    {"classifyDrop"},
-    {"inspectImport", false, Guard::kReview},
-    {"modrinth", false, Guard::kReview},
-    {"applyImport"},
-    {"backup"},
-    {"restore"},
-    {"backups"},
-    {"migrationScan"},
-    {"migrateInstance"},
-    // Diagnostics.
-    {"reportPreview", kExempt},
-    {"exportReport", kExempt},
-    {"reports", kExempt},
-    {"knownIssues", kExempt},
-    {"matchIssue", kExempt},
-    {"crashDiagnosis"},
-    {"dismissCrash"},
-    {"verifyApp"},
-    // News, servers and music.
-    {"news"},
-    {"newsFeed"},
-    {"patchNotes"},
-    {"servers"},
-    {"serverAdd"},
-    {"serverRemove"},
-    {"serverPing"},
-    {"musicLink"},
-    {"openMusicLink"},
-    {"openSpotify"},
-    {"openMusicApp"},
-    {"mediaNow"},
-    {"mediaControl"},
-};
-
-}  // namespace
-
-std::span<const OpEntry> operation_entries() { return kOperations; }
-
-const OpEntry* find_operation(std::string_view name) {
-  const auto found = std::find_if(std::begin(kOperations), std::end(kOperations),
-                                  [&](const OpEntry& entry) { return entry.name == name; });
-  return found == std::end(kOperations) ? nullptr : &*found;
+const OpRow* find_operation(std::string_view name) {
+  const std::span<const OpRow> rows = operation_rows();
+  const auto found = std::find_if(rows.begin(), rows.end(), [&](const OpRow& row) { return row.name == name; });
+  return found == rows.end() ? nullptr : &*found;
 }
 
 }  // namespace tolm::commands

@@ -1,9 +1,16 @@
-// The 91 operations of the page: their exact, case-sensitive names and what the dispatcher
-// applies before an op's handler runs.
+// The 91 operations of the page: one row each, with its exact, case-sensitive name, what the
+// dispatcher applies before its handler runs, and the handler. The rows are defined beside their
+// handlers in ops/<subsystem>_ops.cc and joined here, in the page's order of the subsystems.
 #pragma once
 
+#include <memory>
+#include <nlohmann/json.hpp>
 #include <span>
 #include <string_view>
+
+#include "commands/context.h"
+#include "model/core.h"
+#include "platform/result.h"
 
 namespace tolm::commands {
 
@@ -17,18 +24,34 @@ enum class Guard {
   kBusy,
 };
 
-struct OpEntry {
+struct Request {
+  std::string_view op;
+  // The request's arguments: always an object (a value that is not an object is {}).
+  const nlohmann::json& args;
+  const std::shared_ptr<model::Core>& core;
+  const DispatchContext& context;
+
+  const Services& services() const { return *context.services; }
+};
+
+// A handler runs after the migration gate and the op's guard; it reads its arguments in its own
+// order, the first failing one ending the request, and answers one JSON value or one failure text
+// that reaches the page unchanged. Handlers run on the dispatching thread, several at once.
+using Handler = Result<nlohmann::json> (*)(const Request& request);
+
+struct OpRow {
   std::string_view name;
   // Answered while a storage relocation waits for the restart.
   bool migration_exempt = false;
   Guard guard = Guard::kNone;
   const char* busy_message = nullptr;  // for Guard::kBusy
+  Handler handler = nullptr;
 };
 
 // All 91, grouped by the subsystem that owns them.
-std::span<const OpEntry> operation_entries();
+std::span<const OpRow> operation_rows();
 
-// The op of that exact name, or null.
-const OpEntry* find_operation(std::string_view name);
+// The row of that exact name, or null.
+const OpRow* find_operation(std::string_view name);
 
 }  // namespace tolm::commands

@@ -1,8 +1,9 @@
-// The one-operation rule and the frame of every long operation. A starter takes Core.busy by an
-// atomic exchange, so that exactly one of any number of concurrent starts wins; the winner's job
-// runs on a detached thread of its own, and its end always comes in one order: the final record
-// is stored and emitted, Core.busy is cleared, then "state-changed" (payload null) is emitted, so
-// a snapshot read in answer to "state-changed" shows the final record and a free runner.
+// The one-operation rule and the frame of every long operation. A starter takes Core.busy as a
+// BusyLease, so that exactly one of any number of concurrent starts wins; the winner's job runs
+// on a detached thread of its own and holds the lease until its end, which always comes in one
+// order: the final record is stored and emitted, the lease is released, then "state-changed"
+// (payload null) is emitted, so a snapshot read in answer to "state-changed" shows the final
+// record and a free runner.
 #pragma once
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "model/busy_lease.h"
 #include "model/core.h"
 #include "platform/result.h"
 
@@ -26,23 +28,24 @@ void launch_detached_thread(std::function<void()> work);
 // record; a failure it returns (or a fault it throws) becomes the operation's final record.
 using JobBody = std::function<Status(model::Core& core)>;
 
-// The starter: exchanges Core.busy with true and, when it was set already, fails with
+// The starter: takes the busy lease and, when the runner is taken already, fails with
 // kAnotherOperation having changed nothing. Otherwise clears Core.cancel, records "planning"
-// "Preparing operation" for `game_id` (may be empty) and hands the job to `launch`; answers
-// {"started": true} without waiting for the job. When `launch` throws, the busy flag and the
-// operation record are put back as they were, "state-changed" is emitted and the start fails with
-// kOperationWorkerFailed. Any thread.
+// "Preparing operation" for `game_id` (may be empty) and hands the job, with the lease, to
+// `launch`; answers {"started": true} without waiting for the job. When `launch` throws, the
+// operation record is put back as it was, then the lease is released, "state-changed" is emitted
+// and the start fails with kOperationWorkerFailed. Any thread.
 Result<nlohmann::json> start_operation(const ThreadLauncher& launch, std::shared_ptr<model::Core> core,
                                        std::string game_id, JobBody body);
 
 // The frame around a body on its job thread: runs it, turns a thrown fault into
-// kInternalFailure, and ends through finish_job. Never throws.
-void run_job(model::Core& core, const std::string& game_id, const JobBody& body) noexcept;
+// kInternalFailure, and ends through finish_job. The lease is released on every path, at the
+// latest when the frame returns. Never throws.
+void run_job(model::Core& core, model::BusyLease& lease, const std::string& game_id, const JobBody& body) noexcept;
 
 // The common end of a job. On a failure, stores and emits the failure record: id and gameId the
 // job's game id, phase "cancelled" (no error) when Core.cancel is set now, else "failed" with the
-// text as error too, progress 0. Then clears Core.busy and emits "state-changed".
-void finish_job(model::Core& core, const std::string& game_id, const Status& outcome);
+// text as error too, progress 0. Then releases the lease and emits "state-changed".
+void finish_job(model::Core& core, model::BusyLease& lease, const std::string& game_id, const Status& outcome);
 
 // The failure text of a caught programming fault; the fault's payload is discarded.
 std::string internal_failure_message();

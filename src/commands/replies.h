@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/handlers.h"
+#include "commands/op_table.h"
 #include "commands/snapshot.h"
 #include "platform/result.h"
 

@@ -13,9 +13,9 @@ nlohmann::json build_snapshot(model::Core& core, const DispatchContext& context)
     if (!held) return nullptr;
     return nlohmann::json(model::operation_json(*held));
   });
-  nlohmann::json running = core.running.with([](const std::map<std::string, uint32_t>& games) {
+  nlohmann::json running = core.running.with([](const std::map<std::string, model::GameSession>& games) {
     nlohmann::json object = nlohmann::json::object();
-    for (const auto& [id, pid] : games) object[id] = pid;
+    for (const auto& [id, session] : games) object[id] = session.pid;
     return object;
   });
   return {

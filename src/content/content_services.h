@@ -1,19 +1,21 @@
-// What the content calls need of the world: the shared HTTPS client, the credential store that
-// holds the user's CurseForge key, and the build configuration, parsed anew at each read. The
-// dispatcher builds one per request from its context; tests point the members at fakes. The
-// referenced objects must outlive every call that is given them.
+// What content and discovery work with: the shared HTTPS client, the clock of progress speeds
+// and caches, the credential store that holds the user's CurseForge key, and the build
+// configuration, parsed anew at each read. Built once by the program; tests point the members at
+// fakes. Everything referred to outlives every call that is given it.
 #pragma once
 
 #include <functional>
 #include <nlohmann/json.hpp>
 
 #include "network/shared_client.h"
+#include "platform/clock.h"
 #include "platform/credential_store.h"
 
 namespace tolm::content {
 
-struct ContentServices {
+struct Content {
   network::SharedClient& http;
+  const platform::Clock& clock;
   platform::CredentialStore& credentials;
   std::function<nlohmann::json()> build_config;
 };

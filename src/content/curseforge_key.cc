@@ -20,7 +20,7 @@ bool has_key_shape(std::string_view key) {
 
 nlohmann::json connected_reply(bool curseforge) { return {{"curseforge", curseforge}}; }
 
-Result<nlohmann::json> remove_key(const ContentServices& services) {
+Result<nlohmann::json> remove_key(const Content& services) {
   const platform::CredentialOutcome removed = services.credentials.remove(accounts::curseforge_key_entry());
   if (removed != platform::CredentialOutcome::kOk && removed != platform::CredentialOutcome::kMissing) {
     return fail(kKeyNotRemoved);
@@ -34,7 +34,7 @@ std::string key_refused_text() {
   return "CurseForge didn't accept this key. Check it at " + std::string(network::kCurseforgeConsoleHost) + ".";
 }
 
-std::optional<std::string> curseforge_key(const ContentServices& services) {
+std::optional<std::string> curseforge_key(const Content& services) {
   std::string built_in = accounts::build_curseforge_key(services.build_config());
   if (!built_in.empty()) return built_in;
   platform::SecretRead stored = services.credentials.read(accounts::curseforge_key_entry());
@@ -48,14 +48,14 @@ network::Headers curseforge_headers(std::string_view key) {
   return {{"x-api-key", std::string(key)}, {"Accept", "application/json"}};
 }
 
-Result<nlohmann::json> curseforge_request(const ContentServices& services, std::string_view path) {
+Result<nlohmann::json> curseforge_request(const Content& services, std::string_view path) {
   const std::optional<std::string> key = curseforge_key(services);
   if (!key) return fail(kCurseforgeNotConnected);
   return network::fetch_json(services.http, std::string(CURSEFORGE_API_BASE) + std::string(path), std::nullopt,
                              curseforge_headers(*key));
 }
 
-Result<nlohmann::json> set_curseforge_key(const ContentServices& services, std::string_view key) {
+Result<nlohmann::json> set_curseforge_key(const Content& services, std::string_view key) {
   // Only reaching the store matters here; what the entry holds now is not needed.
   if (services.credentials.read(accounts::curseforge_key_entry()).outcome ==
       platform::CredentialOutcome::kUnavailable) {
@@ -77,7 +77,7 @@ Result<nlohmann::json> set_curseforge_key(const ContentServices& services, std::
   return connected_reply(true);
 }
 
-nlohmann::json content_providers(const ContentServices& services) {
+nlohmann::json content_providers(const Content& services) {
   return {{"curseforge", curseforge_key(services).has_value()}, {"modrinth", true}};
 }
 

@@ -30,7 +30,7 @@ std::string key_refused_text();
 // The build configuration's key, trimmed, when it is not empty; else the stored secret, as
 // stored, when it reads and is not empty after trimming; else nothing. Store failures read as
 // no key.
-std::optional<std::string> curseforge_key(const ContentServices& services);
+std::optional<std::string> curseforge_key(const Content& services);
 
 // The extra headers of a CurseForge request, in this order: "x-api-key" = `key`, "Accept" =
 // "application/json".
@@ -39,7 +39,7 @@ network::Headers curseforge_headers(std::string_view key);
 // GET CURSEFORGE_API_BASE + `path` (beginning with "/", query included) through fetch_json with
 // curseforge_headers of the key. Fails with kCurseforgeNotConnected when there is no key
 // (nothing is sent), or fetch_json's text.
-Result<nlohmann::json> curseforge_request(const ContentServices& services, std::string_view path);
+Result<nlohmann::json> curseforge_request(const Content& services, std::string_view path);
 
 // The op setCurseforgeKey: `key` trimmed; empty removes the stored key and answers
 // {"curseforge": whether a key remains (the build's)}; else, when it is at most 200 bytes of
@@ -47,9 +47,9 @@ Result<nlohmann::json> curseforge_request(const ContentServices& services, std::
 // {"curseforge": true}. Fails with kCredentialManagerUnavailable (the store cannot be reached;
 // nothing sent), kKeyNotRemoved, kKeyMisshapen (nothing sent), key_refused_text() for any
 // failure of the test request, or kKeyNotSaved. A failure leaves the stored key as it was.
-Result<nlohmann::json> set_curseforge_key(const ContentServices& services, std::string_view key);
+Result<nlohmann::json> set_curseforge_key(const Content& services, std::string_view key);
 
 // The op discoverProviders: {"curseforge": whether curseforge_key gives a key, "modrinth": true}.
-nlohmann::json content_providers(const ContentServices& services);
+nlohmann::json content_providers(const Content& services);
 
 }  // namespace tolm::content

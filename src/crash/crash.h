@@ -12,6 +12,10 @@
 
 namespace tolm::crash {
 
+// What crash analysis works with besides Core. It reads only the game's own files and so holds
+// nothing yet.
+struct Crash {};
+
 // One suggested action of a finding; absent members are left out of its JSON form.
 struct FindingAction {
   std::string label;
@@ -36,7 +40,7 @@ struct CrashFinding {
 
 // The finding of the game's last session that started at `session_start`, or nothing when no
 // rule matches. Reads the game's log, its newest crash report and its mods. Never fails.
-std::optional<CrashFinding> collect_crash_evidence(model::Core& core, std::string_view game_id,
+std::optional<CrashFinding> collect_crash_evidence(const Crash& crash, model::Core& core, std::string_view game_id,
                                                    std::chrono::system_clock::time_point session_start);
 
 }  // namespace tolm::crash

@@ -4,11 +4,17 @@
 
 namespace tolm::engine {
 
-Result<Plan> build_plan(model::Core&, std::string_view, const std::optional<std::string>&) { return not_built(); }
-Status install_game(model::Core&, std::string_view) { return not_built(); }
-Status launch_game(model::Core&, std::string_view, const std::optional<JoinServer>&) { return not_built(); }
-Status stop_game(model::Core&, std::string_view) { return not_built(); }
-Result<std::vector<nlohmann::json>> check_game_environment(model::Core&, std::string_view) { return not_built(); }
+Result<Plan> build_plan(const Engine&, model::Core&, std::string_view, const std::optional<std::string>&) {
+  return not_built();
+}
+Status install_game(const Engine&, model::Core&, std::string_view) { return not_built(); }
+Status launch_game(const Engine&, model::Core&, std::string_view, const std::optional<JoinServer>&) {
+  return not_built();
+}
+Status stop_game(const Engine&, model::Core&, std::string_view) { return not_built(); }
+Result<std::vector<nlohmann::json>> check_game_environment(const Engine&, model::Core&, std::string_view) {
+  return not_built();
+}
 Status parse_advanced_jvm_options(const std::vector<std::string>&) { return not_built(); }
 
 }  // namespace tolm::engine

@@ -1,7 +1,8 @@
-// Planning, installing, launching, stopping and checking a game. Every call takes the shared
-// Core, blocks the calling thread and answers its result or one failure text that its callers
-// pass on unchanged. install_game and launch_game run on an operation job's thread with the busy
-// flag held; they record their own phases and progress and poll Core.cancel.
+// Planning, installing, launching, stopping and checking a game. Every call takes the engine's
+// services and the shared Core, blocks the calling thread and answers its result or one failure
+// text that its callers pass on unchanged. install_game and launch_game run on an operation
+// job's thread with the busy flag held; they record their own phases and progress and poll
+// Core.cancel.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +16,21 @@
 #include "engine/plan.h"
 #include "engine/receipt.h"
 #include "model/core.h"
+#include "network/shared_client.h"
+#include "platform/clock.h"
+#include "platform/credential_store.h"
 #include "platform/result.h"
 
 namespace tolm::engine {
+
+// What the engine works with: the shared HTTPS client of metadata and downloads, the clock of
+// progress speeds and play times, and the credential store that holds the players' sessions.
+// Built once by the program; everything referred to outlives it.
+struct Engine {
+  network::SharedClient& http;
+  const platform::Clock& clock;
+  platform::CredentialStore& credentials;
+};
 
 // The server a launched game joins at start.
 struct JoinServer {
@@ -29,26 +42,29 @@ struct JoinServer {
 
 // The plan of a game version. `loader`: none is vanilla, "quilt:<v>" Quilt, "fabric:<v>" or any
 // other text "<v>" Fabric. Failures are the planner's own texts.
-Result<Plan> build_plan(model::Core& core, std::string_view game_version, const std::optional<std::string>& loader);
+Result<Plan> build_plan(const Engine& engine, model::Core& core, std::string_view game_version,
+                        const std::optional<std::string>& loader);
 
 // Downloads and verifies the game's files and Java runtime and writes the receipt; on success
 // the game is marked installed and verified, the library saved and "ready" "Installation
 // verified. Your world is ready." recorded. Refuses a missing or running game (find_game's and
 // ensure_game_stopped's texts); a cancel gives kCancelled and changes neither mark.
-Status install_game(model::Core& core, std::string_view game_id);
+Status install_game(const Engine& engine, model::Core& core, std::string_view game_id);
 
 // Starts the game (joining `server` when given) for the selected account; once Java runs the game
 // is in Core.running, its lastPlayed set and saved, its session threads started and phase
 // "running" recorded. A failure is one text ("Choose who's playing. Add or select an account.").
-Status launch_game(model::Core& core, std::string_view game_id, const std::optional<JoinServer>& server);
+Status launch_game(const Engine& engine, model::Core& core, std::string_view game_id,
+                   const std::optional<JoinServer>& server);
 
 // Asks the game's window to close, then ends its process. Fails with "Game is not running" or
 // "Could not stop Minecraft.".
-Status stop_game(model::Core& core, std::string_view game_id);
+Status stop_game(const Engine& engine, model::Core& core, std::string_view game_id);
 
 // The check rows of an installed game, in the order files, classpath, java, disk. Fails with
 // "Install this game before checking its environment." and its receipt texts.
-Result<std::vector<nlohmann::json>> check_game_environment(model::Core& core, std::string_view game_id);
+Result<std::vector<nlohmann::json>> check_game_environment(const Engine& engine, model::Core& core,
+                                                           std::string_view game_id);
 
 // Accepts at most 32 options of at most 512 bytes, each beginning "-XX:" or "-D", without NUL,
 // line feed or carriage return, none naming java.class.path or java.library.path (any letter

@@ -95,8 +95,7 @@ std::string game_folder_name(std::string_view name, std::string_view version) {
   // Linux allows 255 bytes in a name; 70 characters of a script written with three or four bytes
   // each would not fit with the version and a " (9999)" counter, so such names are cut shorter.
   const std::string cleaned_version = cut_to_bytes(clean_folder_name(version), kMaxVersionBytes);
-  const std::string cleaned_name =
-      cut_to_bytes(clean_folder_name(name), kMaxFolderBytes - cleaned_version.size() - 3);
+  const std::string cleaned_name = cut_to_bytes(clean_folder_name(name), kMaxFolderBytes - cleaned_version.size() - 3);
   const std::string base =
       cleaned_name.ends_with(cleaned_version) ? cleaned_name : cleaned_name + " - " + cleaned_version;
   if (!base.empty() && storage::safe_relative_path(base).ok()) return base;
@@ -104,11 +103,17 @@ std::string game_folder_name(std::string_view name, std::string_view version) {
   return cleaned_version.empty() ? "Game" : "Game - " + cleaned_version;
 }
 
+std::string folder_candidate(std::string_view wanted, size_t number) {
+  std::string candidate(wanted);
+  if (number > 1) candidate += " (" + std::to_string(number) + ")";
+  return candidate;
+}
+
 Result<std::string> unique_game_folder(const fs::path& data_dir, std::string_view name, std::string_view version) {
   const std::string wanted = game_folder_name(name, version);
   for (size_t i = 1; i <= kMaxFolderCandidates; ++i) {
-    const std::string candidate = i == 1 ? wanted : wanted + " (" + std::to_string(i) + ")";
-    const fs::path path = data_dir / "games" / candidate;
+    const std::string candidate = folder_candidate(wanted, i);
+    const fs::path path = model::DataLayout(data_dir).game_folder(candidate);
     TOLM_TRY(storage::refuse_links(path));
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(path, ec);
@@ -126,7 +131,7 @@ Status rename_game_folder(model::Core& core, std::string_view id) {
 
   TOLM_ASSIGN_OR_RETURN(const fs::path old_path, model::game_folder(core, id));
   TOLM_ASSIGN_OR_RETURN(const std::string new_name, unique_game_folder(core.data_dir, game.name, game.version));
-  const fs::path new_path = core.data_dir / "games" / new_name;
+  const fs::path new_path = core.layout().game_folder(new_name);
   TOLM_TRY(storage::refuse_links(old_path));
   TOLM_TRY(storage::refuse_links(new_path));
 

@@ -30,6 +30,9 @@ std::string clean_folder_name(std::string_view text);
 // device name) becomes "Game - <version>", or "Game" when the cleaned version is empty.
 std::string game_folder_name(std::string_view name, std::string_view version);
 
+// The candidate of a number: "<wanted>" for 1, "<wanted> (<number>)" for 2 to kMaxFolderCandidates.
+std::string folder_candidate(std::string_view wanted, size_t number);
+
 // The first of "<wanted>", "<wanted> (2)" ... "<wanted> (9999)" with nothing of that name under
 // data_dir/games, each candidate after refuse_links (whose failure is returned at once). Fails with
 // kTooManyFolders. Creates nothing.

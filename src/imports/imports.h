@@ -9,36 +9,47 @@
 #include <string_view>
 
 #include "model/core.h"
+#include "network/shared_client.h"
+#include "platform/clock.h"
 #include "platform/result.h"
 
 namespace tolm::imports {
+
+// What imports and backups work with: the shared HTTPS client of Modrinth links and the clock
+// that stamps backups. Built once by the program; everything referred to outlives it.
+struct Imports {
+  network::SharedClient& http;
+  const platform::Clock& clock;
+};
 
 // Classifies one dropped path: {kind "instance", instance} for another launcher's instance,
 // {kind "launcher", title} for a launcher's data folder, else {kind, title, source, targets,
 // suggested, newGame}. Fails with "The dropped item no longer exists." or "Drop a .jar mod, a
 // .zip pack or world, a .mrpack, or a launcher folder.".
-Result<nlohmann::json> classify_drop(model::Core& core, std::string_view source);
+Result<nlohmann::json> classify_drop(const Imports& imports, model::Core& core, std::string_view source);
 
 // Builds the import review of a file or folder for the game and keeps it in Core.pending under
 // its token. The review has at least `token` and `gameId` texts.
-Result<nlohmann::json> inspect_import(model::Core& core, std::string_view game_id, std::string_view source);
+Result<nlohmann::json> inspect_import(const Imports& imports, model::Core& core, std::string_view game_id,
+                                      std::string_view source);
 
 // The same for a Modrinth project or version link. Fails with "Enter a Modrinth project or
 // version URL." among others.
-Result<nlohmann::json> import_modrinth_link(model::Core& core, std::string_view game_id, std::string_view link);
+Result<nlohmann::json> import_modrinth_link(const Imports& imports, model::Core& core, std::string_view game_id,
+                                            std::string_view link);
 
 // Takes the review kept under `token` out of Core.pending and applies it with a backup and the
 // import transaction, recording "importing" and at the end "ready" "Import complete. Your
 // original source is unchanged.". Runs on an operation job's thread.
-Status apply_reviewed_import(model::Core& core, std::string_view token);
+Status apply_reviewed_import(const Imports& imports, model::Core& core, std::string_view token);
 
 // A verified copy of the game's content into a new folder under backups/<game id>/ with its
 // receipt backup.json; gives the new backup's id. Refuses a running game ("Stop this game before
 // changing its files.").
-Result<std::string> backup_game_content(model::Core& core, std::string_view game_id);
+Result<std::string> backup_game_content(const Imports& imports, model::Core& core, std::string_view game_id);
 
 // Restores the game's content from the backup, keeping the current content in a backup first.
 // Fails with "Backup receipt is missing." or "Invalid backup ID." among others.
-Status restore_backup(model::Core& core, std::string_view game_id, std::string_view backup_id);
+Status restore_backup(const Imports& imports, model::Core& core, std::string_view game_id, std::string_view backup_id);
 
 }  // namespace tolm::imports

@@ -10,13 +10,23 @@
 #include <string_view>
 
 #include "model/core.h"
+#include "model/data_dir.h"
+#include "platform/clock.h"
 #include "platform/result.h"
 #include "storage/instances.h"
 
 namespace tolm::launchers {
 
+// What the migration of other launchers' instances works with: the environment's folders, which
+// name the launchers' usual places, and the clock that stamps the new games. Built once by the
+// program; everything referred to outlives it.
+struct Launchers {
+  model::FolderVariables folders;
+  const platform::Clock& clock;
+};
+
 // The instances found in `folder`, or in the launchers' usual folders when none is given.
-Result<nlohmann::json> discover_instances(const std::optional<std::string>& folder);
+Result<nlohmann::json> discover_instances(const Launchers& launchers, const std::optional<std::string>& folder);
 
 // One folder (after refuse_links on it) as an instance of a known launcher, else nothing. Never
 // fails.
@@ -27,7 +37,7 @@ std::optional<storage::DiscoveredInstance> read_launcher_instance(const std::fil
 // game's memory follows from the instance's own and `memory_ceiling_mb` (half the machine's
 // memory). Fails with "This folder is no longer a Prism, MultiMC or CurseForge instance." among
 // others. Runs on an operation job's thread.
-Result<std::string> migrate_instance(model::Core& core, std::string_view instance_folder, bool worlds_only,
-                                     uint64_t memory_ceiling_mb);
+Result<std::string> migrate_instance(const Launchers& launchers, model::Core& core, std::string_view instance_folder,
+                                     bool worlds_only, uint64_t memory_ceiling_mb);
 
 }  // namespace tolm::launchers

@@ -8,12 +8,8 @@ Result<nlohmann::json> CoreRouter::dispatch(const std::string& op, const nlohman
   return dispatcher_.handle_dispatch(core_, op, args);
 }
 
-Result<nlohmann::json> CoreRouter::check_update() {
-  return updates::check_update(dispatcher_.context().build_config());
-}
+Result<nlohmann::json> CoreRouter::check_update() { return updates::check_update(services_->updates()); }
 
-Result<nlohmann::json> CoreRouter::install_update() {
-  return updates::install_update(*core_, dispatcher_.context().build_config());
-}
+Result<nlohmann::json> CoreRouter::install_update() { return updates::install_update(services_->updates(), *core_); }
 
 }  // namespace tolm::lib

@@ -1,13 +1,16 @@
-// The launcher's entry point: the environment's folders and the desktop's keyring, then run.
+// The launcher's entry point: the environment's folders, the desktop's keyring and the system's
+// clock, then run.
 #include <memory>
 
 #include "lib/setup_app.h"
 #include "lib/startup.h"
 #include "platform/linux/secret_store.h"
+#include "platform/linux/system_clock.h"
 
 int main() {
   tolm::lib::RunOptions options;
   options.setup = tolm::lib::program_setup(tolm::model::folder_variables_from_environment(),
-                                           std::make_shared<tolm::platform::SecretServiceStore>());
+                                           std::make_shared<tolm::platform::SecretServiceStore>(),
+                                           std::make_shared<tolm::platform::SystemClock>());
   return tolm::lib::run(options);
 }

@@ -4,17 +4,21 @@
 
 #include "commands/context.h"
 #include "lib/core_router.h"
+#include "lib/program_services.h"
 #include "lib/setup_core.h"
 
 namespace tolm::lib {
 
-SetupHook program_setup(model::FolderVariables folders, std::shared_ptr<platform::CredentialStore> credentials) {
-  return [folders = std::move(folders),
-          credentials = std::move(credentials)](AppContext& context) -> Result<SetupOutcome> {
+SetupHook program_setup(model::FolderVariables folders, std::shared_ptr<platform::CredentialStore> credentials,
+                        std::shared_ptr<const platform::Clock> clock) {
+  return [folders = std::move(folders), credentials = std::move(credentials),
+          clock = std::move(clock)](AppContext& context) -> Result<SetupOutcome> {
     TOLM_ASSIGN_OR_RETURN(StartedCore started, setup_core(folders, context.shell));
+    auto services = std::make_shared<const ProgramServices>(started.core->data_dir, folders, credentials, clock);
     SetupOutcome outcome{
         .core = started.core,
-        .router = std::make_shared<CoreRouter>(started.core, commands::program_context(folders, credentials)),
+        .router = std::make_shared<CoreRouter>(started.core, services,
+                                               commands::program_context(folders, dispatch_services(services))),
         .activity = std::make_shared<CoreActivity>(started.core),
     };
     TOLM_TRY(context.build_tray());

@@ -1,20 +1,23 @@
 // setup_app: the program's setup hook. It turns the stored library into the running program:
-// Core from the data directory, the dispatcher around it, and the tray.
+// Core from the data directory, the services and the dispatcher around it, and the tray.
 #pragma once
 
 #include <memory>
 
 #include "lib/setup_hook.h"
 #include "model/data_dir.h"
+#include "platform/clock.h"
 #include "platform/credential_store.h"
 
 namespace tolm::lib {
 
-// The hook for the folders the environment named at start and the store of saved sign-ins. In
-// order: setup_core (the data directory, its layout, state.json, the selection, Core around the
-// shell, the folder renames and the game layouts), whose failure text ends the start; Core
-// registered with the router of the real dispatcher (program_context over `folders` and
-// `credentials`) and its activity; then the tray, whose failure ends the start too.
-SetupHook program_setup(model::FolderVariables folders, std::shared_ptr<platform::CredentialStore> credentials);
+// The hook for the folders the environment named at start, the store of saved sign-ins and the
+// clock. In order: setup_core (the data directory, its layout, state.json, the selection, Core
+// around the shell, the folder renames and the game layouts), whose failure text ends the start;
+// the program's services over the data directory, `credentials` and `clock`; Core registered
+// with the router of the real dispatcher (program_context over `folders` and the services) and
+// its activity; then the tray, whose failure ends the start too.
+SetupHook program_setup(model::FolderVariables folders, std::shared_ptr<platform::CredentialStore> credentials,
+                        std::shared_ptr<const platform::Clock> clock);
 
 }  // namespace tolm::lib

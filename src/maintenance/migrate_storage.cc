@@ -90,7 +90,7 @@ Result<Listing> list_files(const fs::path& data_dir) {
 model::Operation progress_record(const Listing& listing, uint64_t verified_files, uint64_t verified_bytes) {
   model::Operation record;
   record.id = kMigrationOperationId;
-  record.phase = "copying";
+  record.phase = model::Phase::kCopying;
   record.message =
       "Verified " + std::to_string(verified_files) + " of " + std::to_string(listing.files.size()) + " files";
   record.done = verified_bytes;
@@ -143,7 +143,7 @@ Status migrate_storage(model::Core& core, std::string_view destination, const fs
   if (free_space(chosen) < saturating_add(listing.total, kMigrationSafetyMargin)) return fail(kNotEnoughSpace);
   TOLM_TRY(copy_files(core, listing, places));
   TOLM_TRY(switch_to_copy(core, places, base_folder));
-  model::report_phase(core, "", "ready", kMigrationReady);
+  model::report_phase(core, "", model::Phase::kReady, kMigrationReady);
   return ok_status();
 }
 

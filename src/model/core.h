@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -15,12 +16,36 @@
 #include <optional>
 #include <string>
 
+#include "model/data_layout.h"
 #include "model/guarded.h"
 #include "model/operation.h"
 #include "model/records.h"
 #include "platform/shell.h"
 
 namespace tolm::model {
+
+// One game whose Java process the launcher started and still tracks.
+struct GameSession {
+  uint32_t pid = 0;
+  // A process descriptor for waiting on and signalling exactly this process, or -1 when there is
+  // none. The session's exit monitor owns it and closes it when the game has ended; everyone else
+  // only reads the number.
+  int pidfd = -1;
+  // When the process started, by the wall clock: the session's length is counted from here.
+  std::chrono::system_clock::time_point start{};
+
+  bool operator==(const GameSession&) const = default;
+};
+
+// How save_state orders its writes. Each copy of the library is numbered while the lock on the
+// state is held, so a higher number is a later library; a write takes `lock` and is skipped when
+// a later copy has been written already, so a slow save never puts an older library back.
+// `lock` is taken while none of the four locks of Core is held.
+struct SaveOrder {
+  uint64_t copied = 0;  // the number of the latest copy; only under the lock on Core.state
+  std::mutex lock;
+  uint64_t written = 0;  // the number of the latest copy written; only under `lock`
+};
 
 struct Core {
   // `shell` may be null (no desktop): then nothing is emitted.
@@ -33,25 +58,33 @@ struct Core {
 
   // The root of every file of the program; never changes.
   const std::filesystem::path data_dir;
+  // The names of the files under data_dir.
+  DataLayout layout() const { return DataLayout(data_dir); }
   const std::shared_ptr<platform::Shell> shell;
 
-  // The library; state.json is its stored form (save_state writes it under this lock).
+  // The library; state.json is its stored form (save_state copies it under this lock and writes
+  // the copy after releasing it).
   Guarded<Data> state;
   // The latest operation record stored by emit_operation; absent until the first one.
   Guarded<std::optional<Operation>> operation;
-  // Games whose Java process the launcher started and still tracks: game id -> process id.
-  Guarded<std::map<std::string, uint32_t>> running;
+  // Games whose Java process the launcher started and still tracks, by game id.
+  Guarded<std::map<std::string, GameSession>> running;
   // In memory only: import reviews under their token, report previews under "report:<id>".
   Guarded<std::map<std::string, nlohmann::json>> pending;
 
   // A cancel was requested for the current long operation.
   std::atomic<bool> cancel{false};
-  // A long operation owns the operation runner; taken by an atomic exchange.
+  // A long operation owns the operation runner: taken and given back only through a BusyLease
+  // (busy_lease.h); everyone else only reads it.
   std::atomic<bool> busy{false};
 
-  // Held by a game-folder rename for its whole run, so that two renames never interleave. It is
-  // taken before, never while holding, any of the four locks above.
+  // Held while a game folder is chosen and made or moved (a rename, a new game, a copy), so that
+  // two of them never pick one name. It is taken before, never while holding, any of the four
+  // locks above.
   std::mutex folder_renames;
+
+  // save_state's own; no other code touches it.
+  SaveOrder saves;
 };
 
 }  // namespace tolm::model

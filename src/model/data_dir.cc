@@ -15,12 +15,6 @@ namespace tolm::model {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr const char* kDataLayout[] = {"games",          "cache/assets", "cache/libraries", "cache/versions",
-                                       "cache/runtimes", "downloads",    "backups",         "logs",
-                                       "reports",        "trash"};
-constexpr const char* kGameLayout[] = {"mods", "resourcepacks", "shaderpacks",    "saves",     "screenshots",
-                                       "logs", "config",        "defaultconfigs", "datapacks", "server-resource-packs"};
-
 std::optional<std::string> variable(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;
@@ -55,14 +49,14 @@ Result<fs::path> follow_pointer(const fs::path& pointer) {
   const fs::path target = value["path"].get<std::string>();
   TOLM_TRY(storage::refuse_links(target));
   std::error_code ec;
-  if (!target.is_absolute() || !fs::is_regular_file(fs::status(target / kStateFileName, ec))) {
+  if (!target.is_absolute() || !fs::is_regular_file(fs::status(DataLayout(target).state_file(), ec))) {
     return fail(kMigratedStorageUnavailable);
   }
   return target;
 }
 
-Status ensure_layout(const fs::path& folder, std::span<const char* const> layout) {
-  for (const char* relative : layout) {
+Status ensure_layout(const fs::path& folder, std::span<const std::string_view> layout) {
+  for (const std::string_view relative : layout) {
     const fs::path path = folder / relative;
     TOLM_TRY(storage::refuse_links(path));
     std::error_code ec;
@@ -85,17 +79,19 @@ Result<fs::path> local_data_folder(const FolderVariables& variables) {
 }
 
 Result<fs::path> resolve_data_dir(const fs::path& base, const FolderVariables& variables) {
-  const fs::path pointer = base / kStorageLocationFile;
+  const fs::path pointer = storage_location_file(base);
   if (metadata_readable(pointer)) return follow_pointer(pointer);
-  if (metadata_readable(base / kStateFileName)) return base;
+  if (metadata_readable(DataLayout(base).state_file())) return base;
   const std::optional<fs::path> appdata = absolute_folder(variables.appdata);
   fs::path dir = appdata ? *appdata / "TolmLauncher" : base;
   TOLM_TRY(storage::refuse_links(dir));
   return dir;
 }
 
-Status ensure_data_layout(const fs::path& data_dir) { return ensure_layout(data_dir, kDataLayout); }
+Status ensure_data_layout(const fs::path& data_dir) { return ensure_layout(data_dir, DataLayout::created_folders()); }
 
-Status ensure_game_layout(const fs::path& game_folder) { return ensure_layout(game_folder, kGameLayout); }
+Status ensure_game_layout(const fs::path& game_folder) {
+  return ensure_layout(game_folder, GameLayout::created_folders());
+}
 
 }  // namespace tolm::model

@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
+#include "model/data_layout.h"
 #include "platform/result.h"
 
 namespace tolm::model {
 
 inline constexpr const char* kApplicationId = "app.tolm.launcher";
-inline constexpr const char* kStorageLocationFile = "storage-location.json";
 inline constexpr const char* kInvalidStorageLocation = "Invalid storage location file";
 inline constexpr const char* kUnsupportedStorage = "Unsupported storage configuration.";
 inline constexpr const char* kStoragePathMissing = "Storage path missing";

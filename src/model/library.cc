@@ -52,14 +52,23 @@ Result<fs::path> game_folder(Core& core, std::string_view id) {
   TOLM_ASSIGN_OR_RETURN(const Game game, find_game(core, id));
   TOLM_ASSIGN_OR_RETURN(const fs::path name, storage::safe_relative_path(game.folder.value_or(game.id)));
   if (std::distance(name.begin(), name.end()) != 1) return fail(kInvalidGameFolder);
-  fs::path path = core.data_dir / "games" / name;
+  fs::path path = core.layout().game_folder(name);
   TOLM_TRY(storage::refuse_links(path));
   return path;
 }
 
-Status save_state(Core& core) {
-  const fs::path target = core.data_dir / kStateFileName;
-  return core.state.with([&](const Data& data) { return save_state_json(target, data); });
+StateCopy copy_state(Core& core) {
+  return core.state.with([&](const Data& data) { return StateCopy{data, ++core.saves.copied}; });
 }
+
+Status write_state(Core& core, const StateCopy& copy) {
+  const std::lock_guard order(core.saves.lock);
+  if (copy.number < core.saves.written) return ok_status();
+  TOLM_TRY(save_state_json(core.layout().state_file(), copy.data));
+  core.saves.written = copy.number;
+  return ok_status();
+}
+
+Status save_state(Core& core) { return write_state(core, copy_state(core)); }
 
 }  // namespace tolm::model

@@ -32,9 +32,25 @@ Status ensure_game_stopped(Core& core, std::string_view id);
 // kInvalidGameFolder for a name of more than one component, or refuse_links's. Creates nothing.
 Result<std::filesystem::path> game_folder(Core& core, std::string_view id);
 
-// Writes the library to data_dir/state.json while holding the lock on the state, so two saves
-// never interleave and each file holds one state of the library. Returns the writer's result;
-// on failure the old file stays and the library in memory keeps its changes.
+// A copy of the library and its place in the order of copies (SaveOrder).
+struct StateCopy {
+  Data data;
+  uint64_t number = 0;
+};
+
+// The library as it is now, copied and numbered under the lock on the state.
+StateCopy copy_state(Core& core);
+
+// Writes a copy to data_dir/state.json under the save lock, without the lock on the state, so
+// changes to the library go on while the file is written. Two writes never interleave, and a copy
+// older than one already written is skipped with success: the file holds that later library,
+// which includes every change the older copy had. Returns the writer's result; on failure the old
+// file stays (and a later copy may still be written).
+Status write_state(Core& core, const StateCopy& copy);
+
+// write_state(copy_state(core)): once it succeeds, state.json holds the library as it was at the
+// call or a later one. On failure the old file stays and the library in memory keeps its changes,
+// written by the next successful save.
 Status save_state(Core& core);
 
 }  // namespace tolm::model

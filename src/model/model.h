@@ -3,8 +3,10 @@
 // reader the program's own files share.
 #pragma once
 
+#include "model/busy_lease.h"
 #include "model/core.h"
 #include "model/data_dir.h"
+#include "model/data_layout.h"
 #include "model/guarded.h"
 #include "model/library.h"
 #include "model/operation.h"

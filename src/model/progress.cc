@@ -11,7 +11,7 @@ void emit_operation(Core& core, Operation record) {
   core.emit("operation", operation_json(record));
 }
 
-void report_phase(Core& core, const std::string& game_id, const std::string& phase, const std::string& message) {
+void report_phase(Core& core, const std::string& game_id, Phase phase, const std::string& message) {
   std::optional<std::string> id =
       core.operation.with([](const std::optional<Operation>& held) -> std::optional<std::string> {
         if (!held) return std::nullopt;

@@ -18,7 +18,7 @@ void emit_operation(Core& core, Operation record);
 
 // Records a new phase: the id of the record Core holds (a new UUID version 4 only while it holds
 // none), the given game id (may be empty), phase and message, progress 0 and no error.
-void report_phase(Core& core, const std::string& game_id, const std::string& phase, const std::string& message);
+void report_phase(Core& core, const std::string& game_id, Phase phase, const std::string& message);
 
 // Fails with kCancelled while the cancel flag is set; never clears it.
 Status check_cancelled(const Core& core);

@@ -56,7 +56,7 @@ Status save_state_json(const fs::path& target, const Data& data) {
 }
 
 Result<Data> load_state(const fs::path& data_dir) {
-  const fs::path path = data_dir / kStateFileName;
+  const fs::path path = DataLayout(data_dir).state_file();
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(path, ec);
   if (status.type() == fs::file_type::not_found) return Data{};

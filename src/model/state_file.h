@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <string_view>
 
+#include "model/data_layout.h"
 #include "model/records.h"
 #include "platform/result.h"
 
 namespace tolm::model {
 
-inline constexpr const char* kStateFileName = "state.json";
 inline constexpr const char* kNewerSchema = "This data schema requires a newer TOLM version.";
 
 // The library from the whole content of a state file. Checks the JSON form and the field types
@@ -21,7 +21,7 @@ Result<Data> deserialize_data(std::string_view bytes);
 
 // Writes the library as pretty JSON in declared order through write_file_atomic and returns its
 // result unchanged; a text without a JSON form (not UTF-8) fails with the JSON writer's message
-// and writes nothing. The caller holds the lock on the state.
+// and writes nothing. The caller keeps two writes of one file apart (save_state's save lock).
 Status save_state_json(const std::filesystem::path& target, const Data& data);
 
 // The library of a data directory at start. A state.json that does not exist (not even as a

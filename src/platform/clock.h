@@ -1,5 +1,6 @@
-// The time of day and the monotonic time, behind one interface so that code which stamps or
-// paces its work can be handed a clock that tests move by hand.
+// The time of day and the time that only moves forward, behind one interface, so that code that
+// stamps records, ages caches or measures durations can be handed a fake in tests. Any thread may
+// call either function of any implementation at any time.
 #pragma once
 
 #include <chrono>
@@ -8,10 +9,13 @@ namespace tolm::platform {
 
 class Clock {
  public:
-  virtual ~Clock();
-  // The wall-clock time, for stamps that people read or that are stored.
+  virtual ~Clock() = default;
+
+  // The wall clock: what RFC 3339 stamps and the ages of stored files are read from. It may jump
+  // (the user or the network sets the system time).
   virtual std::chrono::system_clock::time_point now() const = 0;
-  // A time that never goes back, for measuring intervals.
+
+  // A clock that never goes back, for time-outs, speeds and session lengths within this process.
   virtual std::chrono::steady_clock::time_point monotonic() const = 0;
 };
 

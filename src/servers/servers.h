@@ -10,9 +10,16 @@
 #include <vector>
 
 #include "model/core.h"
+#include "platform/clock.h"
 #include "platform/result.h"
 
 namespace tolm::servers {
+
+// What the server list and its pings work with: the clock that times a ping. Built once by the
+// program; everything referred to outlives it.
+struct Servers {
+  const platform::Clock& clock;
+};
 
 struct ServerAddress {
   std::string host;
@@ -26,15 +33,16 @@ struct ServerAddress {
 Result<ServerAddress> parse_server_address(std::string_view text);
 
 // {featured, custom}.
-Result<nlohmann::json> list_servers(model::Core& core);
+Result<nlohmann::json> list_servers(const Servers& servers, model::Core& core);
 
 // Adds a server (its name may be empty). Fails with "Your list holds up to 50 servers.", "That
 // server is already in your list." or a text of parse_server_address.
-Result<nlohmann::json> add_server(model::Core& core, std::string_view name, std::string_view address);
+Result<nlohmann::json> add_server(const Servers& servers, model::Core& core, std::string_view name,
+                                  std::string_view address);
 
-Result<nlohmann::json> remove_server(model::Core& core, std::string_view address);
+Result<nlohmann::json> remove_server(const Servers& servers, model::Core& core, std::string_view address);
 
 // The status of each address, keyed by address.
-Result<nlohmann::json> ping_servers(const std::vector<std::string>& addresses);
+Result<nlohmann::json> ping_servers(const Servers& servers, const std::vector<std::string>& addresses);
 
 }  // namespace tolm::servers

@@ -72,7 +72,7 @@ Result<json> write_skin_look(const fs::path& data_dir, const json& args) {
   return look;
 }
 
-Result<json> import_skin_file(std::string_view path) {
+Result<json> import_skin_file(const Skins&, std::string_view path) {
   const std::optional<std::string_view> extension = extension_of(path);
   if (!extension || ascii_lower(*extension) != "png") return fail(kChoosePngSkinImage);
   const fs::path file_path{std::string(path)};

@@ -8,18 +8,18 @@
 
 namespace tolm::skins {
 
-Result<nlohmann::json> account_skin(model::Core&, std::string_view) { return not_built(); }
+Result<nlohmann::json> account_skin(const Skins&, model::Core&, std::string_view) { return not_built(); }
 
-Result<std::optional<nlohmann::json>> read_skin_look(model::Core& core) { return read_skin_look_file(core.data_dir); }
+Result<std::optional<nlohmann::json>> read_skin_look(const Skins&, model::Core& core) { return read_skin_look_file(core.data_dir); }
 
-Result<nlohmann::json> save_skin_look(model::Core& core, const nlohmann::json& args) {
+Result<nlohmann::json> save_skin_look(const Skins& skins, model::Core& core, const nlohmann::json& args) {
   TOLM_ASSIGN_OR_RETURN(nlohmann::json look, write_skin_look(core.data_dir, args));
-  (void)sync_skin_packs(core);
+  (void)sync_skin_packs(skins, core);
   return look;
 }
 
-Status build_skin_pack(model::Core& core, std::string_view game_id) {
-  TOLM_ASSIGN_OR_RETURN(const std::optional<nlohmann::json> look, read_skin_look(core));
+Status build_skin_pack(const Skins& skins, model::Core& core, std::string_view game_id) {
+  TOLM_ASSIGN_OR_RETURN(const std::optional<nlohmann::json> look, read_skin_look(skins, core));
   if (!look || !look->is_object()) return ok_status();
   const auto skin = look->find("skin");
   if (skin == look->end() || !skin->is_string()) return ok_status();
@@ -32,19 +32,19 @@ Status build_skin_pack(model::Core& core, std::string_view game_id) {
   return ok_status();
 }
 
-Status sync_skin_packs(model::Core& core) {
+Status sync_skin_packs(const Skins& skins, model::Core& core) {
   const std::vector<std::string> ids = core.state.with([](const model::Data& data) {
     std::vector<std::string> copied;
     for (const model::Game& game : data.games) copied.push_back(game.id);
     return copied;
   });
-  for (const std::string& id : ids) (void)build_skin_pack(core, id);
+  for (const std::string& id : ids) (void)build_skin_pack(skins, core, id);
   return ok_status();
 }
 
-Result<nlohmann::json> upload_skin(model::Core&, const nlohmann::json&) { return not_built(); }
-Result<nlohmann::json> apply_cape(model::Core&, std::string_view) { return not_built(); }
-Result<nlohmann::json> lookup_player_skin(std::string_view) { return not_built(); }
-Result<nlohmann::json> load_wardrobe(model::Core&) { return not_built(); }
+Result<nlohmann::json> upload_skin(const Skins&, model::Core&, const nlohmann::json&) { return not_built(); }
+Result<nlohmann::json> apply_cape(const Skins&, model::Core&, std::string_view) { return not_built(); }
+Result<nlohmann::json> lookup_player_skin(const Skins&, std::string_view) { return not_built(); }
+Result<nlohmann::json> load_wardrobe(const Skins&, model::Core&) { return not_built(); }
 
 }  // namespace tolm::skins

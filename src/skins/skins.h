@@ -1,7 +1,8 @@
 // Skins and capes: the account's skin image, the saved look of the skin studio and the skin
 // packs built from it, uploads, capes, skin files and player lookups, and the wardrobe. Every
-// call blocks (files, and the skin services over the network) and answers one JSON value or one
-// failure text that the dispatcher passes on unchanged. Any thread.
+// call takes the skin services first, blocks (files, and the skin services over the network)
+// and answers one JSON value or one failure text that the dispatcher passes on unchanged. Any
+// thread.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -9,6 +10,8 @@
 #include <string_view>
 
 #include "model/core.h"
+#include "network/shared_client.h"
+#include "platform/clock.h"
 #include "platform/result.h"
 #include "skins/builtin_cape.h"
 #include "skins/pack_format.h"
@@ -20,43 +23,50 @@
 
 namespace tolm::skins {
 
+// What skins and capes work with: the shared HTTPS client of the skin services and the clock of
+// their caches. Built once by the program; everything referred to outlives it.
+struct Skins {
+  network::SharedClient& http;
+  const platform::Clock& clock;
+};
+
 // The account's skin image for the page.
-Result<nlohmann::json> account_skin(model::Core& core, std::string_view account_id);
+Result<nlohmann::json> account_skin(const Skins& skins, model::Core& core, std::string_view account_id);
 
 // The saved look of the data directory (read_skin_look_file), or none.
-Result<std::optional<nlohmann::json>> read_skin_look(model::Core& core);
+Result<std::optional<nlohmann::json>> read_skin_look(const Skins& skins, model::Core& core);
 
 // skinSave: write_skin_look into the data directory, then sync_skin_packs (its outcome
 // ignored); answers the saved look.
-Result<nlohmann::json> save_skin_look(model::Core& core, const nlohmann::json& args);
+Result<nlohmann::json> save_skin_look(const Skins& skins, model::Core& core, const nlohmann::json& args);
 
 // Builds or refreshes the skin pack of one game (install_skin_pack) from the saved look. Without
 // a look, or when its `skin` is not text, nothing is touched. Fails, writing nothing, with
 // read_skin_look's, decode_png_data_url's or game_folder's message. The look's `cape` counts
 // only as the boolean true.
-Status build_skin_pack(model::Core& core, std::string_view game_id);
+Status build_skin_pack(const Skins& skins, model::Core& core, std::string_view game_id);
 
 // Builds the pack of every game of the library, in library order, each failure passed over.
 // The state lock is held only to copy the game ids. Always succeeds.
-Status sync_skin_packs(model::Core& core);
+Status sync_skin_packs(const Skins& skins, model::Core& core);
 
 // Uploads {skin, variant} of `args` to the selected player's profile. Fails with "Could not
 // prepare upload." or "Skin upload failed. Check your connection." among others.
-Result<nlohmann::json> upload_skin(model::Core& core, const nlohmann::json& args);
+Result<nlohmann::json> upload_skin(const Skins& skins, model::Core& core, const nlohmann::json& args);
 
 // Shows the cape (empty: hides it). Fails with "This cape is not owned by your selected
 // account." or "Cape update failed. Check your connection." among others.
-Result<nlohmann::json> apply_cape(model::Core& core, std::string_view cape_id);
+Result<nlohmann::json> apply_cape(const Skins& skins, model::Core& core, std::string_view cape_id);
 
 // A PNG skin file. Fails with "Choose a PNG skin image." or "Could not open this skin image."
 // among others.
-Result<nlohmann::json> import_skin_file(std::string_view path);
+Result<nlohmann::json> import_skin_file(const Skins& skins, std::string_view path);
 
 // A player's skin by name or official texture link. Fails with "Enter a 3–16 character Minecraft
 // player name or an official texture URL." among others.
-Result<nlohmann::json> lookup_player_skin(std::string_view input);
+Result<nlohmann::json> lookup_player_skin(const Skins& skins, std::string_view input);
 
 // The wardrobe of the selected Microsoft account.
-Result<nlohmann::json> load_wardrobe(model::Core& core);
+Result<nlohmann::json> load_wardrobe(const Skins& skins, model::Core& core);
 
 }  // namespace tolm::skins

@@ -22,7 +22,8 @@ const nlohmann::json* public_key_of(const nlohmann::json& config) {
 
 }  // namespace
 
-Result<nlohmann::json> check_update(const nlohmann::json& build_config) {
+Result<nlohmann::json> check_update(const Updates& updates) {
+  const nlohmann::json build_config = updates.build_config();
   if (endpoint_of(build_config).empty() ||
       accounts::build_config_text(build_config, {"updates", "publicKey"}).empty()) {
     return fail(kUpdatesNotConfigured);
@@ -30,10 +31,11 @@ Result<nlohmann::json> check_update(const nlohmann::json& build_config) {
   return not_built();
 }
 
-Result<nlohmann::json> install_update(model::Core& core, const nlohmann::json& build_config) {
+Result<nlohmann::json> install_update(const Updates& updates, model::Core& core) {
   if (core.busy.load() || core.running.with([](const auto& running) { return !running.empty(); })) {
     return fail(kUpdateBlocked);
   }
+  const nlohmann::json build_config = updates.build_config();
   const nlohmann::json* key = public_key_of(build_config);
   if (key == nullptr) return fail(kSigningKeyMissing);
   if (key->get_ref<const std::string&>().empty()) return fail(kSigningKeyEmpty);

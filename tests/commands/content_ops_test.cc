@@ -21,17 +21,12 @@ constexpr const char* kKey = "$2a$10$SecretKeyOfTheUser0123456789";
 
 class ContentOpsTest : public DispatchTest {
  protected:
-  void SetUp() override {
-    DispatchTest::SetUp();
-    context.credentials = store;
-  }
-
   std::string reply_text(std::string_view op, const json& args = json::object()) {
     const Result<json> reply = dispatch(op, args);
     return reply.ok() ? reply->dump() : reply.error();
   }
 
-  std::shared_ptr<testing::FakeCredentialStore> store = std::make_shared<testing::FakeCredentialStore>();
+  testing::FakeCredentialStore* store = &fakes->credentials;
 };
 
 TEST_F(ContentOpsTest, DiscoverInstalledListsThePresentEntries) {
@@ -57,7 +52,6 @@ TEST_F(ContentOpsTest, TheCurseforgeKeyStaysInTheKeyring) {
   EXPECT_EQ(reply_text("setCurseforgeKey", {{"key", std::string(" ") + kKey + " "}}), R"({"curseforge":true})");
   EXPECT_EQ(store->secret(accounts::curseforge_key_entry()), kKey);
   EXPECT_EQ(services.requests().at(0).header("x-api-key"), kKey);
-  context.http = test_client();  // closes the kept-alive connection, so the server stops at once
   EXPECT_EQ(reply_text("discoverProviders"), R"({"curseforge":true,"modrinth":true})");
   EXPECT_EQ(reply_text("snapshot").find(kKey), std::string::npos);
 
@@ -72,7 +66,7 @@ TEST_F(ContentOpsTest, TheCurseforgeKeyStaysInTheKeyring) {
   EXPECT_EQ(reply_text("setCurseforgeKey", {{"key", 5}}), R"({"curseforge":false})") << "not text: removed";
   EXPECT_EQ(store->secret(accounts::curseforge_key_entry()), std::nullopt);
 
-  context.build_config = [] { return json{{"curseforgeApiKey", "build-key"}}; };
+  fakes->build_config = [] { return json{{"curseforgeApiKey", "build-key"}}; };
   EXPECT_EQ(reply_text("setCurseforgeKey", {{"key", ""}}), R"({"curseforge":true})");
   EXPECT_EQ(reply_text("discoverProviders"), R"({"curseforge":true,"modrinth":true})");
 }

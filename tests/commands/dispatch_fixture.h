@@ -1,7 +1,7 @@
 // What the dispatcher's tests share: a data directory where the program would resolve it (so the
 // migration gate passes until a test moves it), a Core with a shell that notes whether the
-// runner was busy at every event, and a context with a fixed machine, an in-memory credential
-// store and job threads that run inline, so a started job has ended when its starter answers.
+// runner was busy at every event, and a context with a fixed machine, the services built from
+// fakes and job threads that run inline, so a started job has ended when its starter answers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,12 +20,10 @@
 #include "commands/dispatcher.h"
 #include "model/core.h"
 #include "model/library.h"
-#include "network/shared_client.h"
-#include "support/fake_credential_store.h"
-#include "support/fake_sleeper.h"
 #include "support/library_fixture.h"
 #include "support/recording_shell.h"
 #include "support/temp_dir.h"
+#include "support/test_services.h"
 
 namespace tolm::commands {
 
@@ -60,25 +58,15 @@ inline constexpr uint64_t kFreeBytes = 123'456'789;
 // Jobs run on the starter's thread, before it answers.
 inline void run_inline(std::function<void()> work) { work(); }
 
-// A shared client whose retry waits return at once, with time-outs fit for a loopback server.
-inline std::shared_ptr<network::SharedClient> test_client() {
-  struct ClientWithSleeper {
-    testing::FakeSleeper sleeper;
-    network::SharedClient client{sleeper, network::Timeouts{std::chrono::seconds(5), std::chrono::seconds(5)}};
-  };
-  auto holder = std::make_shared<ClientWithSleeper>();
-  return std::shared_ptr<network::SharedClient>(holder, &holder->client);
-}
-
-inline DispatchContext test_context(const std::filesystem::path& xdg_data_home) {
+inline DispatchContext test_context(const std::filesystem::path& xdg_data_home,
+                                    std::shared_ptr<const Services> services) {
   return DispatchContext{
       .folders = model::FolderVariables{std::nullopt, xdg_data_home.string(), std::nullopt},
       .total_memory = [] { return std::optional<uint64_t>(kSixteenGiB); },
       .free_space = [](const std::filesystem::path&) { return kFreeBytes; },
       .build_config = accounts::build_config,
       .launch_thread = run_inline,
-      .credentials = std::make_shared<testing::FakeCredentialStore>(),
-      .http = test_client(),
+      .services = std::move(services),
   };
 }
 
@@ -108,7 +96,8 @@ class DispatchTest : public ::testing::Test {
   }
 
   testing::TempDataDir root;
-  DispatchContext context = test_context(root.path());
+  std::shared_ptr<testing::TestServices> fakes = testing::TestServices::make(data_dir());
+  DispatchContext context = test_context(root.path(), testing::TestServices::services(fakes));
   std::shared_ptr<BusyProbeShell> shell;
   std::shared_ptr<model::Core> core;
 };

@@ -7,7 +7,6 @@
 
 #include "commands/content_run.h"
 #include "commands/dispatch_fixture.h"
-#include "commands/handlers.h"
 #include "commands/messages.h"
 #include "commands/op_table.h"
 #include "model/progress.h"
@@ -111,21 +110,59 @@ const std::vector<std::string> kAllOperations = {"selectGame",
                                                  "mediaNow",
                                                  "mediaControl"};
 
-TEST(OperationTable, HoldsTheNinetyOneNamesEachWithOneHandler) {
+TEST(OperationTable, OneRowPerOpInThePagesOrder) {
   ASSERT_EQ(kAllOperations.size(), 91u);
-  std::set<std::string> listed;
-  for (const OpEntry& entry : operation_entries()) listed.emplace(entry.name);
-  EXPECT_EQ(listed, std::set<std::string>(kAllOperations.begin(), kAllOperations.end()));
-  EXPECT_EQ(operation_entries().size(), 91u) << "a name appears twice";
-
-  std::set<std::string> handled;
-  for (const HandlerTable* table : {&routed_handlers(), &inline_handlers()}) {
-    for (const auto& [name, handler] : *table) {
-      EXPECT_TRUE(handled.emplace(name).second) << name << " has two handlers";
-      EXPECT_NE(handler, nullptr) << name;
-    }
+  std::vector<std::string> listed;
+  for (const OpRow& row : operation_rows()) {
+    listed.emplace_back(row.name);
+    EXPECT_NE(row.handler, nullptr) << row.name;
+    EXPECT_EQ(find_operation(row.name), &row) << row.name;
   }
-  EXPECT_EQ(handled, listed);
+  EXPECT_EQ(listed, kAllOperations) << "a row is missing, doubled or out of order";
+}
+
+TEST(OperationTable, GuardsExemptionsAndBusyTexts) {
+  const struct {
+    const char* name;
+    bool exempt;
+    Guard guard;
+    const char* busy_message;
+  } special[] = {
+      {"createGame", false, Guard::kBusy, "Wait for the current operation to finish."},
+      {"gameSettings", false, Guard::kChange, nullptr},
+      {"deleteGame", false, Guard::kChange, nullptr},
+      {"storageUsage", true, Guard::kNone, nullptr},
+      {"openFolder", true, Guard::kNone, nullptr},
+      {"snapshot", true, Guard::kNone, nullptr},
+      {"restart", true, Guard::kNone, nullptr},
+      {"openLink", true, Guard::kNone, nullptr},
+      {"plan", false, Guard::kReview, nullptr},
+      {"doctor", false, Guard::kBusy, "Finish the current operation before checking files."},
+      {"removeAccount", false, Guard::kChange, nullptr},
+      {"toggleContent", false, Guard::kChange, nullptr},
+      {"inspectImport", false, Guard::kReview, nullptr},
+      {"modrinth", false, Guard::kReview, nullptr},
+      {"reportPreview", true, Guard::kNone, nullptr},
+      {"exportReport", true, Guard::kNone, nullptr},
+      {"reports", true, Guard::kNone, nullptr},
+      {"knownIssues", true, Guard::kNone, nullptr},
+      {"matchIssue", true, Guard::kNone, nullptr},
+  };
+  for (const OpRow& row : operation_rows()) {
+    const auto found =
+        std::find_if(std::begin(special), std::end(special), [&](const auto& c) { return c.name == row.name; });
+    if (found == std::end(special)) {
+      EXPECT_FALSE(row.migration_exempt) << row.name;
+      EXPECT_EQ(row.guard, Guard::kNone) << row.name;
+      EXPECT_EQ(row.busy_message, nullptr) << row.name;
+      continue;
+    }
+    EXPECT_EQ(row.migration_exempt, found->exempt) << row.name;
+    EXPECT_EQ(row.guard, found->guard) << row.name;
+    EXPECT_EQ(row.busy_message == nullptr ? "(none)" : std::string(row.busy_message),
+              found->busy_message == nullptr ? "(none)" : std::string(found->busy_message))
+        << row.name;
+  }
 }
 
 TEST_F(DispatchTest, RoutesEveryNameExactly) {
@@ -286,7 +323,7 @@ TEST_F(DispatchTest, AFailedContentRunIsRecordedBeforeTheRunnerIsFreed) {
 
   const std::optional<model::Operation> record = core->operation.copy();
   ASSERT_TRUE(record.has_value());
-  EXPECT_EQ(record->phase, "failed");
+  EXPECT_EQ(record->phase, model::Phase::kFailed);
   EXPECT_EQ(record->game_id, kGameId);
   EXPECT_EQ(record->message, reply.error());
   EXPECT_EQ(record->error, std::nullopt);

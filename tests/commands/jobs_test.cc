@@ -43,7 +43,7 @@ TEST_F(DuplicateTest, MakesASelectedVerifiedCopyWithAFreshHistory) {
   for (int round = 1; round <= 2; ++round) {
     ASSERT_EQ(dispatch("duplicate", {{"id", kGameId}}).value(), (json{{"started", true}}));
     const model::Operation record = *core->operation.copy();
-    EXPECT_EQ(record.phase, "ready") << record.message;
+    EXPECT_EQ(record.phase, model::Phase::kReady) << record.message;
     EXPECT_EQ(record.message, "Game duplicated.");
     EXPECT_EQ(record.game_id, kGameId);
   }
@@ -77,7 +77,7 @@ TEST_F(DuplicateTest, MakesASelectedVerifiedCopyWithAFreshHistory) {
 }
 
 TEST_F(DuplicateTest, RefusesARunningGameBeforeCopying) {
-  core->running.with([](auto& running) { running[kGameId] = 4242; });
+  core->running.with([](auto& running) { running[kGameId] = model::GameSession{.pid = 4242}; });
   ASSERT_TRUE(dispatch("duplicate", {{"id", kGameId}}).ok());
   std::vector<std::string> phases;
   for (const auto& event : shell->events_named("operation")) phases.push_back(event.value["phase"]);
@@ -117,9 +117,9 @@ TEST_F(DispatchTest, RemovingContentChecksTheGameAndTheItemFirst) {
     }
     core->running.with([&](auto& running) {
       running.clear();
-      if (c.running) running[kGameId] = 1;
+      if (c.running) running[kGameId] = model::GameSession{.pid = 1};
     });
-    ASSERT_TRUE(start_remove_content(run_inline, core, kGameId, "mods/a.jar").ok());
+    ASSERT_TRUE(start_remove_content(context, core, kGameId, "mods/a.jar").ok());
     EXPECT_EQ(core->operation.copy()->message, c.expected) << c.name;
     EXPECT_TRUE(fs::exists(fs::symlink_status(item))) << c.name << ": the item moved";
     EXPECT_FALSE(fs::exists(data_dir() / "trash")) << c.name;

@@ -1,5 +1,6 @@
-// The library ops where a test needs a service or a moment of its own: the catalog's answer, the
-// content backup, a game started during a toggle, a folder gone before its game is deleted.
+// The library ops through the dispatcher: what each reads of its arguments, where it answers the
+// snapshot, and the refusals that come before any service is asked. What the library does with a
+// catalog's answer or a content backup is tested in tests/library.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,12 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "catalog/catalog.h"
 #include "commands/dispatch_fixture.h"
 #include "commands/messages.h"
 #include "engine/engine.h"
 #include "model/state_file.h"
-#include "platform/time_text.h"
-#include "platform/uuid.h"
 
 namespace tolm::commands {
 namespace {
@@ -23,70 +23,18 @@ using testing::write_file;
 
 class LibraryOpsTest : public DispatchTest {
  protected:
-  void SetUp() override {
-    DispatchTest::SetUp();
-    context.list_versions = [](model::Core&) { return Result<json>(json{{"versions", {{{"id", "1.21.4"}}}}}); };
-    context.backup_content = [this](model::Core&, std::string_view game_id) -> Result<std::string> {
-      backed_up.emplace_back(game_id);
-      return std::string("backup-1");
-    };
-  }
-
   fs::path game_dir() const { return data_dir() / "games" / kGameId; }
 
   // The library as state.json holds it now.
   model::Data saved() const { return model::load_state(data_dir()).value(); }
-
-  std::vector<std::string> backed_up;
 };
 
-TEST_F(LibraryOpsTest, CreateGameAcceptsOnlyAVersionTheCatalogLists) {
-  const struct {
-    Result<json> catalog;
-    const char* expected;
-  } cases[] = {
-      {fail("Invalid version manifest"), "Invalid version manifest"},
-      {json::parse(R"({"versions": [{"id": "1.21.3"}, {"id": "1.21.4 "}, {"version": "1.21.4"}, "1.21.4"]})"),
-       "Choose a supported version."},
-      {json::parse(R"({"versions": {"1.21.4": {"id": "1.21.4"}}})"), "Choose a supported version."},
-      {json::parse(R"({"latest": "1.21.4"})"), "Choose a supported version."},
-      {json::array(), "Choose a supported version."},
-  };
-  for (const auto& c : cases) {
-    context.list_versions = [&](model::Core&) { return c.catalog; };
-    EXPECT_EQ(error_of("createGame", {{"name", "New"}, {"version", "1.21.4"}}), c.expected);
-  }
+TEST_F(LibraryOpsTest, CreateGamePassesTheCatalogsFailureOnAndAddsNothing) {
+  const Result<json> catalog = catalog::list_versions(fakes->catalog);
+  ASSERT_FALSE(catalog.ok()) << "the catalog answered; this case expects its failure";
+  EXPECT_EQ(error_of("createGame", {{"name", "New"}, {"version", "1.21.4"}}), catalog.error());
   EXPECT_EQ(core->state.copy().games.size(), 1u);
   EXPECT_FALSE(fs::exists(data_dir() / "games" / "New - 1.21.4"));
-}
-
-TEST_F(LibraryOpsTest, CreateGameAddsASelectedGameInAFolderOfItsOwn) {
-  const Result<json> created = dispatch(
-      "createGame", {{"name", "  Créatif  "}, {"version", "1.21.4"}, {"loader", "fabric:0.16.9"}, {"memory", 2048}});
-  ASSERT_TRUE(created.ok()) << created.error();
-  const json& game = *created;
-  EXPECT_EQ(game["name"], "Créatif");
-  EXPECT_EQ(game["folder"], "Créatif - 1.21.4");
-  EXPECT_EQ(game["loader"], "fabric:0.16.9");
-  EXPECT_EQ(game["memory"], 2048);
-  EXPECT_EQ(game["installed"], false);
-  EXPECT_EQ(game["jvmArgs"], json::array());
-  EXPECT_EQ(game["playtime"], 0);
-  EXPECT_TRUE(is_uuid_text(game["id"].get<std::string>()));
-  EXPECT_TRUE(parse_rfc3339(game["created"].get<std::string>()).has_value());
-  EXPECT_TRUE(fs::is_directory(data_dir() / "games" / "Créatif - 1.21.4" / "mods"));
-
-  const model::Data library = saved();
-  ASSERT_EQ(library.games.size(), 2u);
-  EXPECT_EQ(library.selected_game, game["id"]);
-  EXPECT_TRUE(library.preferences.setup_done);
-
-  const Result<json> vanilla =
-      dispatch("createGame", {{"name", "Créatif"}, {"version", "1.21.4"}, {"loader", nullptr}});
-  ASSERT_TRUE(vanilla.ok()) << vanilla.error();
-  EXPECT_EQ((*vanilla)["loader"], nullptr);
-  EXPECT_EQ((*vanilla)["memory"], 4096);
-  EXPECT_EQ((*vanilla)["folder"], "Créatif - 1.21.4 (2)");
 }
 
 TEST_F(LibraryOpsTest, GameSettingsMoveTheFolderAfterTheName) {
@@ -111,13 +59,12 @@ TEST_F(LibraryOpsTest, RefusedJvmOptionsAnswerTheirCheckAndUndoTheCall) {
 }
 
 TEST_F(LibraryOpsTest, SettingsWaitForARunningGame) {
-  core->running.with([](auto& games) { games[kGameId] = 99; });
+  core->running.with([](auto& games) { games[kGameId] = model::GameSession{.pid = 99}; });
   for (const char* op : {"gameSettings", "deleteGame", "toggleContent"}) {
     EXPECT_EQ(error_of(op, {{"id", kGameId}, {"name", "Survival"}, {"memory", 1024}, {"path", "mods/a.jar"}}),
               "Stop this game before changing its files.")
         << op;
   }
-  EXPECT_TRUE(backed_up.empty());
 }
 
 TEST_F(LibraryOpsTest, DeletingAGameWhoseFolderIsGoneStillRemovesIt) {
@@ -194,18 +141,6 @@ TEST_F(LibraryOpsTest, ContentListsTheFourKindsInOrder) {
   EXPECT_EQ(dispatch("content", {{"id", kGameId}}).value_or(nullptr).size(), 4u) << "listing changed something";
 }
 
-TEST_F(LibraryOpsTest, ToggleContentBacksUpThenRenamesBothWays) {
-  write_file(game_dir() / "mods" / "sodium.jar", "jar");
-  ASSERT_EQ(dispatch("toggleContent", {{"id", kGameId}, {"path", "mods/sodium.jar"}}).value_or(nullptr), json(true));
-  EXPECT_TRUE(fs::exists(game_dir() / "mods" / "sodium.jar.disabled"));
-  EXPECT_FALSE(fs::exists(game_dir() / "mods" / "sodium.jar"));
-  ASSERT_EQ(dispatch("toggleContent", {{"id", kGameId}, {"path", "mods\\sodium.jar.disabled"}}).value_or(nullptr),
-            json(true));
-  EXPECT_TRUE(fs::exists(game_dir() / "mods" / "sodium.jar"));
-  EXPECT_EQ(backed_up, (std::vector<std::string>{kGameId, kGameId}));
-  EXPECT_TRUE(shell->events().empty());
-}
-
 TEST_F(LibraryOpsTest, ToggleContentRefusals) {
   write_file(game_dir() / "mods" / "a.jar", "jar");
   write_file(game_dir() / "mods" / "a.jar.disabled", "older copy");
@@ -224,28 +159,8 @@ TEST_F(LibraryOpsTest, ToggleContentRefusals) {
   for (const auto& c : cases)
     EXPECT_EQ(error_of("toggleContent", {{"id", kGameId}, {"path", c.path}}), c.expected) << c.path;
   EXPECT_EQ(error_of("toggleContent", {{"id", kGameId}}), "Missing path.");
-  EXPECT_TRUE(backed_up.empty());
-
-  context.backup_content = [](model::Core&, std::string_view) -> Result<std::string> {
-    return fail("No space left on device (os error 28)");
-  };
-  EXPECT_EQ(error_of("toggleContent", {{"id", kGameId}, {"path", "mods/a.jar.disabled"}}),
-            "A file with the target name already exists.");
-  fs::remove(game_dir() / "mods" / "a.jar");
-  EXPECT_EQ(error_of("toggleContent", {{"id", kGameId}, {"path", "mods/a.jar.disabled"}}),
-            "No space left on device (os error 28)");
-  EXPECT_TRUE(fs::exists(game_dir() / "mods" / "a.jar.disabled")) << "renamed without a backup";
-}
-
-TEST_F(LibraryOpsTest, AGameStartedDuringTheToggleBackupKeepsItsFiles) {
-  write_file(game_dir() / "mods" / "a.jar", "jar");
-  context.backup_content = [](model::Core& c, std::string_view) -> Result<std::string> {
-    c.running.with([](auto& games) { games[kGameId] = 7; });
-    return std::string("backup-2");
-  };
-  EXPECT_EQ(error_of("toggleContent", {{"id", kGameId}, {"path", "mods/a.jar"}}),
-            "Stop this game before changing its files.");
   EXPECT_TRUE(fs::exists(game_dir() / "mods" / "a.jar"));
+  EXPECT_TRUE(fs::exists(game_dir() / "mods" / "a.jar.disabled"));
 }
 
 TEST_F(LibraryOpsTest, RemoveContentStartsItsJobForOneItem) {

@@ -36,11 +36,11 @@ class MigrationGateTest : public DispatchTest {
 };
 
 TEST_F(MigrationGateTest, AfterARelocationOnlyTheTenExemptOpsPass) {
-  for (const OpEntry& entry : operation_entries()) EXPECT_NE(error_of(entry.name), kMigrationComplete) << entry.name;
+  for (const OpRow& entry : operation_rows()) EXPECT_NE(error_of(entry.name), kMigrationComplete) << entry.name;
 
   relocate();
   std::set<std::string> passed;
-  for (const OpEntry& entry : operation_entries()) {
+  for (const OpRow& entry : operation_rows()) {
     if (error_of(entry.name) != kMigrationComplete) passed.emplace(entry.name);
   }
   EXPECT_EQ(passed, kExempt);

@@ -67,7 +67,7 @@ TEST_F(DispatchTest, OfManyConcurrentStartsExactlyOneWins) {
   }
   ASSERT_NE(winner, -1);
   const model::Operation planning = *core->operation.copy();
-  EXPECT_EQ(planning.phase, "planning");
+  EXPECT_EQ(planning.phase, model::Phase::kPlanning);
   EXPECT_EQ(planning.message, "Preparing operation");
   EXPECT_EQ(planning.game_id, game_ids[winner]);
   EXPECT_TRUE(core->busy.load());
@@ -106,10 +106,10 @@ TEST_F(DispatchTest, AFailureWhileACancelIsRequestedEndsCancelled) {
 TEST_F(DispatchTest, AJobThatSucceedsKeepsItsOwnLastRecord) {
   ASSERT_TRUE(start_operation(run_inline, core, kGameId, [](model::Core& c) {
                 c.cancel = true;  // a late cancel does not turn a success into a failure
-                model::report_phase(c, kGameId, "ready", "Backup saved.");
+                model::report_phase(c, kGameId, model::Phase::kReady, "Backup saved.");
                 return ok_status();
               }).ok());
-  EXPECT_EQ(core->operation.copy()->phase, "ready");
+  EXPECT_EQ(core->operation.copy()->phase, model::Phase::kReady);
   EXPECT_EQ(core->operation.copy()->message, "Backup saved.");
   EXPECT_EQ(shell->events().back().event, "state-changed");
 }
@@ -124,7 +124,7 @@ TEST_F(DispatchTest, AThrownFaultIsReportedAndStillFreesTheRunner) {
     ASSERT_TRUE(wait_for_end(*shell));
     shell->clear();
     const model::Operation record = *core->operation.copy();
-    EXPECT_EQ(record.phase, "failed");
+    EXPECT_EQ(record.phase, model::Phase::kFailed);
     EXPECT_EQ(record.message, kInternalFailure);
     EXPECT_EQ(record.error, kInternalFailure);
     EXPECT_FALSE(core->busy.load());
@@ -138,7 +138,7 @@ TEST_F(DispatchTest, AThreadThatCannotBeMadeUndoesTheStart) {
   };
   model::Operation ready;
   ready.id = "x";
-  ready.phase = "ready";
+  ready.phase = model::Phase::kReady;
   const std::optional<model::Operation> before_each[] = {std::nullopt, ready};
   for (const std::optional<model::Operation>& before : before_each) {
     core->operation.with([&](std::optional<model::Operation>& held) { held = before; });

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "commands/dispatch_fixture.h"
+#include "commands/links.h"
 #include "commands/messages.h"
+#include "news/news.h"
 
 namespace tolm::commands {
 namespace {
@@ -51,7 +53,7 @@ TEST_F(ShellOpsTest, RestartIsRefusedWhileBusyOrWhileAGameRuns) {
   core->busy = true;
   EXPECT_EQ(error_of("restart"), "Finish operations and stop games before restarting.");
   core->busy = false;
-  core->running.with([](auto& games) { games[kGameId] = 4242; });
+  core->running.with([](auto& games) { games[kGameId] = model::GameSession{.pid = 4242}; });
   EXPECT_EQ(error_of("restart"), "Finish operations and stop games before restarting.");
   EXPECT_TRUE(calls().empty()) << "a refused restart reached the shell";
 
@@ -241,26 +243,40 @@ TEST_F(ShellOpsTest, AMailLinkWithoutASupportAddressUsesTheBuiltInOne) {
   }
 }
 
-TEST_F(ShellOpsTest, ANewsLinkIsCheckedAndOpenedInItsParsedForm) {
+TEST(NewsLinks, TheArticleCheckSeesTheParsedFormOnly) {
   std::vector<std::string> checked;
-  context.is_article_link = [&](std::string_view link) {
+  const auto is_article_link = [&](std::string_view link) {
     checked.emplace_back(link);
     return link.starts_with("https://www.minecraft.net/en-us/article/");
   };
-  ASSERT_TRUE(dispatch("openLink", {{"kind", "news"}, {"url", "HTTPS://WWW.Minecraft.NET:443/en-us/article/x"}}).ok());
-  EXPECT_EQ(opened(), std::vector<std::string>{"https://www.minecraft.net/en-us/article/x"});
+  const Result<std::string> link = checked_news_link("HTTPS://WWW.Minecraft.NET:443/en-us/article/x", is_article_link);
+  ASSERT_TRUE(link.ok()) << link.error();
+  EXPECT_EQ(*link, "https://www.minecraft.net/en-us/article/x");
   EXPECT_EQ(checked, std::vector<std::string>{"https://www.minecraft.net/en-us/article/x"});
 
-  shell->clear();
   checked.clear();
   for (const char* url :
        {"https://www.minecraft.net\\@evil.example/en-us/article/x", "https://www.minecraft.net/en-us/article/x\r\nevil",
         "https://evil.example/en-us/article/x"}) {
-    EXPECT_EQ(error_of("openLink", {{"kind", "news"}, {"url", url}}), "News link is not allowed.") << url;
+    const Result<std::string> refused = checked_news_link(url, is_article_link);
+    EXPECT_EQ(refused.ok() ? "(ok)" : refused.error(), "News link is not allowed.") << url;
   }
   EXPECT_EQ(checked, std::vector<std::string>{"https://evil.example/en-us/article/x"})
       << "a text that does not parse reached the article check";
-  EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(ShellOpsTest, ANewsLinkIsOpenedOnlyWhenTheNewsCheckAcceptsIt) {
+  const std::string url = "https://www.minecraft.net/en-us/article/x";
+  const Result<json> reply = dispatch("openLink", {{"kind", "news"}, {"url", url}});
+  if (news::is_allowed_article_link(url)) {
+    ASSERT_TRUE(reply.ok()) << reply.error();
+    EXPECT_EQ(opened(), std::vector<std::string>{url});
+  } else {
+    EXPECT_EQ(reply.ok() ? "(ok)" : reply.error(), "News link is not allowed.");
+    EXPECT_TRUE(calls().empty());
+  }
+  EXPECT_EQ(error_of("openLink", {{"kind", "news"}, {"url", "https://evil.example/en-us/article/x"}}),
+            "News link is not allowed.");
 }
 
 TEST_F(ShellOpsTest, LinksAreCheckedBeforeTheDesktopAndOpenerFailuresAreAnswered) {

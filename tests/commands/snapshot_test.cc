@@ -45,8 +45,8 @@ TEST_F(DispatchTest, TheSnapshotHasItsNineKeys) {
 }
 
 TEST_F(DispatchTest, TheSnapshotCarriesTheRecordAndTheRunningGames) {
-  model::report_phase(*core, kGameId, "ready", "Backup saved.");
-  core->running.with([](auto& running) { running[kGameId] = 4242; });
+  model::report_phase(*core, kGameId, model::Phase::kReady, "Backup saved.");
+  core->running.with([](auto& running) { running[kGameId] = model::GameSession{.pid = 4242}; });
   const json snapshot = build_snapshot(*core, context);
   EXPECT_EQ(snapshot["running"], (json{{kGameId, 4242}}));
   const json& operation = snapshot["operation"];

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "accounts/saved_sign_in.h"
+#include "support/fake_clock.h"
 #include "support/fake_credential_store.h"
 #include "support/fake_services.h"
 #include "support/fake_sleeper.h"
@@ -42,9 +43,10 @@ class CurseforgeKeyTest : public ::testing::Test {
   testing::FakeServices services;
   testing::FakeSleeper sleeper;
   network::SharedClient http{sleeper, network::Timeouts{std::chrono::seconds(5), std::chrono::seconds(5)}};
+  testing::FakeClock clock;
   testing::FakeCredentialStore store;
   json config = json::object();
-  ContentServices content{http, store, [this] { return config; }};
+  Content content{http, clock, store, [this] { return config; }};
 };
 
 TEST_F(CurseforgeKeyTest, ABlankKeyRemovesTheStoredOne) {
@@ -87,7 +89,7 @@ TEST_F(CurseforgeKeyTest, WhereTheKeyComesFrom) {
     case_store.set_unavailable(c.unavailable);
     case_store.fail_reads(c.failing_reads);
     const json case_config = c.config;
-    const ContentServices case_services{http, case_store, [&] { return case_config; }};
+    const Content case_services{http, clock, case_store, [&] { return case_config; }};
     EXPECT_EQ(curseforge_key(case_services), c.key) << c.label;
     EXPECT_EQ(content_providers(case_services), json({{"curseforge", c.key.has_value()}, {"modrinth", true}}))
         << c.label;

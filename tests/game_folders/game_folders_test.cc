@@ -135,7 +135,7 @@ TEST(RenameGameFolder, RefusesBeforeTouchingAnything) {
   TempDataDir data;
   fs::create_directories(data / "games" / kId);
   auto core = core_with(data.path(), survival());
-  core->running.with([](auto& running) { running[kId] = 77; });
+  core->running.with([](auto& running) { running[kId] = model::GameSession{.pid = 77}; });
   EXPECT_EQ(rename_game_folder(*core, kId).error(), model::kStopGameFirst);
   core->running.with([](auto& running) { running.clear(); });
   EXPECT_EQ(rename_game_folder(*core, "abc").error(), model::kInvalidGameId);

@@ -1,5 +1,5 @@
-// The dispatcher's own ops through the harness, on a temporary data directory, with a catalog of
-// two versions and a machine of 8 GiB unless a test says otherwise.
+// The dispatcher's own ops through the harness, on a temporary data directory, with a machine of
+// 8 GiB unless a test says otherwise.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -31,12 +31,6 @@ std::string repeated(const std::string& piece, size_t times) {
 
 class InlineDispatchTest : public HarnessTest {
  protected:
-  void SetUp() override {
-    write_file(versions_file(), R"({"versions": [{"id": "1.21.4"}, {"id": "24w14a"}], "latest": {}})");
-  }
-
-  fs::path versions_file() const { return root.path() / "versions.json"; }
-
   // Two games, Survival (selected) and Creative, each in its folder.
   void save_two_games() {
     model::Data data;
@@ -48,9 +42,7 @@ class InlineDispatchTest : public HarnessTest {
 
   // The replies of the ops, in order: {"ok": ...} or {"error": ...}.
   std::vector<json> dispatch(const std::vector<std::pair<std::string, json>>& ops, uint64_t memory = kEightGiB) {
-    std::vector<std::string> arguments = {"--events",       events().string(),
-                                          "--versions",     versions_file().string(),
-                                          "--total-memory", std::to_string(memory)};
+    std::vector<std::string> arguments = {"--events", events().string(), "--total-memory", std::to_string(memory)};
     for (const auto& [op, args] : ops) {
       arguments.push_back(op);
       arguments.push_back(args.dump());
@@ -73,55 +65,24 @@ class InlineDispatchTest : public HarnessTest {
 
 json error(const char* text) { return json{{"error", text}}; }
 
-TEST_F(InlineDispatchTest, CreateGameNames) {
-  const std::string names_64[] = {repeated("é", 64), repeated("字", 64)};
+// What createGame makes of a catalog's answer is the library's (tests/library); here, the order in
+// which the dispatcher reads its arguments and that the catalog's failure comes back unchanged.
+TEST_F(InlineDispatchTest, CreateGameReadsItsArgumentsInOrderAndPassesTheCatalogOn) {
   const std::vector<json> replies = dispatch({
-      {"createGame", {{"name", names_64[0]}, {"version", "1.21.4"}}},
-      {"createGame", {{"name", names_64[1]}, {"version", "24w14a"}}},
-      {"createGame", {{"name", repeated("é", 65)}, {"version", "1.21.4"}}},
-      {"createGame", {{"name", " \t\u3000"}, {"version", "1.21.4"}}},
-      {"createGame", {{"name", "\u2003 Spaced \n"}, {"version", "1.21.4"}}},
       {"createGame", {{"version", "1.21.4"}}},
+      {"createGame", {{"name", repeated("é", 65)}}},
+      {"createGame", {{"name", " \t\u3000"}, {"version", "1.21.4"}}},
       {"createGame", {{"name", "No version"}}},
-      {"createGame", {{"name", "Unknown"}, {"version", "1.99"}}},
+      {"versions", json::object()},
+      {"createGame", {{"name", "Survival"}, {"version", "1.21.4"}}},
   });
-  EXPECT_EQ(replies[0]["ok"]["name"], names_64[0]);
-  EXPECT_EQ(replies[1]["ok"]["name"], names_64[1]);
+  EXPECT_EQ(replies[0], error("Missing name."));
+  EXPECT_EQ(replies[1], error("Use a game name between 1 and 64 characters.")) << "the name comes before the version";
   EXPECT_EQ(replies[2], error("Use a game name between 1 and 64 characters."));
-  EXPECT_EQ(replies[3], error("Use a game name between 1 and 64 characters."));
-  EXPECT_EQ(replies[4]["ok"]["name"], "Spaced");
-  EXPECT_EQ(replies[5], error("Missing name."));
-  EXPECT_EQ(replies[6], error("Missing version."));
-  EXPECT_EQ(replies[7], error("Choose a supported version."));
-
-  const model::Data library = saved();
-  ASSERT_EQ(library.games.size(), 3u);
-  EXPECT_EQ(library.selected_game, replies[4]["ok"]["id"]);
-  EXPECT_TRUE(library.preferences.setup_done);
-  for (const model::Game& game : library.games) {
-    EXPECT_TRUE(fs::is_directory(data_dir() / "games" / *game.folder / "saves")) << game.name;
-  }
-}
-
-TEST_F(InlineDispatchTest, CreateGameMemoryMustFitTheMachine) {
-  const auto create = [](const json& memory) {
-    json args = {{"name", "Game"}, {"version", "1.21.4"}};
-    if (!memory.is_null()) args["memory"] = memory;
-    return std::pair<std::string, json>{"createGame", args};
-  };
-  const std::vector<json> replies = dispatch({create(511), create(512), create(8192), create(8193), create(nullptr),
-                                              create("2048"), create(-1), create(1024.0)});
-  const json refused = error("Memory must fit the available system RAM.");
-  EXPECT_EQ(replies[0], refused);
-  EXPECT_EQ(replies[1]["ok"]["memory"], 512);
-  EXPECT_EQ(replies[2]["ok"]["memory"], 8192) << "all of the machine's memory";
-  EXPECT_EQ(replies[3], refused);
-  for (size_t i = 4; i < 8; ++i) EXPECT_EQ(replies[i]["ok"]["memory"], 4096) << "reply " << i << " kept the default";
-
-  // A machine below the default refuses a game without a memory setting.
-  EXPECT_EQ(one("createGame", {{"name", "Small"}, {"version", "1.21.4"}}, 3ULL << 30), refused);
-  EXPECT_EQ(one("createGame", {{"name", "Small"}, {"version", "1.21.4"}, {"memory", 3072}}, 3ULL << 30)["ok"]["memory"],
-            3072);
+  EXPECT_EQ(replies[3], error("Missing version."));
+  ASSERT_TRUE(replies[4].contains("error")) << "the catalog answered; the case below expects its failure";
+  EXPECT_EQ(replies[5], replies[4]);
+  EXPECT_TRUE(saved().games.empty());
 }
 
 TEST_F(InlineDispatchTest, GameSettingsBoundsUndoTheWholeCall) {

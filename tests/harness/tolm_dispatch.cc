@@ -2,19 +2,17 @@
 // the command line, for tests and reviews against a temporary data directory.
 //
 //   tolm-dispatch [--wait] [--events FILE] [--connect-to HOST:443:127.0.0.1:PORT]... [--cafile FILE]
-//                 [--versions FILE] [--total-memory BYTES] OP ARGS_JSON [OP ARGS_JSON ...]
+//                 [--total-memory BYTES] OP ARGS_JSON [OP ARGS_JSON ...]
 //
 // The data directory comes from the environment as in the program (XDG_DATA_HOME, HOME,
 // APPDATA). Each op prints one line of compact JSON, {"ok":REPLY} or {"error":"TEXT"}. --wait
-// waits after each op until no long operation is running. --versions answers the catalog's
-// version list with the JSON of FILE, and --total-memory gives the machine that much memory.
-// Exits 0, or 1 with the failure on standard error when it cannot start.
+// waits after each op until no long operation is running. --total-memory gives the machine that
+// much memory. Exits 0, or 1 with the failure on standard error when it cannot start.
 #include <charconv>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -28,8 +26,10 @@
 
 #include "commands/dispatcher.h"
 #include "harness/event_log_shell.h"
+#include "lib/program_services.h"
 #include "lib/setup_core.h"
 #include "model/data_dir.h"
+#include "platform/linux/system_clock.h"
 #include "support/fake_credential_store.h"
 #include "support/network_seam.h"
 
@@ -47,22 +47,14 @@ struct Options {
   // For the network's test seam: where the program's HTTPS clients connect, and the CA they trust.
   std::vector<std::string> connect_to;
   std::optional<std::filesystem::path> cafile;
-  // In place of the catalog's version list and the machine's memory.
-  std::optional<nlohmann::json> versions;
+  // In place of the machine's memory.
   std::optional<uint64_t> total_memory;
   std::vector<Request> requests;
 };
 
 constexpr const char* kUsage =
     "usage: tolm-dispatch [--wait] [--events FILE] [--connect-to HOST:443:127.0.0.1:PORT]... [--cafile FILE] "
-    "[--versions FILE] [--total-memory BYTES] OP ARGS_JSON [OP ARGS_JSON ...]";
-
-Result<nlohmann::json> read_json_option(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  nlohmann::json value = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
-  if (!in.is_open() || value.is_discarded()) return fail("The file " + file + " does not hold JSON.");
-  return value;
-}
+    "[--total-memory BYTES] OP ARGS_JSON [OP ARGS_JSON ...]";
 
 Result<uint64_t> read_count_option(const std::string& text) {
   uint64_t value = 0;
@@ -89,8 +81,6 @@ Result<Options> parse_options(int argc, char** argv) {
       options.connect_to.push_back(value);
     } else if (arg == "--cafile") {
       options.cafile = value;
-    } else if (arg == "--versions") {
-      TOLM_ASSIGN_OR_RETURN(options.versions, read_json_option(value));
     } else if (arg == "--total-memory") {
       TOLM_ASSIGN_OR_RETURN(options.total_memory, read_count_option(value));
     } else {
@@ -178,12 +168,11 @@ int run(int argc, char** argv) {
   }
   JobTracker jobs;
   // Saved sign-ins stay in memory: the harness never touches the desktop's keyring.
-  commands::DispatchContext context =
-      commands::program_context(folders, std::make_shared<testing::FakeCredentialStore>());
+  auto services = std::make_shared<const lib::ProgramServices>(started->core->data_dir, folders,
+                                                               std::make_shared<testing::FakeCredentialStore>(),
+                                                               std::make_shared<platform::SystemClock>());
+  commands::DispatchContext context = commands::program_context(folders, lib::dispatch_services(services));
   context.launch_thread = jobs.launcher();
-  if (options->versions) {
-    context.list_versions = [versions = *options->versions](model::Core&) { return Result<nlohmann::json>(versions); };
-  }
   if (options->total_memory) {
     context.total_memory = [bytes = *options->total_memory] { return std::optional<uint64_t>(bytes); };
   }

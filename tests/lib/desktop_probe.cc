@@ -6,6 +6,8 @@
 // writes each command it serves: {"op"} when a dispatch arrives, then {"op", "reply"}, and
 // {"command", "reply"} for the update commands, the reply being {"ok"} or {"error"}. Never
 // installed.
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -16,11 +18,10 @@
 #include <stdexcept>
 #include <string>
 
-#include <unistd.h>
-
 #include "lib/setup_app.h"
 #include "lib/startup.h"
 #include "platform/linux/secret_store.h"
+#include "platform/linux/system_clock.h"
 
 namespace {
 
@@ -94,7 +95,8 @@ if (sessionStorage.getItem('probe-reloaded') === null) {
 )JS";
 
 std::optional<tolm::platform::desktop::PageFile> probe_page(std::string_view path) {
-  if (path == "/" || path == "/index.html") return tolm::platform::desktop::PageFile{"text/html; charset=utf-8", kProbeHtml};
+  if (path == "/" || path == "/index.html")
+    return tolm::platform::desktop::PageFile{"text/html; charset=utf-8", kProbeHtml};
   if (path == "/probe.js") return tolm::platform::desktop::PageFile{"text/javascript; charset=utf-8", kProbeJs};
   return std::nullopt;
 }
@@ -196,7 +198,8 @@ int main() {
   const std::string mode = env_text("TOLM_PROBE_MODE");
   if (mode == "program") {
     options.setup = [program = tolm::lib::program_setup(tolm::model::folder_variables_from_environment(),
-                                                        std::make_shared<tolm::platform::SecretServiceStore>())](
+                                                        std::make_shared<tolm::platform::SecretServiceStore>(),
+                                                        std::make_shared<tolm::platform::SystemClock>())](
                         tolm::lib::AppContext& context) -> Result<tolm::lib::SetupOutcome> {
       TOLM_ASSIGN_OR_RETURN(tolm::lib::SetupOutcome outcome, program(context));
       outcome.router = std::make_shared<RecordingRouter>(std::move(outcome.router));

@@ -14,6 +14,7 @@
 
 #include "lib/setup_app.h"
 #include "model/state_file.h"
+#include "support/fake_clock.h"
 #include "support/fake_credential_store.h"
 #include "support/library_fixture.h"
 #include "support/recording_shell.h"
@@ -93,7 +94,8 @@ class LauncherTest : public ::testing::Test {
   model::FolderVariables folders{std::nullopt, (home.path() / "data").string(), std::nullopt};
   std::shared_ptr<model::Core> core;  // what the hook registered
   Launcher launcher{[this](AppContext& context) -> Result<SetupOutcome> {
-    Result<SetupOutcome> outcome = program_setup(folders, std::make_shared<testing::FakeCredentialStore>())(context);
+    Result<SetupOutcome> outcome = program_setup(folders, std::make_shared<testing::FakeCredentialStore>(),
+                                                 std::make_shared<testing::FakeClock>())(context);
     if (outcome.ok()) core = outcome->core;
     return outcome;
   }};
@@ -153,7 +155,8 @@ TEST(LauncherStart, AFailedStartEndsWithItsTextAndServesNothing) {
     ASSERT_TRUE(model::save_state_json(state, data).ok());
     const std::string stored = testing::read_file(state);
 
-    Launcher launcher(program_setup(folders, std::make_shared<testing::FakeCredentialStore>()));
+    Launcher launcher(program_setup(folders, std::make_shared<testing::FakeCredentialStore>(),
+                                    std::make_shared<testing::FakeClock>()));
     FakeDesktop desktop(launcher);
     desktop.tray_failure = c.tray_failure;
     const Status started = launcher.on_started(desktop);

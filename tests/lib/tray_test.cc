@@ -1,11 +1,12 @@
-#include <memory>
-#include <string>
-#include <vector>
+#include "lib/tray.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "lib/tray.h"
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "support/library_fixture.h"
 #include "support/recording_shell.h"
 #include "support/temp_dir.h"
@@ -36,7 +37,7 @@ struct TrayFixture {
   Tray tray{shell};
   TrayFixture(bool busy, bool running) {
     core->busy = busy;
-    if (running) core->running.with([](auto& games) { games[testing::kGameId] = 4242; });
+    if (running) core->running.with([](auto& games) { games[testing::kGameId] = model::GameSession{.pid = 4242}; });
     tray.set_activity(std::make_shared<CoreActivity>(core));
   }
 };
@@ -126,9 +127,9 @@ TEST(TrayMenu, OpenLeadsAndStopStartsDisabled) {
   for (const auto& entry : Tray::menu()) {
     shown.push_back(entry.id.empty() ? "-" : entry.id + (entry.enabled ? "" : " (off)") + " " + entry.text);
   }
-  EXPECT_THAT(shown, ElementsAre("open Open TOLM", "-", "play Play", "stop (off) Stop Minecraft", "-", "library Library",
-                                 "discover Discover mods", "servers Servers", "skins Skins", "settings Settings", "-",
-                                 "quit Quit TOLM"));
+  EXPECT_THAT(shown, ElementsAre("open Open TOLM", "-", "play Play", "stop (off) Stop Minecraft", "-",
+                                 "library Library", "discover Discover mods", "servers Servers", "skins Skins",
+                                 "settings Settings", "-", "quit Quit TOLM"));
 }
 
 TEST(TrayStatusView, PlayAndStopFollowCanPlayAndRunning) {

@@ -75,7 +75,7 @@ TEST(CleanCache, RefusalsLeaveThePendingReviews) {
   } cases[] = {
       {"a game runs",
        [](const TempDataDir&, const TempDir&, model::Core& core) {
-         core.running.with([](auto& running) { running[testing::kGameId] = 4242; });
+         core.running.with([](auto& running) { running[testing::kGameId] = model::GameSession{.pid = 4242}; });
        },
        kStopGamesBeforeCleaning, true},
       {"a link inside the cache",

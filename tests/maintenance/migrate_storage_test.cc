@@ -112,7 +112,7 @@ TEST(MigrateStorage, CopiesVerifiesAndPointsTheNextStartAtTheCopy) {
 
 TEST(MigrateStorage, RefusesWhileAGameRunsBeforeTouchingAnything) {
   Migration m;
-  m.core->running.with([](auto& running) { running[testing::kGameId] = 4242; });
+  m.core->running.with([](auto& running) { running[testing::kGameId] = model::GameSession{.pid = 4242}; });
   const fs::path destination = m.outside / "tolm-data";
   EXPECT_EQ(m.migrate(destination).error(), kStopGamesBeforeMigrating);
   EXPECT_FALSE(fs::exists(destination));

@@ -1,14 +1,16 @@
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <optional>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "model/model.h"
 #include "platform/uuid.h"
@@ -82,7 +84,7 @@ TEST(FindGame, RefusesATextThatIsNotAUuidWithoutWaitingForTheLock) {
 TEST(EnsureGameStopped, RefusesOnlyARunningGame) {
   TempDataDir data;
   auto core = core_with_games(data.path(), {});
-  core->running.with([](auto& running) { running[kId] = 4242; });
+  core->running.with([](auto& running) { running[kId] = model::GameSession{.pid = 4242}; });
   EXPECT_EQ(ensure_game_stopped(*core, kId).error(), kStopGameFirst);
   EXPECT_TRUE(ensure_game_stopped(*core, kOtherId).ok());
   EXPECT_TRUE(ensure_game_stopped(*core, "not an id").ok());
@@ -133,16 +135,16 @@ TEST(Progress, ReportPhaseKeepsTheIdOfTheHeldRecord) {
   auto shell = std::make_shared<RecordingShell>();
   auto core = core_with_games(data.path(), {}, shell);
 
-  report_phase(*core, kId, "planning", "Preparing operation");
+  report_phase(*core, kId, model::Phase::kPlanning, "Preparing operation");
   const std::string first = core->operation.copy()->id;
   EXPECT_TRUE(
       std::regex_match(first, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
       << first;
-  report_phase(*core, "", "ready", "Done.");
+  report_phase(*core, "", model::Phase::kReady, "Done.");
   Operation progress;
   progress.id = kOtherId;
   progress.game_id = kOtherId;
-  progress.phase = "downloading";
+  progress.phase = Phase::kDownloading;
   progress.done = 5;
   progress.total = 10;
   progress.files = 1;
@@ -150,7 +152,7 @@ TEST(Progress, ReportPhaseKeepsTheIdOfTheHeldRecord) {
   progress.error = "Download failed.";
   emit_operation(*core, progress);
   EXPECT_EQ(core->operation.copy(), progress);
-  report_phase(*core, kId, "failed", "Could not start.");
+  report_phase(*core, kId, model::Phase::kFailed, "Could not start.");
 
   const auto events = shell->events_named("operation");
   ASSERT_EQ(events.size(), 4u);
@@ -168,13 +170,72 @@ TEST(Progress, ReportPhaseKeepsTheIdOfTheHeldRecord) {
   EXPECT_EQ(shell->events().size(), 4u);
 }
 
+TEST(Progress, EveryPhaseHasItsText) {
+  const std::pair<Phase, const char*> phases[] = {
+      {Phase::kPlanning, "planning"},
+      {Phase::kDownloading, "downloading"},
+      {Phase::kRuntime, "runtime"},
+      {Phase::kVerifying, "verifying"},
+      {Phase::kLaunching, "launching"},
+      {Phase::kRunning, "running"},
+      {Phase::kAuthenticating, "authenticating"},
+      {Phase::kImporting, "importing"},
+      {Phase::kBackup, "backup"},
+      {Phase::kCopying, "copying"},
+      {Phase::kReady, "ready"},
+      {Phase::kFailed, "failed"},
+      {Phase::kCancelled, "cancelled"},
+  };
+  for (const auto& [phase, text] : phases) {
+    Operation record;
+    record.phase = phase;
+    EXPECT_EQ(operation_json(record)["phase"], text);
+  }
+}
+
+TEST(BusyLease, OneHolderAtATimeAndTheFlagBackOnEveryPath) {
+  TempDataDir data;
+  auto core = core_with_games(data.path(), {});
+  {
+    std::optional<BusyLease> first = BusyLease::take(*core);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_TRUE(core->busy.load());
+    EXPECT_FALSE(BusyLease::take(*core).has_value()) << "a second holder";
+    EXPECT_TRUE(core->busy.load()) << "a refused take gave the flag back";
+
+    BusyLease moved(std::move(*first));
+    EXPECT_FALSE(first->held());
+    first.reset();
+    EXPECT_TRUE(core->busy.load()) << "a moved-from lease released";
+    moved.release();
+    EXPECT_FALSE(core->busy.load());
+    ASSERT_TRUE(BusyLease::take(*core).has_value()) << "released, then taken and destroyed at once";
+    EXPECT_FALSE(core->busy.load());
+
+    std::optional<BusyLease> again = BusyLease::take(*core);
+    ASSERT_TRUE(again.has_value());
+    again->release();
+    std::optional<BusyLease> other = BusyLease::take(*core);
+    ASSERT_TRUE(other.has_value());
+    again->release();
+    EXPECT_TRUE(core->busy.load()) << "a second release freed another holder's runner";
+  }
+  EXPECT_FALSE(core->busy.load()) << "the destructor did not release";
+  const auto leave_by_throw = [&] {
+    std::optional<BusyLease> lease = BusyLease::take(*core);
+    throw std::runtime_error("fault");
+  };
+  EXPECT_THROW(leave_by_throw(), std::runtime_error);
+  EXPECT_FALSE(core->busy.load());
+}
+
 TEST(Progress, ACoreWithoutAShellStoresRecordsAndEmitsNothing) {
   TempDataDir data;
   auto core = core_with_games(data.path(), {});
-  report_phase(*core, kId, "planning", "Preparing operation");
+  report_phase(*core, kId, model::Phase::kPlanning, "Preparing operation");
   const std::optional<Operation> held = core->operation.copy();
   ASSERT_TRUE(held.has_value());
-  EXPECT_EQ(held->phase, "planning");
+  EXPECT_EQ(held->phase, Phase::kPlanning);
   EXPECT_EQ(held->game_id, kId);
 }
 
@@ -242,6 +303,53 @@ TEST(SaveState, ConcurrentChangesAndSavesLeaveOneStateOfTheLibrary) {
   ASSERT_TRUE(final_file.ok()) << final_file.error();
   EXPECT_EQ(*final_file, core->state.copy());
   EXPECT_EQ(single_playtime(*final_file), 180u);
+}
+
+TEST(SaveState, ACopyOlderThanOneWrittenIsSkipped) {
+  TempDataDir data;
+  auto core = core_with_games(data.path(), {sample_game(kId, "Survival")});
+  const StateCopy older = copy_state(*core);
+  core->state.with([](Data& library) { library.games[0].name = "Renamed"; });
+  const StateCopy newer = copy_state(*core);
+  EXPECT_GT(newer.number, older.number);
+  ASSERT_TRUE(write_state(*core, newer).ok());
+  EXPECT_TRUE(write_state(*core, older).ok());
+  EXPECT_EQ(deserialize_data(read_file(data / "state.json"))->games[0].name, "Renamed");
+
+  // A failed write counts for nothing: the older copy behind it is still written.
+  core->state.with([](Data& library) { library.games[0].notes = "\xC3"; });
+  const StateCopy broken = copy_state(*core);
+  core->state.with([](Data& library) {
+    library.games[0].notes = "";
+    library.games[0].name = "Third";
+  });
+  const StateCopy third = copy_state(*core);
+  core->state.with([](Data& library) { library.games[0].name = "Fourth"; });
+  const StateCopy fourth = copy_state(*core);
+  EXPECT_FALSE(write_state(*core, broken).ok());
+  ASSERT_TRUE(write_state(*core, third).ok());
+  EXPECT_EQ(deserialize_data(read_file(data / "state.json"))->games[0].name, "Third");
+  ASSERT_TRUE(write_state(*core, fourth).ok());
+  EXPECT_EQ(deserialize_data(read_file(data / "state.json"))->games[0].name, "Fourth");
+}
+
+TEST(SaveState, TheLibraryStaysUsableWhileItsCopyIsWritten) {
+  TempDataDir data;
+  auto core = core_with_games(data.path(), {sample_game(kId, "Survival")});
+  // Another write holds the save lock, so this save waits with its copy in hand.
+  std::unique_lock other_write(core->saves.lock);
+  auto save = std::async(std::launch::async, [&] { return save_state(*core); });
+  auto change = std::async(std::launch::async, [&] {
+    while (core->state.with([&](const Data&) { return core->saves.copied == 0; })) std::this_thread::yield();
+    core->state.with([](Data& library) { library.games[0].name = "Changed meanwhile"; });
+  });
+  EXPECT_EQ(change.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+      << "the lock on the state was held while the save waited to write";
+  other_write.unlock();
+  change.wait();
+  ASSERT_TRUE(save.get().ok());
+  EXPECT_EQ(deserialize_data(read_file(data / "state.json"))->games[0].name, "Survival")
+      << "the save wrote something else than its copy";
 }
 
 TEST(SaveState, AFailedSaveLeavesThePreviousFileAndKeepsTheChangeInMemory) {

@@ -12,6 +12,9 @@
 
 #include "platform/uuid.h"
 #include "skins/skins.h"
+#include "network/shared_client.h"
+#include "support/fake_clock.h"
+#include "support/fake_sleeper.h"
 #include "support/library_fixture.h"
 #include "support/png_writer.h"
 #include "support/temp_dir.h"
@@ -167,6 +170,10 @@ class SkinPackTest : public ::testing::Test {
   testing::TempDataDir root;
   std::vector<model::Game> games;
   std::shared_ptr<model::Core> core;
+  testing::FakeSleeper sleeper;
+  network::SharedClient http{sleeper};
+  testing::FakeClock clock;
+  const skins::Skins services{http, clock};
 };
 
 const std::string kVersionJson69 = R"({"id": "x", "pack_version": {"resource_major": 69, "resource_minor": 0}})";
@@ -174,7 +181,7 @@ const std::string kVersionJson69 = R"({"id": "x", "pack_version": {"resource_maj
 TEST_F(SkinPackTest, WithoutASavedLookNoGameGainsAPack) {
   const std::string id = add_game("1.21.4");
   make_core();
-  EXPECT_TRUE(sync_skin_packs(*core).ok());
+  EXPECT_TRUE(sync_skin_packs(services, *core).ok());
   EXPECT_FALSE(fs::exists(game_dir(id) / "resourcepacks" / "TOLM_Skin"));
   EXPECT_FALSE(fs::exists(game_dir(id) / "options.txt"));
 }
@@ -225,7 +232,7 @@ TEST_F(SkinPackTest, EachGameGetsTheFormatItsArchiveOrItsVersionStates) {
   }
   make_core();
   save_look(false);
-  EXPECT_TRUE(sync_skin_packs(*core).ok());
+  EXPECT_TRUE(sync_skin_packs(services, *core).ok());
   for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(written_format(ids[i]), cases[i].format) << cases[i].label;
 }
 
@@ -240,7 +247,7 @@ TEST_F(SkinPackTest, ADamagedArchiveOrAnUnsafeVersionLeavesTheFormatToTheTable) 
   testing::write_zip(data_dir() / "cache" / "versions" / "x" / "y" / "client.jar",
                      {{.name = "version.json", .data = kVersionJson69}});
   save_look(false);
-  EXPECT_TRUE(sync_skin_packs(*core).ok());
+  EXPECT_TRUE(sync_skin_packs(services, *core).ok());
   EXPECT_EQ(written_format(damaged), 15u);
   EXPECT_EQ(written_format(escaping), 1u);
   EXPECT_EQ(written_format(folder), 1u);
@@ -260,7 +267,7 @@ TEST_F(SkinPackTest, WritesTheSkinEverywhereAndTheCapeOnlyWhenWorn) {
                                        "assets/minecraft/textures/entity/elytra.png"};
 
   const std::string skin = save_look(false);
-  ASSERT_TRUE(build_skin_pack(*core, id).ok());
+  ASSERT_TRUE(build_skin_pack(services, *core, id).ok());
   std::set<std::string> expected = skins;
   expected.insert("pack.mcmeta");
   EXPECT_EQ(pack_files(id), expected);
@@ -269,7 +276,7 @@ TEST_F(SkinPackTest, WritesTheSkinEverywhereAndTheCapeOnlyWhenWorn) {
   EXPECT_EQ(read_file(game_dir(id) / "options.txt"), "resourcePacks:[\"vanilla\",\"file/TOLM_Skin\"]\r\n");
 
   save_look(true);
-  ASSERT_TRUE(build_skin_pack(*core, id).ok());
+  ASSERT_TRUE(build_skin_pack(services, *core, id).ok());
   expected.insert(capes.begin(), capes.end());
   EXPECT_EQ(pack_files(id), expected);
   const std::string page_cape = read_file(fs::path(TOLM_SOURCE_DIR) / "ui/public/wardrobe/tolm-cape.png");
@@ -309,7 +316,7 @@ TEST_F(SkinPackTest, ABuildFailsOnlyForTheLookOrTheGameFolder) {
   for (const auto& c : cases) {
     fs::remove(data_dir() / "skin-studio.json");
     if (c.look) write_file(data_dir() / "skin-studio.json", *c.look);
-    const Status built = build_skin_pack(*core, c.game);
+    const Status built = build_skin_pack(services, *core, c.game);
     EXPECT_EQ(built.ok() ? "(ok)" : built.error(), c.expected) << c.label;
     EXPECT_FALSE(fs::exists(pack_dir(id))) << c.label;
   }
@@ -354,7 +361,7 @@ TEST_F(SkinPackTest, NothingIsWrittenThroughALinkOrIntoAFifo) {
   make_core();
   for (size_t i = 0; i < ids.size(); ++i) cases[i].plant(game_dir(ids[i]), pack_dir(ids[i]));
   save_look(true);
-  EXPECT_TRUE(sync_skin_packs(*core).ok());
+  EXPECT_TRUE(sync_skin_packs(services, *core).ok());
 
   std::vector<std::string> outside_files;
   for (const auto& entry : fs::recursive_directory_iterator(outside.path())) {
@@ -381,7 +388,7 @@ TEST_F(SkinPackTest, AnOptionsFileThatIsNotUtf8IsLeftAsItIs) {
       "ais\nresourcePacks:[]\n";
   write_file(game_dir(id) / "options.txt", latin1);
   save_look(false);
-  ASSERT_TRUE(build_skin_pack(*core, id).ok());
+  ASSERT_TRUE(build_skin_pack(services, *core, id).ok());
   EXPECT_EQ(read_file(game_dir(id) / "options.txt"), latin1);
   EXPECT_TRUE(fs::exists(pack_dir(id) / "pack.png"));
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,3 +42,10 @@ inline std::shared_ptr<model::Core> core_with_games(const std::filesystem::path&
 }
 
 }  // namespace tolm::testing
+
+namespace tolm::model {
+
+// Phases print as their text in test failures.
+inline void PrintTo(Phase phase, std::ostream* out) { *out << phase_text(phase); }
+
+}  // namespace tolm::model

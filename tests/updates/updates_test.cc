@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/fake_clock.h"
+#include "support/fake_sleeper.h"
 #include "support/library_fixture.h"
 #include "support/temp_dir.h"
 
@@ -19,6 +21,16 @@ std::string error_of(const Result<json>& reply) {
 
 json with_updates(json updates) { return json{{"schema", 1}, {"updates", std::move(updates)}}; }
 
+// The update services with the given build configuration.
+struct Services {
+  explicit Services(json build_config) : config(std::move(build_config)) {}
+  json config;
+  testing::FakeSleeper sleeper;
+  network::SharedClient http{sleeper};
+  testing::FakeClock clock;
+  Updates updates{http, clock, [this] { return config; }};
+};
+
 const char* const kKey =
     "untrusted comment: minisign public key\nRWQf6LRCGA9i53mlYecO4IzT51TGPpvWucNSCh1CBM0QTaLn73Y7GFO3";
 
@@ -30,18 +42,22 @@ TEST(CheckUpdate, WithoutAnEndpointAndAKeyTheBuildIsNotConfigured) {
       with_updates({{"endpoint", "https://releases.example/feed.json"}, {"publicKey", ""}}),
       with_updates({{"endpoint", "https://releases.example/feed.json"}}),
   };
-  for (const json& config : configs) EXPECT_EQ(error_of(check_update(config)), kUpdatesNotConfigured) << config;
+  for (const json& config : configs) {
+    EXPECT_EQ(error_of(check_update(Services(config).updates)), kUpdatesNotConfigured) << config;
+  }
 }
 
 TEST(InstallUpdate, RefusesWhileBusyOrPlayingBeforeLookingAtTheConfiguration) {
   testing::TempDir dir;
   auto core = testing::core_with_games(dir.path(), {testing::sample_game()});
-  const json nothing = with_updates({{"endpoint", ""}, {"publicKey", ""}});
+  const Services nothing(with_updates({{"endpoint", ""}, {"publicKey", ""}}));
   core->busy = true;
-  EXPECT_EQ(error_of(install_update(*core, nothing)), "Finish current operations and close Minecraft before updating.");
+  EXPECT_EQ(error_of(install_update(nothing.updates, *core)),
+            "Finish current operations and close Minecraft before updating.");
   core->busy = false;
-  core->running.with([](auto& running) { running[testing::kGameId] = 4242; });
-  EXPECT_EQ(error_of(install_update(*core, nothing)), "Finish current operations and close Minecraft before updating.");
+  core->running.with([](auto& running) { running[testing::kGameId] = model::GameSession{.pid = 4242}; });
+  EXPECT_EQ(error_of(install_update(nothing.updates, *core)),
+            "Finish current operations and close Minecraft before updating.");
 }
 
 TEST(InstallUpdate, NamesTheMissingSettingKeyFirst) {
@@ -55,7 +71,8 @@ TEST(InstallUpdate, NamesTheMissingSettingKeyFirst) {
       {with_updates({{"publicKey", kKey}}), "Feed URL is not configured."},
       {with_updates({{"endpoint", nullptr}, {"publicKey", kKey}}), "Feed URL is not configured."},
   };
-  for (const auto& [config, message] : cases) EXPECT_EQ(error_of(install_update(*core, config)), message) << config;
+  for (const auto& [config, message] : cases)
+    EXPECT_EQ(error_of(install_update(Services(config).updates, *core)), message) << config;
 }
 
 }  // namespace

@@ -1,43 +1,30 @@
-// The ops that act on the desktop rather than the library: the cancel request, the restart, the
-// tray, the launcher window, and links, folders and music apps opened in the system's handlers.
-// Core.shell stands for the desktop; without it these answer kDesktopRequired or
-// kNoDesktopWindow, except setTheme, which has nothing to do then.
-#include <filesystem>
+// The ops that act on the desktop rather than the library: the snapshot, the cancel request, the
+// restart, the tray, the launcher window, and links opened in the system's handlers. Core.shell
+// stands for the desktop; without it these answer kDesktopRequired or kNoDesktopWindow, except
+// setTheme, which has nothing to do then.
 #include <optional>
 #include <string>
 
 #include "accounts/build_configuration.h"
 #include "commands/arguments.h"
-#include "commands/inline_groups.h"
 #include "commands/links.h"
 #include "commands/messages.h"
+#include "commands/ops/op_groups.h"
 #include "commands/replies.h"
-#include "model/library.h"
+#include "commands/snapshot.h"
+#include "news/news.h"
 
 namespace tolm::commands {
 namespace {
-namespace fs = std::filesystem;
 using nlohmann::json;
 
 constexpr const char* kFinishBeforeRestart = "Finish operations and stop games before restarting.";
 constexpr const char* kWindowUnavailable = "Launcher window unavailable";
-constexpr const char* kUnknownMusicApp = "Unknown music app.";
-constexpr const char* kBrowserFailed = "Couldn't open your browser.";
-// The Linux wording; on Windows the store named is the Microsoft Store.
-constexpr const char* kSpotifyMissing =
-    "Spotify isn't installed. Get it from spotify.com or your system's software store.";
-
-constexpr const char* kSpotifyLink = "spotify:";
-constexpr const char* kYouTubeMusicLink = "https://music.youtube.com/";
-
 // The web view's background under the page's own title bar, for each theme.
 constexpr const char* kDarkBackground = "#18181B";
 constexpr const char* kLightBackground = "#F4F3EE";
 
-// The failure text of a link that could not be opened for openMusicApp.
-std::string open_error_message(const std::string& link) {
-  return link == kSpotifyLink ? kSpotifyMissing : kBrowserFailed;
-}
+Reply snapshot(const Request& r) { return build_snapshot(*r.core, r.context); }
 
 Reply cancel(const Request& r) {
   r.core->cancel.exchange(true);
@@ -108,7 +95,7 @@ Reply launcher_restore(const Request& r) {
 Result<std::string> requested_link(const Request& r, const std::string& kind) {
   if (kind == "news") {
     TOLM_ASSIGN_OR_RETURN(const std::string url, require_str_arg(r.args, "url"));
-    return checked_news_link(url, r.context.is_article_link);
+    return checked_news_link(url, news::is_allowed_article_link);
   }
   if (kind == "email") {
     std::string address = accounts::build_config_text(r.context.build_config(), {"support", "email"});
@@ -135,48 +122,21 @@ Reply open_link(const Request& r) {
   return answer_true(r.core->shell->open_uri(link));
 }
 
-Reply open_folder(const Request& r) {
-  fs::path folder = r.core->data_dir;
-  if (const std::optional<std::string> id = optional_str_arg(r.args, "id")) {
-    TOLM_ASSIGN_OR_RETURN(folder, model::game_folder(*r.core, *id));
-  }
-  if (!r.core->shell) return fail(kNoDesktopWindow);
-  return answer_true(r.core->shell->open_path(folder));
-}
-
-// Opens a music app's link; any failure of the opener answers the app's own message.
-Reply open_music_link(const Request& r, const std::string& link) {
-  if (!r.core->shell) return fail(kNoDesktopWindow);
-  if (!r.core->shell->open_uri(link).ok()) return fail(open_error_message(link));
-  return json(true);
-}
-
-Reply open_spotify(const Request& r) { return open_music_link(r, kSpotifyLink); }
-
-Reply open_music_app(const Request& r) {
-  TOLM_ASSIGN_OR_RETURN(const std::string app, require_str_arg(r.args, "app"));
-  if (app == "spotify") return open_music_link(r, kSpotifyLink);
-  if (app == "ytmusic") return open_music_link(r, kYouTubeMusicLink);
-  return fail(kUnknownMusicApp);
-}
+constexpr OpRow kRows[] = {
+    {.name = "snapshot", .migration_exempt = true, .handler = snapshot},
+    {.name = "cancel", .handler = cancel},
+    {.name = "restart", .migration_exempt = true, .handler = restart},
+    {.name = "trayStatus", .handler = tray_status},
+    {.name = "setCloseToTray", .handler = set_close_to_tray},
+    {.name = "setTheme", .handler = set_theme},
+    {.name = "launcherHide", .handler = launcher_hide},
+    {.name = "launcherRestore", .handler = launcher_restore},
+    {.name = "launcherMinimize", .handler = launcher_minimize},
+    {.name = "openLink", .migration_exempt = true, .handler = open_link},
+};
 
 }  // namespace
 
-HandlerTable shell_handlers() {
-  return {
-      {"cancel", cancel},
-      {"restart", restart},
-      {"trayStatus", tray_status},
-      {"setCloseToTray", set_close_to_tray},
-      {"setTheme", set_theme},
-      {"launcherHide", launcher_hide},
-      {"launcherRestore", launcher_restore},
-      {"launcherMinimize", launcher_minimize},
-      {"openLink", open_link},
-      {"openFolder", open_folder},
-      {"openSpotify", open_spotify},
-      {"openMusicApp", open_music_app},
-  };
-}
+std::span<const OpRow> shell_ops() { return kRows; }
 
 }  // namespace tolm::commands

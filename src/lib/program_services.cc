@@ -1,0 +1,36 @@
+#include "lib/program_services.h"
+
+#include <utility>
+
+#include "accounts/build_configuration.h"
+
+namespace tolm::lib {
+
+ProgramServices::ProgramServices(const std::filesystem::path& data_dir, const model::FolderVariables& folders,
+                                 std::shared_ptr<platform::CredentialStore> credentials,
+                                 std::shared_ptr<const platform::Clock> clock)
+    : credentials_(std::move(credentials)),
+      clock_(std::move(clock)),
+      http_(sleeper_),
+      diagnostics_{*clock_, accounts::build_config},
+      crash_{},
+      accounts_{http_, *credentials_, *clock_},
+      skins_{http_, *clock_},
+      catalog_{http_, *clock_, data_dir},
+      launchers_{folders, *clock_},
+      imports_{http_, *clock_},
+      engine_{http_, *clock_, *credentials_},
+      content_{http_, *clock_, *credentials_, accounts::build_config},
+      updates_{http_, *clock_, accounts::build_config},
+      news_{http_, *clock_},
+      servers_{*clock_},
+      music_{http_},
+      services_{*clock_,  diagnostics_, crash_,   accounts_, skins_,   catalog_, launchers_,
+                imports_, engine_,      content_, news_,     servers_, music_} {}
+
+std::shared_ptr<const commands::Services> dispatch_services(std::shared_ptr<const ProgramServices> program) {
+  const commands::Services* services = &program->services();
+  return std::shared_ptr<const commands::Services>(std::move(program), services);
+}
+
+}  // namespace tolm::lib

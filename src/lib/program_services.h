@@ -1,0 +1,56 @@
+// The services of the running program: one shared HTTPS client with the real retry waits, the
+// clock and the credential store it is given, and the service object of every subsystem built
+// from them. The program and the test harness build one after setup_core, since some services
+// hold the data directory; it lives as long as anything that uses it holds it.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "accounts/accounts_service.h"
+#include "commands/services.h"
+#include "model/data_dir.h"
+#include "network/shared_client.h"
+#include "platform/clock.h"
+#include "platform/credential_store.h"
+#include "platform/sleeper.h"
+#include "updates/updates.h"
+
+namespace tolm::lib {
+
+class ProgramServices {
+ public:
+  ProgramServices(const std::filesystem::path& data_dir, const model::FolderVariables& folders,
+                  std::shared_ptr<platform::CredentialStore> credentials, std::shared_ptr<const platform::Clock> clock);
+  ProgramServices(const ProgramServices&) = delete;
+  ProgramServices& operator=(const ProgramServices&) = delete;
+
+  const commands::Services& services() const { return services_; }
+  const updates::Updates& updates() const { return updates_; }
+
+ private:
+  // Declared in the order they are built: each refers only to members above it.
+  const std::shared_ptr<platform::CredentialStore> credentials_;
+  const std::shared_ptr<const platform::Clock> clock_;
+  const platform::ThreadSleeper sleeper_;
+  network::SharedClient http_;
+  const diagnostics::Diagnostics diagnostics_;
+  const crash::Crash crash_;
+  const accounts::Accounts accounts_;
+  const skins::Skins skins_;
+  const catalog::Catalog catalog_;
+  const launchers::Launchers launchers_;
+  const imports::Imports imports_;
+  const engine::Engine engine_;
+  const content::Content content_;
+  const updates::Updates updates_;
+  const news::News news_;
+  const servers::Servers servers_;
+  const musiclinks::MusicLinks music_;
+  const commands::Services services_;
+};
+
+// The dispatcher's services of `program`, keeping it alive.
+std::shared_ptr<const commands::Services> dispatch_services(std::shared_ptr<const ProgramServices> program);
+
+}  // namespace tolm::lib

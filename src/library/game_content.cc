@@ -1,0 +1,155 @@
+#include "library/game_content.h"
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
+#include <span>
+
+#include "library/files.h"
+#include "model/library.h"
+#include "platform/utf8.h"
+#include "platform/uuid.h"
+#include "storage/path_safety.h"
+
+namespace tolm::library {
+namespace {
+namespace fs = std::filesystem;
+using model::ContentKind;
+using nlohmann::json;
+
+constexpr std::string_view kDisabledSuffix = ".disabled";
+constexpr ContentKind kToggledKinds[] = {ContentKind::kMods, ContentKind::kResourcePacks, ContentKind::kShaderPacks};
+
+constexpr size_t kLogScalars = 100'000;
+// A scalar takes at most four bytes, and a read that begins inside a sequence decodes as the
+// whole file does from at most three bytes on; so this much of the end holds the last 100,000.
+constexpr uint64_t kLogTailBytes = kLogScalars * 4 + 3;
+
+// One entry of a content folder: a relative path of two parts whose first names one of `kinds`.
+bool is_content_item(const fs::path& relative, std::span<const ContentKind> kinds) {
+  if (std::distance(relative.begin(), relative.end()) != 2) return false;
+  const std::string first = relative.begin()->string();
+  return std::any_of(kinds.begin(), kinds.end(),
+                     [&](ContentKind kind) { return model::content_folder_name(kind) == first; });
+}
+
+// The path with its final ".disabled" taken off, or with one added.
+fs::path toggled_path(const fs::path& path) {
+  std::string text = path.string();
+  if (text.ends_with(kDisabledSuffix)) {
+    text.resize(text.size() - kDisabledSuffix.size());
+  } else {
+    text += kDisabledSuffix;
+  }
+  return text;
+}
+
+const std::string* created_text(const json& entry) {
+  const auto created = entry.is_object() ? entry.find("created") : entry.end();
+  if (created == entry.end() || !created->is_string()) return nullptr;
+  return &created->get_ref<const std::string&>();
+}
+
+// Newest first by the `created` text; entries without one after all others.
+bool created_later(const json& a, const json& b) {
+  const std::string* first = created_text(a);
+  const std::string* second = created_text(b);
+  if (first == nullptr) return false;
+  return second == nullptr || *first > *second;
+}
+
+Result<model::GameLayout> game_layout(model::Core& core, std::string_view game_id) {
+  TOLM_ASSIGN_OR_RETURN(fs::path folder, model::game_folder(core, game_id));
+  return model::GameLayout(std::move(folder));
+}
+
+}  // namespace
+
+Result<std::vector<ContentItem>> list_content(model::Core& core, std::string_view game_id) {
+  TOLM_ASSIGN_OR_RETURN(const model::GameLayout game, game_layout(core, game_id));
+  std::vector<ContentItem> items;
+  for (const ContentKind kind : model::kContentKinds) {
+    for (const fs::path& entry : files::folder_entries(game.content_folder(kind))) {
+      std::string name = decode_utf8_lossy(entry.filename().string());
+      const bool enabled = !name.ends_with(kDisabledSuffix);
+      items.push_back(ContentItem{kind, std::move(name), enabled});
+    }
+  }
+  return items;
+}
+
+Status toggle_content(model::Core& core, std::string_view game_id, std::string_view path, const ContentBackup& backup) {
+  TOLM_ASSIGN_OR_RETURN(const fs::path relative, storage::safe_relative_path(path));
+  if (!is_content_item(relative, kToggledKinds)) return fail(kOnlyModsAndPacks);
+  TOLM_ASSIGN_OR_RETURN(const fs::path folder, model::game_folder(core, game_id));
+  const fs::path item = folder / relative;
+  TOLM_TRY(storage::refuse_links(item));
+  const fs::path target = toggled_path(item);
+  if (files::exists(target)) return fail(kTargetExists);
+  TOLM_TRY(backup());
+  // The backup ran without the busy flag, long enough for the game to be started meanwhile.
+  TOLM_TRY(model::ensure_game_stopped(core, game_id));
+  TOLM_ASSIGN_OR_RETURN(const platform::RenameOutcome moved, files::move_no_replace(item, target));
+  if (moved == platform::RenameOutcome::kTargetExists) return fail(kTargetExists);
+  return ok_status();
+}
+
+Result<fs::path> removable_content_path(std::string_view path) {
+  TOLM_ASSIGN_OR_RETURN(fs::path relative, storage::safe_relative_path(path));
+  if (!is_content_item(relative, model::kContentKinds)) return fail(kSelectOneItem);
+  return relative;
+}
+
+Status remove_content(model::Core& core, std::string_view game_id, const fs::path& relative,
+                      const ContentBackup& backup) {
+  TOLM_TRY(model::ensure_game_stopped(core, game_id));
+  TOLM_ASSIGN_OR_RETURN(const fs::path folder, model::game_folder(core, game_id));
+  const fs::path item = folder / relative;
+  TOLM_TRY(storage::refuse_links(item));
+  TOLM_TRY(backup());
+  const fs::path trash = core.layout().trashed_content(game_id, new_uuid_v4());
+  const fs::path destination = trash / relative.filename();
+  TOLM_TRY(storage::refuse_links(destination));
+  TOLM_TRY(files::make_folders(trash));
+  return files::move(item, destination);
+}
+
+Result<std::vector<json>> list_backups(model::Core& core, std::string_view game_id) {
+  TOLM_TRY(model::find_game(core, game_id));
+  std::vector<json> list;
+  const model::DataLayout layout = core.layout();
+  for (const fs::path& entry : files::folder_entries(layout.game_backups(game_id))) {
+    const fs::path receipt_file = layout.backup_receipt(game_id, entry.filename().string());
+    if (std::optional<json> receipt = files::read_json_file(receipt_file)) list.push_back(std::move(*receipt));
+  }
+  std::stable_sort(list.begin(), list.end(), created_later);
+  return list;
+}
+
+std::vector<json> list_reports(model::Core& core) {
+  std::vector<json> list;
+  for (const fs::path& entry : files::folder_entries(core.layout().reports())) {
+    if (entry.extension() != ".json") continue;
+    if (std::optional<json> report = files::read_json_file(entry)) list.push_back(std::move(*report));
+  }
+  return list;
+}
+
+Result<json> read_crash_finding(model::Core& core, std::string_view game_id) {
+  TOLM_ASSIGN_OR_RETURN(const model::GameLayout game, game_layout(core, game_id));
+  return files::read_json_file(game.crash_file()).value_or(nullptr);
+}
+
+Status dismiss_crash_finding(model::Core& core, std::string_view game_id) {
+  TOLM_ASSIGN_OR_RETURN(const model::GameLayout game, game_layout(core, game_id));
+  files::remove_file(game.crash_file());
+  return ok_status();
+}
+
+Result<std::string> read_game_log(model::Core& core, std::string_view game_id) {
+  TOLM_ASSIGN_OR_RETURN(const model::GameLayout game, game_layout(core, game_id));
+  const std::string text = decode_utf8_lossy(files::read_file_tail(game.latest_log(), kLogTailBytes));
+  return std::string(last_scalars(text, kLogScalars));
+}
+
+}  // namespace tolm::library

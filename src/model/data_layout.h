@@ -1,0 +1,92 @@
+// The names of the program's files: every folder and file of the data directory and of a game
+// folder is named here once, and the rest of the program asks these types for paths instead of
+// joining names of its own. Both types are plain values over a root path; they check nothing,
+// create nothing and never touch the disk. Any thread.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <span>
+#include <string_view>
+#include <utility>
+
+namespace tolm::model {
+
+inline constexpr const char* kStateFileName = "state.json";
+inline constexpr const char* kStorageLocationFile = "storage-location.json";
+
+// The folders of a game that hold its content, in the order they are listed.
+enum class ContentKind { kMods, kResourcePacks, kShaderPacks, kSaves };
+
+inline constexpr std::array<ContentKind, 4> kContentKinds = {ContentKind::kMods, ContentKind::kResourcePacks,
+                                                             ContentKind::kShaderPacks, ContentKind::kSaves};
+
+// "mods", "resourcepacks", "shaderpacks", "saves": the folder's name, which is also the kind's
+// text in the page's content entries.
+std::string_view content_folder_name(ContentKind kind);
+
+class DataLayout {
+ public:
+  explicit DataLayout(std::filesystem::path root) : root_(std::move(root)) {}
+
+  const std::filesystem::path& root() const { return root_; }
+
+  // The library's stored form.
+  std::filesystem::path state_file() const;
+
+  // games/ and the folder of one game by its folder name (one component, checked by the caller).
+  std::filesystem::path games() const;
+  std::filesystem::path game_folder(const std::filesystem::path& folder_name) const;
+
+  // cache/ and the downloads kept under it.
+  std::filesystem::path cache() const;
+
+  // backups/, backups/<game id>/ (the backups of one game) and the receipt backup.json of one of
+  // them.
+  std::filesystem::path backups() const;
+  std::filesystem::path game_backups(std::string_view game_id) const;
+  std::filesystem::path backup_receipt(std::string_view game_id, std::string_view backup_id) const;
+
+  // reports/: exported support reports.
+  std::filesystem::path reports() const;
+
+  // trash/, trash/<game id> (a deleted game's folder) and trash/content/<game id>/<token>/ (one
+  // removed content item, kept under a fresh token).
+  std::filesystem::path trash() const;
+  std::filesystem::path trashed_game(std::string_view game_id) const;
+  std::filesystem::path trashed_content(std::string_view game_id, std::string_view token) const;
+
+  // The folders made inside the data directory at start, relative to it, in the order they are
+  // created: games, cache/assets, cache/libraries, cache/versions, cache/runtimes, downloads,
+  // backups, logs, reports, trash.
+  static std::span<const std::string_view> created_folders();
+
+ private:
+  std::filesystem::path root_;
+};
+
+class GameLayout {
+ public:
+  explicit GameLayout(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+  const std::filesystem::path& folder() const { return folder_; }
+
+  std::filesystem::path content_folder(ContentKind kind) const;
+  // logs/, where the game's output log and the crash finding of its last session are kept.
+  std::filesystem::path logs() const;
+  std::filesystem::path latest_log() const;  // logs/tolm-latest.log
+  std::filesystem::path crash_file() const;  // logs/tolm-crash.json
+
+  // The folders made inside a game folder, relative to it, in the order they are created: mods,
+  // resourcepacks, shaderpacks, saves, screenshots, logs, config, defaultconfigs, datapacks,
+  // server-resource-packs.
+  static std::span<const std::string_view> created_folders();
+
+ private:
+  std::filesystem::path folder_;
+};
+
+// The relocation pointer storage-location.json in the local data folder.
+std::filesystem::path storage_location_file(const std::filesystem::path& base_folder);
+
+}  // namespace tolm::model

@@ -1,7 +1,0 @@
-#include "platform/clock.h"
-
-namespace tolm::platform {
-
-Clock::~Clock() = default;
-
-}  // namespace tolm::platform

@@ -1,0 +1,67 @@
+// The services of every subsystem built from fakes, for tests of the dispatcher and what it
+// starts: a shared client whose retry waits return at once (with time-outs fit for a loopback
+// server; the network's test seam decides where it connects), a fake clock, an in-memory
+// credential store and the build configuration of this build. Header-only, so only suites that
+// link the subsystems use it.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "accounts/build_configuration.h"
+#include "commands/services.h"
+#include "network/shared_client.h"
+#include "support/fake_clock.h"
+#include "support/fake_credential_store.h"
+#include "support/fake_sleeper.h"
+#include "updates/updates.h"
+
+namespace tolm::testing {
+
+class TestServices {
+ public:
+  // The services for a data directory; shared, as the dispatcher keeps them.
+  static std::shared_ptr<TestServices> make(const std::filesystem::path& data_dir) {
+    return std::shared_ptr<TestServices>(new TestServices(data_dir));
+  }
+
+  TestServices(const TestServices&) = delete;
+  TestServices& operator=(const TestServices&) = delete;
+
+  // The dispatcher's aggregate, keeping `owner` alive.
+  static std::shared_ptr<const commands::Services> services(const std::shared_ptr<TestServices>& owner) {
+    return std::shared_ptr<const commands::Services>(owner, &owner->services_);
+  }
+
+  FakeClock clock;
+  FakeCredentialStore credentials;
+  // The build configuration the services read; a test may replace it before the call it affects.
+  std::function<nlohmann::json()> build_config = accounts::build_config;
+  FakeSleeper sleeper;
+  network::SharedClient http{sleeper, network::Timeouts{std::chrono::seconds(30), std::chrono::seconds(30)}};
+
+  const diagnostics::Diagnostics diagnostics{clock, accounts::build_config};
+  const crash::Crash crash{};
+  const accounts::Accounts accounts{http, credentials, clock};
+  const skins::Skins skins{http, clock};
+  const catalog::Catalog catalog;
+  const launchers::Launchers launchers;
+  const imports::Imports imports{http, clock};
+  const engine::Engine engine{http, clock, credentials};
+  const content::Content content{http, clock, credentials, [this] { return build_config(); }};
+  const updates::Updates updates{http, clock, accounts::build_config};
+  const news::News news{http, clock};
+  const servers::Servers servers{clock};
+  const musiclinks::MusicLinks music{http};
+
+ private:
+  explicit TestServices(const std::filesystem::path& data_dir)
+      : catalog{http, clock, data_dir}, launchers{model::FolderVariables{}, clock} {}
+
+  const commands::Services services_{clock,   diagnostics, crash,   accounts, skins,   catalog, launchers,
+                                     imports, engine,      content, news,     servers, music};
+};
+
+}  // namespace tolm::testing
