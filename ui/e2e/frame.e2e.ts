@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 import { count, desktop } from './support/desktop';
 import { GAME_A, GAME_B, gameRecord, operationRecord, snapshotRecord } from './support/fixtures';
 import type { MockHandle } from './support/mock-bridge';
-import { NO_PROBLEMS, openPage } from './support/page';
+import { NO_PROBLEMS, openPage, pageTimePasses, twoFrames } from './support/page';
 
 const GAME_C = gameRecord('3d7f0c2a-8b41-4e6d-9f35-1a2b3c4d5e6f', 'Skyblock');
 const GAME_D = gameRecord('9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d', 'Hardcore');
@@ -18,6 +18,9 @@ async function commands(mock: MockHandle, prefix: string): Promise<string[]> {
 }
 
 const dialog = (page: Page, name: string) => page.getByRole('dialog', { name });
+
+/** The page's settling time after a page change, with a margin. */
+const SETTLE_MS = 600;
 
 describe('the title bar', () => {
   it('moves the window, sends the window buttons to the shell and names Restore while maximized', async () => {
@@ -170,8 +173,9 @@ describe('a drop onto the window', () => {
 });
 
 describe('navigation', () => {
-  it('restores each page’s scroll offset on return', async () => {
-    const { page } = await desktop();
+  // Without a view transition the page changes within the click, before the scroll's event comes.
+  it.each(['full', 'off'])('restores each page’s scroll offset on return, also for a scroll just before the click (motion %s)', async (motion) => {
+    const { page } = await desktop({ localStorage: { tolm_motion: motion } });
     await page.setViewportSize({ width: 1000, height: 360 });
     const content = page.locator('main');
     const offset = () => content.evaluate((main) => main.scrollTop);
@@ -179,16 +183,45 @@ describe('navigation', () => {
     await page.locator('[data-place="settings"]').click();
     await page.getByRole('heading', { level: 1, name: 'Settings.' }).waitFor();
     // Past the settling time after the change, so the scroll is the user's.
-    await page.waitForTimeout(800);
-    await content.evaluate((main) => main.scrollTo(0, 180));
-    await expect.poll(offset).toBe(180);
-
-    await page.locator('[data-place="home"]').click();
+    await pageTimePasses(page, SETTLE_MS);
+    // The scroll and the click in one task: the scroll's event cannot come before the page changes.
+    await content.evaluate((main) => {
+      main.scrollTo(0, 180);
+      document.querySelector<HTMLElement>('[data-place="home"]')?.click();
+    });
     await page.getByRole('heading', { level: 1, name: 'TOLM' }).waitFor();
     await expect.poll(offset).toBe(0);
     await page.locator('[data-place="settings"]').click();
     await page.getByRole('heading', { level: 1, name: 'Settings.' }).waitFor();
     await expect.poll(offset).toBe(180);
+  });
+
+  it('leaves a scroll made while the page settles where the user put it', async () => {
+    const { page } = await desktop();
+    await page.setViewportSize({ width: 1000, height: 360 });
+    const content = page.locator('main');
+    await page.locator('[data-place="settings"]').click();
+    await page.getByRole('heading', { level: 1, name: 'Settings.' }).waitFor();
+    await pageTimePasses(page, SETTLE_MS);
+    await content.evaluate((main) => main.scrollTo(0, 180));
+    await expect.poll(() => content.evaluate((main) => main.scrollTop)).toBe(180);
+    await page.locator('[data-place="home"]').click();
+    await page.getByRole('heading', { level: 1, name: 'TOLM' }).waitFor();
+
+    // Scrolls the moment the settings page is back, before the arrival sets its offset a second time.
+    await page.evaluate(() => {
+      new MutationObserver((_changes, observer) => {
+        const main = document.querySelector('main');
+        if (!main?.querySelector('h1')?.textContent?.startsWith('Settings')) return;
+        observer.disconnect();
+        main.scrollTop = 60;
+      }).observe(document.querySelector('main') as Node, { childList: true, subtree: true });
+    });
+    await page.locator('[data-place="settings"]').click();
+    await page.getByRole('heading', { level: 1, name: 'Settings.' }).waitFor();
+    await twoFrames(page);
+    await twoFrames(page);
+    expect(await content.evaluate((main) => main.scrollTop)).toBe(60);
   });
 
   it('keeps Discover and Servers alive once visited, and shows the help page for an unknown id', async () => {
@@ -275,7 +308,7 @@ describe('the first-run tour', () => {
 
     await page.reload();
     await page.getByRole('heading', { level: 1, name: 'TOLM' }).waitFor();
-    await page.waitForTimeout(300);
+    await twoFrames(page);
     expect(await page.locator('.tour-card').count()).toBe(0);
   });
 
@@ -291,7 +324,8 @@ describe('the first-run tour', () => {
     });
     await page.reload();
     await page.getByRole('heading', { level: 1, name: 'TOLM' }).waitFor();
-    await page.waitForTimeout(300);
+    // The tour opens as the page starts, before its first frames.
+    await twoFrames(page);
     expect(await page.locator('.tour-card').count()).toBe(0);
   });
 });
