@@ -239,3 +239,70 @@ describe('the game settings tab', () => {
     await drawer.waitFor({ state: 'detached' });
   });
 });
+
+/** The text of the focused element. */
+const focusedText = (page: Page) => page.evaluate(() => document.activeElement?.textContent ?? '');
+
+describe('one-choice groups from the keyboard', () => {
+  it('are one Tab stop whose arrows, Home and End move the choice, and ArrowRight on "Dark" selects no game', async () => {
+    const { page, mock } = await desktop();
+    await openSection(page, 'General');
+    await radio(page, 'Appearance', 'Dark').focus();
+    for (const [key, theme] of [
+      ['ArrowRight', 'OLED Black'],
+      ['ArrowRight', 'System'],
+      ['End', 'OLED Black'],
+      ['Home', 'System'],
+      ['ArrowDown', 'Light'],
+      ['ArrowUp', 'System'],
+      ['ArrowLeft', 'OLED Black'],
+      ['ArrowLeft', 'Dark'],
+    ] as const) {
+      await page.keyboard.press(key);
+      expect([await checked(page, 'Appearance'), await focusedText(page)], key).toEqual([theme, theme]);
+    }
+    expect([await page.locator('html').getAttribute('data-theme'), await page.locator('html').getAttribute('data-oled')]).toEqual(['dark', null]);
+
+    await page.keyboard.press('Tab');
+    expect(await focusedText(page)).toBe('Quit');
+    await page.keyboard.press('Shift+Tab');
+    expect(await focusedText(page)).toBe('Dark');
+    expect(await count(mock, 'selectGame')).toBe(0);
+  });
+
+  it('move the drawer’s tabs along their row and its presets like any radio group', async () => {
+    const { page, mock } = await desktop();
+    const drawer = await openDrawer(page, mock, 'Survival');
+    const selectedTab = () => drawer.getByRole('tab', { selected: true }).textContent();
+    await drawer.getByRole('tab', { name: 'Logs' }).focus();
+    for (const [key, tab] of [
+      ['ArrowRight', 'Overview'],
+      ['ArrowLeft', 'Logs'],
+      ['Home', 'Overview'],
+      ['ArrowDown', 'Overview'],
+      ['End', 'Logs'],
+      ['ArrowLeft', 'Backups'],
+    ] as const) {
+      await page.keyboard.press(key);
+      expect([await selectedTab(), await focusedText(page)], key).toEqual([tab, tab]);
+    }
+    expect(await drawer.getByRole('tabpanel', { name: 'Backups' }).count()).toBe(1);
+
+    await drawer.getByRole('tab', { name: 'Settings' }).click();
+    await drawer.getByLabel('Game name').focus();
+    // No preset matches 4 GB, so the first one holds the group's Tab stop.
+    await page.keyboard.press('Tab');
+    expect(await focusedText(page)).toBe('Low RAM PC2 GB, leaner heap');
+    await page.keyboard.press('ArrowRight');
+    expect(await drawer.getByRole('radio', { checked: true }).textContent()).toBe('Vanilla3 GB');
+    await drawer.getByText('MEMORY · 3 GB').waitFor();
+    // Shaders is 6 GB without extra options, which Modded is too: Modded shows as chosen, focus stays on Shaders.
+    await page.keyboard.press('End');
+    expect([await drawer.getByRole('radio', { checked: true }).textContent(), await focusedText(page)]).toEqual(['Modded6 GB', 'Shaders6 GB']);
+    await page.keyboard.press('ArrowLeft');
+    expect(await drawer.getByRole('radio', { checked: true }).textContent()).toBe('Heavy pack8 GB');
+    await page.keyboard.press('Tab');
+    expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Memory');
+    expect(await drawer.getByRole('slider', { name: 'Memory' }).getAttribute('aria-valuetext')).toBe('8 GB');
+  });
+});
