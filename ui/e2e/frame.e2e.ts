@@ -19,6 +19,8 @@ async function commands(mock: MockHandle, prefix: string): Promise<string[]> {
 
 const dialog = (page: Page, name: string) => page.getByRole('dialog', { name });
 
+const NOT_BUILT = "This part of TOLM isn't available in this build yet.";
+
 /** The page's settling time after a page change, with a margin. */
 const SETTLE_MS = 600;
 
@@ -132,6 +134,58 @@ describe('the command palette', () => {
     await page.getByRole('button', { name: 'Switch to Creative' }).click();
     await expect.poll(() => selections(mock)).toEqual([{ id: GAME_B.id }]);
     expect(await page.getByRole('dialog').count()).toBe(0);
+  });
+});
+
+describe('sheets and the drawer', () => {
+  it('show the not-built note below the title of every page, sheet and section this build lacks', async () => {
+    const { page } = await desktop();
+    // Discover stays alive once visited, hidden with its note while another page shows.
+    const note = page.getByText(NOT_BUILT).filter({ visible: true });
+    /** The note shows once, below the heading named `title`. */
+    const noteBelow = async (title: string) => {
+      const heading = page.getByRole('heading', { name: title, exact: true });
+      await heading.waitFor();
+      expect(await note.count(), title).toBe(1);
+      const [headingBox, noteBox] = [await heading.boundingBox(), await note.boundingBox()];
+      expect(noteBox?.y, title).toBeGreaterThanOrEqual((headingBox?.y ?? 0) + (headingBox?.height ?? 0));
+    };
+
+    await noteBelow('TOLM');
+    for (const [place, title] of [
+      ['library', 'Library'],
+      ['discover', 'Discover'],
+      ['servers', 'Servers'],
+      ['skins', 'Skins'],
+      ['music', 'Music'],
+    ] as const) {
+      await page.locator(`[data-place="${place}"]`).click();
+      await noteBelow(title);
+    }
+    for (const [place, title] of [
+      ['downloads', 'Downloads'],
+      ['support', 'Help'],
+    ] as const) {
+      await page.locator(`[data-place="${place}"]`).click();
+      await page.getByRole('heading', { level: 1, name: title }).waitFor();
+      expect(await note.count(), title).toBe(0);
+    }
+
+    await page.keyboard.press('Control+n');
+    await noteBelow('Create a game');
+    await page.keyboard.press('Escape');
+    await page.locator('.account-button').click();
+    await noteBelow('Accounts');
+    await page.keyboard.press('Escape');
+    await dialog(page, 'Accounts').waitFor({ state: 'detached' });
+
+    await page.keyboard.press('Control+,');
+    await page.getByRole('heading', { level: 1, name: 'Settings.' }).waitFor();
+    expect(await note.count()).toBe(0);
+    for (const section of ['Integrations', 'Updates']) {
+      await page.getByRole('button', { name: new RegExp(`^${section}`) }).click();
+      await noteBelow(section);
+    }
   });
 });
 
@@ -308,6 +362,7 @@ describe('the first-run tour', () => {
 
     await page.reload();
     await page.getByRole('heading', { level: 1, name: 'TOLM' }).waitFor();
+    // The tour opens as the page starts, before its first frames.
     await twoFrames(page);
     expect(await page.locator('.tour-card').count()).toBe(0);
   });
@@ -324,7 +379,6 @@ describe('the first-run tour', () => {
     });
     await page.reload();
     await page.getByRole('heading', { level: 1, name: 'TOLM' }).waitFor();
-    // The tour opens as the page starts, before its first frames.
     await twoFrames(page);
     expect(await page.locator('.tour-card').count()).toBe(0);
   });

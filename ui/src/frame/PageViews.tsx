@@ -1,13 +1,15 @@
 /**
  * The pages in the content area. Pages whose screens come with later parts
- * of the program show their title only. Discover and Servers are created on
- * their first visit and then stay alive, hidden while another page shows.
+ * of the program show their title and the not-built note. Discover and
+ * Servers are created on their first visit and then stay alive, hidden while
+ * another page shows.
  */
 import { CircleHelp } from 'lucide-react';
 import { SettingsPage } from '../settings/SettingsPage';
 import { usePageState } from '../state/store';
 import { DownloadsPage } from './DownloadsPage';
 import { KEPT_ALIVE } from './frame-controller';
+import { NotBuilt } from './NotBuilt';
 import { pageFor } from './pages';
 import { useServices } from './services';
 
@@ -59,7 +61,10 @@ function HomePage() {
   return (
     <div className="page">
       {!controller.desktop && <p className="preview-strip">{PREVIEW_STRIP}</p>}
-      <h1>TOLM</h1>
+      <header className="page-header">
+        <h1>TOLM</h1>
+        <NotBuilt />
+      </header>
     </div>
   );
 }
@@ -78,7 +83,10 @@ function PageView({ id }: { id: string }) {
     default:
       return (
         <div className="page">
-          <h1>{page.label}</h1>
+          <header className="page-header">
+            <h1>{page.label}</h1>
+            <NotBuilt />
+          </header>
         </div>
       );
   }

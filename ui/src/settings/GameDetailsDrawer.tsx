@@ -2,11 +2,13 @@
  * The game-details drawer for the selected game, with its tabs. Here: the
  * Settings tab with its form and memory presets, the reset on the
  * Performance tab and the way into removing the game from Overview. The
- * other tabs belong to the screens that serve them.
+ * other tabs belong to the screens that serve them and show the not-built
+ * note until those arrive.
  */
 import { useState } from 'react';
 import { EmptyNote, Slider } from '../frame/controls';
 import { moveChoice } from '../frame/focus';
+import { NotBuilt } from '../frame/NotBuilt';
 import { useServices } from '../frame/services';
 import { Drawer } from '../frame/Sheet';
 import { loaderWord } from '../frame/tray-status';
@@ -212,7 +214,7 @@ function TabContent({ tab, game }: { tab: string; game: Game }) {
     case 'tuned':
       return <PerformanceTab game={game} />;
     default:
-      return null;
+      return <NotBuilt />;
   }
 }
 

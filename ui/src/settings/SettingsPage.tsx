@@ -2,12 +2,13 @@
  * The settings page: a list of sections beside the chosen section's content.
  * General, Home & sound (its sounds), Storage & Java, Performance and
  * Notifications are built here; the other sections belong to the screens
- * they serve and show their title until those arrive.
+ * they serve and show their title and the not-built note until those arrive.
  */
 import { useEffect, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { flushSync } from 'react-dom';
 import { Card, Chip, Dropdown, Segmented, Slider, Switch } from '../frame/controls';
 import { focusFirstHeading } from '../frame/focus';
+import { NotBuilt } from '../frame/NotBuilt';
 import { useServices } from '../frame/services';
 import { formatBytes } from '../format';
 import { PLATFORM_TEXTS } from '../platform/texts';
@@ -383,7 +384,12 @@ function SectionContent({ section }: { section: SettingsSection }) {
     case 'about':
       return <AboutSection />;
     default:
-      return <SectionHead title={section.title} />;
+      return (
+        <>
+          <SectionHead title={section.title} />
+          <NotBuilt />
+        </>
+      );
   }
 }
 
