@@ -135,9 +135,58 @@ describe('the command palette', () => {
     await expect.poll(() => selections(mock)).toEqual([{ id: GAME_B.id }]);
     expect(await page.getByRole('dialog').count()).toBe(0);
   });
+
+  it('stays at a fixed top while its list shrinks, and marks the entry Enter runs', async () => {
+    const { page } = await desktop();
+    await page.keyboard.press('Control+k');
+    const palette = dialog(page, 'Search actions and games');
+    await palette.waitFor();
+    const entries = page.locator('.palette-entry');
+    const marked = () => page.locator('.palette-entry[data-enter="true"] span').allTextContents();
+    expect(await entries.count()).toBe(9);
+    expect(await marked()).toEqual(['Play Survival']);
+    const top = (await palette.boundingBox())?.y;
+
+    await page.keyboard.type('skins');
+    await expect.poll(() => entries.count()).toBe(1);
+    expect((await palette.boundingBox())?.y).toBe(top);
+    expect(await marked()).toEqual(['Skins and capes']);
+
+    // In the list Enter runs the focused entry, which its focus ring shows instead.
+    await page.keyboard.press('ArrowDown');
+    expect(await page.evaluate(() => document.activeElement?.textContent)).toBe('Skins and capes');
+    expect(await marked()).toEqual([]);
+  });
 });
 
 describe('sheets and the drawer', () => {
+  it('draw no focus ring round a sheet that has no field to focus', async () => {
+    const { page } = await desktop();
+    await page.keyboard.press('Control+n');
+    const sheet = dialog(page, 'Create a game');
+    await sheet.waitFor();
+    expect(
+      await sheet.evaluate((element) => [element === document.activeElement, element.matches(':focus-visible'), getComputedStyle(element).outlineStyle]),
+    ).toEqual([true, true, 'none']);
+  });
+
+  it('open the drawer below the title bar, whose window buttons stay clickable', async () => {
+    const { page, mock } = await desktop();
+    await mock.emit('game-failure', 'Minecraft closed unexpectedly.');
+    await page.getByRole('button', { name: 'View log' }).click();
+    const drawer = dialog(page, 'Survival');
+    await drawer.waitFor();
+    const bar = await page.locator('.titlebar').boundingBox();
+    const panel = await drawer.boundingBox();
+    expect(panel?.y).toBe((bar?.y ?? 0) + (bar?.height ?? 0));
+
+    // A click on a covered button would time out: the hit test finds the drawer instead.
+    await page.getByRole('button', { name: 'Minimize' }).click({ timeout: 10_000 });
+    await page.getByRole('button', { name: 'Maximize' }).click({ timeout: 10_000 });
+    expect(await commands(mock, 'window.')).toEqual(['window.minimize', 'window.toggleMaximize']);
+    expect(await drawer.count()).toBe(1);
+  });
+
   it('show the not-built note below the title of every page, sheet and section this build lacks', async () => {
     const { page } = await desktop();
     // Discover stays alive once visited, hidden with its note while another page shows.

@@ -1,8 +1,9 @@
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { count, desktop } from './support/desktop';
 import { GAME_A, gameRecord, operationRecord, snapshotRecord } from './support/fixtures';
 import type { MockHandle } from './support/mock-bridge';
+import { backgroundOf, colourOf, contrast } from './support/colours';
 import { NO_PROBLEMS } from './support/page';
 
 async function argsOf(mock: MockHandle, op: string): Promise<unknown[]> {
@@ -304,5 +305,110 @@ describe('one-choice groups from the keyboard', () => {
     await page.keyboard.press('Tab');
     expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Memory');
     expect(await drawer.getByRole('slider', { name: 'Memory' }).getAttribute('aria-valuetext')).toBe('8 GB');
+  });
+});
+
+describe('the chosen segment, tab and preset', () => {
+  const onThreeGigabytes = snapshotRecord([{ ...GAME_A, memory: 3072 }], GAME_A.id);
+
+  /** The chosen element against an unchosen neighbour, and its text against its own background. */
+  async function contrasts(chosen: Locator, neighbour: Locator): Promise<[number, number]> {
+    const background = await backgroundOf(chosen);
+    return [contrast(background, await backgroundOf(neighbour)), contrast(await colourOf(chosen), background)];
+  }
+
+  it.each(['dark', 'light', 'oled'])('stand out at least 3:1 from their neighbours in the %s theme', async (theme) => {
+    const { page, mock } = await desktop({ localStorage: { tolm_theme: theme }, replies: { snapshot: { ok: onThreeGigabytes } } });
+    const drawer = await openDrawer(page, mock, 'Survival');
+    const [tab, tabText] = await contrasts(drawer.getByRole('tab', { name: 'Logs' }), drawer.getByRole('tab', { name: 'Backups' }));
+    await drawer.getByRole('tab', { name: 'Settings' }).click();
+    const presets = drawer.getByRole('radiogroup', { name: 'PRESETS' });
+    const [preset, presetText] = await contrasts(presets.getByRole('radio', { name: /^Vanilla/ }), presets.getByRole('radio', { name: /^Low RAM PC/ }));
+    await page.keyboard.press('Escape');
+    await drawer.waitFor({ state: 'detached' });
+
+    await openSection(page, 'General');
+    const group = page.getByRole('radiogroup', { name: 'Interface size' });
+    const [segment, segmentText] = await contrasts(group.getByRole('radio', { name: 'Default' }), group.getByRole('radio', { name: 'Compact' }));
+
+    for (const [what, ratio] of Object.entries({ segment, tab, preset })) expect(ratio, what).toBeGreaterThanOrEqual(3);
+    for (const [what, ratio] of Object.entries({ segmentText, tabText, presetText })) expect(ratio, what).toBeGreaterThanOrEqual(4.5);
+  });
+});
+
+describe('quoted texts', () => {
+  it('keep their case on screen: nothing transforms it', async () => {
+    const { page, mock } = await desktop();
+    const transformed = () =>
+      page.evaluate(() =>
+        [...document.querySelectorAll('*')].filter((element) => getComputedStyle(element).textTransform !== 'none').map((element) => element.className),
+      );
+    await page.keyboard.press('Control+k');
+    expect(await page.getByRole('dialog', { name: 'Search actions and games' }).locator('.eyebrow').innerText()).toBe('Ctrl+K');
+    expect(await transformed()).toEqual([]);
+    await page.keyboard.press('Escape');
+
+    const drawer = await openDrawer(page, mock, 'Survival');
+    expect(await drawer.locator('.eyebrow').innerText()).toBe('1.21.4 · Vanilla');
+    await drawer.getByRole('tab', { name: 'Settings' }).click();
+    await drawer.getByText('Advanced JVM arguments').click();
+    expect(await drawer.locator('.field-label').allInnerTexts()).toEqual([
+      'Game name',
+      'PRESETS',
+      'MEMORY · 4 GB',
+      'Window width',
+      'Window height',
+      'Tags',
+      'Notes',
+      'JVM options',
+    ]);
+    expect(await transformed()).toEqual([]);
+    await drawer.getByRole('tab', { name: 'Overview' }).click();
+    await drawer.getByRole('button', { name: 'Delete game' }).click();
+    const sheet = page.getByRole('dialog', { name: 'Remove this game?' });
+    expect([await sheet.locator('.eyebrow').innerText(), await sheet.locator('.field-label').innerText()]).toEqual([
+      'Your worlds are included',
+      'TYPE “Survival” TO CONFIRM',
+    ]);
+    expect(await transformed()).toEqual([]);
+  });
+});
+
+describe('the smaller corrections', () => {
+  it('keep the data folder in its row, space the Storage buttons from the next row and put the volume beside its slider', async () => {
+    const { page } = await desktop({ replies: { storageUsage: { ok: { games: 0 } } } });
+    await openSection(page, 'Storage & Java');
+    const gameData = page.locator('.setting-row', { has: page.getByRole('heading', { name: 'Game data' }) });
+    expect(await gameData.innerText()).toContain('/home/player/.local/share/app.tolm.launcher');
+    const buttons = await page.locator('.settings-content .button-row').boundingBox();
+    const nextRow = await page.locator('.setting-row', { has: page.getByRole('heading', { name: 'Java, taken care of' }) }).boundingBox();
+    expect((nextRow?.y ?? 0) - ((buttons?.y ?? 0) + (buttons?.height ?? 0))).toBeGreaterThanOrEqual(12);
+
+    await page.getByRole('button', { name: /^Home & sound/ }).click();
+    const slider = await page.getByRole('slider', { name: 'Volume' }).boundingBox();
+    const value = page.locator('.slider-value');
+    expect(await value.innerText()).toBe('70');
+    const box = await value.boundingBox();
+    expect(box?.x).toBeGreaterThan((slider?.x ?? 0) + (slider?.width ?? 0));
+    expect((box?.y ?? 0) + (box?.height ?? 0) / 2).toBeGreaterThan(slider?.y ?? 0);
+    expect((box?.y ?? 0) + (box?.height ?? 0) / 2).toBeLessThan((slider?.y ?? 0) + (slider?.height ?? 0) + 20);
+  });
+
+  it('fit the drawer’s seven tabs on one row at 1280 px and draw the banner’s close button as the same X as the others', async () => {
+    const { page, mock } = await desktop();
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await mock.emit('game-failure', 'Minecraft closed unexpectedly.');
+    const icon = (button: Locator) => button.locator('svg').getAttribute('class');
+    expect(await icon(page.getByRole('button', { name: 'Dismiss error' }))).toBe('lucide lucide-x');
+
+    await page.getByRole('button', { name: 'View log' }).click();
+    const drawer = page.getByRole('dialog', { name: 'Survival' });
+    await drawer.waitFor();
+    expect(await icon(drawer.getByRole('button', { name: 'Close drawer' }))).toBe('lucide lucide-x');
+    const panel = await drawer.boundingBox();
+    const boxes = await drawer.getByRole('tab').evaluateAll((tabs) => tabs.map((tab) => tab.getBoundingClientRect().toJSON() as DOMRect));
+    expect(boxes).toHaveLength(7);
+    expect(new Set(boxes.map((box) => box.top)).size).toBe(1);
+    expect(Math.max(...boxes.map((box) => box.right))).toBeLessThanOrEqual((panel?.x ?? 0) + (panel?.width ?? 0));
   });
 });

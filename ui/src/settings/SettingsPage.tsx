@@ -155,21 +155,26 @@ function SoundSection() {
           }}
         />
       </Row>
-      <Row title="Volume" note={String(volume)}>
-        <Slider
-          label="Volume"
-          min={0}
-          max={100}
-          step={1}
-          value={volume}
-          disabled={!enabled}
-          ends={['0', '100']}
-          onChange={(value) => {
-            sounds.setVolume(value / 100);
-            setVolume(value);
-          }}
-          onRelease={(by) => playSound(by === 'pointer' ? 'installed' : 'click')}
-        />
+      <Row title="Volume">
+        <div className="slider-with-value">
+          <Slider
+            label="Volume"
+            min={0}
+            max={100}
+            step={1}
+            value={volume}
+            disabled={!enabled}
+            ends={['0', '100']}
+            onChange={(value) => {
+              sounds.setVolume(value / 100);
+              setVolume(value);
+            }}
+            onRelease={(by) => playSound(by === 'pointer' ? 'installed' : 'click')}
+          />
+          <span className="slider-value" aria-hidden="true">
+            {volume}
+          </span>
+        </div>
       </Row>
     </>
   );
@@ -223,12 +228,19 @@ function StorageSection() {
     <>
       <SectionHead title="A place for everything." />
       <p className="usage-line">{usageLine(usage)}</p>
-      <Row title="Game data" note={`${formatBytes(snapshot.freeDisk)} free on this drive`}>
+      <Row
+        title="Game data"
+        note={
+          <>
+            <span className="data-root">{snapshot.root}</span>
+            {`${formatBytes(snapshot.freeDisk)} free on this drive`}
+          </>
+        }
+      >
         <button type="button" onClick={() => void controller.runOp('openFolder')}>
           Open data folder
         </button>
       </Row>
-      <p className="data-root">{snapshot.root}</p>
       <div className="button-row">
         <button type="button" disabled={locked} onClick={() => void chooseFolder()}>
           Change data folder
