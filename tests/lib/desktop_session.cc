@@ -170,6 +170,44 @@ std::vector<TopWindow> viewable_windows() {
   return found;
 }
 
+namespace {
+
+using Image = std::unique_ptr<xcb_get_image_reply_t, decltype(&free)>;
+
+// The screen's pixels in a rectangle, four bytes each (blue, green, red, unused), or nothing for
+// anything but a 24-bit screen.
+Image screen_image(const Connection& x, int left, int top, int width, int height) {
+  Image image(xcb_get_image_reply(x.c,
+                                  xcb_get_image(x.c, XCB_IMAGE_FORMAT_Z_PIXMAP, x.screen()->root,
+                                                static_cast<int16_t>(left), static_cast<int16_t>(top),
+                                                static_cast<uint16_t>(width), static_cast<uint16_t>(height), ~0U),
+                                  nullptr),
+              &free);
+  if (!image || image->depth != 24 || xcb_get_image_data_length(image.get()) < width * height * 4) {
+    return Image(nullptr, &free);
+  }
+  return image;
+}
+
+}  // namespace
+
+std::optional<Rgb> screen_pixel(int x, int y) {
+  Connection connection;
+  if (!connection.ok()) return std::nullopt;
+  const Image image = screen_image(connection, x, y, 1, 1);
+  if (!image) return std::nullopt;
+  const uint8_t* bgr = xcb_get_image_data(image.get());
+  return static_cast<Rgb>(bgr[2]) << 16 | static_cast<Rgb>(bgr[1]) << 8 | bgr[0];
+}
+
+bool move_pointer(int x, int y) {
+  Connection connection;
+  if (!connection.ok()) return false;
+  xcb_warp_pointer(connection.c, XCB_NONE, connection.screen()->root, 0, 0, 0, 0, static_cast<int16_t>(x),
+                   static_cast<int16_t>(y));
+  return xcb_flush(connection.c) > 0;
+}
+
 bool save_screenshot(const TopWindow& window, const fs::path& file) {
   Connection x;
   if (!x.ok()) return false;
@@ -178,18 +216,8 @@ bool save_screenshot(const TopWindow& window, const fs::path& file) {
   const int top = std::max(0, window.y);
   const int width = std::min<int>(window.width, screen->width_in_pixels - left);
   const int height = std::min<int>(window.height, screen->height_in_pixels - top);
-  std::unique_ptr<xcb_get_image_reply_t, decltype(&free)> image(
-      xcb_get_image_reply(x.c,
-                          xcb_get_image(x.c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, static_cast<int16_t>(left),
-                                        static_cast<int16_t>(top), static_cast<uint16_t>(width),
-                                        static_cast<uint16_t>(height), ~0U),
-                          nullptr),
-      &free);
-  // A 24-bit screen keeps each pixel in four bytes: blue, green, red, unused.
-  if (!image || image->depth != 24 ||
-      xcb_get_image_data_length(image.get()) < width * height * 4) {
-    return false;
-  }
+  const Image image = screen_image(x, left, top, width, height);
+  if (!image) return false;
   const uint8_t* pixels = xcb_get_image_data(image.get());
   fs::create_directories(file.parent_path());
   FILE* out = std::fopen(file.c_str(), "wb");

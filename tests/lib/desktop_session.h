@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -56,5 +57,12 @@ struct TopWindow {
 std::vector<TopWindow> viewable_windows();
 // Writes the screen's part under `window` as a PNG file; false when it cannot.
 bool save_screenshot(const TopWindow& window, const std::filesystem::path& file);
+
+// A colour on the screen as 0xRRGGBB.
+using Rgb = uint32_t;
+// The colour of the screen's pixel at `x`, `y` (screen coordinates), or nothing when it cannot be read.
+std::optional<Rgb> screen_pixel(int x, int y);
+// Moves the pointer to `x`, `y` (screen coordinates), as the user's mouse would; false when it cannot.
+bool move_pointer(int x, int y);
 
 }  // namespace tolm::testing
