@@ -4,19 +4,25 @@
 // makes the page hide the window to the tray, =restart restart the program once.
 // TOLM_PROBE_MODE=program runs the program itself (its setup hook, dispatcher and page) and
 // writes each command it serves: {"op"} when a dispatch arrives, then {"op", "reply"}, and
-// {"command", "reply"} for the update commands, the reply being {"ok"} or {"error"}. Never
-// installed.
-#include <unistd.h>
-
+// {"command", "reply"} for the update commands, the reply being {"ok"} or {"error"}.
+// TOLM_PROBE_MODE=settings-light and =settings-dark do the same with the page set to that theme
+// (its tour marked done) and moved to Settings, where it calls the op "probeSettingsShown" once
+// it has drawn the page. Never installed.
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <thread>
+
+#include <unistd.h>
 
 #include "lib/setup_app.h"
 #include "lib/startup.h"
@@ -93,6 +99,37 @@ if (sessionStorage.getItem('probe-reloaded') === null) {
 }
 }
 )JS";
+
+// Runs before the page's own module: the stored preferences it starts from, then, once the page
+// has started, Ctrl+, to show Settings and, two frames after its heading is in and the page change
+// has ended, the op that says it is shown.
+std::string settings_script(const std::string& theme) {
+  return "localStorage.setItem('tolm_theme', '" + theme + R"JS(');
+localStorage.setItem('tolm_tour_done', '1');
+const shown = () => [...document.querySelectorAll('h1')].some((h) => h.textContent === 'Settings.') &&
+  document.documentElement.dataset.viewTransitionActive !== 'true';
+const report = () => window.__TOLM__.invoke('dispatch', { op: 'probeSettingsShown', args: {} }).catch(() => {});
+const wait = () => requestAnimationFrame(() => (shown() ? requestAnimationFrame(() => requestAnimationFrame(report)) : wait()));
+window.addEventListener('load', () => {
+  window.dispatchEvent(new KeyboardEvent('keydown', { key: ',', code: 'Comma', ctrlKey: true, bubbles: true }));
+  wait();
+});
+)JS";
+}
+
+// The program's own page, with the settings script above run first.
+std::function<std::optional<tolm::platform::desktop::PageFile>(std::string_view)> settings_page(std::string theme) {
+  using tolm::platform::desktop::PageFile;
+  return [script = settings_script(theme)](std::string_view path) -> std::optional<PageFile> {
+    if (path == "/probe-settings.js") return PageFile{"text/javascript; charset=utf-8", script};
+    std::optional<PageFile> file = tolm::lib::embedded_page_file(path);
+    if (file && (path == "/" || path == "/index.html")) {
+      const size_t head = file->bytes.find("<head>");
+      if (head != std::string::npos) file->bytes.insert(head + 6, R"(<script src="/probe-settings.js"></script>)");
+    }
+    return file;
+  };
+}
 
 std::optional<tolm::platform::desktop::PageFile> probe_page(std::string_view path) {
   if (path == "/" || path == "/index.html")
@@ -196,7 +233,9 @@ std::string env_text(const char* name) {
 int main() {
   tolm::lib::RunOptions options;
   const std::string mode = env_text("TOLM_PROBE_MODE");
-  if (mode == "program") {
+  constexpr std::string_view kSettingsMode = "settings-";
+  if (mode.starts_with(kSettingsMode)) options.page = settings_page(mode.substr(kSettingsMode.size()));
+  if (mode == "program" || mode.starts_with(kSettingsMode)) {
     options.setup = [program = tolm::lib::program_setup(tolm::model::folder_variables_from_environment(),
                                                         std::make_shared<tolm::platform::SecretServiceStore>(),
                                                         std::make_shared<tolm::platform::SystemClock>())](

@@ -248,6 +248,22 @@ unsigned focused_top_window() {
   return 0;
 }
 
+std::optional<Rgb> screen_pixel(int x, int y) {
+  const TopWindow point{.x = x, .y = y, .width = 1, .height = 1};
+  const std::optional<Capture> shot = capture(point);
+  if (!shot || shot->width < 1 || shot->height < 1) return std::nullopt;
+  const uint8_t* bgr = shot->pixels();
+  return static_cast<Rgb>(bgr[2]) << 16 | static_cast<Rgb>(bgr[1]) << 8 | bgr[0];
+}
+
+bool move_pointer(int x, int y) {
+  Connection connection;
+  if (!connection.ok()) return false;
+  xcb_warp_pointer(connection.c, XCB_NONE, connection.screen()->root, 0, 0, 0, 0, static_cast<int16_t>(x),
+                   static_cast<int16_t>(y));
+  return xcb_flush(connection.c) > 0;
+}
+
 bool save_screenshot(const TopWindow& window, const fs::path& file) {
   const std::optional<Capture> shot = capture(window);
   if (!shot) return false;

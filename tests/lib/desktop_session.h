@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -65,5 +66,12 @@ void focus_root();
 // The top-level window that holds the keyboard focus (itself or through a child), or 0 when no
 // top-level window holds it.
 unsigned focused_top_window();
+
+// A colour on the screen as 0xRRGGBB.
+using Rgb = uint32_t;
+// The colour of the screen's pixel at `x`, `y` (screen coordinates), or nothing when it cannot be read.
+std::optional<Rgb> screen_pixel(int x, int y);
+// Moves the pointer to `x`, `y` (screen coordinates), as the user's mouse would; false when it cannot.
+bool move_pointer(int x, int y);
 
 }  // namespace tolm::testing

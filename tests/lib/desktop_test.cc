@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -96,6 +98,72 @@ TEST_F(Desktop, OneFramelessWindowAtItsSizeAndASecondStartOnlyHandsOver) {
   EXPECT_TRUE(wait_until([&] { return focused_top_window() == w.id; }, 30s)) << "the first instance did not present";
   EXPECT_EQ(titled(kTitle).size(), 1u);
   EXPECT_FALSE(first.wait_exit(0ms).has_value()) << "the first instance must go on";
+}
+
+// A window that appeared since `before` was listed, of a tooltip's size.
+std::optional<TopWindow> new_tooltip(const std::vector<TopWindow>& before) {
+  for (const TopWindow& w : viewable_windows()) {
+    const bool seen = std::any_of(before.begin(), before.end(), [&](const TopWindow& old) { return old.id == w.id; });
+    if (!seen && w.width < 400 && w.height < 100) return w;
+  }
+  return std::nullopt;
+}
+
+// Settings in each theme, as the real page shows it in the real window: the frame GTK draws round
+// the page (resize edges, without a compositor) takes the page's background, the colour of the
+// page's own title bar, and so does the tooltip of a window button. The screenshots go to the test
+// artifacts.
+TEST_F(Desktop, TheWindowFrameAndTooltipsFollowThePagesThemeOnSettings) {
+  store_library(home_.path(), 1);
+  for (const auto& [theme, background] : {std::pair<std::string, Rgb>{"light", 0xF4F3EE}, {"dark", 0x18181B}}) {
+    SCOPED_TRACE(theme);
+    StartedProgram program(TOLM_PROBE_EXE, home_.path(), {"TOLM_PROBE_MODE=settings-" + theme});
+    std::optional<std::string> line;
+    while ((line = program.next_line(90s)) && *line != R"({"op":"probeSettingsShown"})") {
+    }
+    ASSERT_TRUE(line.has_value()) << "the page did not show Settings";
+    const auto windows = wait_for_window(kTitle, 60s);
+    ASSERT_EQ(windows.size(), 1u);
+    const TopWindow& w = windows.front();
+    const int edge = (w.width - w.frame_left - w.frame_right - 1280) / 2;
+    ASSERT_GT(edge, 0) << "no frame drawn round the page to look at";
+    // Half-way down the left edge, and the page's title bar right of the sidebar and left of its buttons.
+    const int frame_x = w.x + w.frame_left + edge / 2;
+    const int frame_y = w.y + w.height / 2;
+    const int bar_x = w.x + w.frame_left + edge + 700;
+    const int bar_y = w.y + w.frame_top + edge + 18;
+    // The page draws and hands its theme to the window in its own time; wait for both, generously.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline &&
+           (screen_pixel(frame_x, frame_y) != background || screen_pixel(bar_x, bar_y) != background)) {
+      std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(save_screenshot(w, fs::path(TOLM_ARTIFACTS) / ("tolm-settings-" + theme + ".png")));
+    EXPECT_EQ(screen_pixel(bar_x, bar_y), std::optional<Rgb>(background)) << "the page's title bar";
+    EXPECT_EQ(screen_pixel(frame_x, frame_y), std::optional<Rgb>(background)) << "the frame round the page";
+
+    // The pointer comes in from the page's middle and rests on "Minimize", the first of the title
+    // bar's three 46 px buttons, moving by a pixel now and then as a hand would.
+    const std::vector<TopWindow> before = viewable_windows();
+    const int minimize_x = w.x + w.frame_left + edge + 1280 - 3 * 46 + 23;
+    const int minimize_y = w.y + w.frame_top + edge + 18;
+    ASSERT_TRUE(move_pointer(w.x + w.width / 2, w.y + w.height / 2));
+    std::optional<TopWindow> tooltip;
+    const auto shown_by = std::chrono::steady_clock::now() + 30s;
+    for (int step = 0; !tooltip && std::chrono::steady_clock::now() < shown_by; ++step) {
+      if (step % 10 == 0) {
+        ASSERT_TRUE(move_pointer(minimize_x + step / 10 % 2, minimize_y));
+      }
+      std::this_thread::sleep_for(100ms);
+      tooltip = new_tooltip(before);
+    }
+    ASSERT_TRUE(tooltip.has_value()) << "no tooltip appeared over Minimize";
+    SCOPED_TRACE("tooltip " + std::to_string(tooltip->width) + "x" + std::to_string(tooltip->height));
+    EXPECT_TRUE(save_screenshot(*tooltip, fs::path(TOLM_ARTIFACTS) / ("tolm-tooltip-" + theme + ".png")));
+    EXPECT_EQ(screen_pixel(tooltip->x + 2, tooltip->y + tooltip->height / 2), std::optional<Rgb>(background))
+        << "the tooltip";
+    program.terminate();
+  }
 }
 
 // The reports the probe page sends ({"report", "pid"} each) until the output ends.

@@ -37,6 +37,8 @@ describe('"operation" events', () => {
   });
 });
 
+const PREVIEW_MESSAGE = 'Open TOLM in its desktop window to use this action. Browser preview has no access to game files.';
+
 describe('the failure banner', () => {
   it('shows a failure with its known-issue hint, but keeps the crash game’s failure out', async () => {
     const { page, mock, problems } = await desktop({
@@ -66,7 +68,8 @@ describe('the failure banner', () => {
     expect(problems).toEqual(NO_PROBLEMS);
   });
 
-  it('shows on every page a failure can come from', async () => {
+  it('shows only on Home, Library and Discover; on other pages the failure shows inside the open sheet', async () => {
+    const closeBlocked = 'Finish or cancel the current operation and stop Minecraft before closing TOLM.';
     const { page, mock, problems } = await desktop();
     await page.evaluate(() => {
       const seen: string[] = [];
@@ -83,10 +86,39 @@ describe('the failure banner', () => {
       .poll(() => page.evaluate(() => (window as unknown as { transitionStates: string[] }).transitionStates))
       .toEqual(['true', 'false']);
 
-    await mock.emit('close-blocked', 'Finish or cancel the current operation and stop Minecraft before closing TOLM.');
-    await expect
-      .poll(() => page.getByRole('alert').textContent())
-      .toContain('Finish or cancel the current operation and stop Minecraft before closing TOLM.');
+    await mock.emit('close-blocked', closeBlocked);
+    await page.keyboard.press('Control+n');
+    const sheet = page.getByRole('dialog', { name: 'Create a game' });
+    await expect.poll(() => sheet.getByRole('alert').textContent()).toContain(closeBlocked);
+    expect(await page.locator('.banner').count()).toBe(0);
+    await page.keyboard.press('Escape');
+    await sheet.waitFor({ state: 'detached' });
+    expect(await page.getByRole('alert').count()).toBe(0);
+
+    for (const [keys, title] of [
+      ['Alt+1', 'TOLM'],
+      ['Alt+2', 'Library'],
+      ['Alt+3', 'Discover'],
+    ] as const) {
+      await page.keyboard.press(keys);
+      await page.getByRole('heading', { level: 1, name: title }).waitFor();
+      await expect.poll(() => page.locator('.banner').textContent(), { message: title }).toContain(closeBlocked);
+    }
+    expect(problems).toEqual(NO_PROBLEMS);
+  });
+
+  it('stays off Settings in the browser preview, where Storage & Java cannot read the usage', async () => {
+    const { page, problems } = await openPage('/');
+    await page.keyboard.press('Control+,');
+    await page.getByRole('heading', { level: 1, name: 'Settings.' }).waitFor();
+    await page.getByRole('button', { name: /^Storage & Java/ }).click();
+    await page.getByRole('button', { name: 'Clean cached downloads' }).click();
+    const sheet = page.getByRole('dialog', { name: 'Clear cached downloads?' });
+    await expect.poll(() => sheet.getByRole('alert').textContent()).toContain(PREVIEW_MESSAGE);
+    expect(await page.locator('.banner').count()).toBe(0);
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('Alt+1');
+    await expect.poll(() => page.locator('.banner').textContent()).toContain(PREVIEW_MESSAGE);
     expect(problems).toEqual(NO_PROBLEMS);
   });
 });

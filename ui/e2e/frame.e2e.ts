@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 import { count, desktop } from './support/desktop';
 import { GAME_A, GAME_B, gameRecord, operationRecord, snapshotRecord } from './support/fixtures';
 import type { MockHandle } from './support/mock-bridge';
-import { NO_PROBLEMS, openPage } from './support/page';
+import { NO_PROBLEMS, openPage, pageTimePasses, twoFrames } from './support/page';
 
 const GAME_C = gameRecord('3d7f0c2a-8b41-4e6d-9f35-1a2b3c4d5e6f', 'Skyblock');
 const GAME_D = gameRecord('9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d', 'Hardcore');
@@ -18,6 +18,11 @@ async function commands(mock: MockHandle, prefix: string): Promise<string[]> {
 }
 
 const dialog = (page: Page, name: string) => page.getByRole('dialog', { name });
+
+const NOT_BUILT = "This part of TOLM isn't available in this build yet.";
+
+/** The page's settling time after a page change, with a margin. */
+const SETTLE_MS = 600;
 
 describe('the title bar', () => {
   it('moves the window, sends the window buttons to the shell and names Restore while maximized', async () => {
@@ -130,6 +135,107 @@ describe('the command palette', () => {
     await expect.poll(() => selections(mock)).toEqual([{ id: GAME_B.id }]);
     expect(await page.getByRole('dialog').count()).toBe(0);
   });
+
+  it('stays at a fixed top while its list shrinks, and marks the entry Enter runs', async () => {
+    const { page } = await desktop();
+    await page.keyboard.press('Control+k');
+    const palette = dialog(page, 'Search actions and games');
+    await palette.waitFor();
+    const entries = page.locator('.palette-entry');
+    const marked = () => page.locator('.palette-entry[data-enter="true"] span').allTextContents();
+    expect(await entries.count()).toBe(9);
+    expect(await marked()).toEqual(['Play Survival']);
+    const top = (await palette.boundingBox())?.y;
+
+    await page.keyboard.type('skins');
+    await expect.poll(() => entries.count()).toBe(1);
+    expect((await palette.boundingBox())?.y).toBe(top);
+    expect(await marked()).toEqual(['Skins and capes']);
+
+    // In the list Enter runs the focused entry, which its focus ring shows instead.
+    await page.keyboard.press('ArrowDown');
+    expect(await page.evaluate(() => document.activeElement?.textContent)).toBe('Skins and capes');
+    expect(await marked()).toEqual([]);
+  });
+});
+
+describe('sheets and the drawer', () => {
+  it('draw no focus ring round a sheet that has no field to focus', async () => {
+    const { page } = await desktop();
+    await page.keyboard.press('Control+n');
+    const sheet = dialog(page, 'Create a game');
+    await sheet.waitFor();
+    expect(
+      await sheet.evaluate((element) => [element === document.activeElement, element.matches(':focus-visible'), getComputedStyle(element).outlineStyle]),
+    ).toEqual([true, true, 'none']);
+  });
+
+  it('open the drawer below the title bar, whose window buttons stay clickable', async () => {
+    const { page, mock } = await desktop();
+    await mock.emit('game-failure', 'Minecraft closed unexpectedly.');
+    await page.getByRole('button', { name: 'View log' }).click();
+    const drawer = dialog(page, 'Survival');
+    await drawer.waitFor();
+    const bar = await page.locator('.titlebar').boundingBox();
+    const panel = await drawer.boundingBox();
+    expect(panel?.y).toBe((bar?.y ?? 0) + (bar?.height ?? 0));
+
+    // A click on a covered button would time out: the hit test finds the drawer instead.
+    await page.getByRole('button', { name: 'Minimize' }).click({ timeout: 10_000 });
+    await page.getByRole('button', { name: 'Maximize' }).click({ timeout: 10_000 });
+    expect(await commands(mock, 'window.')).toEqual(['window.minimize', 'window.toggleMaximize']);
+    expect(await drawer.count()).toBe(1);
+  });
+
+  it('show the not-built note below the title of every page, sheet and section this build lacks', async () => {
+    const { page } = await desktop();
+    // Discover stays alive once visited, hidden with its note while another page shows.
+    const note = page.getByText(NOT_BUILT).filter({ visible: true });
+    /** The note shows once, below the heading named `title`. */
+    const noteBelow = async (title: string) => {
+      const heading = page.getByRole('heading', { name: title, exact: true });
+      await heading.waitFor();
+      expect(await note.count(), title).toBe(1);
+      const [headingBox, noteBox] = [await heading.boundingBox(), await note.boundingBox()];
+      expect(noteBox?.y, title).toBeGreaterThanOrEqual((headingBox?.y ?? 0) + (headingBox?.height ?? 0));
+    };
+
+    await noteBelow('TOLM');
+    for (const [place, title] of [
+      ['library', 'Library'],
+      ['discover', 'Discover'],
+      ['servers', 'Servers'],
+      ['skins', 'Skins'],
+      ['music', 'Music'],
+    ] as const) {
+      await page.locator(`[data-place="${place}"]`).click();
+      await noteBelow(title);
+    }
+    for (const [place, title] of [
+      ['downloads', 'Downloads'],
+      ['support', 'Help'],
+    ] as const) {
+      await page.locator(`[data-place="${place}"]`).click();
+      await page.getByRole('heading', { level: 1, name: title }).waitFor();
+      expect(await note.count(), title).toBe(0);
+    }
+
+    await page.keyboard.press('Control+n');
+    await noteBelow('Create a game');
+    await page.keyboard.press('Escape');
+    await page.locator('.account-button').click();
+    await noteBelow('Accounts');
+    await page.keyboard.press('Escape');
+    await dialog(page, 'Accounts').waitFor({ state: 'detached' });
+
+    await page.keyboard.press('Control+,');
+    await page.getByRole('heading', { level: 1, name: 'Settings.' }).waitFor();
+    expect(await note.count()).toBe(0);
+    for (const section of ['Integrations', 'Updates']) {
+      await page.getByRole('button', { name: new RegExp(`^${section}`) }).click();
+      await noteBelow(section);
+    }
+  });
 });
 
 describe('a drop onto the window', () => {
@@ -170,8 +276,9 @@ describe('a drop onto the window', () => {
 });
 
 describe('navigation', () => {
-  it('restores each page’s scroll offset on return', async () => {
-    const { page } = await desktop();
+  // Without a view transition the page changes within the click, before the scroll's event comes.
+  it.each(['full', 'off'])('restores each page’s scroll offset on return, also for a scroll just before the click (motion %s)', async (motion) => {
+    const { page } = await desktop({ localStorage: { tolm_motion: motion } });
     await page.setViewportSize({ width: 1000, height: 360 });
     const content = page.locator('main');
     const offset = () => content.evaluate((main) => main.scrollTop);
@@ -179,16 +286,45 @@ describe('navigation', () => {
     await page.locator('[data-place="settings"]').click();
     await page.getByRole('heading', { level: 1, name: 'Settings.' }).waitFor();
     // Past the settling time after the change, so the scroll is the user's.
-    await page.waitForTimeout(800);
-    await content.evaluate((main) => main.scrollTo(0, 180));
-    await expect.poll(offset).toBe(180);
-
-    await page.locator('[data-place="home"]').click();
+    await pageTimePasses(page, SETTLE_MS);
+    // The scroll and the click in one task: the scroll's event cannot come before the page changes.
+    await content.evaluate((main) => {
+      main.scrollTo(0, 180);
+      document.querySelector<HTMLElement>('[data-place="home"]')?.click();
+    });
     await page.getByRole('heading', { level: 1, name: 'TOLM' }).waitFor();
     await expect.poll(offset).toBe(0);
     await page.locator('[data-place="settings"]').click();
     await page.getByRole('heading', { level: 1, name: 'Settings.' }).waitFor();
     await expect.poll(offset).toBe(180);
+  });
+
+  it('leaves a scroll made while the page settles where the user put it', async () => {
+    const { page } = await desktop();
+    await page.setViewportSize({ width: 1000, height: 360 });
+    const content = page.locator('main');
+    await page.locator('[data-place="settings"]').click();
+    await page.getByRole('heading', { level: 1, name: 'Settings.' }).waitFor();
+    await pageTimePasses(page, SETTLE_MS);
+    await content.evaluate((main) => main.scrollTo(0, 180));
+    await expect.poll(() => content.evaluate((main) => main.scrollTop)).toBe(180);
+    await page.locator('[data-place="home"]').click();
+    await page.getByRole('heading', { level: 1, name: 'TOLM' }).waitFor();
+
+    // Scrolls the moment the settings page is back, before the arrival sets its offset a second time.
+    await page.evaluate(() => {
+      new MutationObserver((_changes, observer) => {
+        const main = document.querySelector('main');
+        if (!main?.querySelector('h1')?.textContent?.startsWith('Settings')) return;
+        observer.disconnect();
+        main.scrollTop = 60;
+      }).observe(document.querySelector('main') as Node, { childList: true, subtree: true });
+    });
+    await page.locator('[data-place="settings"]').click();
+    await page.getByRole('heading', { level: 1, name: 'Settings.' }).waitFor();
+    await twoFrames(page);
+    await twoFrames(page);
+    expect(await content.evaluate((main) => main.scrollTop)).toBe(60);
   });
 
   it('keeps Discover and Servers alive once visited, and shows the help page for an unknown id', async () => {
@@ -275,7 +411,8 @@ describe('the first-run tour', () => {
 
     await page.reload();
     await page.getByRole('heading', { level: 1, name: 'TOLM' }).waitFor();
-    await page.waitForTimeout(300);
+    // The tour opens as the page starts, before its first frames.
+    await twoFrames(page);
     expect(await page.locator('.tour-card').count()).toBe(0);
   });
 
@@ -291,7 +428,7 @@ describe('the first-run tour', () => {
     });
     await page.reload();
     await page.getByRole('heading', { level: 1, name: 'TOLM' }).waitFor();
-    await page.waitForTimeout(300);
+    await twoFrames(page);
     expect(await page.locator('.tour-card').count()).toBe(0);
   });
 });

@@ -1,8 +1,9 @@
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { count, desktop } from './support/desktop';
 import { GAME_A, gameRecord, operationRecord, snapshotRecord } from './support/fixtures';
 import type { MockHandle } from './support/mock-bridge';
+import { backgroundOf, colourOf, contrast } from './support/colours';
 import { NO_PROBLEMS } from './support/page';
 
 async function argsOf(mock: MockHandle, op: string): Promise<unknown[]> {
@@ -237,5 +238,177 @@ describe('the game settings tab', () => {
 
     await page.keyboard.press('Escape');
     await drawer.waitFor({ state: 'detached' });
+  });
+});
+
+/** The text of the focused element. */
+const focusedText = (page: Page) => page.evaluate(() => document.activeElement?.textContent ?? '');
+
+describe('one-choice groups from the keyboard', () => {
+  it('are one Tab stop whose arrows, Home and End move the choice, and ArrowRight on "Dark" selects no game', async () => {
+    const { page, mock } = await desktop();
+    await openSection(page, 'General');
+    await radio(page, 'Appearance', 'Dark').focus();
+    for (const [key, theme] of [
+      ['ArrowRight', 'OLED Black'],
+      ['ArrowRight', 'System'],
+      ['End', 'OLED Black'],
+      ['Home', 'System'],
+      ['ArrowDown', 'Light'],
+      ['ArrowUp', 'System'],
+      ['ArrowLeft', 'OLED Black'],
+      ['ArrowLeft', 'Dark'],
+    ] as const) {
+      await page.keyboard.press(key);
+      expect([await checked(page, 'Appearance'), await focusedText(page)], key).toEqual([theme, theme]);
+    }
+    expect([await page.locator('html').getAttribute('data-theme'), await page.locator('html').getAttribute('data-oled')]).toEqual(['dark', null]);
+
+    await page.keyboard.press('Tab');
+    expect(await focusedText(page)).toBe('Quit');
+    await page.keyboard.press('Shift+Tab');
+    expect(await focusedText(page)).toBe('Dark');
+    expect(await count(mock, 'selectGame')).toBe(0);
+  });
+
+  it('move the drawer’s tabs along their row and its presets like any radio group', async () => {
+    const { page, mock } = await desktop();
+    const drawer = await openDrawer(page, mock, 'Survival');
+    const selectedTab = () => drawer.getByRole('tab', { selected: true }).textContent();
+    await drawer.getByRole('tab', { name: 'Logs' }).focus();
+    for (const [key, tab] of [
+      ['ArrowRight', 'Overview'],
+      ['ArrowLeft', 'Logs'],
+      ['Home', 'Overview'],
+      ['ArrowDown', 'Overview'],
+      ['End', 'Logs'],
+      ['ArrowLeft', 'Backups'],
+    ] as const) {
+      await page.keyboard.press(key);
+      expect([await selectedTab(), await focusedText(page)], key).toEqual([tab, tab]);
+    }
+    expect(await drawer.getByRole('tabpanel', { name: 'Backups' }).count()).toBe(1);
+
+    await drawer.getByRole('tab', { name: 'Settings' }).click();
+    await drawer.getByLabel('Game name').focus();
+    // No preset matches 4 GB, so the first one holds the group's Tab stop.
+    await page.keyboard.press('Tab');
+    expect(await focusedText(page)).toBe('Low RAM PC2 GB, leaner heap');
+    await page.keyboard.press('ArrowRight');
+    expect(await drawer.getByRole('radio', { checked: true }).textContent()).toBe('Vanilla3 GB');
+    await drawer.getByText('MEMORY · 3 GB').waitFor();
+    // Shaders is 6 GB without extra options, which Modded is too: Modded shows as chosen, focus stays on Shaders.
+    await page.keyboard.press('End');
+    expect([await drawer.getByRole('radio', { checked: true }).textContent(), await focusedText(page)]).toEqual(['Modded6 GB', 'Shaders6 GB']);
+    await page.keyboard.press('ArrowLeft');
+    expect(await drawer.getByRole('radio', { checked: true }).textContent()).toBe('Heavy pack8 GB');
+    await page.keyboard.press('Tab');
+    expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Memory');
+    expect(await drawer.getByRole('slider', { name: 'Memory' }).getAttribute('aria-valuetext')).toBe('8 GB');
+  });
+});
+
+describe('the chosen segment, tab and preset', () => {
+  const onThreeGigabytes = snapshotRecord([{ ...GAME_A, memory: 3072 }], GAME_A.id);
+
+  /** The chosen element against an unchosen neighbour, and its text against its own background. */
+  async function contrasts(chosen: Locator, neighbour: Locator): Promise<[number, number]> {
+    const background = await backgroundOf(chosen);
+    return [contrast(background, await backgroundOf(neighbour)), contrast(await colourOf(chosen), background)];
+  }
+
+  it.each(['dark', 'light', 'oled'])('stand out at least 3:1 from their neighbours in the %s theme', async (theme) => {
+    const { page, mock } = await desktop({ localStorage: { tolm_theme: theme }, replies: { snapshot: { ok: onThreeGigabytes } } });
+    const drawer = await openDrawer(page, mock, 'Survival');
+    const [tab, tabText] = await contrasts(drawer.getByRole('tab', { name: 'Logs' }), drawer.getByRole('tab', { name: 'Backups' }));
+    await drawer.getByRole('tab', { name: 'Settings' }).click();
+    const presets = drawer.getByRole('radiogroup', { name: 'PRESETS' });
+    const [preset, presetText] = await contrasts(presets.getByRole('radio', { name: /^Vanilla/ }), presets.getByRole('radio', { name: /^Low RAM PC/ }));
+    await page.keyboard.press('Escape');
+    await drawer.waitFor({ state: 'detached' });
+
+    await openSection(page, 'General');
+    const group = page.getByRole('radiogroup', { name: 'Interface size' });
+    const [segment, segmentText] = await contrasts(group.getByRole('radio', { name: 'Default' }), group.getByRole('radio', { name: 'Compact' }));
+
+    for (const [what, ratio] of Object.entries({ segment, tab, preset })) expect(ratio, what).toBeGreaterThanOrEqual(3);
+    for (const [what, ratio] of Object.entries({ segmentText, tabText, presetText })) expect(ratio, what).toBeGreaterThanOrEqual(4.5);
+  });
+});
+
+describe('quoted texts', () => {
+  it('keep their case on screen: nothing transforms it', async () => {
+    const { page, mock } = await desktop();
+    const transformed = () =>
+      page.evaluate(() =>
+        [...document.querySelectorAll('*')].filter((element) => getComputedStyle(element).textTransform !== 'none').map((element) => element.className),
+      );
+    await page.keyboard.press('Control+k');
+    expect(await page.getByRole('dialog', { name: 'Search actions and games' }).locator('.eyebrow').innerText()).toBe('Ctrl+K');
+    expect(await transformed()).toEqual([]);
+    await page.keyboard.press('Escape');
+
+    const drawer = await openDrawer(page, mock, 'Survival');
+    expect(await drawer.locator('.eyebrow').innerText()).toBe('1.21.4 · Vanilla');
+    await drawer.getByRole('tab', { name: 'Settings' }).click();
+    await drawer.getByText('Advanced JVM arguments').click();
+    expect(await drawer.locator('.field-label').allInnerTexts()).toEqual([
+      'Game name',
+      'PRESETS',
+      'MEMORY · 4 GB',
+      'Window width',
+      'Window height',
+      'Tags',
+      'Notes',
+      'JVM options',
+    ]);
+    expect(await transformed()).toEqual([]);
+    await drawer.getByRole('tab', { name: 'Overview' }).click();
+    await drawer.getByRole('button', { name: 'Delete game' }).click();
+    const sheet = page.getByRole('dialog', { name: 'Remove this game?' });
+    expect([await sheet.locator('.eyebrow').innerText(), await sheet.locator('.field-label').innerText()]).toEqual([
+      'Your worlds are included',
+      'TYPE “Survival” TO CONFIRM',
+    ]);
+    expect(await transformed()).toEqual([]);
+  });
+});
+
+describe('the smaller corrections', () => {
+  it('keep the data folder in its row, space the Storage buttons from the next row and put the volume beside its slider', async () => {
+    const { page } = await desktop({ replies: { storageUsage: { ok: { games: 0 } } } });
+    await openSection(page, 'Storage & Java');
+    const gameData = page.locator('.setting-row', { has: page.getByRole('heading', { name: 'Game data' }) });
+    expect(await gameData.innerText()).toContain('/home/player/.local/share/app.tolm.launcher');
+    const buttons = await page.locator('.settings-content .button-row').boundingBox();
+    const nextRow = await page.locator('.setting-row', { has: page.getByRole('heading', { name: 'Java, taken care of' }) }).boundingBox();
+    expect((nextRow?.y ?? 0) - ((buttons?.y ?? 0) + (buttons?.height ?? 0))).toBeGreaterThanOrEqual(12);
+
+    await page.getByRole('button', { name: /^Home & sound/ }).click();
+    const slider = await page.getByRole('slider', { name: 'Volume' }).boundingBox();
+    const value = page.locator('.slider-value');
+    expect(await value.innerText()).toBe('70');
+    const box = await value.boundingBox();
+    expect(box?.x).toBeGreaterThan((slider?.x ?? 0) + (slider?.width ?? 0));
+    expect((box?.y ?? 0) + (box?.height ?? 0) / 2).toBeGreaterThan(slider?.y ?? 0);
+    expect((box?.y ?? 0) + (box?.height ?? 0) / 2).toBeLessThan((slider?.y ?? 0) + (slider?.height ?? 0) + 20);
+  });
+
+  it('fit the drawer’s seven tabs on one row at 1280 px and draw the banner’s close button as the same X as the others', async () => {
+    const { page, mock } = await desktop();
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await mock.emit('game-failure', 'Minecraft closed unexpectedly.');
+    const icon = (button: Locator) => button.locator('svg').getAttribute('class');
+    expect(await icon(page.getByRole('button', { name: 'Dismiss error' }))).toBe('lucide lucide-x');
+
+    await page.getByRole('button', { name: 'View log' }).click();
+    const drawer = page.getByRole('dialog', { name: 'Survival' });
+    await drawer.waitFor();
+    expect(await icon(drawer.getByRole('button', { name: 'Close drawer' }))).toBe('lucide lucide-x');
+    const panel = await drawer.boundingBox();
+    const boxes = await drawer.getByRole('tab').evaluateAll((tabs) => tabs.map((tab) => tab.getBoundingClientRect().toJSON() as DOMRect));
+    expect(boxes).toHaveLength(7);
+    expect(new Set(boxes.map((box) => box.top)).size).toBe(1);
+    expect(Math.max(...boxes.map((box) => box.right))).toBeLessThanOrEqual((panel?.x ?? 0) + (panel?.width ?? 0));
   });
 });

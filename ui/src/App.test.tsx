@@ -65,4 +65,18 @@ describe('failure display', () => {
   it('renders nothing without a failure', () => {
     expect(rendered(<Banner />)({ banner: '' })).toBe('');
   });
+
+  it.each([
+    ['home', true],
+    ['library', true],
+    ['discover', true],
+    ['servers', false],
+    ['skins', false],
+    ['music', false],
+    ['downloads', false],
+    ['settings', false],
+    ['support', false],
+  ])('shows the banner on %s: %s', (page, shown) => {
+    expect(rendered(<Banner />)({ page }).includes('Could not stop Minecraft.')).toBe(shown);
+  });
 });

@@ -22,6 +22,19 @@ using nlohmann::json;
 
 constexpr char kNoWindow[] = "No desktop window";
 
+// The rules behind set_frame_colours, in the colours tolm_bg and tolm_text defined before them.
+constexpr char kFrameCss[] = R"CSS(
+window, window.background { background-color: @tolm_bg; }
+window.solid-csd, window.solid-csd:backdrop, window.solid-csd decoration, window.solid-csd decoration:backdrop {
+  background-color: @tolm_bg; border-color: @tolm_bg; box-shadow: none;
+}
+tooltip, tooltip.background, tooltip decoration {
+  background-color: @tolm_bg; color: @tolm_text; border: 1px solid alpha(@tolm_text, 0.35);
+  border-radius: 0; box-shadow: none; text-shadow: none;
+}
+tooltip * { color: @tolm_text; text-shadow: none; }
+)CSS";
+
 class GtkDesktop final : public DesktopApp {
  public:
   GtkDesktop(const DesktopConfig& config, DesktopClient& client) : config_(config), client_(client) {}
@@ -75,6 +88,7 @@ class GtkDesktop final : public DesktopApp {
     return call_on_main<Status>([this, colour]() -> Status {
       if (page_ == nullptr) return fail(kNoWindow);
       page_->set_background(colour);
+      set_frame_colours(colour);
       return ok_status();
     });
   }
@@ -156,7 +170,8 @@ class GtkDesktop final : public DesktopApp {
     GtkWidget* no_title_bar = gtk_event_box_new();
     gtk_widget_set_no_show_all(no_title_bar, TRUE);
     gtk_window_set_titlebar(window_, no_title_bar);
-    set_window_colour(widget);
+    GdkRGBA background;
+    if (gdk_rgba_parse(&background, config_.background.c_str())) set_frame_colours(background);
 
     g_signal_connect(widget, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
                        static_cast<GtkDesktop*>(self)->client_.on_close_request();
@@ -180,13 +195,24 @@ class GtkDesktop final : public DesktopApp {
     gtk_widget_show(widget);
   }
 
-  void set_window_colour(GtkWidget* widget) {
-    GtkCssProvider* css = gtk_css_provider_new();
-    const std::string rule = "window { background-color: " + config_.background + "; }";
-    gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(css),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
+  // What GTK draws itself follows the page's theme: the window's background; the solid border with
+  // the resize edges that it draws round the page where no compositor runs (elsewhere the frame is
+  // a shadow, left as the desktop theme draws it); and the tooltips of the page's title attributes,
+  // square, since without a compositor their corners cannot be transparent. Text is dark on a light
+  // background and light on a dark one, as on the page. The provider is the whole screen's, since
+  // tooltips are windows of their own.
+  void set_frame_colours(const GdkRGBA& background) {
+    if (frame_css_ == nullptr) {
+      frame_css_ = gtk_css_provider_new();
+      gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(frame_css_),
+                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    const double luminance = 0.2126 * background.red + 0.7152 * background.green + 0.0722 * background.blue;
+    gchar* bg = gdk_rgba_to_string(&background);
+    const std::string rules = std::string("@define-color tolm_bg ") + bg + "; @define-color tolm_text " +
+                              (luminance > 0.5 ? "#18181B" : "#F4F3EE") + ";" + kFrameCss;
+    g_free(bg);
+    gtk_css_provider_load_from_data(frame_css_, rules.c_str(), -1, nullptr);
   }
 
   void on_page_message(const std::string& kind, const std::string& name, const json& args, PageReply reply) {
@@ -259,6 +285,7 @@ class GtkDesktop final : public DesktopApp {
   GtkApplication* app_ = nullptr;
   GtkWindow* window_ = nullptr;
   std::unique_ptr<PageView> page_;
+  GtkCssProvider* frame_css_ = nullptr;  // lives as long as the process, like the screen it styles
   TrayIndicator tray_;
   int exit_status_ = 0;
 

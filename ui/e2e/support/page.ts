@@ -110,3 +110,17 @@ export async function openPage(path = '/', options: OpenOptions = {}): Promise<O
   }
   return { page, origin, problems };
 }
+
+/** Resolves after the page has drawn two more frames: whatever it had decided to show is shown by then. */
+export async function twoFrames(page: Page): Promise<void> {
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+}
+
+/**
+ * Resolves once `ms` have passed on the page's own clock from now, for rules
+ * the page itself times (such as the settling time after a page change).
+ */
+export async function pageTimePasses(page: Page, ms: number): Promise<void> {
+  const since = await page.evaluate(() => performance.now());
+  await page.waitForFunction(([start, span]) => performance.now() - (start as number) >= (span as number), [since, ms], { polling: 50 });
+}

@@ -1,19 +1,26 @@
 /**
- * The failure strip at the top of the content. It shows on every page, since
- * any page may send a failure to it, and stays in view while the content
- * scrolls.
+ * The failure strip at the top of the content, on Home, Library and Discover
+ * only; it stays in view while the content scrolls. On the other pages a
+ * failure shows only inside an open sheet (its inline error), so a failure
+ * there stays with the screen that caused it.
  */
+import { X } from 'lucide-react';
 import { bannerHintTail, hintHead } from '../page/known-issue';
 import { selectedGameOf } from '../state/snapshot';
 import { usePageState } from '../state/store';
+import { pageFor } from './pages';
 import { useServices } from './services';
+
+/** The pages that show the banner. */
+export const BANNER_PAGES: ReadonlySet<string> = new Set(['home', 'library', 'discover']);
 
 export function Banner() {
   const { store, controller } = useServices();
   const message = usePageState(store, (state) => state.banner);
   const hint = usePageState(store, (state) => state.hint);
   const hasGame = usePageState(store, (state) => selectedGameOf(state.snapshot) !== null);
-  if (!message) return null;
+  const here = usePageState(store, (state) => BANNER_PAGES.has(pageFor(state.page).id));
+  if (!message || !here) return null;
 
   return (
     <section className="banner" role="alert" aria-label="Something needs your attention.">
@@ -48,8 +55,8 @@ export function Banner() {
           </>
         )}
       </div>
-      <button type="button" className="banner-close" aria-label="Dismiss error" onClick={() => controller.clearBanner()}>
-        ×
+      <button type="button" className="icon-button banner-close" aria-label="Dismiss error" title="Dismiss error" onClick={() => controller.clearBanner()}>
+        <X size={18} aria-hidden="true" />
       </button>
     </section>
   );

@@ -56,9 +56,11 @@ export function Frame() {
       if (!main) return;
       const offset = frame.scrollOf(target);
       main.scrollTop = offset;
+      // Set again once late content has laid out, unless the user has scrolled since.
+      const settled = main.scrollTop;
       requestAnimationFrame(() =>
         requestAnimationFrame(() => {
-          if (pageFor(store.get().page).id === pageFor(target).id) main.scrollTop = offset;
+          if (pageFor(store.get().page).id === pageFor(target).id && main.scrollTop === settled) main.scrollTop = offset;
         }),
       );
       const state = store.get();
@@ -74,6 +76,7 @@ export function Frame() {
         if (pageChange) pageChange.run(change, settleDirection(from, to));
         else change();
       },
+      scrollOffset: () => content.current?.scrollTop ?? 0,
     };
     frame.attachView(view);
     return () => frame.attachView(null);

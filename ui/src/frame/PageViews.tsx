@@ -1,7 +1,8 @@
 /**
  * The pages in the content area. Pages whose screens come with later parts
- * of the program show their title only. Discover and Servers are created on
- * their first visit and then stay alive, hidden while another page shows.
+ * of the program show their title and the not-built note. Discover and
+ * Servers are created on their first visit and then stay alive, hidden while
+ * another page shows.
  */
 import { CircleHelp } from 'lucide-react';
 import { HomePlayArea } from '../games/HomePage';
@@ -10,6 +11,7 @@ import { SettingsPage } from '../settings/SettingsPage';
 import { usePageState } from '../state/store';
 import { DownloadsPage } from './DownloadsPage';
 import { KEPT_ALIVE } from './frame-controller';
+import { NotBuilt } from './NotBuilt';
 import { pageFor } from './pages';
 import { useServices } from './services';
 
@@ -82,7 +84,10 @@ function PageView({ id }: { id: string }) {
     default:
       return (
         <div className="page">
-          <h1>{page.label}</h1>
+          <header className="page-header">
+            <h1>{page.label}</h1>
+            <NotBuilt />
+          </header>
         </div>
       );
   }

@@ -1,5 +1,5 @@
 /** The command palette: search the page's actions and the library's games, then run one. */
-import { useMemo } from 'react';
+import { useMemo, useState } from 'react';
 import { usePageState } from '../state/store';
 import { moveListFocus } from './focus';
 import { filterEntries, paletteEntries } from './palette';
@@ -11,9 +11,11 @@ export function Palette() {
   const query = usePageState(store, (state) => state.paletteQuery);
   const snapshot = usePageState(store, (state) => state.snapshot);
   const shown = useMemo(() => filterEntries(paletteEntries(snapshot), query), [snapshot, query]);
+  // While the field has focus, Enter runs the first entry shown, which is marked so; in the list it runs the focused one.
+  const [inField, setInField] = useState(true);
 
   return (
-    <Sheet label="Search actions and games" title="Search actions and games" eyebrow="Ctrl+K" size="wide">
+    <Sheet label="Search actions and games" title="Search actions and games" eyebrow="Ctrl+K" size="wide" top>
       <div className="palette-search">
         <input
           type="search"
@@ -22,6 +24,8 @@ export function Palette() {
           aria-label="Search actions and games"
           placeholder="Search TOLM's actions and your games"
           value={query}
+          onFocus={() => setInField(true)}
+          onBlur={() => setInField(false)}
           onChange={(event) => store.update({ paletteQuery: event.currentTarget.value })}
           onKeyDown={(event) => {
             if (event.key === 'Enter' && shown[0]) {
@@ -37,9 +41,14 @@ export function Palette() {
         <kbd className="palette-hint">Esc</kbd>
       </div>
       <ul className="palette-list" aria-label="Actions and games" onKeyDown={(event) => moveListFocus(event, '.palette-entry')}>
-        {shown.map((entry) => (
+        {shown.map((entry, index) => (
           <li key={entry.key}>
-            <button type="button" className="palette-entry" onClick={() => frame.runPaletteEntry(entry)}>
+            <button
+              type="button"
+              className="palette-entry"
+              data-enter={inField && index === 0 ? 'true' : undefined}
+              onClick={() => frame.runPaletteEntry(entry)}
+            >
               <span>{entry.name}</span>
               {entry.hint && <kbd>{entry.hint}</kbd>}
             </button>

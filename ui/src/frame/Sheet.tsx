@@ -18,6 +18,7 @@ export function Sheet({
   title,
   eyebrow,
   size = 'normal',
+  top = false,
   children,
   actions,
 }: {
@@ -26,6 +27,8 @@ export function Sheet({
   title?: ReactNode;
   eyebrow?: ReactNode;
   size?: SheetSize;
+  /** Anchored at a fixed top instead of centred, for a sheet whose height changes while it is open. */
+  top?: boolean;
   children?: ReactNode;
   actions?: ReactNode;
 }) {
@@ -48,7 +51,7 @@ export function Sheet({
 
   return (
     <div
-      className={`sheet-backdrop sheet-${size}`}
+      className={`sheet-backdrop sheet-${size}${top ? ' sheet-top' : ''}`}
       onClick={(event) => {
         if (event.target === event.currentTarget) close();
       }}

@@ -1,12 +1,13 @@
 /**
  * The one open sheet. Sheets whose screens come with later parts of the
- * program open as an empty sheet with their title, so every way in already
- * leads somewhere without showing anything it cannot do yet.
+ * program open with their title and the not-built note, so every way in
+ * already leads somewhere without showing anything it cannot do yet.
  */
 import { CreateGameHost, StopSheet } from '../games/GameSheets';
 import { GameDetailsDrawer } from '../settings/GameDetailsDrawer';
 import { CleanCacheSheet, DeleteGameSheet, MigrateSheet } from '../settings/SettingsSheets';
 import { usePageState } from '../state/store';
+import { NotBuilt } from './NotBuilt';
 import { Palette } from './Palette';
 import { useServices } from './services';
 import { Sheet } from './Sheet';
@@ -50,7 +51,11 @@ export function SheetHost() {
       return <CleanCacheSheet key={sheet} />;
     default: {
       const title = TITLES[sheet] ?? '';
-      return <Sheet key={sheet} label={title || sheet} title={title} />;
+      return (
+        <Sheet key={sheet} label={title || sheet} title={title}>
+          <NotBuilt />
+        </Sheet>
+      );
     }
   }
 }

@@ -5,6 +5,7 @@
  * click sound leaves them out.
  */
 import { useEffect, useId, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
+import { moveChoice } from './focus';
 import { useServices } from './services';
 
 export function Switch({
@@ -42,6 +43,10 @@ export interface Option<T extends string> {
   label: string;
 }
 
+/**
+ * A segmented choice: a radio group with one Tab stop (the chosen segment).
+ * The arrows move the choice, wrapping, and Home and End choose the ends.
+ */
 export function Segmented<T extends string>({
   name,
   options,
@@ -54,20 +59,25 @@ export function Segmented<T extends string>({
   onChange(value: T): void;
 }) {
   const { playSound } = useServices();
+  const at = options.findIndex((option) => option.value === value);
+  const choose = (index: number) => {
+    const option = options[index];
+    if (!option) return;
+    playSound('tab');
+    onChange(option.value);
+  };
   return (
-    <div className="segmented" role="radiogroup" aria-label={name}>
-      {options.map((option) => (
+    <div className="segmented" role="radiogroup" aria-label={name} onKeyDown={(event) => moveChoice(event, '.segment', at, choose)}>
+      {options.map((option, index) => (
         <button
           key={option.value}
           type="button"
           role="radio"
           data-own-sound=""
-          aria-checked={option.value === value}
+          aria-checked={index === at}
+          tabIndex={index === Math.max(at, 0) ? 0 : -1}
           className="segment"
-          onClick={() => {
-            playSound('tab');
-            onChange(option.value);
-          }}
+          onClick={() => choose(index)}
         >
           {option.label}
         </button>
@@ -194,6 +204,7 @@ export function Slider({
   recommended,
   ends,
   disabled = false,
+  valueText,
   onRelease,
 }: {
   label: string;
@@ -205,6 +216,8 @@ export function Slider({
   recommended?: number;
   ends: [string, string];
   disabled?: boolean;
+  /** The value as assistive technology reads it ("4 GB"); the bare number when absent. */
+  valueText?: string;
   /** The pointer or the key that moved it was released. */
   onRelease?(by: 'pointer' | 'key'): void;
 }) {
@@ -215,6 +228,7 @@ export function Slider({
       <input
         type="range"
         aria-label={label}
+        aria-valuetext={valueText}
         min={min}
         max={max}
         step={step}

@@ -78,6 +78,49 @@ export function moveListFocus(event: ReactKeyboardEvent<HTMLElement>, selector: 
   options[next]?.focus();
 }
 
+/**
+ * Where a key moves the choice of a one-choice group (a radio group or a row
+ * of tabs): the arrows step by one, wrapping at both ends, Home and End go to
+ * the ends. A radio group answers all four arrows, a row of tabs only Left and
+ * Right. Null for any other key.
+ */
+export function rovingTarget(key: string, at: number, count: number, arrows: 'all' | 'row' = 'all'): number | null {
+  if (count <= 0) return null;
+  const from = Math.min(Math.max(at, 0), count - 1);
+  const back = key === 'ArrowLeft' || (arrows === 'all' && key === 'ArrowUp');
+  const forward = key === 'ArrowRight' || (arrows === 'all' && key === 'ArrowDown');
+  if (back) return (from - 1 + count) % count;
+  if (forward) return (from + 1) % count;
+  if (key === 'Home') return 0;
+  if (key === 'End') return count - 1;
+  return null;
+}
+
+/**
+ * The keyboard of a one-choice group with one Tab stop: moves focus from the
+ * focused option (else from option `at`) to the one `rovingTarget` names
+ * (options are the group's elements matching `selector`) and chooses it. Key presses with Ctrl, Alt or Meta are left to
+ * the window's shortcuts.
+ */
+export function moveChoice(
+  event: ReactKeyboardEvent<HTMLElement>,
+  selector: string,
+  at: number,
+  choose: (index: number) => void,
+  arrows: 'all' | 'row' = 'all',
+): void {
+  if (event.ctrlKey || event.altKey || event.metaKey) return;
+  const options = [...event.currentTarget.querySelectorAll<HTMLElement>(selector)];
+  // From the focused option: a choice may settle on another option than the one chosen (a capped preset).
+  const focused = options.indexOf(event.currentTarget.ownerDocument.activeElement as HTMLElement);
+  const from = focused >= 0 ? focused : at;
+  const target = rovingTarget(event.key, from, options.length, arrows);
+  if (target === null) return;
+  event.preventDefault();
+  options[target]?.focus();
+  if (target !== from) choose(target);
+}
+
 /** Focuses the first h1 or h2 inside `root` without scrolling; true when there was one. */
 export function focusFirstHeading(root: Element | null): boolean {
   const heading = root?.querySelector<HTMLElement>('h1, h2');

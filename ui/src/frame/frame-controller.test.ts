@@ -191,6 +191,20 @@ describe('navigation', () => {
     expect([frame.scrollOf('library'), frame.scrollOf('home'), frame.scrollOf('servers')]).toEqual([340, 0, 0]);
   });
 
+  it('takes the offset as a page is left, so a scroll whose event has not come yet is kept, but not while the page settles', () => {
+    const { frame, advance } = setup(snapshotWith([], null));
+    let offset = 0;
+    frame.attachView({ changePage: (_from, _to, show) => show(), scrollOffset: () => offset });
+    frame.navigate('settings');
+    advance(SCROLL_SETTLE_MS);
+    offset = 180;
+    frame.navigate('home');
+    expect(frame.scrollOf('settings')).toBe(180);
+    offset = 40;
+    frame.navigate('settings');
+    expect(frame.scrollOf('home')).toBe(0);
+  });
+
   it('keeps the pages visited so far, an unknown id counting as the help page', () => {
     const { frame, store } = setup(snapshotWith([], null));
     for (const page of ['servers', 'nowhere', 'servers', 'support']) frame.navigate(page);
@@ -237,7 +251,7 @@ describe('the first-run tour', () => {
   it('reaches a step’s page while an earlier page change is still running', () => {
     const { frame, store } = setup(snapshotWith([], null));
     const pending: Array<() => void> = [];
-    frame.attachView({ changePage: (_from, _to, show) => pending.push(show) });
+    frame.attachView({ changePage: (_from, _to, show) => pending.push(show), scrollOffset: () => 0 });
     frame.navigate('servers');
     frame.tourTo(3);
     for (const show of pending) show();

@@ -31,6 +31,8 @@ export const SCROLL_SETTLE_MS = 500;
 export interface FrameView {
   /** Performs `show` (which updates the store) as a page change from `from` to `to`. */
   changePage(from: string, to: string, show: () => void): void;
+  /** The content's scroll offset now. */
+  scrollOffset(): number;
 }
 
 export interface FrameDeps {
@@ -88,6 +90,8 @@ export class FrameController {
 
   navigate(target: string): void {
     const { store } = this.deps;
+    // The offset as the page is left: a scroll just before the click may not have sent its event yet.
+    if (this.view) this.rememberScroll(store.get().page, this.view.scrollOffset());
     const from = this.destination;
     this.destination = target;
     const show = () => {
@@ -105,7 +109,7 @@ export class FrameController {
     return this.scrolls.get(pageFor(page).id) ?? 0;
   }
 
-  /** Remembers the content's offset on a scroll, except while the page settles after a change. */
+  /** Remembers the content's offset of a page (on a scroll, or as it is left), except while the page settles after a change. */
   rememberScroll(page: string, offset: number): void {
     if (this.deps.now() - this.changedAt < SCROLL_SETTLE_MS) return;
     this.scrolls.set(pageFor(page).id, offset);

@@ -21,7 +21,7 @@ export type ShortcutAction =
   | { kind: 'step'; by: -1 | 1 };
 
 export interface ShortcutContext {
-  /** Focus is in an input, a text area or a selection list. */
+  /** Focus is in an input, a text area, a selection list or a group that moves its own choice with the arrows. */
   inField: boolean;
   sheetOpen: boolean;
   hasGames: boolean;
@@ -84,9 +84,15 @@ function elementOf(target: EventTarget | null): Element | null {
   return target instanceof Element ? target : null;
 }
 
-/** Focus is in an input, a text area or a selection list (a native one, or a drop-down list of the page). */
+/**
+ * Focus is in an input, a text area or a selection list (a native one, or a
+ * drop-down list of the page), or in a radio group or a row of tabs, whose
+ * arrows move its own choice.
+ */
 export function isInField(target: EventTarget | null): boolean {
-  return !!elementOf(target)?.closest('input, textarea, select, [role="listbox"], [aria-haspopup="listbox"]');
+  return !!elementOf(target)?.closest(
+    'input, textarea, select, [role="listbox"], [aria-haspopup="listbox"], [role="radiogroup"], [role="tablist"]',
+  );
 }
 
 /**

@@ -2,10 +2,13 @@
  * The game-details drawer for the selected game, with its tabs. Here: the
  * Settings tab with its form and memory presets, the reset on the
  * Performance tab and the way into removing the game from Overview. The
- * other tabs belong to the screens that serve them.
+ * other tabs belong to the screens that serve them and show the not-built
+ * note until those arrive.
  */
 import { useState } from 'react';
 import { EmptyNote, Slider } from '../frame/controls';
+import { moveChoice } from '../frame/focus';
+import { NotBuilt } from '../frame/NotBuilt';
 import { useServices } from '../frame/services';
 import { Drawer } from '../frame/Sheet';
 import { loaderWord } from '../frame/tray-status';
@@ -90,6 +93,14 @@ function SettingsTab({ game }: { game: Game }) {
   const lines = jvmLines(form.jvmText);
   const active = activePreset(ramMB, form.memory, lines);
   const sliderMax = memorySliderMax(ramMB);
+  const choices = presetChoices(ramMB, game.loader !== null);
+  const activeAt = choices.findIndex((choice) => choice.preset.id === active);
+  const choosePreset = (index: number) => {
+    const choice = choices[index];
+    if (!choice) return;
+    const chosen = applyPreset(choice, lines);
+    change({ memory: chosen.memory, jvmText: chosen.lines.join('\n') });
+  };
 
   const save = async () => {
     if ((await controller.runOp('gameSettings', gameSettingsArgs(game.id, form))) !== undefined) controller.showToast('Game settings saved.');
@@ -102,20 +113,23 @@ function SettingsTab({ game }: { game: Game }) {
         <input type="text" maxLength={64} value={form.name} onChange={(event) => change({ name: event.currentTarget.value })} />
       </label>
 
-      <fieldset className="presets" role="radiogroup" aria-label="PRESETS">
+      <fieldset
+        className="presets"
+        role="radiogroup"
+        aria-label="PRESETS"
+        onKeyDown={(event) => moveChoice(event, '.preset', activeAt, choosePreset)}
+      >
         <legend className="field-label">PRESETS</legend>
-        {presetChoices(ramMB, game.loader !== null).map((choice) => (
+        {choices.map((choice, index) => (
           <button
             key={choice.preset.id}
             type="button"
             role="radio"
-            aria-checked={active === choice.preset.id}
+            aria-checked={index === activeAt}
+            tabIndex={index === Math.max(activeAt, 0) ? 0 : -1}
             className={choice.dimmed ? 'preset preset-dimmed' : 'preset'}
             title={choice.tooltip ?? undefined}
-            onClick={() => {
-              const chosen = applyPreset(choice, lines);
-              change({ memory: chosen.memory, jvmText: chosen.lines.join('\n') });
-            }}
+            onClick={() => choosePreset(index)}
           >
             <span className="preset-label">{choice.preset.label}</span>
             <span className="preset-note">{choice.note}</span>
@@ -131,6 +145,7 @@ function SettingsTab({ game }: { game: Game }) {
           max={sliderMax}
           step={512}
           value={form.memory}
+          valueText={`${gb(form.memory)} GB`}
           recommended={recommendedMemory(ramMB)}
           ends={['512 MB', `${gb(sliderMax)} GB`]}
           onChange={(memory) => change({ memory })}
@@ -205,7 +220,7 @@ function TabContent({ tab, game }: { tab: string; game: Game }) {
     case 'logs':
       return <LogsTab key={game.id} game={game} />;
     default:
-      return null;
+      return <NotBuilt />;
   }
 }
 
@@ -213,6 +228,12 @@ export function GameDetailsDrawer() {
   const { store, playSound } = useServices();
   const game = usePageState(store, (state) => selectedGameOf(state.snapshot));
   const tab = usePageState(store, (state) => state.detailsTab);
+  const tabAt = DETAILS_TABS.findIndex((item) => item.id === tab);
+  const chooseTab = (id: string) => {
+    if (id === tab) return;
+    playSound('tab');
+    store.update({ detailsTab: id });
+  };
   if (!game) {
     return (
       <Drawer label="Game details">
@@ -231,26 +252,30 @@ export function GameDetailsDrawer() {
       }
     >
       <DetailsHeader game={game} />
-      <div className="tabs" role="tablist" aria-label="Game details">
-        {DETAILS_TABS.map((item) => (
+      <div
+        className="tabs"
+        role="tablist"
+        aria-label="Game details"
+        onKeyDown={(event) => moveChoice(event, '.tab', tabAt, (index) => chooseTab(DETAILS_TABS[index]?.id ?? tab), 'row')}
+      >
+        {DETAILS_TABS.map((item, index) => (
           <button
             key={item.id}
             type="button"
             role="tab"
+            id={`details-tab-${item.id}`}
+            aria-controls="details-panel"
             data-own-sound=""
             aria-selected={item.id === tab}
+            tabIndex={index === Math.max(tabAt, 0) ? 0 : -1}
             className="tab"
-            onClick={() => {
-              if (item.id === tab) return;
-              playSound('tab');
-              store.update({ detailsTab: item.id });
-            }}
+            onClick={() => chooseTab(item.id)}
           >
             {item.label}
           </button>
         ))}
       </div>
-      <div className="tab-panel" role="tabpanel">
+      <div className="tab-panel" role="tabpanel" id="details-panel" aria-labelledby={`details-tab-${tab}`} tabIndex={0}>
         <TabContent tab={tab} game={game} />
       </div>
     </Drawer>

@@ -2,13 +2,14 @@
  * The settings page: a list of sections beside the chosen section's content.
  * General, Home & sound (its sounds), Storage & Java, Performance and
  * Notifications are built here; the other sections belong to the screens
- * they serve and show their title until those arrive.
+ * they serve and show their title and the not-built note until those arrive.
  */
 import { useEffect, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { flushSync } from 'react-dom';
 import { GameCheck } from '../games/GameCheck';
 import { Card, Chip, Dropdown, Segmented, Slider, Switch } from '../frame/controls';
 import { focusFirstHeading } from '../frame/focus';
+import { NotBuilt } from '../frame/NotBuilt';
 import { useServices } from '../frame/services';
 import { formatBytes } from '../format';
 import { PLATFORM_TEXTS } from '../platform/texts';
@@ -155,21 +156,26 @@ function SoundSection() {
           }}
         />
       </Row>
-      <Row title="Volume" note={String(volume)}>
-        <Slider
-          label="Volume"
-          min={0}
-          max={100}
-          step={1}
-          value={volume}
-          disabled={!enabled}
-          ends={['0', '100']}
-          onChange={(value) => {
-            sounds.setVolume(value / 100);
-            setVolume(value);
-          }}
-          onRelease={(by) => playSound(by === 'pointer' ? 'installed' : 'click')}
-        />
+      <Row title="Volume">
+        <div className="slider-with-value">
+          <Slider
+            label="Volume"
+            min={0}
+            max={100}
+            step={1}
+            value={volume}
+            disabled={!enabled}
+            ends={['0', '100']}
+            onChange={(value) => {
+              sounds.setVolume(value / 100);
+              setVolume(value);
+            }}
+            onRelease={(by) => playSound(by === 'pointer' ? 'installed' : 'click')}
+          />
+          <span className="slider-value" aria-hidden="true">
+            {volume}
+          </span>
+        </div>
       </Row>
     </>
   );
@@ -223,12 +229,19 @@ function StorageSection() {
     <>
       <SectionHead title="A place for everything." />
       <p className="usage-line">{usageLine(usage)}</p>
-      <Row title="Game data" note={`${formatBytes(snapshot.freeDisk)} free on this drive`}>
+      <Row
+        title="Game data"
+        note={
+          <>
+            <span className="data-root">{snapshot.root}</span>
+            {`${formatBytes(snapshot.freeDisk)} free on this drive`}
+          </>
+        }
+      >
         <button type="button" onClick={() => void controller.runOp('openFolder')}>
           Open data folder
         </button>
       </Row>
-      <p className="data-root">{snapshot.root}</p>
       <div className="button-row">
         <button type="button" disabled={locked} onClick={() => void chooseFolder()}>
           Change data folder
@@ -385,7 +398,12 @@ function SectionContent({ section }: { section: SettingsSection }) {
     case 'about':
       return <AboutSection />;
     default:
-      return <SectionHead title={section.title} />;
+      return (
+        <>
+          <SectionHead title={section.title} />
+          <NotBuilt />
+        </>
+      );
   }
 }
 

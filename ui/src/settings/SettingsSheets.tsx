@@ -94,8 +94,7 @@ export function DeleteGameSheet() {
         {`This removes ${name} from your library, including its worlds, mods, and settings. The folder is retained in TOLM’s trash for manual recovery.`}
       </p>
       <label className="field">
-        {/* Not case-transformed: the name shows as it is stored. */}
-        <span className="field-label field-label-verbatim">{`TYPE “${name}” TO CONFIRM`}</span>
+        <span className="field-label">{`TYPE “${name}” TO CONFIRM`}</span>
         <input
           type="text"
           data-autofocus=""
