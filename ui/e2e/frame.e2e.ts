@@ -162,8 +162,9 @@ describe('the command palette', () => {
 describe('sheets and the drawer', () => {
   it('draw no focus ring round a sheet that has no field to focus', async () => {
     const { page } = await desktop();
-    await page.keyboard.press('Control+n');
-    const sheet = dialog(page, 'Create a game');
+    await page.locator('.account-button').focus();
+    await page.keyboard.press('Enter');
+    const sheet = dialog(page, 'Accounts');
     await sheet.waitFor();
     expect(
       await sheet.evaluate((element) => [element === document.activeElement, element.matches(':focus-visible'), getComputedStyle(element).outlineStyle]),
@@ -200,9 +201,7 @@ describe('sheets and the drawer', () => {
       expect(noteBox?.y, title).toBeGreaterThanOrEqual((headingBox?.y ?? 0) + (headingBox?.height ?? 0));
     };
 
-    await noteBelow('TOLM');
     for (const [place, title] of [
-      ['library', 'Library'],
       ['discover', 'Discover'],
       ['servers', 'Servers'],
       ['skins', 'Skins'],
@@ -212,6 +211,8 @@ describe('sheets and the drawer', () => {
       await noteBelow(title);
     }
     for (const [place, title] of [
+      ['home', 'TOLM'],
+      ['library', 'Library'],
       ['downloads', 'Downloads'],
       ['support', 'Help'],
     ] as const) {
@@ -220,9 +221,6 @@ describe('sheets and the drawer', () => {
       expect(await note.count(), title).toBe(0);
     }
 
-    await page.keyboard.press('Control+n');
-    await noteBelow('Create a game');
-    await page.keyboard.press('Escape');
     await page.locator('.account-button').click();
     await noteBelow('Accounts');
     await page.keyboard.press('Escape');
