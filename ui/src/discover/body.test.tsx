@@ -1,9 +1,9 @@
 import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
-import { parseBody, type Block } from './body';
+import { parseBody, type Block, type Span } from './body';
 import { BodyText } from './BodyText';
 
-const t = (text: string) => ({ kind: 'text', text });
+const t = (text: string): Span => ({ kind: 'text', text });
 
 describe('the body renderer', () => {
   it.each<[string, string, Block[]]>([
