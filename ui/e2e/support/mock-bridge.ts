@@ -37,8 +37,8 @@ interface InPageMock {
   emit(event: string, payload: unknown): void;
   /** From now on calls of `op` wait until `release` answers them, oldest first. */
   hold(op: string): void;
-  /** Answers the oldest held call of `op` with `reply` (its own reply when absent); false when none waits. */
-  release(op: string, reply?: MockReply): boolean;
+  /** Answers a held call of `op` (the oldest, or the newest) with `reply` (its own reply when absent); false when none waits. */
+  release(op: string, reply?: MockReply, newest?: boolean): boolean;
   /** How many calls of `op` wait. */
   waiting(op: string): number;
 }
@@ -112,8 +112,9 @@ function installMockBridge(fixtures: MockFixtures): void {
     hold(op) {
       held.add(op);
     },
-    release(op, reply) {
-      const at = waiting.findIndex((entry) => entry.op === op);
+    release(op, reply, newest = false) {
+      const matching = waiting.flatMap((entry, index) => (entry.op === op ? [index] : []));
+      const at = (newest ? matching[matching.length - 1] : matching[0]) ?? -1;
       if (at < 0) return false;
       const [entry] = waiting.splice(at, 1);
       entry?.settle(reply);
@@ -142,8 +143,8 @@ export interface MockHandle {
   setReply(op: string, reply: MockReply): Promise<void>;
   sounds(): Promise<Array<number | 'buffer'>>;
   hold(op: string): Promise<void>;
-  /** Answers the oldest held call of `op`, once one waits. */
-  release(op: string, reply?: MockReply): Promise<void>;
+  /** Answers the oldest (or the newest) held call of `op`, once one waits. */
+  release(op: string, reply?: MockReply, newest?: boolean): Promise<void>;
   waiting(op: string): Promise<number>;
 }
 
@@ -158,9 +159,12 @@ function handleFor(page: Page): MockHandle {
     sounds: () => page.evaluate(() => (window as unknown as MockWindow).__tolmMock.sounds),
     hold: (op) => page.evaluate((name) => (window as unknown as MockWindow).__tolmMock.hold(name), op),
     waiting: (op) => page.evaluate((name) => (window as unknown as MockWindow).__tolmMock.waiting(name), op),
-    release: async (op, reply) => {
+    release: async (op, reply, newest = false) => {
       await expect.poll(() => handle.waiting(op)).toBeGreaterThan(0);
-      await page.evaluate(([name, value]) => (window as unknown as MockWindow).__tolmMock.release(name as string, value as MockReply | undefined), [op, reply] as const);
+      await page.evaluate(
+        ([name, value, last]) => (window as unknown as MockWindow).__tolmMock.release(name as string, value as MockReply | undefined, last as boolean),
+        [op, reply, newest] as const,
+      );
     },
   };
   return handle;
