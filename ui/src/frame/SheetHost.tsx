@@ -3,6 +3,7 @@
  * program open as an empty sheet with their title, so every way in already
  * leads somewhere without showing anything it cannot do yet.
  */
+import { REMOVE_CONTENT_SHEET, RemoveContentSheet } from '../discover/ContentTab';
 import { CreateGameHost, StopSheet } from '../games/GameSheets';
 import { GameDetailsDrawer } from '../settings/GameDetailsDrawer';
 import { CleanCacheSheet, DeleteGameSheet, MigrateSheet } from '../settings/SettingsSheets';
@@ -42,6 +43,8 @@ export function SheetHost() {
       return <StopSheet key={sheet} />;
     case 'details':
       return <GameDetailsDrawer key={sheet} />;
+    case REMOVE_CONTENT_SHEET:
+      return <RemoveContentSheet key={sheet} />;
     case 'delete':
       return <DeleteGameSheet key={sheet} />;
     case 'migrate':

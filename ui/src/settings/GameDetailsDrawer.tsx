@@ -4,6 +4,7 @@
  * Performance tab and the way into removing the game from Overview. The
  * other tabs belong to the screens that serve them.
  */
+import { ContentTab } from '../discover/ContentTab';
 import { useState } from 'react';
 import { EmptyNote, Slider } from '../frame/controls';
 import { useServices } from '../frame/services';
@@ -198,6 +199,8 @@ function TabContent({ tab, game }: { tab: string; game: Game }) {
   switch (tab) {
     case 'overview':
       return <OverviewTab game={game} />;
+    case 'content':
+      return <ContentTab key={game.id} game={game} />;
     case 'settings':
       return <SettingsTab key={game.id} game={game} />;
     case 'tuned':
