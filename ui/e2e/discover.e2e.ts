@@ -247,3 +247,25 @@ describe('the project panel', () => {
     expect((await argsOf(mock, 'discoverUpdate'))[0]).toEqual({ gameId: FABRIC.id, path: 'mods/sodium.jar', versionId: 'v2', title: 'Sodium', icon: null });
   });
 });
+
+describe('Discover images', () => {
+  it('loads card icons from the Modrinth CDN as the window allows, blocks another host, and never shows a body image from one', async () => {
+    const { page, problems } = await openDiscover({
+      replies: {
+        discoverSearch: {
+          ok: { hits: [{ ...SODIUM, icon: 'https://cdn.modrinth.com/data/AANobbMI/icon.png' }, { ...LITHIUM, icon: 'https://images.example.net/lithium.png' }], offset: 0, provider: 'modrinth', total: 2 },
+        },
+        discoverProject: {
+          ok: { body: '<img src="https://images.example.net/shot.png">\n\nText after.', categories: [], description: '', downloads: 1, gallery: [], license: null, links: {}, title: 'Sodium', updated: null },
+        },
+      },
+    });
+    await expect.poll(() => problems.foreignRequests).toContain('https://cdn.modrinth.com/data/AANobbMI/icon.png');
+    await expect.poll(() => problems.cspViolations.some((text) => text.includes('images.example.net/lithium.png'))).toBe(true);
+    await page.getByRole('button', { name: 'Sodium, details' }).click();
+    const panel = page.getByRole('dialog', { name: 'Sodium' });
+    await panel.getByText('Text after.').waitFor();
+    expect(await panel.locator('.discover-body img').count()).toBe(0);
+    expect(problems.foreignRequests.some((url) => url.includes('images.example.net'))).toBe(false);
+  });
+});
