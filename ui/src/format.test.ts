@@ -7,6 +7,9 @@ import {
   formatTimeSince,
   progressFraction,
   secondsLeft,
+  formatAge,
+  formatCount,
+  formatFileSize,
 } from './format';
 
 const MIB = 1024 * 1024;
@@ -124,5 +127,43 @@ describe('time left', () => {
     [7500, 'about 2 h 5 min left'],
   ])('%s s reads "%s"', (seconds, text) => {
     expect(formatTimeLeft(seconds)).toBe(text);
+  });
+});
+
+describe('provider counts, sizes and ages', () => {
+  it.each([
+    [undefined, ''],
+    [999, '999'],
+    [1000, '1.0K'],
+    [9999, '10.0K'],
+    [10_000, '10K'],
+    [1_500_000, '1.5M'],
+    [2_000_000_000, '2.0B'],
+  ])('count %s reads "%s"', (count, text) => {
+    expect(formatCount(count)).toBe(text);
+  });
+
+  it.each([
+    [1, '1 KB'],
+    [1536, '2 KB'],
+    [1_048_575, '1024 KB'],
+    [1_048_576, '1.0 MB'],
+    [5_767_168, '5.5 MB'],
+  ])('size %s bytes reads "%s"', (bytes, text) => {
+    expect(formatFileSize(bytes)).toBe(text);
+  });
+
+  const NOW = Date.parse('2025-06-01T12:00:00Z');
+  const daysAgo = (days: number) => new Date(NOW - days * 86_400_000).toISOString();
+  it.each([
+    [null, ''],
+    [daysAgo(0.5), 'today'],
+    [daysAgo(1.5), 'yesterday'],
+    [daysAgo(29), '29d ago'],
+    [daysAgo(45), '1mo ago'],
+    [daysAgo(364), '12mo ago'],
+    [daysAgo(400), '1y ago'],
+  ])('a date of %s reads "%s"', (time, text) => {
+    expect(formatAge(time, NOW)).toBe(text);
   });
 });

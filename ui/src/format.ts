@@ -83,3 +83,34 @@ export function formatTimeLeft(seconds: number | null): string {
   if (minutes < 60) return `about ${minutes} min left`;
   return `about ${Math.floor(minutes / 60)} h ${minutes % 60} min left`;
 }
+
+/** A provider's count: "1.5B", "2.0M", "12K", "1.5K" or the plain number; "" when missing. */
+export function formatCount(count: unknown): string {
+  if (!finite(count)) return '';
+  if (count >= 1_000_000_000) return `${(count / 1_000_000_000).toFixed(1)}B`;
+  if (count >= 1_000_000) return `${(count / 1_000_000).toFixed(1)}M`;
+  if (count >= 10_000) return `${Math.round(count / 1000)}K`;
+  if (count >= 1000) return `${(count / 1000).toFixed(1)}K`;
+  return String(count);
+}
+
+/** A content file's size: megabytes with one decimal from 1,048,576 bytes, else whole kilobytes, at least 1. */
+export function formatFileSize(bytes: unknown): string {
+  const value = finite(bytes) ? bytes : 0;
+  if (value >= MIB) return `${(value / MIB).toFixed(1)} MB`;
+  return `${Math.max(1, Math.round(value / 1024))} KB`;
+}
+
+const DAY_MS = 86_400_000;
+
+/** How old a provider's date is: "today", "yesterday", "<n>d ago", "<n>mo ago", "<n>y ago"; "" when missing. */
+export function formatAge(time: string | null | undefined, now: number = Date.now()): string {
+  const at = time ? Date.parse(time) : Number.NaN;
+  if (!Number.isFinite(at)) return '';
+  const days = (now - at) / DAY_MS;
+  if (days < 1) return 'today';
+  if (days < 2) return 'yesterday';
+  if (days < 30) return `${Math.floor(days)}d ago`;
+  if (days < 365) return `${Math.floor(days / 30)}mo ago`;
+  return `${Math.floor(days / 365)}y ago`;
+}

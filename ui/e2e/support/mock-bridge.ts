@@ -5,6 +5,7 @@
  * It also records which sources the page's sound engine starts.
  */
 import type { BrowserContext, Page } from 'playwright-core';
+import { expect } from 'vitest';
 import { openPage, type OpenedPage } from './page';
 
 export type MockReply = { ok: unknown } | { error: string };
@@ -34,6 +35,12 @@ interface InPageMock {
   sounds: Array<number | 'buffer'>;
   setReply(op: string, reply: MockReply): void;
   emit(event: string, payload: unknown): void;
+  /** From now on calls of `op` wait until `release` answers them, oldest first. */
+  hold(op: string): void;
+  /** Answers a held call of `op` (the oldest, or the newest) with `reply` (its own reply when absent); false when none waits. */
+  release(op: string, reply?: MockReply, newest?: boolean): boolean;
+  /** How many calls of `op` wait. */
+  waiting(op: string): number;
 }
 
 type MockWindow = Window & { __tolmMock: InPageMock; __TOLM__?: unknown };
@@ -48,6 +55,8 @@ function installMockBridge(fixtures: MockFixtures): void {
 
   const replies: Record<string, MockReply> = { ...fixtures.replies };
   const listeners = new Set<(event: string, payload: unknown) => void>();
+  const held = new Set<string>();
+  const waiting: Array<{ op: string; settle(reply: MockReply | undefined): void }> = [];
   const calls: RecordedCall[] = [];
   const sounds: Array<number | 'buffer'> = [];
   const answer = (reply: MockReply | undefined, what: string): Promise<unknown> => {
@@ -71,6 +80,9 @@ function installMockBridge(fixtures: MockFixtures): void {
       }
       const op = request?.op ?? '';
       calls.push({ command, op, args: request?.args });
+      if (held.has(op)) {
+        return new Promise<MockReply | undefined>((settle) => waiting.push({ op, settle })).then((reply) => answer(reply ?? replies[op], op));
+      }
       return answer(replies[op], op);
     },
     listen(handler: (event: string, payload: unknown) => void) {
@@ -97,6 +109,18 @@ function installMockBridge(fixtures: MockFixtures): void {
     emit(event, payload) {
       for (const listener of [...listeners]) listener(event, payload);
     },
+    hold(op) {
+      held.add(op);
+    },
+    release(op, reply, newest = false) {
+      const matching = waiting.flatMap((entry, index) => (entry.op === op ? [index] : []));
+      const at = (newest ? matching[matching.length - 1] : matching[0]) ?? -1;
+      if (at < 0) return false;
+      const [entry] = waiting.splice(at, 1);
+      entry?.settle(reply);
+      return true;
+    },
+    waiting: (op) => waiting.filter((entry) => entry.op === op).length,
   };
 
   const startOscillator = OscillatorNode.prototype.start;
@@ -118,6 +142,10 @@ export interface MockHandle {
   emit(event: string, payload: unknown): Promise<void>;
   setReply(op: string, reply: MockReply): Promise<void>;
   sounds(): Promise<Array<number | 'buffer'>>;
+  hold(op: string): Promise<void>;
+  /** Answers the oldest (or the newest) held call of `op`, once one waits. */
+  release(op: string, reply?: MockReply, newest?: boolean): Promise<void>;
+  waiting(op: string): Promise<number>;
 }
 
 function handleFor(page: Page): MockHandle {
@@ -129,6 +157,15 @@ function handleFor(page: Page): MockHandle {
     setReply: (op, reply) =>
       page.evaluate(([name, value]) => (window as unknown as MockWindow).__tolmMock.setReply(name as string, value as MockReply), [op, reply]),
     sounds: () => page.evaluate(() => (window as unknown as MockWindow).__tolmMock.sounds),
+    hold: (op) => page.evaluate((name) => (window as unknown as MockWindow).__tolmMock.hold(name), op),
+    waiting: (op) => page.evaluate((name) => (window as unknown as MockWindow).__tolmMock.waiting(name), op),
+    release: async (op, reply, newest = false) => {
+      await expect.poll(() => handle.waiting(op)).toBeGreaterThan(0);
+      await page.evaluate(
+        ([name, value, last]) => (window as unknown as MockWindow).__tolmMock.release(name as string, value as MockReply | undefined, last as boolean),
+        [op, reply, newest] as const,
+      );
+    },
   };
   return handle;
 }

@@ -4,13 +4,32 @@ import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { extname, join, resolve, sep } from 'node:path';
 
+/**
+ * The remote image hosts the launcher window's policy allows (its img-src in
+ * src/lib/shell_config.cc; policy.e2e.ts holds the two lists equal), so the
+ * page's images load here as they would in the window and every other host
+ * stays blocked.
+ */
+export const IMAGE_HOSTS = [
+  'https://textures.minecraft.net',
+  'https://cdn.modrinth.com',
+  'https://media.forgecdn.net',
+  'https://launchercontent.mojang.com',
+  'https://i.ytimg.com',
+  'https://i.scdn.co',
+  'https://mosaic.scdn.co',
+  'https://image-cdn-ak.spotifycdn.com',
+  'https://image-cdn-fa.spotifycdn.com',
+  'https://i1.sndcdn.com',
+];
+
 // The same policy the launcher window applies to the page, so a build that
 // relies on inline scripts or styles fails here rather than in the shipped app.
 export const CONTENT_SECURITY_POLICY = [
   "default-src 'self'",
   "script-src 'self'",
   "style-src 'self'",
-  "img-src 'self' data: blob:",
+  `img-src 'self' data: blob: ${IMAGE_HOSTS.join(' ')}`,
   "connect-src 'self'",
   "object-src 'none'",
   "base-uri 'none'",

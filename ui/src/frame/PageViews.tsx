@@ -5,6 +5,7 @@
  * another page shows.
  */
 import { CircleHelp } from 'lucide-react';
+import { DiscoverPage } from '../discover/DiscoverPage';
 import { HomePlayArea } from '../games/HomePage';
 import { LibraryPage } from '../games/LibraryPage';
 import { SettingsPage } from '../settings/SettingsPage';
@@ -75,6 +76,8 @@ function PageView({ id }: { id: string }) {
       return <HomePage />;
     case 'library':
       return <LibraryPage />;
+    case 'discover':
+      return <DiscoverPage />;
     case 'downloads':
       return <DownloadsPage />;
     case 'settings':

@@ -3,6 +3,7 @@
  * program open with their title and the not-built note, so every way in
  * already leads somewhere without showing anything it cannot do yet.
  */
+import { REMOVE_CONTENT_SHEET, RemoveContentSheet } from '../discover/ContentTab';
 import { CreateGameHost, StopSheet } from '../games/GameSheets';
 import { GameDetailsDrawer } from '../settings/GameDetailsDrawer';
 import { CleanCacheSheet, DeleteGameSheet, MigrateSheet } from '../settings/SettingsSheets';
@@ -43,6 +44,8 @@ export function SheetHost() {
       return <StopSheet key={sheet} />;
     case 'details':
       return <GameDetailsDrawer key={sheet} />;
+    case REMOVE_CONTENT_SHEET:
+      return <RemoveContentSheet key={sheet} />;
     case 'delete':
       return <DeleteGameSheet key={sheet} />;
     case 'migrate':

@@ -18,3 +18,14 @@ describe('the banner landscape', () => {
     expect(timeOfHour(hour)).toBe(time);
   });
 });
+
+describe('landscape rectangles', () => {
+  it.each(['3a9c1e7b-5d2f-4b8a-9c6e-1f4d7a2b8c50', '5f0e2d9c-8b7a-4c6d-9e1f-2a3b4c5d6e7f', '9d8c7b6a-5e4f-4a3b-8c2d-1e0f9a8b7c6d'])(
+    'have no negative size for game %s, in every biome',
+    (id) => {
+      for (const biome of ['meadow', 'birch', 'taiga', 'desert', 'cherry', 'shore']) {
+        expect(landscape(id, biome, 'day').filter((pixel) => pixel.w < 0 || pixel.h < 0)).toEqual([]);
+      }
+    },
+  );
+});

@@ -109,7 +109,8 @@ export function landscape(id: string, biomeSetting: string, time: string): Pixel
     }
     pixels.push({ x, y: top, w: 1, h: 1, fill: biome.top });
     pixels.push({ x, y: top + 1, w: 1, h: 3, fill: biome.soil });
-    pixels.push({ x, y: top + 4, w: 1, h: H - top - 4, fill: biome.stone });
+    // The lowest columns are all grass and soil.
+    if (height > 4) pixels.push({ x, y: top + 4, w: 1, h: H - top - 4, fill: biome.stone });
     if (height > sea + 1 && x > 1 && x < W - 2 && random() < 0.09) {
       const trunk = 2 + Math.floor(random() * 2);
       pixels.push({ x, y: top - trunk, w: 1, h: trunk, fill: biome.trunk });

@@ -7,13 +7,21 @@ interface PlatformTexts {
   performanceHeading: string;
   /** The create sheet's warning above the recommended memory. */
   memoryWarning: string;
+  /** Settings › Integrations: what the CurseForge key is and where it is kept. */
+  curseforgeKeyNote: string;
 }
+
+const CURSEFORGE_KEY_START =
+  'CurseForge requires an API key for apps. Create one for free on console.curseforge.com and paste it here.';
+const CURSEFORGE_KEY_END =
+  'Some authors only allow downloads on the CurseForge website; TOLM tells you when that happens.';
 
 export const WINDOWS_TEXTS: PlatformTexts = {
   systemReducedMotion:
     'Windows reduced motion is enabled. Turn it off in Windows Accessibility → Visual effects to see full transitions.',
   performanceHeading: 'Tuned for your PC & Windows.',
   memoryWarning: 'Leave memory for Windows. Oversized heap can lengthen GC pause times.',
+  curseforgeKeyNote: `${CURSEFORGE_KEY_START} It's saved in Windows Credential Manager. ${CURSEFORGE_KEY_END}`,
 };
 
 export const LINUX_TEXTS: PlatformTexts = {
@@ -21,6 +29,7 @@ export const LINUX_TEXTS: PlatformTexts = {
     'System reduced motion is enabled. Turn it off in your desktop’s Accessibility settings to see full transitions.',
   performanceHeading: 'Tuned for your PC & Linux.',
   memoryWarning: 'Leave memory for the system. Oversized heap can lengthen GC pause times.',
+  curseforgeKeyNote: `${CURSEFORGE_KEY_START} It's saved in the system keyring. ${CURSEFORGE_KEY_END}`,
 };
 
 export const PLATFORM_TEXTS: PlatformTexts = LINUX_TEXTS;

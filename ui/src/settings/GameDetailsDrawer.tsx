@@ -5,6 +5,7 @@
  * other tabs belong to the screens that serve them and show the not-built
  * note until those arrive.
  */
+import { ContentTab } from '../discover/ContentTab';
 import { useState } from 'react';
 import { EmptyNote, Slider } from '../frame/controls';
 import { moveChoice } from '../frame/focus';
@@ -213,6 +214,8 @@ function TabContent({ tab, game }: { tab: string; game: Game }) {
   switch (tab) {
     case 'overview':
       return <OverviewTab game={game} />;
+    case 'content':
+      return <ContentTab key={game.id} game={game} />;
     case 'settings':
       return <SettingsTab key={game.id} game={game} />;
     case 'tuned':

@@ -6,6 +6,7 @@
  */
 import { useEffect, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { flushSync } from 'react-dom';
+import { IntegrationsSection } from '../discover/IntegrationsSection';
 import { GameCheck } from '../games/GameCheck';
 import { Card, Chip, Dropdown, Segmented, Slider, Switch } from '../frame/controls';
 import { focusFirstHeading } from '../frame/focus';
@@ -387,6 +388,8 @@ function SectionContent({ section }: { section: SettingsSection }) {
       return <GeneralSection />;
     case 'scene':
       return <SoundSection />;
+    case 'integrations':
+      return <IntegrationsSection />;
     case 'accounts':
       return <AccountsSection />;
     case 'storage':

@@ -60,6 +60,8 @@ export interface PageState {
   newsFeed: NewsFeed | null;
   /** Counts the launches the page started, so Home can play its start animation. */
   launchSignal: number;
+  /** Counts the changes of Settings › Integrations, so Discover reads its providers again. */
+  integrationsSerial: number;
 }
 
 export interface Clocks {
@@ -99,6 +101,7 @@ export function initialPageState(): PageState {
     settingsSection: 'general',
     newsFeed: null,
     launchSignal: 0,
+    integrationsSerial: 0,
   };
 }
 

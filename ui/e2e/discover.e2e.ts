@@ -1,0 +1,271 @@
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { desktop } from './support/desktop';
+import { GAME_A, gameRecord, snapshotRecord } from './support/fixtures';
+import type { MockFixtures, MockHandle } from './support/mock-bridge';
+import { NO_PROBLEMS } from './support/page';
+
+const FABRIC = { ...gameRecord('3a9c1e7b-5d2f-4b8a-9c6e-1f4d7a2b8c50', 'Fabric World'), loader: 'fabric:0.16.9' };
+const VANILLA = GAME_A;
+
+function hit(id: string, title: string, provider = 'modrinth') {
+  return {
+    author: 'someone',
+    categories: ['fabric', 'optimization', 'utility', 'decoration'],
+    description: `${title} does things`,
+    downloads: 1_500_000,
+    follows: 12_345,
+    icon: null,
+    id,
+    image: null,
+    kind: 'mod',
+    provider,
+    slug: id,
+    title,
+    updated: '2025-01-01T00:00:00Z',
+    url: null,
+  };
+}
+
+const SODIUM = hit('AANobbMI', 'Sodium');
+const LITHIUM = hit('gvQqBUqZ', 'Lithium');
+const MODRINTH_CATEGORIES = 'abcdefghi'.split('').map((letter) => ({ group: 'categories', id: `cat-${letter}`, label: `Category ${letter}` }));
+const CURSEFORGE_CATEGORIES = [
+  { group: 'categories', id: '421', label: 'API and Library' },
+  { group: 'categories', id: '423', label: 'Map and Information' },
+];
+
+function discoverReplies(change: MockFixtures['replies'] = {}): MockFixtures['replies'] {
+  return {
+    snapshot: { ok: snapshotRecord([FABRIC, VANILLA], FABRIC.id) },
+    discoverProviders: { ok: { curseforge: false, modrinth: true } },
+    discoverInstalled: { ok: [] },
+    discoverCategories: { ok: MODRINTH_CATEGORIES },
+    discoverSearch: { ok: { hits: [SODIUM, LITHIUM], offset: 0, provider: 'modrinth', total: 2 } },
+    discoverProject: { ok: { body: '# Sodium\n\nFast.', categories: ['optimization'], description: 'Fast', downloads: 10, gallery: [], license: 'LGPL-3.0', links: {}, title: 'Sodium', updated: null } },
+    discoverVersions: { ok: [{ date: null, id: 'v1', loaders: ['fabric'], number: '0.6.0', type: 'release' }] },
+    discoverPlan: { ok: { files: [{ title: 'Sodium', dependency: false, destination: 'mods/sodium.jar', present: false, size: 1_048_576 }], notes: [], total: 1_048_576 } },
+    ...change,
+  };
+}
+
+async function openDiscover(fixtures: Partial<MockFixtures> = {}) {
+  const opened = await desktop({ ...fixtures, replies: discoverReplies(fixtures.replies) });
+  await opened.page.keyboard.press('Alt+3');
+  await opened.page.getByRole('heading', { level: 1, name: 'Discover.' }).waitFor();
+  return opened;
+}
+
+async function argsOf(mock: MockHandle, op: string): Promise<Array<Record<string, unknown>>> {
+  return (await mock.calls()).filter((call) => call.op === op).map((call) => call.args as Record<string, unknown>);
+}
+
+async function lastSearch(mock: MockHandle) {
+  return (await argsOf(mock, 'discoverSearch')).at(-1);
+}
+
+const cardTitles = (page: Page) => page.locator('.discover-card-title').allTextContents();
+const toast = (page: Page) => page.locator('.toast');
+
+describe('Discover search', () => {
+  it('searches once after quick typing, and a reply to an older search never replaces the newer results', async () => {
+    const { page, mock, problems } = await openDiscover();
+    await expect.poll(() => cardTitles(page)).toEqual(['Sodium', 'Lithium']);
+    expect(await lastSearch(mock)).toEqual({
+      provider: 'modrinth', kind: 'mod', query: '', sort: 'relevance', offset: 0, gameId: FABRIC.id,
+      categories: [], compatible: true, version: '', loader: '',
+    });
+    // Four changes within one task: quicker than any pause.
+    await page.evaluate(() => {
+      const input = document.querySelector<HTMLInputElement>('input[type="search"]')!;
+      const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
+      for (const text of ['l', 'li', 'lit', 'lith']) {
+        setValue.call(input, text);
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+      }
+    });
+    await expect.poll(async () => (await lastSearch(mock))?.query).toBe('lith');
+    expect((await argsOf(mock, 'discoverSearch')).map((args) => args.query)).toEqual(['', 'lith']);
+
+    await mock.hold('discoverSearch');
+    await page.getByRole('searchbox', { name: 'Search' }).fill('sod');
+    await expect.poll(() => mock.waiting('discoverSearch')).toBe(1);
+    await page.getByRole('searchbox', { name: 'Search' }).fill('sodium');
+    await expect.poll(() => mock.waiting('discoverSearch')).toBe(2);
+    await mock.release('discoverSearch', { ok: { hits: [SODIUM], offset: 0, provider: 'modrinth', total: 1 } }, true);
+    await expect.poll(() => cardTitles(page)).toEqual(['Sodium']);
+    await mock.release('discoverSearch', { ok: { hits: [LITHIUM], offset: 0, provider: 'modrinth', total: 1 } });
+    await expect.poll(() => mock.waiting('discoverSearch')).toBe(0);
+    // The stale reply has been handed to the page (its answer ran in an earlier task); the newer results stay.
+    expect(await cardTitles(page)).toEqual(['Sodium']);
+    expect(problems).toEqual(NO_PROBLEMS);
+  });
+
+  it('ignores a ninth Modrinth category', async () => {
+    const { page, mock } = await openDiscover();
+    await page.getByRole('button', { name: 'Categories' }).click();
+    const boxes = page.getByRole('group', { name: 'Categories' }).getByRole('checkbox');
+    await expect.poll(() => boxes.count()).toBe(9);
+    for (let index = 0; index < 9; index++) await boxes.nth(index).click();
+    const eight = MODRINTH_CATEGORIES.slice(0, 8).map((entry) => entry.id);
+    await expect.poll(async () => (await lastSearch(mock))?.categories).toEqual(eight);
+    expect(await boxes.nth(8).isChecked()).toBe(false);
+    expect(await page.getByRole('button', { name: /Categories · 8/ }).count()).toBe(1);
+  });
+
+  it('on CurseForge a second category replaces the first; switching source clears them and asks the new list', async () => {
+    const { page, mock } = await openDiscover({
+      replies: { discoverProviders: { ok: { curseforge: true, modrinth: true } } },
+    });
+    await page.getByRole('button', { name: 'Categories' }).click();
+    await page.getByRole('group', { name: 'Categories' }).getByRole('checkbox').first().click();
+    await expect.poll(async () => (await lastSearch(mock))?.categories).toEqual(['cat-a']);
+
+    await mock.setReply('discoverCategories', { ok: CURSEFORGE_CATEGORIES });
+    await page.getByRole('button', { name: 'CurseForge', exact: true }).click();
+    await expect.poll(async () => (await argsOf(mock, 'discoverCategories')).at(-1)).toEqual({ provider: 'curseforge', kind: 'mod' });
+    await expect.poll(async () => [(await lastSearch(mock))?.provider, (await lastSearch(mock))?.categories]).toEqual(['curseforge', []]);
+
+    const menu = page.getByRole('group', { name: 'Categories' });
+    await menu.getByText('CurseForge filters by one category at a time.').waitFor();
+    await menu.getByRole('radio', { name: 'API and Library' }).click();
+    await expect.poll(async () => (await lastSearch(mock))?.categories).toEqual(['421']);
+    await menu.getByRole('radio', { name: 'Map and Information' }).click();
+    await expect.poll(async () => (await lastSearch(mock))?.categories).toEqual(['423']);
+  });
+
+  it('"Both" without a CurseForge key searches Modrinth alone and shows the note', async () => {
+    const { page, mock } = await openDiscover();
+    await page.getByRole('button', { name: 'Both' }).click();
+    await page.getByText('Showing Modrinth only.').waitFor();
+    expect(await page.locator('.discover-note').first().textContent()).toBe('Showing Modrinth only. Connect CurseForge to see both.');
+    const providers = (await argsOf(mock, 'discoverSearch')).map((args) => args.provider);
+    expect(new Set(providers)).toEqual(new Set(['modrinth']));
+  });
+
+  it('a vanilla game with Shaders shows the block and makes no search; resource packs then search', async () => {
+    const { page, mock } = await openDiscover({
+      replies: { snapshot: { ok: snapshotRecord([FABRIC, VANILLA], VANILLA.id) } },
+      localStorage: { tolm_discover: '{"kind":"shader"}' },
+    });
+    await page.getByRole('heading', { name: 'Shaders need a Fabric or Quilt game.' }).waitFor();
+    await page.getByText('Survival is Vanilla. Pick another game above, or create a Fabric game for Minecraft 1.21.4.').waitFor();
+    expect(await argsOf(mock, 'discoverSearch')).toEqual([]);
+    await page.getByRole('button', { name: 'Browse resource packs' }).click();
+    await expect.poll(async () => (await lastSearch(mock))?.kind).toBe('resourcepack');
+  });
+
+  it('a modpack search sends an empty gameId and shows the free filters', async () => {
+    const { page, mock } = await openDiscover();
+    await page.getByRole('tab', { name: 'Modpacks' }).click();
+    await expect.poll(async () => (await lastSearch(mock))?.kind).toBe('modpack');
+    expect((await lastSearch(mock))?.gameId).toBe('');
+    await page.getByRole('combobox', { name: 'Game version' }).waitFor();
+    await page.getByRole('combobox', { name: 'Loader' }).waitFor();
+  });
+});
+
+describe('Discover installs', () => {
+  it('installs from a card: the toast with the notes, then the installed set read again', async () => {
+    const { page, mock, problems } = await openDiscover({
+      replies: { discoverInstall: { ok: { installed: [], message: 'Installed Sodium into Fabric World.', notes: ['Restart the game.'] } } },
+    });
+    await expect.poll(() => cardTitles(page)).toEqual(['Sodium', 'Lithium']);
+    const reads = (await argsOf(mock, 'discoverInstalled')).length;
+    await page.locator('.discover-card').first().getByRole('button', { name: 'Install' }).click();
+    await expect.poll(() => toast(page).textContent()).toContain('Installed Sodium into Fabric World. Restart the game.');
+    expect((await argsOf(mock, 'discoverInstall'))[0]).toEqual({ provider: 'modrinth', kind: 'mod', id: SODIUM.id, gameId: FABRIC.id });
+    await expect.poll(async () => (await argsOf(mock, 'discoverInstalled')).length).toBe(reads + 1);
+    expect(await page.locator('.discover-card').first().getByRole('button', { name: 'Installed' }).isDisabled()).toBe(true);
+    expect(problems).toEqual(NO_PROBLEMS);
+  });
+
+  it('cancelling a held install shows the stopped toast and no banner', async () => {
+    const { page, mock } = await openDiscover({ replies: { cancel: { ok: true } } });
+    await mock.hold('discoverInstall');
+    await expect.poll(() => cardTitles(page)).toEqual(['Sodium', 'Lithium']);
+    await page.locator('.discover-card').first().getByRole('button', { name: 'Install' }).click();
+    await page.getByRole('button', { name: 'Cancel installing Sodium' }).click();
+    await expect.poll(async () => (await mock.ops()).includes('cancel')).toBe(true);
+    await mock.release('discoverInstall', { error: 'Cancelled.' });
+    await expect.poll(() => toast(page).textContent()).toContain('Stopped installing Sodium. Nothing was changed in Fabric World.');
+    expect(await page.locator('.banner').count()).toBe(0);
+  });
+
+  it('the performance pack with two installed adds four and lists two as already installed', async () => {
+    const { page, mock } = await openDiscover();
+    await mock.hold('discoverInstall');
+    await page.getByRole('button', { name: 'Add the performance pack' }).click();
+    const answers = ['ok', 'already', 'ok', 'ok', 'already', 'ok'];
+    for (const answer of answers) {
+      await mock.release('discoverInstall', answer === 'ok' ? { ok: { installed: [], message: '', notes: [] } } : { error: 'That mod is already installed.' });
+    }
+    await expect.poll(() => toast(page).textContent()).toContain(
+      'Added Sodium, FerriteCore, ImmediatelyFast, ModernFix to Fabric World. Skipped: Lithium (already installed), Entity Culling (already installed).',
+    );
+    expect((await argsOf(mock, 'discoverInstall')).map((args) => args.id)).toEqual(['sodium', 'lithium', 'ferrite-core', 'immediatelyfast', 'entityculling', 'modernfix']);
+  });
+});
+
+describe('the project panel', () => {
+  it('shows the plan for a project not installed, and asks no plan for an installed one', async () => {
+    const { page, mock } = await openDiscover({
+      replies: { discoverInstalled: { ok: [{ enabled: true, path: 'mods/lithium.jar', project: LITHIUM.id, provider: 'modrinth' }] } },
+    });
+    await page.getByRole('button', { name: 'Sodium, details' }).click();
+    const panel = page.getByRole('dialog', { name: 'Sodium' });
+    await panel.getByRole('heading', { name: 'Will add to Fabric World' }).waitFor();
+    expect(await panel.getByText('1.0 MB in total, into this game\'s own folder.', { exact: false }).count()).toBe(1);
+    expect(await argsOf(mock, 'discoverPlan')).toEqual([{ provider: 'modrinth', kind: 'mod', id: SODIUM.id, gameId: FABRIC.id, versionId: 'v1' }]);
+    await page.keyboard.press('Escape');
+    await panel.waitFor({ state: 'detached' });
+
+    await page.getByRole('button', { name: 'Lithium, details' }).click();
+    const lithium = page.getByRole('dialog', { name: 'Lithium' });
+    await lithium.getByRole('button', { name: 'Installed' }).waitFor();
+    await expect.poll(async () => (await argsOf(mock, 'discoverVersions')).length).toBe(2);
+    expect((await argsOf(mock, 'discoverPlan')).length).toBe(1);
+  });
+
+  it('"Update all" with one failure keeps that entry and says which failed', async () => {
+    const updates = [
+      { path: 'mods/sodium.jar', title: 'Sodium', icon: null, current: '0.5', latest: '0.6', versionId: 'v2' },
+      { path: 'mods/lithium.jar', title: 'Lithium', icon: null, current: '0.1', latest: '0.2', versionId: 'v3' },
+    ];
+    const { page, mock } = await openDiscover({ replies: { discoverUpdates: { ok: updates } } });
+    await page.getByRole('button', { name: 'Check Fabric World for updates' }).click();
+    const panel = page.getByRole('region', { name: 'Updates' });
+    await panel.getByRole('heading', { name: '2 updates for Fabric World' }).waitFor();
+    await mock.hold('discoverUpdate');
+    await panel.getByRole('button', { name: 'Update all' }).click();
+    await panel.getByText('Updating Sodium · 1 of 2').waitFor();
+    await mock.release('discoverUpdate', { ok: { message: 'Updated to 0.6.', path: 'mods/sodium-0.6.jar' } });
+    await panel.getByText('Updating Lithium · 2 of 2').waitFor();
+    await mock.release('discoverUpdate', { error: 'No file.' });
+    await page.getByText("Updated 1 of 2. Couldn't update: Lithium.").first().waitFor();
+    expect(await panel.locator('.discover-update-row').allInnerTexts()).toEqual([expect.stringContaining('Lithium')]);
+    expect((await argsOf(mock, 'discoverUpdate'))[0]).toEqual({ gameId: FABRIC.id, path: 'mods/sodium.jar', versionId: 'v2', title: 'Sodium', icon: null });
+  });
+});
+
+describe('Discover images', () => {
+  it('loads card icons from the Modrinth CDN as the window allows, blocks another host, and never shows a body image from one', async () => {
+    const { page, problems } = await openDiscover({
+      replies: {
+        discoverSearch: {
+          ok: { hits: [{ ...SODIUM, icon: 'https://cdn.modrinth.com/data/AANobbMI/icon.png' }, { ...LITHIUM, icon: 'https://images.example.net/lithium.png' }], offset: 0, provider: 'modrinth', total: 2 },
+        },
+        discoverProject: {
+          ok: { body: '<img src="https://images.example.net/shot.png">\n\nText after.', categories: [], description: '', downloads: 1, gallery: [], license: null, links: {}, title: 'Sodium', updated: null },
+        },
+      },
+    });
+    await expect.poll(() => problems.foreignRequests).toContain('https://cdn.modrinth.com/data/AANobbMI/icon.png');
+    await expect.poll(() => problems.cspViolations.some((text) => text.includes('images.example.net/lithium.png'))).toBe(true);
+    await page.getByRole('button', { name: 'Sodium, details' }).click();
+    const panel = page.getByRole('dialog', { name: 'Sodium' });
+    await panel.getByText('Text after.').waitFor();
+    expect(await panel.locator('.discover-body img').count()).toBe(0);
+    expect(problems.foreignRequests.some((url) => url.includes('images.example.net'))).toBe(false);
+  });
+});

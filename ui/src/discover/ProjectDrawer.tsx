@@ -1,0 +1,260 @@
+/**
+ * The project panel: head, actions, facts, links, the install plan, the
+ * gallery, the versions and the long description. Its requests belong to the
+ * open project; the panel is keyed by it, so replies for another project land
+ * in an unmounted panel and are dropped.
+ */
+import { useEffect, useRef, useState } from 'react';
+import { AlertTriangle, X } from 'lucide-react';
+import { useServices } from '../frame/services';
+import { formatAge, formatCount, formatFileSize } from '../format';
+import { BodyText } from './BodyText';
+import type { DiscoverContext } from './DiscoverPage';
+import { InstallButton } from './DiscoverPage';
+import {
+  PROVIDER_NAMES,
+  factCategories,
+  hitKey,
+  loaderName,
+  messageOf,
+  recommendedVersion,
+  type ContentVersion,
+  type ProjectPage,
+  type SearchHit,
+} from './model';
+
+const VERSIONS_FIRST = 6;
+const GALLERY_DOTS = 10;
+const LINKS = [
+  ['source', 'Source'],
+  ['issues', 'Issues'],
+  ['wiki', 'Wiki'],
+  ['discord', 'Discord'],
+] as const;
+
+interface PlanEntry {
+  title: string;
+  dependency: boolean;
+  destination: string;
+  present: boolean;
+  size: number;
+}
+
+interface Plan {
+  files: PlanEntry[];
+  notes: string[];
+  total: number;
+}
+
+export function ProjectDrawer({ hit, context, onClose }: { hit: SearchHit; context: DiscoverContext; onClose(): void }) {
+  const { controller } = useServices();
+  const { game, kind, vanilla } = context;
+  const [page, setPage] = useState<ProjectPage | null>(null);
+  const [versions, setVersions] = useState<ContentVersion[]>([]);
+  const [chosenId, setChosenId] = useState<string | null>(null);
+  const [allVersions, setAllVersions] = useState(false);
+  const [image, setImage] = useState(0);
+  const [plan, setPlan] = useState<Plan | null>(null);
+  const [planError, setPlanError] = useState('');
+  const planSerial = useRef(0);
+  const panel = useRef<HTMLElement>(null);
+  const modpack = kind === 'modpack';
+  const installed = context.installed.has(hitKey(hit));
+
+  useEffect(() => {
+    panel.current?.focus({ preventScroll: true });
+    let live = true;
+    controller.callOp('discoverProject', { provider: hit.provider, id: hit.id, kind }).then(
+      (reply) => live && setPage(reply as ProjectPage),
+      (failure: unknown) => live && controller.reportError(failure),
+    );
+    if (modpack || game) {
+      controller.callOp('discoverVersions', { provider: hit.provider, id: hit.id, kind, gameId: modpack ? '' : (game?.id ?? '') }).then(
+        (reply) => live && setVersions(Array.isArray(reply) ? (reply as ContentVersion[]) : []),
+        () => {},
+      );
+    }
+    return () => {
+      live = false;
+    };
+    // The panel asks once for its project and the game it opened with.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  const recommended = recommendedVersion(versions);
+  const chosen = versions.find((item) => item.id === chosenId) ?? recommended;
+  const versionId = chosen?.id ?? null;
+
+  useEffect(() => {
+    const serial = ++planSerial.current;
+    setPlan(null);
+    setPlanError('');
+    if (modpack || !game || vanilla || !versionId || installed) return;
+    controller.callOp('discoverPlan', { provider: hit.provider, kind, id: hit.id, gameId: game.id, versionId }).then(
+      (reply) => serial === planSerial.current && setPlan(reply as Plan),
+      (failure: unknown) => serial === planSerial.current && setPlanError(messageOf(failure)),
+    );
+  }, [controller, hit.provider, hit.id, kind, modpack, game, vanilla, versionId, installed]);
+
+  const busy = context.installState(hit) === 'busy';
+  const blocked = chosen?.blocked === true;
+  const gallery = page?.gallery ?? [];
+  const current = gallery[image];
+  const shownVersions = allVersions ? versions : versions.slice(0, VERSIONS_FIRST);
+  const openLink = (url: string) => void controller.callOp('openLink', { kind: 'project', url }).catch((failure: unknown) => controller.reportError(failure));
+  const versionsHeading = modpack ? 'Versions' : `Versions for ${game ? `${loaderName(game)} ${game.version}` : 'this game'}`;
+
+  return (
+    <div className="drawer-layer discover-drawer-layer">
+      <div className="drawer-overlay" data-testid="discover-scrim" onClick={onClose} />
+      <aside
+        ref={panel}
+        className="drawer discover-drawer"
+        role="dialog"
+        aria-modal="true"
+        aria-label={hit.title}
+        tabIndex={-1}
+        onKeyDown={(event) => {
+          if (event.key === 'Escape') {
+            event.stopPropagation();
+            onClose();
+          }
+        }}
+      >
+        <button type="button" className="icon-button" aria-label="Close" title="Close" onClick={onClose}>
+          <X size={18} aria-hidden="true" />
+        </button>
+        <header className="discover-drawer-head">
+          {hit.icon ? <img className="discover-icon" src={hit.icon} alt="" /> : <div className="discover-icon" aria-hidden="true" />}
+          <h2>{hit.title}</h2>
+          <p>
+            {hit.author ? `by ${hit.author} · ` : ''}
+            {`${formatCount(page?.downloads ?? hit.downloads)} downloads`}
+            {page?.license ? ` · ${page.license}` : ''}
+          </p>
+        </header>
+        <div className="discover-drawer-actions">
+          {blocked && !modpack ? (
+            <button type="button" className="discover-install" disabled>
+              {' Install'}
+            </button>
+          ) : (
+            <InstallButton
+              hit={{ ...hit }}
+              context={{ ...context, install: (target) => context.install(target, versionId ?? undefined) }}
+              label={chosen && recommended && chosen.id !== recommended.id ? `${modpack ? ' Create game' : ' Install'} ${chosen.number}` : undefined}
+            />
+          )}
+          {busy && (
+            <button type="button" onClick={context.cancel}>
+              {' Cancel'}
+            </button>
+          )}
+          {hit.url && (
+            <button type="button" onClick={() => openLink(hit.url ?? '')}>{`View on ${PROVIDER_NAMES[hit.provider]}`}</button>
+          )}
+        </div>
+        {!modpack && game && !plan && !planError && !installed && (
+          <p className="discover-note">{`Installs into ${game.name} (${loaderName(game)} ${game.version}) with any mods it requires.`}</p>
+        )}
+        <p>{page?.description ?? hit.description ?? ''}</p>
+        <dl className="discover-facts">
+          <div>
+            <dt>License</dt>
+            <dd>{page?.license ?? ''}</dd>
+          </div>
+          <div>
+            <dt>Updated</dt>
+            <dd>{formatAge(page?.updated ?? hit.updated)}</dd>
+          </div>
+          <div>
+            <dt>Downloads</dt>
+            <dd>{formatCount(page?.downloads ?? hit.downloads)}</dd>
+          </div>
+          <div>
+            <dt>Categories</dt>
+            <dd>{factCategories(page?.categories ?? hit.categories)}</dd>
+          </div>
+        </dl>
+        <div className="discover-links">
+          {LINKS.map(([key, label]) => {
+            const url = page?.links?.[key];
+            return url ? (
+              <button key={key} type="button" onClick={() => openLink(url)}>
+                {label}
+              </button>
+            ) : null;
+          })}
+        </div>
+        {!modpack && game && (plan || planError) && (
+          <section className="discover-plan" aria-live="polite">
+            {planError ? (
+              <>
+                <h3>Can't install this version</h3>
+                <p>{planError}</p>
+              </>
+            ) : (
+              plan && (
+                <>
+                  <h3>{`Will add to ${game.name}`}</h3>
+                  <ul>
+                    {plan.files.map((file, index) => (
+                      <li key={index} className="discover-plan-file">
+                        <strong>{file.title}</strong>
+                        {file.dependency ? ' required' : ''} <code>{file.destination}</code>{' '}
+                        <span className="discover-plan-size">{file.present ? 'Already there' : formatFileSize(file.size)}</span>
+                      </li>
+                    ))}
+                  </ul>
+                  <p>{`${formatFileSize(plan.total)} in total, into this game's own folder. Files are checked before anything is added; cancel any time and nothing changes.`}</p>
+                  {plan.notes.map((note, index) => (
+                    <p key={index} className="discover-plan-note">
+                      <AlertTriangle size={14} aria-hidden="true" /> {note}
+                    </p>
+                  ))}
+                </>
+              )
+            )}
+          </section>
+        )}
+        {current && (
+          <figure className="discover-gallery">
+            <img src={current.url} alt={current.title ?? ''} loading="lazy" />
+            {gallery.length > 1 && (
+              <div className="discover-dots">
+                {gallery.slice(0, GALLERY_DOTS).map((_item, index) => (
+                  <button key={index} type="button" aria-label={`Image ${index + 1}`} aria-pressed={index === image} onClick={() => setImage(index)} />
+                ))}
+              </div>
+            )}
+          </figure>
+        )}
+        <section className="discover-versions">
+          <h3>
+            {versionsHeading} <span>{versions.length}</span>
+          </h3>
+          <ul>
+            {shownVersions.map((item) => (
+              <li key={item.id}>
+                <button type="button" disabled={item.blocked === true} aria-pressed={item.id === chosen?.id} onClick={() => setChosenId(item.id)}>
+                  {item.number}
+                  {item.id === recommended?.id && <span className="discover-badge">Recommended</span>}
+                  {item.type !== 'release' && <span>{item.type}</span>}
+                  <span>{item.loaders.join(', ')}</span>
+                  <span>{formatAge(item.date)}</span>
+                  {item.blocked && <span>CurseForge only</span>}
+                </button>
+              </li>
+            ))}
+          </ul>
+          {versions.length > VERSIONS_FIRST && (
+            <button type="button" onClick={() => setAllVersions((value) => !value)}>
+              {allVersions ? 'Show fewer' : `Show all ${versions.length} versions`}
+            </button>
+          )}
+        </section>
+        {page ? <BodyText body={page.body} /> : <div className="discover-body discover-placeholder" />}
+      </aside>
+    </div>
+  );
+}
