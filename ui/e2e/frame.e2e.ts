@@ -190,7 +190,6 @@ describe('sheets and the drawer', () => {
 
   it('show the not-built note below the title of every page, sheet and section this build lacks', async () => {
     const { page } = await desktop();
-    // Discover stays alive once visited, hidden with its note while another page shows.
     const note = page.getByText(NOT_BUILT).filter({ visible: true });
     /** The note shows once, below the heading named `title`. */
     const noteBelow = async (title: string) => {
@@ -202,7 +201,6 @@ describe('sheets and the drawer', () => {
     };
 
     for (const [place, title] of [
-      ['discover', 'Discover'],
       ['servers', 'Servers'],
       ['skins', 'Skins'],
       ['music', 'Music'],
@@ -213,6 +211,7 @@ describe('sheets and the drawer', () => {
     for (const [place, title] of [
       ['home', 'TOLM'],
       ['library', 'Library'],
+      ['discover', 'Discover'],
       ['downloads', 'Downloads'],
       ['support', 'Help'],
     ] as const) {
@@ -229,7 +228,7 @@ describe('sheets and the drawer', () => {
     await page.keyboard.press('Control+,');
     await page.getByRole('heading', { level: 1, name: 'Settings.' }).waitFor();
     expect(await note.count()).toBe(0);
-    for (const section of ['Integrations', 'Updates']) {
+    for (const section of ['Updates']) {
       await page.getByRole('button', { name: new RegExp(`^${section}`) }).click();
       await noteBelow(section);
     }

@@ -62,12 +62,12 @@ describe('the create-game sheet', () => {
     await review.getByText('1.21.4 · Fabric 0.16.9').waitFor();
     const facts = await review.locator('.review-facts div').allInnerTexts();
     expect(facts.map((fact) => fact.replace(/\s*\n\s*/, ': '))).toEqual([
-      'DOWNLOAD ESTIMATE: 450 MiB',
-      'WORKING SPACE NEEDED: 1.4 GiB',
-      'AVAILABLE STORAGE: 46.6 GiB',
-      'MANAGED JAVA RUNTIME: Eclipse Temurin 21 · x64',
-      'MEMORY HEAP (-XMS = -XMX): 6 GB fixed',
-      'FILES TO VERIFY: 3,912',
+      'Download estimate: 450 MiB',
+      'Working space needed: 1.4 GiB',
+      'Available storage: 46.6 GiB',
+      'Managed Java Runtime: Eclipse Temurin 21 · x64',
+      'Memory heap (-Xms = -Xmx): 6 GB fixed',
+      'Files to verify: 3,912',
     ]);
     await review.getByRole('button', { name: 'Install now' }).click();
     await review.waitFor({ state: 'detached' });
