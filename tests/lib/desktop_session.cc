@@ -249,7 +249,11 @@ unsigned focused_top_window() {
 }
 
 std::optional<Rgb> screen_pixel(int x, int y) {
-  const TopWindow point{.x = x, .y = y, .width = 1, .height = 1};
+  TopWindow point;
+  point.x = x;
+  point.y = y;
+  point.width = 1;
+  point.height = 1;
   const std::optional<Capture> shot = capture(point);
   if (!shot || shot->width < 1 || shot->height < 1) return std::nullopt;
   const uint8_t* bgr = shot->pixels();
