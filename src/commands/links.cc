@@ -25,24 +25,7 @@ bool is_plain_https_on(const network::Url& url, const std::array<std::string_vie
 
 }  // namespace
 
-std::string form_urlencode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    if (is_form_safe(c)) {
-      out += c;
-    } else if (c == ' ') {
-      out += '+';
-    } else {
-      const auto byte = static_cast<unsigned char>(c);
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
-    }
-  }
-  return out;
-}
+std::string form_urlencode(std::string_view text) { return network::form_encode(text, is_form_safe); }
 
 std::string mail_link(std::string_view address, std::string_view subject, const std::optional<std::string>& body) {
   std::string link = "mailto:" + std::string(address) + "?subject=" + form_urlencode(subject);

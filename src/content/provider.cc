@@ -98,24 +98,7 @@ bool version_fits_game(const nlohmann::json& version, const model::Game& game, s
                                      [&](const std::string& tag) { return array_holds_text(version, "loaders", tag); });
 }
 
-std::string form_encode(std::string_view value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(value.size());
-  for (const char c : value) {
-    if (is_unreserved(c)) {
-      out += c;
-    } else if (c == ' ') {
-      out += '+';
-    } else {
-      const auto byte = static_cast<unsigned char>(c);
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0F];
-    }
-  }
-  return out;
-}
+std::string form_encode(std::string_view value) { return network::form_encode(value, is_unreserved); }
 
 bool is_modrinth_cdn_url(std::string_view address) {
   return is_https_on(address, std::array<std::string_view, 1>{network::kModrinthCdnHost});

@@ -145,4 +145,23 @@ Result<Url> Url::resolve(std::string_view reference) const {
 
 Curl_URL* Url::copy_handle() const { return curl_url_dup(handle_.get()); }
 
+std::string form_encode(std::string_view value, bool (*keep)(char)) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(value.size());
+  for (const char c : value) {
+    if (keep(c)) {
+      out += c;
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      const auto byte = static_cast<unsigned char>(c);
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    }
+  }
+  return out;
+}
+
 }  // namespace tolm::network

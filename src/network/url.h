@@ -50,4 +50,9 @@ class Url {
   bool has_credentials_ = false;
 };
 
+// The form encoding of a query or mail value: each byte that `keep` accepts as it is, a space as
+// "+", every other byte as %XX with upper-case digits. Callers choose the kept set because the
+// peers differ (query values keep RFC 3986's unreserved set; mail links keep "*" and encode "~").
+std::string form_encode(std::string_view value, bool (*keep)(char));
+
 }  // namespace tolm::network
