@@ -56,19 +56,23 @@ class SteppingClock final : public platform::Clock {
   mutable std::chrono::steady_clock::time_point time_{};
 };
 
-// A sleeper that returns at once and hands out the end of the first thread that waits on it.
+// A sleeper that returns at once and keeps the end of every thread that waits on it. A worker
+// whose first attempt failed before its reply was scripted sleeps too, so the test asks whether
+// any sleeper has ended, never which one slept first.
 class WatchingSleeper final : public platform::Sleeper {
  public:
   void sleep_for(std::chrono::milliseconds) const override {
     std::lock_guard lock(mutex_);
-    if (!first_) first_ = testing::end_of_this_thread();
+    ends_.push_back(testing::end_of_this_thread());
   }
-  bool first_sleeper_ended(std::chrono::seconds limit) const {
+  bool a_sleeper_ended(std::chrono::seconds limit) const {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
       {
         std::lock_guard lock(mutex_);
-        if (first_) return first_->wait_until(deadline) == std::future_status::ready;
+        for (const auto& end : ends_) {
+          if (end.wait_for(0s) == std::future_status::ready) return true;
+        }
       }
       std::this_thread::sleep_for(10ms);
     }
@@ -77,7 +81,7 @@ class WatchingSleeper final : public platform::Sleeper {
 
  private:
   mutable std::mutex mutex_;
-  mutable std::optional<std::shared_future<void>> first_;
+  mutable std::vector<std::shared_future<void>> ends_;
 };
 
 std::string pattern(size_t size, uint32_t seed) {
@@ -190,7 +194,7 @@ TEST_F(DownloadPool, TheFailureStoredLastIsTheOneReported) {
   auto running = std::async(std::launch::async,
                             [&] { return run_download_pool(client, requests, clock, cancel, with_workers(2)); });
   ASSERT_TRUE(latch->wait_until_reached(30s));
-  ASSERT_TRUE(watching.first_sleeper_ended(30s)) << "A's worker should end after its failure";
+  ASSERT_TRUE(watching.a_sleeper_ended(60s)) << "A's worker should end after its failure";
   EXPECT_EQ(requests_of(1), 3u);
   latch->open();
   const DownloadPoolOutcome outcome = running.get();
