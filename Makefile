@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build run test test-native test-ui bench clean
+.PHONY: all setup configure build run test test-format test-native test-ui bench clean
 
 all: build
 
@@ -22,7 +22,11 @@ run: build
 	./$(BUILD)/tolm
 
 test: build
-	$(MAKE) --no-print-directory test-native test-ui
+	$(MAKE) --no-print-directory test-format test-native test-ui
+
+# Every tracked C++ file as clang-format 14 leaves it under .clang-format.
+test-format:
+	bash scripts/check-format
 
 test-native:
 	bash tests/support/run-native-tests $(BUILD) $(JOBS)

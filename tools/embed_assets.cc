@@ -21,20 +21,32 @@ namespace {
 
 std::string mime_for(const fs::path& path) {
   static const std::pair<const char*, const char*> kTypes[] = {
-      {".html", "text/html; charset=utf-8"},  {".js", "text/javascript; charset=utf-8"},
-      {".mjs", "text/javascript; charset=utf-8"}, {".css", "text/css; charset=utf-8"},
-      {".json", "application/json"},          {".svg", "image/svg+xml"},
-      {".png", "image/png"},                  {".jpg", "image/jpeg"},
-      {".jpeg", "image/jpeg"},                {".gif", "image/gif"},
-      {".webp", "image/webp"},                {".ico", "image/x-icon"},
-      {".woff", "font/woff"},                 {".woff2", "font/woff2"},
-      {".ttf", "font/ttf"},                   {".otf", "font/otf"},
-      {".wav", "audio/wav"},                  {".mp3", "audio/mpeg"},
-      {".ogg", "audio/ogg"},                  {".txt", "text/plain; charset=utf-8"},
-      {".map", "application/json"},           {".wasm", "application/wasm"},
+      {".html", "text/html; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".mjs", "text/javascript; charset=utf-8"},
+      {".css", "text/css; charset=utf-8"},
+      {".json", "application/json"},
+      {".svg", "image/svg+xml"},
+      {".png", "image/png"},
+      {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},
+      {".gif", "image/gif"},
+      {".webp", "image/webp"},
+      {".ico", "image/x-icon"},
+      {".woff", "font/woff"},
+      {".woff2", "font/woff2"},
+      {".ttf", "font/ttf"},
+      {".otf", "font/otf"},
+      {".wav", "audio/wav"},
+      {".mp3", "audio/mpeg"},
+      {".ogg", "audio/ogg"},
+      {".txt", "text/plain; charset=utf-8"},
+      {".map", "application/json"},
+      {".wasm", "application/wasm"},
   };
   std::string ext = path.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   for (const auto& [suffix, type] : kTypes) {
     if (ext == suffix) return type;
   }
@@ -99,8 +111,8 @@ int main(int argc, char** argv) {
   out << "const Asset kAssets[] = {\n";
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string url = "/" + fs::relative(files[i], dist).generic_string();
-    out << "  {" << quoted(url) << ", " << quoted(mime_for(files[i])) << ", kData" << i << ", sizeof kData" << i
-        << ", " << fs::file_size(files[i]) << "u},\n";
+    out << "  {" << quoted(url) << ", " << quoted(mime_for(files[i])) << ", kData" << i << ", sizeof kData" << i << ", "
+        << fs::file_size(files[i]) << "u},\n";
   }
   if (files.empty()) out << "  {\"\", \"\", nullptr, 0, 0},\n";
   out << "};\n}  // namespace\n\nstd::span<const Asset> embedded_assets() {\n"

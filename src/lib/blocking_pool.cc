@@ -24,8 +24,8 @@ void work(const std::shared_ptr<BlockingPool::State>& state) {
   std::unique_lock lock(state->mutex);
   while (true) {
     ++state->idle;
-    const bool woken = state->wake.wait_for(lock, state->idle_limit,
-                                            [&] { return state->stopping || !state->queue.empty(); });
+    const bool woken =
+        state->wake.wait_for(lock, state->idle_limit, [&] { return state->stopping || !state->queue.empty(); });
     --state->idle;
     if (state->stopping || !woken) break;
     std::function<void()> task = std::move(state->queue.front());

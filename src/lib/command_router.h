@@ -2,9 +2,8 @@
 // and `install_update`. The setup hook builds the router around Core.
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "platform/result.h"
 

@@ -6,9 +6,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "lib/blocking_pool.h"
 #include "lib/command_router.h"

@@ -10,14 +10,16 @@ std::string content_security_policy() {
   // IPC endpoint.
   return "default-src 'self'; "
          "style-src 'self' 'unsafe-inline'; "
-         "img-src 'self' asset: data: blob: " + textures +
+         "img-src 'self' asset: data: blob: " +
+         textures +
          " https://cdn.modrinth.com https://media.forgecdn.net https://launchercontent.mojang.com"
          " https://i.ytimg.com https://i.scdn.co https://mosaic.scdn.co https://image-cdn-ak.spotifycdn.com"
          " https://image-cdn-fa.spotifycdn.com https://i1.sndcdn.com; "
          "media-src 'self' blob:; "
          "font-src 'self'; "
          "frame-src https://www.youtube-nocookie.com; "
-         "connect-src 'self' ipc: " + textures + " data: blob:";
+         "connect-src 'self' ipc: " +
+         textures + " data: blob:";
 }
 
 }  // namespace tolm::lib

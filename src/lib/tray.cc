@@ -9,10 +9,18 @@ using platform::desktop::TrayView;
 
 std::vector<TrayEntry> Tray::menu() {
   return {
-      {"open", "Open TOLM", true},   {"", "", true},          {"play", "Play", true},
-      {"stop", "Stop Minecraft", false}, {"", "", true},      {"library", "Library", true},
-      {"discover", "Discover mods", true}, {"servers", "Servers", true}, {"skins", "Skins", true},
-      {"settings", "Settings", true}, {"", "", true},         {"quit", "Quit TOLM", true},
+      {"open", "Open TOLM", true},
+      {"", "", true},
+      {"play", "Play", true},
+      {"stop", "Stop Minecraft", false},
+      {"", "", true},
+      {"library", "Library", true},
+      {"discover", "Discover mods", true},
+      {"servers", "Servers", true},
+      {"skins", "Skins", true},
+      {"settings", "Settings", true},
+      {"", "", true},
+      {"quit", "Quit TOLM", true},
   };
 }
 

@@ -23,13 +23,13 @@ class [[nodiscard]] Result {
  public:
   static_assert(!std::is_same_v<T, Failure>, "Result<Failure> is meaningless");
 
-  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
+  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}            // NOLINT: implicit by design
   Result(Failure failure) : state_(std::in_place_index<1>, std::move(failure)) {}  // NOLINT
 
   template <class U>
-    requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::decay_t<U>, T> &&
-             !std::is_same_v<std::decay_t<U>, Failure> && !std::is_same_v<std::decay_t<U>, Result>)
-  Result(U&& value) : state_(std::in_place_index<0>, T(std::forward<U>(value))) {}  // NOLINT
+  requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::decay_t<U>, T> &&
+           !std::is_same_v<std::decay_t<U>, Failure> && !std::is_same_v<std::decay_t<U>, Result>) Result(U&& value)
+      : state_(std::in_place_index<0>, T(std::forward<U>(value))) {}  // NOLINT
 
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -80,15 +80,14 @@ inline Status ok_status() { return Status(); }
 #define TOLM_CONCAT(a, b) TOLM_CONCAT_INNER(a, b)
 
 // Returns the failure of a Status or Result expression from the enclosing function.
-#define TOLM_TRY(expr)                                  \
-  do {                                                  \
-    auto&& tolm_try_result_ = (expr);                   \
+#define TOLM_TRY(expr)                                             \
+  do {                                                             \
+    auto&& tolm_try_result_ = (expr);                              \
     if (!tolm_try_result_.ok()) return tolm_try_result_.failure(); \
   } while (false)
 
 // Declares `lhs` from the value of a Result expression, or returns its failure.
-#define TOLM_ASSIGN_OR_RETURN(lhs, expr) \
-  TOLM_ASSIGN_OR_RETURN_IMPL(TOLM_CONCAT(tolm_result_, __LINE__), lhs, expr)
+#define TOLM_ASSIGN_OR_RETURN(lhs, expr) TOLM_ASSIGN_OR_RETURN_IMPL(TOLM_CONCAT(tolm_result_, __LINE__), lhs, expr)
 #define TOLM_ASSIGN_OR_RETURN_IMPL(tmp, lhs, expr) \
   auto tmp = (expr);                               \
   if (!tmp.ok()) return tmp.failure();             \

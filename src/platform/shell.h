@@ -8,9 +8,8 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "platform/result.h"
 
@@ -44,7 +43,7 @@ class Shell {
   // tell answers true, and its window calls then fail as below.
   virtual bool window_exists() { return true; }
   // The launcher window "main". Each call fails with "No desktop window" when there is none.
-  virtual Status show_window() = 0;       // shown, unminimised and focused
+  virtual Status show_window() = 0;  // shown, unminimised and focused
   virtual Status hide_window() = 0;
   virtual Status minimize_window() = 0;
   virtual Status set_window_background(const std::string& css_colour) = 0;

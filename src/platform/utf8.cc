@@ -1,10 +1,10 @@
 #include "platform/utf8.h"
 
+#include <locale.h>
+
 #include <clocale>
 #include <cstdint>
 #include <cwctype>
-
-#include <locale.h>
 
 namespace tolm {
 namespace {

@@ -10,7 +10,9 @@ namespace tolm::skins {
 
 Result<nlohmann::json> account_skin(const Skins&, model::Core&, std::string_view) { return not_built(); }
 
-Result<std::optional<nlohmann::json>> read_skin_look(const Skins&, model::Core& core) { return read_skin_look_file(core.data_dir); }
+Result<std::optional<nlohmann::json>> read_skin_look(const Skins&, model::Core& core) {
+  return read_skin_look_file(core.data_dir);
+}
 
 Result<nlohmann::json> save_skin_look(const Skins& skins, model::Core& core, const nlohmann::json& args) {
   TOLM_ASSIGN_OR_RETURN(nlohmann::json look, write_skin_look(core.data_dir, args));

@@ -4,11 +4,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace tolm::storage {
 
@@ -17,14 +16,14 @@ struct DiscoveredInstance {
   std::string source;  // "Prism Launcher", "MultiMC" or "CurseForge"
   std::string name;
   std::string version;
-  std::string loader_kind;                    // "fabric", "quilt", "forge", "neoforge", "vanilla", "unknown"
+  std::string loader_kind;  // "fabric", "quilt", "forge", "neoforge", "vanilla", "unknown"
   std::optional<std::string> loader_version;
-  std::string path;                           // the instance folder
-  std::string game_dir;                       // the folder holding saves, mods, options
+  std::string path;      // the instance folder
+  std::string game_dir;  // the folder holding saves, mods, options
   uint64_t worlds = 0;
   uint64_t mods = 0;
   uint64_t bytes = 0;
-  std::optional<uint32_t> memory;             // MB
+  std::optional<uint32_t> memory;  // MB
   bool supported = false;
   std::string note;
 };

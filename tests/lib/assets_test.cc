@@ -1,9 +1,10 @@
-#include <filesystem>
-#include <set>
+#include "lib/assets.h"
 
 #include <gtest/gtest.h>
 
-#include "lib/assets.h"
+#include <filesystem>
+#include <set>
+
 #include "support/temp_dir.h"
 
 namespace tolm::lib {

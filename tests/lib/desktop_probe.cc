@@ -8,6 +8,8 @@
 // TOLM_PROBE_MODE=settings-light and =settings-dark do the same with the page set to that theme
 // (its tour marked done) and moved to Settings, where it calls the op "probeSettingsShown" once
 // it has drawn the page. Never installed.
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -21,8 +23,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-
-#include <unistd.h>
 
 #include "lib/setup_app.h"
 #include "lib/startup.h"

@@ -1,8 +1,8 @@
 #include "desktop_session.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <png.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -138,8 +138,8 @@ std::vector<TopWindow> viewable_windows() {
   Connection x;
   if (!x.ok()) return found;
   const xcb_window_t root = x.screen()->root;
-  std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(xcb_query_tree_reply(x.c, xcb_query_tree(x.c, root), nullptr),
-                                                                &free);
+  std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
+      xcb_query_tree_reply(x.c, xcb_query_tree(x.c, root), nullptr), &free);
   if (!tree) return found;
   const xcb_atom_t net_name = x.atom("_NET_WM_NAME");
   const xcb_atom_t utf8 = x.atom("UTF8_STRING");

@@ -1,16 +1,16 @@
 // The real launcher under the test session's X display and session bus: its window, its single
 // instance and its start on a stored library; through the probe build, the page bridge (with a
 // probe page) and the real page's calls to the program's dispatcher.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <utility>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "desktop_session.h"
 #include "model/data_dir.h"
@@ -240,9 +240,9 @@ TEST_F(Desktop, ANewerDataSchemaEndsTheStartWithItsMessageAndLeavesTheFile) {
 
 // The program's commands as the probe build writes them out while it runs the program itself.
 struct ServedCommands {
-  std::vector<json> dispatch_calls;  // {"op"} as each arrives
+  std::vector<json> dispatch_calls;    // {"op"} as each arrives
   std::vector<json> dispatch_replies;  // {"op", "reply"}
-  std::optional<json> check_update;  // {"command", "reply"}
+  std::optional<json> check_update;    // {"command", "reply"}
 };
 
 ServedCommands serve_real_page(StartedProgram& program) {
@@ -256,7 +256,8 @@ ServedCommands serve_real_page(StartedProgram& program) {
     if (!line) break;
     const json parsed = json::parse(*line, nullptr, false);
     if (!parsed.is_object()) continue;
-    if (parsed.contains("op")) (parsed.contains("reply") ? served.dispatch_replies : served.dispatch_calls).push_back(parsed);
+    if (parsed.contains("op"))
+      (parsed.contains("reply") ? served.dispatch_replies : served.dispatch_calls).push_back(parsed);
     if (parsed.value("command", "") == "check_update") served.check_update = parsed;
   }
   return served;
@@ -278,8 +279,9 @@ TEST_F(Desktop, TheRealPageReadsItsSnapshotFromTheDispatcher) {
   EXPECT_EQ(value["version"], "1.9.0");
   EXPECT_EQ(value["data"]["games"][0]["name"], "Shellwire Survival");
   ASSERT_TRUE(served.check_update.has_value());
-  EXPECT_EQ((*served.check_update)["reply"],
-            json({{"error", "Updates are not configured for this development build. A signed release feed is required."}}));
+  EXPECT_EQ(
+      (*served.check_update)["reply"],
+      json({{"error", "Updates are not configured for this development build. A signed release feed is required."}}));
 }
 
 TEST_F(Desktop, ASecondStartBringsBackAWindowHiddenToTheTray) {

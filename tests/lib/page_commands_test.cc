@@ -1,3 +1,7 @@
+#include "lib/page_commands.h"
+
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -7,9 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "lib/page_commands.h"
 #include "support/thread_end.h"
 
 namespace tolm::lib {
@@ -66,7 +67,9 @@ struct Commands {
   Result<json> answer(const std::string& name, const json& request) { return call(name, request).get(); }
 };
 
-std::string text_of(const Result<json>& result) { return result.ok() ? result.value().dump() : "error: " + result.error(); }
+std::string text_of(const Result<json>& result) {
+  return result.ok() ? result.value().dump() : "error: " + result.error();
+}
 
 TEST(PageCommands, DispatchHandsOpAndArgsToTheRouter) {
   Commands c;

@@ -1,9 +1,9 @@
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <variant>
-
-#include <gtest/gtest.h>
 
 #include "model/model.h"
 #include "support/library_fixture.h"

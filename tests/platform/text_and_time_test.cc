@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <regex>
 #include <set>
-
-#include <gtest/gtest.h>
 
 #include "platform/platform.h"
 
@@ -93,8 +93,14 @@ TEST(Utf8, ValidityCountsAndCuts) {
 
 TEST(Utf8, LossyDecodingReplacesMaximalInvalidSubparts) {
   // Unicode's recommended practice: one U+FFFD for each maximal subpart of an ill-formed sequence.
-  EXPECT_EQ(decode_utf8_lossy("a\xFF" "b"), "a\uFFFD" "b");
-  EXPECT_EQ(decode_utf8_lossy("\xE2\x82" "x"), "\uFFFD" "x");
+  EXPECT_EQ(decode_utf8_lossy("a\xFF"
+                              "b"),
+            "a\uFFFD"
+            "b");
+  EXPECT_EQ(decode_utf8_lossy("\xE2\x82"
+                              "x"),
+            "\uFFFD"
+            "x");
   EXPECT_EQ(decode_utf8_lossy("\xF0\x9F\x8E"), "\uFFFD");
   EXPECT_EQ(decode_utf8_lossy("\xC0\xAF"), "\uFFFD\uFFFD");
   EXPECT_EQ(decode_utf8_lossy("ok é"), "ok é");

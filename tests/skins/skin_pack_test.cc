@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "network/shared_client.h"
 #include "platform/uuid.h"
 #include "skins/skins.h"
-#include "network/shared_client.h"
 #include "support/fake_clock.h"
 #include "support/fake_sleeper.h"
 #include "support/library_fixture.h"

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <regex>
-
-#include <gtest/gtest.h>
 
 #include "storage/storage.h"
 #include "support/temp_dir.h"
@@ -64,7 +64,9 @@ TEST(WriteFileAtomic, RefusesLinksBeforeCreatingAnything) {
   EXPECT_EQ(read_file(elsewhere / "real.json"), "old");
 }
 
-TEST(WriteFileAtomic, TargetWithoutParent) { EXPECT_EQ(write_file_atomic("state.json", "x").error(), "No parent directory"); }
+TEST(WriteFileAtomic, TargetWithoutParent) {
+  EXPECT_EQ(write_file_atomic("state.json", "x").error(), "No parent directory");
+}
 
 TEST(PrettyJson, OneMemberPerLineSortedKeysNoFinalNewline) {
   nlohmann::json value = {{"zeta", nlohmann::json::array({1, "two", nullptr})},

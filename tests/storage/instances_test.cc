@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <filesystem>
-
-#include <gtest/gtest.h>
 
 #include "storage/storage.h"
 #include "support/temp_dir.h"
@@ -45,9 +45,11 @@ TEST(UniqueSortedPaths, FirstRecordPerPathWinsIgnoringCaseThenSortedBySourceAndN
   const auto found = unique_sorted_paths({one.path(), data / "missing", two.path()}, read_fixture);
   std::vector<std::pair<std::string, std::string>> got;
   for (const auto& i : found) got.emplace_back(i.source, i.name);
-  const std::vector<std::pair<std::string, std::string>> expected = {
-      {"CurseForge", "pack"}, {"MultiMC", "alpha"}, {"MultiMC", "Zed"},
-      {"Prism Launcher", "Alpha"}, {"Prism Launcher", "beta"}};
+  const std::vector<std::pair<std::string, std::string>> expected = {{"CurseForge", "pack"},
+                                                                     {"MultiMC", "alpha"},
+                                                                     {"MultiMC", "Zed"},
+                                                                     {"Prism Launcher", "Alpha"},
+                                                                     {"Prism Launcher", "beta"}};
   EXPECT_EQ(got, expected);
 }
 

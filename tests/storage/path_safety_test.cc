@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "storage/storage.h"
 #include "support/temp_dir.h"
@@ -27,7 +27,10 @@ TEST(SafeRelativePath, Table) {
       {"mods//sodium.jar/", "mods/sodium.jar"},
       {"mods\\\\sodium.jar\\", "mods/sodium.jar"},
       {"console/COM10/.con/conx.txt", "console/COM10/.con/conx.txt"},
-      {"a\x7F" "b/\xC3\xA9t\xC3\xA9", "a\x7F" "b/\xC3\xA9t\xC3\xA9"},
+      {"a\x7F"
+       "b/\xC3\xA9t\xC3\xA9",
+       "a\x7F"
+       "b/\xC3\xA9t\xC3\xA9"},
       {"", kFilePath},
       {"/etc/passwd", kFilePath},
       {"\\server\\share", kFilePath},

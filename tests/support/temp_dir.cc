@@ -1,11 +1,11 @@
 #include "support/temp_dir.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <system_error>
-
-#include <gtest/gtest.h>
 
 #include "platform/uuid.h"
 #include "storage/path_safety.h"

@@ -42,9 +42,8 @@ class GtkDesktop final : public DesktopApp {
   int run_loop() {
     GtkApplication* app = gtk_application_new(config_.app_id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
     app_ = app;
-    g_signal_connect(app, "activate", G_CALLBACK(+[](GtkApplication*, gpointer self) {
-                       static_cast<GtkDesktop*>(self)->on_activate();
-                     }),
+    g_signal_connect(app, "activate",
+                     G_CALLBACK(+[](GtkApplication*, gpointer self) { static_cast<GtkDesktop*>(self)->on_activate(); }),
                      this);
     // The command line is never read: a second start only hands over to the first.
     const int status = g_application_run(G_APPLICATION(app), 0, nullptr);
@@ -78,7 +77,9 @@ class GtkDesktop final : public DesktopApp {
   Status hide_window() override {
     return on_window([](GtkWindow* window) { gtk_widget_hide(GTK_WIDGET(window)); });
   }
-  Status minimize_window() override { return on_window([](GtkWindow* window) { gtk_window_iconify(window); }); }
+  Status minimize_window() override {
+    return on_window([](GtkWindow* window) { gtk_window_iconify(window); });
+  }
   bool window_exists() override {
     return call_on_main<bool>([this] { return window_ != nullptr; });
   }
@@ -178,9 +179,8 @@ class GtkDesktop final : public DesktopApp {
                        return TRUE;  // the close rule decides; it quits the loop itself
                      }),
                      this);
-    g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
-                       static_cast<GtkDesktop*>(self)->window_ = nullptr;
-                     }),
+    g_signal_connect(widget, "destroy",
+                     G_CALLBACK(+[](GtkWidget*, gpointer self) { static_cast<GtkDesktop*>(self)->window_ = nullptr; }),
                      this);
 
     page_ = std::make_unique<PageView>(

@@ -41,7 +41,8 @@ void show_file_dialog(GtkWindow* parent, bool save, const json& options,
                       std::function<void(std::optional<std::string>)> done) {
   const bool folder = !save && options.is_object() && options.value("directory", false) == true;
   const GtkFileChooserAction action =
-      save ? GTK_FILE_CHOOSER_ACTION_SAVE : (folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN);
+      save ? GTK_FILE_CHOOSER_ACTION_SAVE
+           : (folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN);
   const std::string title = text_member(options, "title");
   GtkFileChooserNative* dialog =
       gtk_file_chooser_native_new(title.empty() ? nullptr : title.c_str(), parent, action, nullptr, nullptr);

@@ -1,12 +1,12 @@
 // The native open and save dialogs the page calls through window.__TOLM__.dialog.
 #pragma once
 
+#include <gtk/gtk.h>
+
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <gtk/gtk.h>
-#include <nlohmann/json.hpp>
 
 namespace tolm::platform::desktop {
 

@@ -1,11 +1,11 @@
 // Carrying work to the GLib main loop from any thread.
 #pragma once
 
+#include <glib.h>
+
 #include <functional>
 #include <future>
 #include <memory>
-
-#include <glib.h>
 
 namespace tolm::platform::desktop {
 

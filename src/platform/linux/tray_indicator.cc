@@ -47,7 +47,8 @@ void TrayIndicator::show(const TrayView& view) {
     gtk_menu_item_set_label(GTK_MENU_ITEM(play->second), view.play_text.c_str());
     gtk_widget_set_sensitive(play->second, view.play_enabled);
   }
-  if (const auto stop = items_.find("stop"); stop != items_.end()) gtk_widget_set_sensitive(stop->second, view.stop_enabled);
+  if (const auto stop = items_.find("stop"); stop != items_.end())
+    gtk_widget_set_sensitive(stop->second, view.stop_enabled);
 }
 
 }  // namespace tolm::platform::desktop

@@ -3,12 +3,12 @@
 // first line becomes the indicator's title. Main thread only.
 #pragma once
 
+#include <gtk/gtk.h>
+
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <gtk/gtk.h>
 
 #include "platform/linux/desktop_app.h"
 
