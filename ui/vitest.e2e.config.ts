@@ -5,9 +5,10 @@ export default defineConfig({
     include: ['e2e/**/*.e2e.ts'],
     environment: 'node',
     globalSetup: ['e2e/support/global-setup.ts'],
-    // Generous: the page runs in a real browser, which a busy machine slows down a lot.
-    testTimeout: 60_000,
-    hookTimeout: 30_000,
+    // Generous: the page runs in a real browser, which a busy machine slows down a lot; the
+    // longest cases walk every screen.
+    testTimeout: 180_000,
+    hookTimeout: 60_000,
     // A loaded machine can take seconds to paint a view transition, so polls wait up to ten.
     expect: { poll: { timeout: 10_000 } },
   },
