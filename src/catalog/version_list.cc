@@ -25,7 +25,7 @@ std::vector<std::string> read_game_versions(const json& list) {
 
 Result<std::string> loader_list_url(const LoaderService& service, std::string_view game_version) {
   TOLM_ASSIGN_OR_RETURN(const std::string segment, version_path_segment(game_version));
-  return std::string(service.loaders_url) + segment;
+  return std::string(service.loaders_url) + "/" + segment;
 }
 
 Result<json> read_loader_list(const LoaderService& service, const json& reply) {

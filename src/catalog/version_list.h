@@ -25,14 +25,15 @@ inline constexpr const char* kDefaultListingCutoff = "2011-11-18T00:00:00+00:00"
 struct LoaderService {
   std::string_view games_url;        // its list of supported game versions
   std::string_view games_cache;      // that list's cache file, under the data directory
-  std::string_view loaders_url;      // followed by one game version segment: its loader list
+  std::string_view loaders_url;      // its whole loader list; followed by "/" and one game version
+                                     // segment, the loader list of that game version
   std::string_view invalid_loaders;  // the message for a loader list that is not an array
 };
 
 inline constexpr LoaderService kFabric = {"https://meta.fabricmc.net/v2/versions/game", "cache/fabric-games.json",
-                                          "https://meta.fabricmc.net/v2/versions/loader/", "Invalid Fabric metadata"};
+                                          "https://meta.fabricmc.net/v2/versions/loader", "Invalid Fabric metadata"};
 inline constexpr LoaderService kQuilt = {"https://meta.quiltmc.org/v3/versions/game", "cache/quilt-games.json",
-                                         "https://meta.quiltmc.org/v3/versions/loader/", "Invalid Quilt metadata"};
+                                         "https://meta.quiltmc.org/v3/versions/loader", "Invalid Quilt metadata"};
 
 // The "version" of each element of a game-version list that has a text one, in list order; a
 // value that is not an array gives none.

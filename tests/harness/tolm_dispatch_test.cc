@@ -10,6 +10,8 @@
 #include "model/data_dir.h"
 #include "model/records.h"
 #include "model/state_file.h"
+#include "support/fake_services.h"
+#include "support/game_universe.h"
 #include "support/temp_dir.h"
 
 namespace tolm::harness {
@@ -70,6 +72,58 @@ TEST_F(HarnessTest, AFailedStartExitsWithItsMessage) {
        {std::vector<std::string>{}, {"snapshot"}, {"snapshot", "{not json"}, {"--events"}, {"--frobnicate", "x"}}) {
     EXPECT_EQ(run(arguments).status, 1) << arguments.size();
   }
+}
+
+// The program's catalog requests land on the test's loopback services.
+std::vector<std::string> universe_options(const testing::FakeServices& services) {
+  std::vector<std::string> options;
+  for (const char* host : {testing::kMojangMetaHost, testing::kFabricMetaHost, testing::kQuiltMetaHost}) {
+    options.insert(options.end(),
+                   {"--connect-to", std::string(host) + ":443:127.0.0.1:" + std::to_string(services.port())});
+  }
+  options.insert(options.end(), {"--cafile", services.ca_file().string()});
+  return options;
+}
+
+TEST_F(HarnessTest, VersionsListTheUniverseAndCreateGameTakesAListedOne) {
+  testing::FakeServices services;
+  testing::GameUniverse universe(services);
+  testing::add_standard_universe(universe);
+  std::vector<std::string> arguments = universe_options(services);
+  arguments.insert(arguments.end(), {"versions", "{}", "createGame",
+                                     R"({"name":"Fresh","version":"1.20.1","loader":"fabric:0.14.21","memory":1024})",
+                                     "createGame", R"({"name":"Beta","version":"b1.8.1","memory":1024})"});
+  const ProcessRun result = run(arguments);
+  ASSERT_EQ(result.status, 0) << result.errors;
+  ASSERT_EQ(result.lines.size(), 3u);
+
+  const json versions = json::parse(result.lines[0]);
+  ASSERT_TRUE(versions.contains("ok")) << result.lines[0];
+  const json& reply = versions["ok"];
+  EXPECT_EQ(reply["fabricGames"], json({"1.19.4", "1.20.1", "23w31a"}));
+  EXPECT_EQ(reply["latest"], json({{"release", "1.20.1"}, {"snapshot", "23w31a"}}));
+  EXPECT_EQ(reply["quiltGames"], json({"1.20.1"}));
+  ASSERT_EQ(reply["versions"].size(), 5u);
+  EXPECT_EQ(reply["versions"][0], json({{"fabric", true},
+                                        {"id", "23w31a"},
+                                        {"quilt", false},
+                                        {"releaseTime", "2023-08-01T11:09:08+00:00"},
+                                        {"type", "snapshot"}}));
+  EXPECT_EQ(reply["versions"][4]["id"], "1.0");
+  EXPECT_EQ(result.lines[0].rfind(R"({"ok":{"fabricGames":[)", 0), 0u) << "keys in byte order";
+
+  const json created = json::parse(result.lines[1]);
+  ASSERT_TRUE(created.contains("ok")) << result.lines[1];
+  EXPECT_EQ(created["ok"]["version"], "1.20.1");
+  EXPECT_EQ(created["ok"]["loader"], "fabric:0.14.21");
+  EXPECT_EQ(result.lines[2], R"({"error":"Choose a supported version."})");
+
+  const Result<model::Data> saved = model::load_state(data_dir());
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  ASSERT_EQ(saved->games.size(), 1u);
+  EXPECT_EQ(saved->games[0].name, "Fresh");
+  EXPECT_FALSE(saved->games[0].installed);
+  EXPECT_TRUE(fs::is_regular_file(data_dir() / "cache" / "manifest.json"));
 }
 
 TEST_F(HarnessTest, AcceptsTheNetworkTestOptions) {
