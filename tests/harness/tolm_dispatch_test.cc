@@ -105,7 +105,8 @@ TEST_F(HarnessTest, TheNetworkOptionsReachTheSkinClient) {
   const json expected = {{"name", "Notch"},
                          {"skin", skins::png_data_url(skins::validate_texture_png(png, false).value())},
                          {"variant", "slim"}};
-  EXPECT_EQ(result.lines, std::vector<std::string>{json{{"ok", expected}}.dump()});
+  const std::string line = json{{"ok", expected}}.dump();
+  EXPECT_EQ(result.lines, std::vector<std::string>{line});
   EXPECT_EQ(services.requests().size(), 3u);
 }
 
