@@ -169,12 +169,16 @@ TEST_F(SkinClientTest, AnErrorBodyIsNeverRead) {
 }
 
 TEST_F(SkinClientTest, TheRequestLimitEndsASilentService) {
-  limits.request = std::chrono::milliseconds(1'000);
+  limits.request = std::chrono::milliseconds(2'000);
   Reply silent = Reply::text(200, png);
-  silent.delay = std::chrono::seconds(6);
+  silent.delay = std::chrono::seconds(8);
   Reply stalled_body = Reply::text(200, png);
   stalled_body.pause_at = 10;
-  stalled_body.pause = std::chrono::seconds(6);
+  stalled_body.pause = std::chrono::seconds(8);
+  // Each wait stays under the limit; together they pass it.
+  Reply slow_throughout = stalled_body;
+  slow_throughout.delay = std::chrono::milliseconds(1'400);
+  slow_throughout.pause = std::chrono::milliseconds(1'400);
   const struct {
     const char* label;
     Reply reply;
@@ -183,6 +187,7 @@ TEST_F(SkinClientTest, TheRequestLimitEndsASilentService) {
   } cases[] = {
       {"no head", silent, kTextureDownloadFailed, kCouldNotReachSkinService},
       {"stalled body", stalled_body, kCouldNotReadTexture, kCouldNotReadTexture},
+      {"slow head and slow body", slow_throughout, kCouldNotReadTexture, kCouldNotReadTexture},
   };
   for (const auto& c : cases) {
     services.on(kTextureHost, texture_path(id), {c.reply});
