@@ -162,8 +162,8 @@ class ClientCore {
 // One request and its response, driven by the reading thread through the session's multi handle.
 class Transfer {
  public:
-  Transfer(std::shared_ptr<ClientCore> core, std::unique_ptr<Session> session)
-      : core_(std::move(core)), session_(std::move(session)) {}
+  Transfer(std::shared_ptr<ClientCore> core, std::unique_ptr<Session> session, Clock::time_point end_by)
+      : core_(std::move(core)), session_(std::move(session)), end_by_(end_by) {}
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
   ~Transfer() {
@@ -202,6 +202,7 @@ class Transfer {
 
   std::shared_ptr<ClientCore> core_;
   std::unique_ptr<Session> session_;
+  const Clock::time_point end_by_;  // the whole request's limit
   CURLU* url_handle_ = nullptr;
   Slist request_headers_;
   Slist connect_to_;
@@ -372,7 +373,7 @@ Status Transfer::wait_for_head() {
           connected = true;
           deadline = Clock::now() + options.request_timeout;
         }
-        return deadline;
+        return std::min(deadline, end_by_);
       });
   if (!waited.ok()) return waited;
   if (!head_complete_) return fail(curl_easy_strerror(result_ != CURLE_OK ? result_ : CURLE_GOT_NOTHING));
@@ -386,7 +387,7 @@ Result<size_t> Transfer::read(char* buffer, size_t capacity) {
       paused_ = false;
       curl_easy_pause(session_->easy, CURLPAUSE_CONT);
     }
-    const Clock::time_point deadline = Clock::now() + core_->options.request_timeout;
+    const Clock::time_point deadline = std::min(Clock::now() + core_->options.request_timeout, end_by_);
     const Status waited = drive([this] { return buffered() > 0; }, [deadline] { return deadline; });
     if (!waited.ok()) {
       read_failure_ = waited.error();
@@ -438,13 +439,15 @@ Result<HttpsClient> HttpsClient::build(ClientOptions options) {
 
 Result<Response> HttpsClient::send(const Url& url, const Request& request) const {
   if (!std::all_of(request.headers.begin(), request.headers.end(), safe_header)) return fail(kInvalidHeader);
+  const Clock::time_point end_by =
+      core_->options.total_timeout ? Clock::now() + *core_->options.total_timeout : Clock::time_point::max();
   std::vector<std::string> visited{url.text()};
   Url current = url;
   Request next = request;
   for (;;) {
     std::unique_ptr<Session> session = core_->acquire();
     if (session == nullptr) return fail(kCouldNotInitialize);
-    auto transfer = std::make_unique<Transfer>(core_, std::move(session));
+    auto transfer = std::make_unique<Transfer>(core_, std::move(session), end_by);
     TOLM_TRY(transfer->begin(current, next));
     TOLM_TRY(transfer->wait_for_head());
     const uint16_t status = transfer->status();

@@ -35,8 +35,10 @@ struct ClientOptions {
   // Name lookup, TCP and TLS.
   std::chrono::milliseconds connect_timeout{15'000};
   // The wait for a response's status and headers, and separately each single read of a body.
-  // There is no limit on a whole transfer.
   std::chrono::milliseconds request_timeout{180'000};
+  // The whole request, from the start of send to the body's last byte, redirects included; a
+  // wait or read that would pass it fails as a time-out. None: no limit on a whole transfer.
+  std::optional<std::chrono::milliseconds> total_timeout;
   // Empty: a redirect is answered to the caller as it is.
   RedirectPolicy redirect_policy;
 };

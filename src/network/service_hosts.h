@@ -1,5 +1,6 @@
-// The hosts the shared client may reach, and the service names its messages use. This is the
-// one list of them in the program.
+// The hosts the shared client may reach, the service names its messages use, and the hosts of
+// the skin services, which have a client of their own. This is the one list of them in the
+// program.
 #pragma once
 
 #include <array>
@@ -56,6 +57,16 @@ inline constexpr std::string_view kModrinthSiteHost = "modrinth.com";
 inline constexpr std::string_view kCurseforgeApiHost = "api.curseforge.com";
 inline constexpr std::array<std::string_view, 2> kCurseforgeCdnHosts = {"edge.forgecdn.net", "mediafilez.forgecdn.net"};
 inline constexpr std::string_view kCurseforgeConsoleHost = "console.curseforge.com";
+
+// The hosts of the skin and profile services, reached only by the skin client, which checks
+// every address itself: the official texture host, the player-name lookup, the session profile
+// service and the Minecraft services API. The allow-list never reads them.
+inline constexpr std::string_view kTextureHost = "textures.minecraft.net";
+inline constexpr std::string_view kMojangApiHost = "api.mojang.com";
+inline constexpr std::string_view kSessionHost = "sessionserver.mojang.com";
+inline constexpr std::string_view kMinecraftServicesHost = "api.minecraftservices.com";
+inline constexpr std::array<std::string_view, 4> kSkinServiceHosts = {kTextureHost, kMojangApiHost, kSessionHost,
+                                                                      kMinecraftServicesHost};
 
 struct ServiceDomain {
   std::string_view domain;

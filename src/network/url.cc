@@ -87,6 +87,25 @@ std::optional<std::string> get_part(CURLU* handle, CURLUPart part) {
   return copy;
 }
 
+std::optional<std::string_view> default_port(std::string_view scheme) {
+  if (scheme == "https") return "443";
+  if (scheme == "http") return "80";
+  return std::nullopt;
+}
+
+// Where the query and the fragment of the text after an authority begin, if they are there: the
+// first "#" starts the fragment and a "?" before it the query. libcurl forgets a lone "#".
+struct RestMarks {
+  bool query = false;
+  bool fragment = false;
+};
+
+RestMarks rest_marks(std::string_view rest) {
+  const size_t hash = rest.find('#');
+  const size_t question = rest.find('?');
+  return RestMarks{question != std::string_view::npos && question < hash, hash != std::string_view::npos};
+}
+
 }  // namespace
 
 Result<Url> Url::parse(std::string_view text) {
@@ -96,6 +115,7 @@ Result<Url> Url::parse(std::string_view text) {
   const std::string_view after = text.substr(*colon + 1);
   if (!after.starts_with("//")) return fail(kInvalidUrl);
   TOLM_ASSIGN_OR_RETURN(const std::string network_part, checked_network_part(after));
+  const RestMarks marks = rest_marks(std::string_view(network_part).substr(2));
   const std::string normalised = std::string(text.substr(0, *colon + 1)) + network_part;
 
   UrlHandle handle(curl_url());
@@ -111,17 +131,37 @@ Result<Url> Url::parse(std::string_view text) {
   url.host_ = ascii_lower(*host);
   if (curl_url_set(handle.get(), CURLUPART_HOST, url.host_.c_str(), 0) != CURLUE_OK) return fail(kInvalidUrl);
   url.port_ = get_part(handle.get(), CURLUPART_PORT);
-  if (url.port_ && url.scheme_ == "https" && *url.port_ == "443") {
-    curl_url_set(handle.get(), CURLUPART_PORT, nullptr, 0);
-    url.port_.reset();
-  }
   const std::optional<std::string> user = get_part(handle.get(), CURLUPART_USER);
   const std::optional<std::string> password = get_part(handle.get(), CURLUPART_PASSWORD);
   url.has_credentials_ = (user && !user->empty()) || (password && !password->empty());
-  const std::optional<std::string> whole = get_part(handle.get(), CURLUPART_URL);
+  url.path_ = get_part(handle.get(), CURLUPART_PATH).value_or("/");
+  if (marks.query) url.query_ = get_part(handle.get(), CURLUPART_QUERY).value_or("");
+  if (marks.fragment) url.fragment_ = get_part(handle.get(), CURLUPART_FRAGMENT).value_or("");
+  TOLM_TRY(url.adopt(handle.release()));
+  return url;
+}
+
+Status Url::adopt(Curl_URL* handle) {
+  handle_ = std::shared_ptr<CURLU>(handle, UrlDeleter());
+  if (port_ && port_ == default_port(scheme_)) {
+    curl_url_set(handle, CURLUPART_PORT, nullptr, 0);
+    port_.reset();
+  }
+  const std::optional<std::string> whole = get_part(handle, CURLUPART_URL);
   if (!whole) return fail(kInvalidUrl);
-  url.text_ = *whole;
-  url.handle_ = std::shared_ptr<CURLU>(handle.release(), UrlDeleter());
+  text_ = *whole;
+  return ok_status();
+}
+
+Result<Url> Url::with_scheme(std::string_view scheme) const {
+  UrlHandle handle(copy_handle());
+  const std::string lowered = ascii_lower(scheme);
+  if (!handle || curl_url_set(handle.get(), CURLUPART_SCHEME, lowered.c_str(), 0) != CURLUE_OK) {
+    return fail(kInvalidUrl);
+  }
+  Url url = *this;
+  url.scheme_ = lowered;
+  TOLM_TRY(url.adopt(handle.release()));
   return url;
 }
 

@@ -21,7 +21,8 @@ class Url {
   // end; a scheme not followed by exactly two slashes; an empty authority, or one holding white
   // space, "%" or a non-ASCII byte; anything libcurl's parser refuses. Spaces and non-ASCII bytes
   // of the path, query and fragment are percent-encoded, as a WHATWG parser would. The scheme and
-  // host are lower-cased (ASCII) and an explicit port 443 of https is dropped.
+  // host are lower-cased (ASCII), dot segments of the path are resolved, and an explicit port
+  // that is the scheme's default (443 of https, 80 of http) is dropped.
   static Result<Url> parse(std::string_view text);
 
   // The target of `reference` (a Location header: absolute, "//authority...", or relative) seen
@@ -36,18 +37,33 @@ class Url {
   const std::optional<std::string>& port() const { return port_; }
   // A non-empty user name or password.
   bool has_credentials() const { return has_credentials_; }
+  // The path, "/" at least, percent-escapes kept.
+  const std::string& path() const { return path_; }
+  // The text after "?" and after "#": empty for a lone "?" or "#", nothing when there is none.
+  const std::optional<std::string>& query() const { return query_; }
+  const std::optional<std::string>& fragment() const { return fragment_; }
+
+  // This URL with another scheme, its default port dropped as parse drops it (so
+  // "http://host:443/" becomes "https://host/"). Fails with "Invalid URL." when the parser
+  // refuses the scheme.
+  Result<Url> with_scheme(std::string_view scheme) const;
 
   // A fresh copy of the parsed form for one libcurl transfer (CURLOPT_CURLU); the caller owns it.
   Curl_URL* copy_handle() const;
 
  private:
   Url() = default;
+  // Takes `handle` as the parsed form, drops a default port from it and reads the text back.
+  Status adopt(Curl_URL* handle);
   std::shared_ptr<Curl_URL> handle_;  // never changed after parse
   std::string text_;
   std::string scheme_;
   std::string host_;
   std::optional<std::string> port_;
   bool has_credentials_ = false;
+  std::string path_;
+  std::optional<std::string> query_;
+  std::optional<std::string> fragment_;
 };
 
 // The form encoding of a query or mail value: each byte that `keep` accepts as it is, a space as

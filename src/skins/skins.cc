@@ -8,8 +8,6 @@
 
 namespace tolm::skins {
 
-Result<nlohmann::json> account_skin(const Skins&, model::Core&, std::string_view) { return not_built(); }
-
 Result<std::optional<nlohmann::json>> read_skin_look(const Skins&, model::Core& core) {
   return read_skin_look_file(core.data_dir);
 }
@@ -46,7 +44,6 @@ Status sync_skin_packs(const Skins& skins, model::Core& core) {
 
 Result<nlohmann::json> upload_skin(const Skins&, model::Core&, const nlohmann::json&) { return not_built(); }
 Result<nlohmann::json> apply_cape(const Skins&, model::Core&, std::string_view) { return not_built(); }
-Result<nlohmann::json> lookup_player_skin(const Skins&, std::string_view) { return not_built(); }
 Result<nlohmann::json> load_wardrobe(const Skins&, model::Core&) { return not_built(); }
 
 }  // namespace tolm::skins

@@ -13,9 +13,12 @@
 #include "network/shared_client.h"
 #include "platform/clock.h"
 #include "platform/result.h"
+#include "skins/avatar_cache.h"
 #include "skins/builtin_cape.h"
 #include "skins/pack_format.h"
 #include "skins/pack_options.h"
+#include "skins/player_skin.h"
+#include "skins/skin_client.h"
 #include "skins/skin_look.h"
 #include "skins/skin_pack.h"
 #include "skins/texture_png.h"
@@ -23,15 +26,29 @@
 
 namespace tolm::skins {
 
-// What skins and capes work with: the shared HTTPS client of the skin services and the clock of
-// their caches. Built once by the program; everything referred to outlives it.
+// What skins and capes work with: the shared HTTPS client, the clock of their caches and the
+// limits of the skin client that each skin request builds anew. Built once by the program;
+// everything referred to outlives it.
 struct Skins {
   network::SharedClient& http;
   const platform::Clock& clock;
+  SkinClientLimits skin_client{};
 };
 
-// The account's skin image for the page.
+// accountSkin: the picture of the account with `account_id`: for a Microsoft account the `skin`
+// of its avatar cache file, as it is there (null when the file is missing, unreadable or not
+// JSON, or has no `skin`); for any other the saved look's `skin` when that is text, else null.
+// Fails with kAccountNotFound, or kInvalidProfileId for a Microsoft account whose `uuid` is not
+// a UUID. The state lock is held only to copy the account.
 Result<nlohmann::json> account_skin(const Skins& skins, model::Core& core, std::string_view account_id);
+
+// Refreshes the avatar cache file of `profile` (a Minecraft profile answer) from its first
+// ACTIVE entry of `skins`: {skin (download_texture's data URL), url, variant ("slim" for the
+// variant "SLIM", else "classic")}, pretty and atomic, downloaded only when the file's `url`
+// differs. Without an active skin the file is deleted, any failure ignored. Fails with
+// kProfileIdMissing, kInvalidProfileId, kSkinHasNoTexture, download_texture's or the writer's
+// message; callers go on whatever it answers. Blocks on one request; any thread.
+Status cache_profile_skin(const Skins& skins, model::Core& core, const nlohmann::json& profile);
 
 // The saved look of the data directory (read_skin_look_file), or none.
 Result<std::optional<nlohmann::json>> read_skin_look(const Skins& skins, model::Core& core);
@@ -62,8 +79,12 @@ Result<nlohmann::json> apply_cape(const Skins& skins, model::Core& core, std::st
 // among others.
 Result<nlohmann::json> import_skin_file(const Skins& skins, std::string_view path);
 
-// A player's skin by name or official texture link. Fails with "Enter a 3–16 character Minecraft
-// player name or an official texture URL." among others.
+// skinOnline: {name, skin, variant} of the input, trimmed of white space. A text starting
+// "https://" is a texture address (download_texture as a skin; name kOnlineTextureName,
+// classic); anything else must be a player name (is_player_name), looked up at the name service
+// and then the session profile service, whose textures property names the skin. Fails with
+// kEnterPlayerOrTexture (nothing sent), kPlayerNotFound, kInvalidProfileIdentifier,
+// kNoSkinTexture, kInvalidTextureMetadata, kNoSkinFound or the skin client's messages.
 Result<nlohmann::json> lookup_player_skin(const Skins& skins, std::string_view input);
 
 // The wardrobe of the selected Microsoft account.

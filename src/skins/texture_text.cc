@@ -16,20 +16,25 @@ std::string png_data_url(std::string_view png) {
   return std::string(kPngDataUrlPrefix) + encoded;
 }
 
-Result<std::string> decode_png_data_url(std::string_view text) {
-  if (text.size() > kMaxDataUrlBytes) return fail(kDataUrlTooLarge);
-  if (!text.starts_with(kPngDataUrlPrefix)) return fail(kNotPngDataUrl);
-  const std::string_view base64 = text.substr(kPngDataUrlPrefix.size());
+std::optional<std::string> decode_base64(std::string_view base64) {
   std::string bytes(base64.size() / 4 * 3 + 3, '\0');
   std::size_t length = 0;
   // Without an end pointer the decoder fails unless the whole text is Base64; without an
   // ignore list no white space is allowed. It also refuses missing padding and stray bits.
   if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), base64.data(), base64.size(),
                         nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
-    return fail(kInvalidPngEncoding);
+    return std::nullopt;
   }
   bytes.resize(length);
   return bytes;
+}
+
+Result<std::string> decode_png_data_url(std::string_view text) {
+  if (text.size() > kMaxDataUrlBytes) return fail(kDataUrlTooLarge);
+  if (!text.starts_with(kPngDataUrlPrefix)) return fail(kNotPngDataUrl);
+  std::optional<std::string> bytes = decode_base64(text.substr(kPngDataUrlPrefix.size()));
+  if (!bytes) return fail(kInvalidPngEncoding);
+  return std::move(*bytes);
 }
 
 Result<std::string> read_skin_variant(const nlohmann::json& args) {

@@ -10,8 +10,11 @@
 #include "model/data_dir.h"
 #include "model/records.h"
 #include "model/state_file.h"
+#include "skins/skins.h"
 #include "support/fake_services.h"
 #include "support/game_universe.h"
+#include "support/png_writer.h"
+#include "support/skin_hosts.h"
 #include "support/temp_dir.h"
 
 namespace tolm::harness {
@@ -132,6 +135,32 @@ TEST_F(HarnessTest, AcceptsTheNetworkTestOptions) {
            "piston-meta.mojang.com:443:127.0.0.1:8443", "--cafile", "/dev/null", "snapshot", "{}"});
   EXPECT_EQ(result.status, 0) << result.errors;
   EXPECT_EQ(result.lines.size(), 1u);
+}
+
+TEST_F(HarnessTest, TheNetworkOptionsReachTheSkinClient) {
+  testing::FakeServices services;
+  const std::string id = "069a79f444e94726a5befca90e38aaf5";
+  const std::string texture = testing::texture_id();
+  const std::string png = testing::png_file({});
+  testing::serve_name_lookup(services, "Notch", {{"id", id}, {"name", "Notch"}});
+  testing::serve_session_profile(
+      services, id, testing::session_profile(id, "Notch", testing::skin_textures(testing::texture_url(texture), true)));
+  testing::serve_texture(services, texture, png);
+
+  std::vector<std::string> arguments;
+  for (const char* host : {testing::kNameHost, testing::kSessionHost, testing::kTextureHost}) {
+    arguments.insert(arguments.end(),
+                     {"--connect-to", std::string(host) + ":443:127.0.0.1:" + std::to_string(services.port())});
+  }
+  arguments.insert(arguments.end(), {"--cafile", services.ca_file().string(), "skinOnline", R"({"input":"Notch"})"});
+  const ProcessRun result = run(arguments);
+  ASSERT_EQ(result.status, 0) << result.errors;
+  const json expected = {{"name", "Notch"},
+                         {"skin", skins::png_data_url(skins::validate_texture_png(png, false).value())},
+                         {"variant", "slim"}};
+  const std::string line = json{{"ok", expected}}.dump();
+  EXPECT_EQ(result.lines, std::vector<std::string>{line});
+  EXPECT_EQ(services.requests().size(), 3u);
 }
 
 }  // namespace
