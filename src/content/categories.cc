@@ -13,11 +13,6 @@ namespace tolm::content {
 namespace {
 using nlohmann::json;
 
-std::optional<std::string> text(const json& value) {
-  if (!value.is_string()) return std::nullopt;
-  return value.get<std::string>();
-}
-
 Result<std::vector<CategoryEntry>> fetch_categories(const Content& content, std::string_view provider,
                                                     std::string_view kind) {
   if (provider == kCurseforge) {
@@ -96,9 +91,9 @@ std::vector<CategoryEntry> read_modrinth_categories(const json& reply, std::stri
   std::vector<CategoryEntry> entries;
   if (!reply.is_array()) return entries;
   for (const json& tag : reply) {
-    const std::optional<std::string> name = text(member(tag, "name"));
+    const std::optional<std::string> name = text_member(tag, "name");
     if (member(tag, "project_type") != json(std::string(kind)) || !name || !is_category_name(*name)) continue;
-    entries.push_back({text(member(tag, "header")).value_or("categories"), *name, category_label(*name)});
+    entries.push_back({text_member(tag, "header").value_or("categories"), *name, category_label(*name)});
   }
   return entries;
 }
@@ -107,7 +102,7 @@ std::vector<CategoryEntry> read_curseforge_categories(const json& reply) {
   std::vector<CategoryEntry> entries;
   for (const json& category : array_member(reply, "data")) {
     const json id = decimal_id(member(category, "id"));
-    const std::optional<std::string> name = text(member(category, "name"));
+    const std::optional<std::string> name = text_member(category, "name");
     if (id.is_string() && name) entries.push_back({"categories", id.get<std::string>(), *name});
   }
   return entries;

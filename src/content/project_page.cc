@@ -77,8 +77,7 @@ json curseforge_project_page(const json& mod, std::string_view id, const json& k
 }
 
 Result<json> project_details(const Content& content, const json& args) {
-  const json id_arg = member(args, "id");
-  TOLM_ASSIGN_OR_RETURN(const std::string id, check_project_id(id_arg.is_string() ? id_arg.get<std::string>() : ""));
+  TOLM_ASSIGN_OR_RETURN(const std::string id, check_project_id(text_member(args, "id").value_or("")));
   TOLM_ASSIGN_OR_RETURN(const std::string provider, read_provider(args));
   if (provider == kCurseforge) {
     TOLM_ASSIGN_OR_RETURN(const json reply, curseforge_request(content, "/mods/" + id));

@@ -14,6 +14,12 @@ nlohmann::json member(const nlohmann::json& value, std::string_view key) {
   return found == value.end() ? nlohmann::json(nullptr) : *found;
 }
 
+std::optional<std::string> text_member(const nlohmann::json& value, std::string_view key) {
+  const nlohmann::json found = member(value, key);
+  if (!found.is_string()) return std::nullopt;
+  return found.get<std::string>();
+}
+
 nlohmann::json member(const nlohmann::json& value, std::string_view outer, std::string_view inner) {
   return member(member(value, outer), inner);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,9 @@ namespace tolm::content {
 
 // value[key] when `value` is an object that has the key; else null.
 nlohmann::json member(const nlohmann::json& value, std::string_view key);
+
+// The text of value[key], or nothing when it is missing or of another type.
+std::optional<std::string> text_member(const nlohmann::json& value, std::string_view key);
 
 // value[outer][inner], each step as member does.
 nlohmann::json member(const nlohmann::json& value, std::string_view outer, std::string_view inner);

@@ -19,12 +19,6 @@ using nlohmann::json;
 constexpr std::array<std::string_view, 4> kSorts = {"downloads", "follows", "updated", "newest"};
 constexpr std::array<std::string_view, 4> kLoaders = {"fabric", "quilt", "forge", "neoforge"};
 
-std::optional<std::string> text_arg(const json& args, std::string_view key) {
-  const json value = member(args, key);
-  if (!value.is_string()) return std::nullopt;
-  return value.get<std::string>();
-}
-
 bool only(std::string_view text, bool (*allowed)(char)) { return std::all_of(text.begin(), text.end(), allowed); }
 
 bool is_category_char(char c) {
@@ -59,7 +53,7 @@ std::vector<std::string> read_categories(const json& value) {
 // The game that narrows the search: only with a non-empty gameId, a kind other than modpack and
 // compatible not false. find_game's failures end the search.
 Result<std::optional<model::Game>> read_game(model::Core& core, const json& args, std::string_view kind) {
-  const std::optional<std::string> id = text_arg(args, "gameId");
+  const std::optional<std::string> id = text_member(args, "gameId");
   if (!id || id->empty() || kind == "modpack" || member(args, "compatible") == json(false)) {
     return std::optional<model::Game>();
   }
@@ -72,16 +66,17 @@ Result<std::optional<model::Game>> read_game(model::Core& core, const json& args
 Result<SearchRequest> read_search_request(model::Core& core, const json& args) {
   SearchRequest request;
   TOLM_ASSIGN_OR_RETURN(request.kind, read_kind(args));
-  request.query = std::string(first_scalars(trim_white_space(text_arg(args, "query").value_or("")), kSearchQueryCap));
+  request.query =
+      std::string(first_scalars(trim_white_space(text_member(args, "query").value_or("")), kSearchQueryCap));
   request.offset = read_offset(member(args, "offset"));
-  request.sort = text_arg(args, "sort").value_or("relevance");
+  request.sort = text_member(args, "sort").value_or("relevance");
   TOLM_ASSIGN_OR_RETURN(request.game, read_game(core, args, request.kind));
   request.categories = read_categories(member(args, "categories"));
-  const std::optional<std::string> version = text_arg(args, "version");
+  const std::optional<std::string> version = text_member(args, "version");
   if (version && !version->empty() && version->size() <= 24 && only(*version, is_version_char)) {
     request.version = version;
   }
-  const std::optional<std::string> loader = text_arg(args, "loader");
+  const std::optional<std::string> loader = text_member(args, "loader");
   if (loader && std::find(kLoaders.begin(), kLoaders.end(), *loader) != kLoaders.end()) request.loader = loader;
   return request;
 }
