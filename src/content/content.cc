@@ -5,9 +5,6 @@
 
 namespace tolm::content {
 
-Result<nlohmann::json> content_categories(const Content&, const nlohmann::json&) { return not_built(); }
-Result<nlohmann::json> search_content(const Content&, model::Core&, const nlohmann::json&) { return not_built(); }
-Result<nlohmann::json> project_details(const Content&, const nlohmann::json&) { return not_built(); }
 Result<nlohmann::json> content_versions(const Content&, model::Core&, const nlohmann::json&) { return not_built(); }
 Result<nlohmann::json> content_install_plan(const Content&, model::Core&, const nlohmann::json&) { return not_built(); }
 Result<nlohmann::json> install_content(const Content&, model::Core&, const nlohmann::json&) { return not_built(); }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 
+#include "content/provider_json.h"
 #include "network/service_hosts.h"
 #include "network/url.h"
 
@@ -18,14 +18,6 @@ constexpr bool is_base_on(std::string_view base, std::string_view host) {
 }
 static_assert(is_base_on(MODRINTH_API_BASE, network::kModrinthApiHost));
 static_assert(is_base_on(CURSEFORGE_API_BASE, network::kCurseforgeApiHost));
-
-// The text value of args[key], or nothing when it is absent or of another type.
-std::optional<std::string_view> text_member(const nlohmann::json& args, std::string_view key) {
-  if (!args.is_object()) return std::nullopt;
-  const auto found = args.find(key);
-  if (found == args.end() || !found->is_string()) return std::nullopt;
-  return std::string_view(found->get_ref<const std::string&>());
-}
 
 bool array_holds_text(const nlohmann::json& value, std::string_view key, std::string_view text) {
   if (!value.is_object()) return false;
@@ -50,13 +42,13 @@ bool is_https_on(std::string_view address, const std::array<std::string_view, N>
 }  // namespace
 
 Result<std::string> read_provider(const nlohmann::json& args) {
-  const std::string_view provider = text_member(args, "provider").value_or(kModrinth);
+  const std::string provider = text_member(args, "provider").value_or(std::string(kModrinth));
   if (provider != kModrinth && provider != kCurseforge) return fail(kUnknownContentSource);
   return std::string(provider);
 }
 
 Result<std::string> read_kind(const nlohmann::json& args) {
-  const std::string_view kind = text_member(args, "kind").value_or("mod");
+  const std::string kind = text_member(args, "kind").value_or("mod");
   if (std::find(kKinds.begin(), kKinds.end(), kind) == kKinds.end()) return fail(kUnknownContentType);
   return std::string(kind);
 }

@@ -1,5 +1,6 @@
-// The content ops that answer inside the dispatch call: the installed-content listing and the
-// CurseForge key, whose text must stay out of every reply, event and file.
+// The content ops that answer inside the dispatch call: the installed-content listing, the
+// CurseForge key, whose text must stay out of every reply, event and file, and the search,
+// category and project ops on the fake providers.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "accounts/saved_sign_in.h"
 #include "commands/dispatch_fixture.h"
 #include "support/fake_credential_store.h"
+#include "support/fake_providers.h"
 #include "support/fake_services.h"
 
 namespace tolm::commands {
@@ -69,6 +71,31 @@ TEST_F(ContentOpsTest, TheCurseforgeKeyStaysInTheKeyring) {
   fakes->build_config = [] { return json{{"curseforgeApiKey", "build-key"}}; };
   EXPECT_EQ(reply_text("setCurseforgeKey", {{"key", ""}}), R"({"curseforge":true})");
   EXPECT_EQ(reply_text("discoverProviders"), R"({"curseforge":true,"modrinth":true})");
+}
+
+TEST_F(ContentOpsTest, DiscoveryOpsAnswerFromTheProviders) {
+  testing::FakeServices services;
+  testing::FakeProviders providers(services);
+  providers.add(testing::modrinth_project("AANobbMI", "sodium", "Sodium"));
+  providers.add(testing::curseforge_mod(394468, "sodium-extra", "Sodium Extra"));
+  providers.add_modrinth_category(testing::modrinth_category("world-gen", "mod"));
+
+  const Result<json> found = dispatch("discoverSearch", {{"query", "sod"}, {"gameId", ""}, {"version", ""}});
+  ASSERT_TRUE(found.ok()) << found.error();
+  EXPECT_EQ(found->at("hits").at(0).at("id"), "AANobbMI");
+  EXPECT_EQ(reply_text("discoverCategories", {{"provider", "modrinth"}, {"kind", "mod"}}),
+            R"([{"group":"categories","id":"world-gen","label":"World Gen"}])");
+  EXPECT_EQ(reply_text("discoverCategories"), R"([{"group":"categories","id":"world-gen","label":"World Gen"}])");
+  EXPECT_EQ(providers.requests("api.modrinth.com", "/v2/tag/category").size(), 1u) << "one cache for the program";
+  EXPECT_EQ(dispatch("discoverProject", {{"id", "sodium"}})->at("url"), "https://modrinth.com/mod/sodium");
+
+  const std::string not_connected = "CurseForge isn't connected. Add an API key in Settings › Integrations.";
+  EXPECT_EQ(reply_text("discoverSearch", {{"provider", "curseforge"}}), not_connected);
+  EXPECT_EQ(reply_text("discoverProject", {{"provider", "curseforge"}, {"id", "394468"}}), not_connected);
+  store->put(accounts::curseforge_key_entry(), testing::kTestCurseforgeKey);
+  EXPECT_EQ(dispatch("discoverProject", {{"provider", "curseforge"}, {"id", "394468"}, {"kind", "mod"}})->at("title"),
+            "Sodium Extra");
+  EXPECT_EQ(reply_text("discoverSearch", {{"kind", "world"}}), "Unknown content type.");
 }
 
 }  // namespace

@@ -1,0 +1,124 @@
+#include "content/categories.h"
+
+#include <algorithm>
+
+#include "content/content.h"
+#include "content/curseforge_key.h"
+#include "content/provider.h"
+#include "content/provider_json.h"
+#include "content/search.h"
+#include "network/fetch.h"
+
+namespace tolm::content {
+namespace {
+using nlohmann::json;
+
+Result<std::vector<CategoryEntry>> fetch_categories(const Content& content, std::string_view provider,
+                                                    std::string_view kind) {
+  if (provider == kCurseforge) {
+    const std::string path = "/categories?gameId=" + std::to_string(CURSEFORGE_GAME_ID) +
+                             "&classId=" + std::to_string(curseforge_class_id(kind));
+    TOLM_ASSIGN_OR_RETURN(const json reply, curseforge_request(content, path));
+    std::vector<CategoryEntry> entries = read_curseforge_categories(reply);
+    sort_by_label(entries);
+    return entries;
+  }
+  const std::string url = std::string(MODRINTH_API_BASE) + "/tag/category";
+  TOLM_ASSIGN_OR_RETURN(const json reply, network::fetch_json(content.http, url, std::nullopt, {}));
+  std::vector<CategoryEntry> entries = read_modrinth_categories(reply, kind);
+  std::stable_sort(entries.begin(), entries.end(), compare_categories);
+  return entries;
+}
+
+}  // namespace
+
+void to_json(json& out, const CategoryEntry& entry) {
+  out = {{"group", entry.group}, {"id", entry.id}, {"label", entry.label}};
+}
+
+std::optional<std::vector<CategoryEntry>> CategoryCache::fresh(std::string_view key,
+                                                               std::chrono::steady_clock::time_point now) const {
+  std::lock_guard lock(mutex_);
+  for (const Record& record : records_) {
+    if (record.key != key) continue;
+    if (std::chrono::duration_cast<std::chrono::seconds>(now - record.fetched) > kFreshFor) return std::nullopt;
+    return record.list;
+  }
+  return std::nullopt;
+}
+
+void CategoryCache::replace(const std::string& key, std::vector<CategoryEntry> list,
+                            std::chrono::steady_clock::time_point fetched) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(records_, [&](const Record& record) { return record.key == key; });
+  records_.push_back({key, std::move(list), fetched});
+}
+
+size_t CategoryCache::size() const {
+  std::lock_guard lock(mutex_);
+  return records_.size();
+}
+
+std::string category_label(std::string_view name) {
+  std::string label;
+  size_t at = 0;
+  while (at < name.size()) {
+    const size_t end = std::min(name.find_first_of("-_", at), name.size());
+    if (end > at) {
+      if (!label.empty()) label += ' ';
+      const char first = name[at];
+      label += first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
+      label.append(name.substr(at + 1, end - at - 1));
+    }
+    at = end + 1;
+  }
+  return label;
+}
+
+bool compare_categories(const CategoryEntry& a, const CategoryEntry& b) {
+  const bool a_first = a.group == "categories";
+  const bool b_first = b.group == "categories";
+  if (a_first != b_first) return a_first;
+  return a.label < b.label;
+}
+
+void sort_by_label(std::vector<CategoryEntry>& entries) {
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const CategoryEntry& a, const CategoryEntry& b) { return a.label < b.label; });
+}
+
+std::vector<CategoryEntry> read_modrinth_categories(const json& reply, std::string_view kind) {
+  std::vector<CategoryEntry> entries;
+  if (!reply.is_array()) return entries;
+  for (const json& tag : reply) {
+    const std::optional<std::string> name = text_member(tag, "name");
+    if (member(tag, "project_type") != json(std::string(kind)) || !name || !is_category_name(*name)) continue;
+    entries.push_back({text_member(tag, "header").value_or("categories"), *name, category_label(*name)});
+  }
+  return entries;
+}
+
+std::vector<CategoryEntry> read_curseforge_categories(const json& reply) {
+  std::vector<CategoryEntry> entries;
+  for (const json& category : array_member(reply, "data")) {
+    const json id = decimal_id(member(category, "id"));
+    const std::optional<std::string> name = text_member(category, "name");
+    if (id.is_string() && name) entries.push_back({"categories", id.get<std::string>(), *name});
+  }
+  return entries;
+}
+
+Result<json> content_categories(const Content& content, const json& args) {
+  TOLM_ASSIGN_OR_RETURN(const std::string kind, read_kind(args));
+  TOLM_ASSIGN_OR_RETURN(const std::string provider, read_provider(args));
+  const std::string key = provider + ":" + kind;
+  if (std::optional<std::vector<CategoryEntry>> cached = content.categories.fresh(key, content.clock.monotonic())) {
+    return json(*cached);
+  }
+  TOLM_ASSIGN_OR_RETURN(std::vector<CategoryEntry> entries, fetch_categories(content, provider, kind));
+  json reply = entries;
+  content.categories.replace(key, std::move(entries), content.clock.monotonic());
+  return reply;
+}
+
+}  // namespace tolm::content
