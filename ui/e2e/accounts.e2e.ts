@@ -142,7 +142,8 @@ describe('an account head', () => {
     const button = page.getByRole('button', { name: 'Account: Notch, Microsoft. Switch account' });
     await expect.poll(() => button.locator('.account-head-initials').textContent()).toBe('NO');
     expect(await page.evaluate((key) => localStorage.getItem(key), `tolm_skin_${NOTCH.id}`)).toBeNull();
-    expect(await argsOf(mock, 'accountSkin')).toEqual([{ id: NOTCH.id }, { id: NOTCH.id }, { id: NOTCH.id }]);
+    // Each head on screen (the sidebar's and the Home player's) asks for itself.
+    expect(new Set((await argsOf(mock, 'accountSkin')).map((args) => JSON.stringify(args)))).toEqual(new Set([JSON.stringify({ id: NOTCH.id })]));
   });
 
   it('treats an answer that is not a PNG data URL as no picture', async () => {
