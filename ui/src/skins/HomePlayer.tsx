@@ -58,6 +58,8 @@ export default function HomePlayer() {
     created.camera.position.set(-20, 3, 62);
     created.controls.enableZoom = false;
     created.controls.enablePan = false;
+    // Turns the camera towards the player from where it was placed.
+    created.controls.update();
     created.playerObject.rotation.y = 0.32;
     const draw = () => {
       if (created.renderPaused) created.render();

@@ -62,6 +62,8 @@ export function StudioViewer({ skin, variant, cape, settings }: { skin: string; 
     created.controls.minDistance = 30;
     created.controls.maxDistance = 100;
     created.controls.dampingFactor = 0.09;
+    // Turns the camera towards the player from where it was placed.
+    created.controls.update();
     created.autoRotateSpeed = 0.6;
     const draw = () => {
       if (created.renderPaused) created.render();
