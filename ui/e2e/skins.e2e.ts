@@ -35,6 +35,7 @@ async function openStudio(fixtures: Partial<MockFixtures> = {}, account: unknown
 const status = (page: Page) => page.locator('.studio-status').textContent();
 const badge = (page: Page) => page.locator('.studio-badge').textContent();
 const skinTitle = (page: Page) => page.getByRole('region', { name: 'Skin' }).locator('.panel-title').textContent();
+const inlineError = (page: Page) => page.locator('.inline-error');
 const capeRadio = (page: Page, name: string) => page.getByRole('group', { name: 'Cape' }).getByRole('radio', { name });
 
 describe('the skin studio', () => {
@@ -73,7 +74,7 @@ describe('the skin studio', () => {
     await expect.poll(() => argsOf(mock, 'skinImport')).toEqual([{ path: '/home/player/hero.PNG' }]);
 
     await mock.emit('drop-paths', ['/home/player/a.png', '/home/player/b.png']);
-    await page.getByText('Drop one file or game folder at a time.').first().waitFor();
+    await expect.poll(() => inlineError(page).locator('.inline-error-message').textContent()).toBe('Drop one file or game folder at a time.');
     expect(await count(mock, 'skinImport')).toBe(1);
 
     await mock.emit('drop-paths', ['/home/player/photo.jpg']);
@@ -149,13 +150,49 @@ describe('the skin studio', () => {
     expect(await badge(page)).toBe('Saved in TOLM · on your Microsoft account');
   });
 
-  it('leaves the look and clears the busy label when an op fails', async () => {
+  it('shows a failed op inline on the page, leaves the look and clears the busy label', async () => {
     const { page } = await openStudio({ replies: { skinOnline: { error: 'No Minecraft player has this name.' } } });
     await page.getByRole('textbox', { name: /search by Minecraft username/ }).fill('nobody_here');
     await page.getByRole('button', { name: 'Search', exact: true }).click();
-    await page.getByText('No Minecraft player has this name.').first().waitFor();
+    const error = inlineError(page);
+    await error.waitFor();
+    expect(await error.locator('.inline-error-message').textContent()).toBe('No Minecraft player has this name.');
+    expect(await error.getByRole('button', { name: 'Report this ↗' }).count()).toBe(1);
+    expect(await page.locator('.banner').count()).toBe(0);
     expect(await skinTitle(page)).toBe('TOLM Field');
     expect(await status(page)).toBe('Changes stay in this preview until you save them in TOLM or apply them to your account.');
     expect(await page.getByRole('button', { name: 'Choose PNG file…' }).isEnabled()).toBe(true);
+
+    await error.getByRole('button', { name: 'Dismiss' }).click();
+    await error.waitFor({ state: 'detached' });
+  });
+
+  it('keeps the confirmation sheet open with the failure inside it, traps Tab there and closes on Escape', async () => {
+    const { page, mock } = await openStudio({ replies: { skinApply: { error: 'Minecraft Services refused the skin. [SKIN_REJECTED]' } } }, NOTCH);
+    await page.getByRole('button', { name: 'Apply to Minecraft' }).click();
+    const wear = page.getByRole('dialog', { name: 'Wear this skin?' });
+    await wear.waitFor();
+    const focusedText = () => page.evaluate(() => document.activeElement?.textContent ?? '');
+    await expect.poll(focusedText).toBe('Confirm change');
+    // Confirm change, Cancel, then round to the close button and back: focus never leaves the sheet.
+    for (let step = 0; step < 4; step++) {
+      await page.keyboard.press('Tab');
+      expect(await wear.evaluate((sheet) => sheet.contains(document.activeElement))).toBe(true);
+    }
+    await page.keyboard.press('Shift+Tab');
+    expect(await wear.evaluate((sheet) => sheet.contains(document.activeElement))).toBe(true);
+
+    await wear.getByRole('button', { name: 'Confirm change' }).click();
+    await expect.poll(() => argsOf(mock, 'skinApply').then((calls) => calls.length)).toBe(1);
+    await wear.getByText('Minecraft Services refused the skin. [SKIN_REJECTED]').waitFor();
+    expect(await inlineError(page).count()).toBe(1);
+    expect(await status(page)).toBe('Changes stay in this preview until you save them in TOLM or apply them to your account.');
+    expect(await badge(page)).toBe('Saved in TOLM');
+
+    await page.keyboard.press('Escape');
+    await wear.waitFor({ state: 'detached' });
+    expect(await page.evaluate(() => document.activeElement?.textContent)).toBe('Apply to Minecraft');
+    // Back on the page, the failure shows in the studio until dismissed.
+    expect(await inlineError(page).locator('.inline-error-message').textContent()).toBe('Minecraft Services refused the skin. [SKIN_REJECTED]');
   });
 });

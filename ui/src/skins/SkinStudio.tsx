@@ -6,7 +6,9 @@
  */
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { isMicrosoft } from '../accounts/account-view';
+import { InlineError } from '../frame/InlineError';
 import { useServices } from '../frame/services';
+import { Sheet } from '../frame/Sheet';
 import { selectedAccountOf } from '../state/snapshot';
 import { usePageState } from '../state/store';
 import {
@@ -49,6 +51,7 @@ export interface SkinDrop {
 export default function SkinStudio({ drop }: { drop: SkinDrop | null }) {
   const { store, controller, platform, frame } = useServices();
   const account = usePageState(store, (state) => selectedAccountOf(state.snapshot));
+  const frameSheetOpen = usePageState(store, (state) => state.sheet !== '');
   const [look, setLook] = useState<Look>(INITIAL_LOOK);
   const [baseline, setBaseline] = useState<Look>(INITIAL_LOOK);
   const [cape, setCape] = useState<CapeChoice>('tolm');
@@ -66,7 +69,10 @@ export default function SkinStudio({ drop }: { drop: SkinDrop | null }) {
     setLook(next);
   }, []);
 
-  /** Runs one op under a busy label; a failure goes to the banner and answers undefined. */
+  /**
+   * Runs one op under a busy label; a failure becomes the page's error
+   * message, which the studio shows inline, and answers undefined.
+   */
   const run = useCallback(
     async (label: string, op: string, args: unknown = {}): Promise<unknown> => {
       if (busyRef.current) return undefined;
@@ -152,7 +158,7 @@ export default function SkinStudio({ drop }: { drop: SkinDrop | null }) {
     setStatus(`Previewing ${input}'s skin. Nothing is saved yet.`);
   };
 
-  /** The look as `skinSave` and `skinApply` take it; null after a failure, which went to the banner. */
+  /** The look as `skinSave` and `skinApply` take it; null after a failure, which was reported. */
   const payload = async () => {
     try {
       return skinPayload(await asDataUrl(look.skin), look.variant, cape);
@@ -209,6 +215,8 @@ export default function SkinStudio({ drop }: { drop: SkinDrop | null }) {
         <p className="eyebrow">Skin studio</p>
         <h1>Skins</h1>
       </header>
+      {/* Skins has no banner: a failure shows here, or in the sheet that is open. */}
+      {!confirm && !frameSheetOpen && <InlineError />}
       <div className="studio-layout">
         <section className="panel studio-preview" aria-label="Preview">
           <span className="badge studio-badge">{stateBadge(applied === look.skin, dirty)}</span>
@@ -384,44 +392,31 @@ function ConfirmChange({
   onCancel: () => void;
 }) {
   const title = kind === 'skin' ? 'Wear this skin?' : 'Change your official cape?';
-  const first = useRef<HTMLButtonElement>(null);
-  useEffect(() => first.current?.focus(), []);
   return (
-    <div className="sheet-backdrop sheet-normal">
-      <div
-        className="sheet"
-        role="dialog"
-        aria-modal="true"
-        aria-label={title}
-        onKeyDown={(event) => {
-          if (event.key === 'Escape') onCancel();
-        }}
-      >
-        <header className="sheet-header">
-          <div>
-            <p className="eyebrow">Minecraft account</p>
-            <h2 className="sheet-title">{title}</h2>
-          </div>
-        </header>
-        <div className="sheet-body">
-          <p>
-            This changes the official appearance of <strong>{name}</strong>.
-          </p>
-          <p>
-            {kind === 'skin'
-              ? 'The PNG will be uploaded to Minecraft Services. The preview cape is not uploaded.'
-              : 'Only a cape owned by this account can be equipped.'}
-          </p>
-        </div>
-        <footer className="sheet-actions">
-          <button ref={first} type="button" className="primary" disabled={busy} onClick={onConfirm}>
+    <Sheet
+      label={title}
+      title={title}
+      eyebrow="Minecraft account"
+      onClose={onCancel}
+      actions={
+        <>
+          <button type="button" className="primary" data-autofocus disabled={busy} onClick={onConfirm}>
             Confirm change
           </button>
           <button type="button" onClick={onCancel}>
             Cancel
           </button>
-        </footer>
-      </div>
-    </div>
+        </>
+      }
+    >
+      <p>
+        This changes the official appearance of <strong>{name}</strong>.
+      </p>
+      <p>
+        {kind === 'skin'
+          ? 'The PNG will be uploaded to Minecraft Services. The preview cape is not uploaded.'
+          : 'Only a cape owned by this account can be equipped.'}
+      </p>
+    </Sheet>
   );
 }
