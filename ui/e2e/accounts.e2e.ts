@@ -1,6 +1,6 @@
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { count, desktop } from './support/desktop';
+import { count, desktop, tabStaysIn } from './support/desktop';
 import { operationRecord, snapshotRecord } from './support/fixtures';
 import type { MockHandle } from './support/mock-bridge';
 import { NO_PROBLEMS } from './support/page';
@@ -67,6 +67,15 @@ describe('the Accounts sheet', () => {
     await expect.poll(() => highlighted(page)).toEqual(['Notch']);
     expect(await sheet.getByRole('button', { name: 'Cancel sign-in' }).count()).toBe(0);
     expect(await sheet.getByRole('button', { name: 'Sign in with Microsoft' }).isEnabled()).toBe(true);
+  });
+
+  it('keeps Tab inside the sheet, and Escape closes it with focus back on the account button', async () => {
+    const { page } = await desktop({ replies: { snapshot: { ok: withAccounts([NOTCH, STEVE], NOTCH.id) }, accountSkin: { ok: null } } });
+    const sheet = await openAccounts(page);
+    expect(await tabStaysIn(page, sheet)).toBe(true);
+    await page.keyboard.press('Escape');
+    await sheet.waitFor({ state: 'detached' });
+    expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Account: Notch, Microsoft. Switch account');
   });
 });
 

@@ -1,7 +1,7 @@
 import { readFileSync } from 'node:fs';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { count, desktop } from './support/desktop';
+import { count, desktop, tabStaysIn } from './support/desktop';
 import { snapshotRecord } from './support/fixtures';
 import type { MockFixtures, MockHandle } from './support/mock-bridge';
 import { NO_PROBLEMS } from './support/page';
@@ -174,13 +174,7 @@ describe('the skin studio', () => {
     await wear.waitFor();
     const focusedText = () => page.evaluate(() => document.activeElement?.textContent ?? '');
     await expect.poll(focusedText).toBe('Confirm change');
-    // Confirm change, Cancel, then round to the close button and back: focus never leaves the sheet.
-    for (let step = 0; step < 4; step++) {
-      await page.keyboard.press('Tab');
-      expect(await wear.evaluate((sheet) => sheet.contains(document.activeElement))).toBe(true);
-    }
-    await page.keyboard.press('Shift+Tab');
-    expect(await wear.evaluate((sheet) => sheet.contains(document.activeElement))).toBe(true);
+    expect(await tabStaysIn(page, wear)).toBe(true);
 
     await wear.getByRole('button', { name: 'Confirm change' }).click();
     await expect.poll(() => argsOf(mock, 'skinApply').then((calls) => calls.length)).toBe(1);

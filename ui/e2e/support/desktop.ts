@@ -1,5 +1,5 @@
 /** Opening the built page as the desktop window shows it, for the tests that drive the page over the mock bridge. */
-import type { Browser } from 'playwright-core';
+import type { Browser, Locator, Page } from 'playwright-core';
 import { expect } from 'vitest';
 import { baseReplies } from './fixtures';
 import { openDesktopPage, type MockFixtures, type MockHandle } from './mock-bridge';
@@ -33,4 +33,18 @@ export async function desktop(fixtures: Partial<MockFixtures> = {}, { freshProfi
   await expect.poll(() => count(opened.mock, 'snapshot')).toBe(START_SNAPSHOT_READS);
   await opened.page.getByRole('heading', { level: 1, name: 'TOLM' }).waitFor();
   return opened;
+}
+
+/**
+ * Tabs once round every focusable element of `sheet` and one further, then
+ * Shift+Tabs back once; whether focus was inside the sheet after every press.
+ */
+export async function tabStaysIn(page: Page, sheet: Locator): Promise<boolean> {
+  const focusables = await sheet.locator('button:not([disabled]), input:not([disabled]), a[href], select, textarea').count();
+  const presses = [...Array<string>(focusables + 1).fill('Tab'), 'Shift+Tab'];
+  for (const key of presses) {
+    await page.keyboard.press(key);
+    if (!(await sheet.evaluate((element) => element.contains(document.activeElement)))) return false;
+  }
+  return true;
 }
