@@ -182,7 +182,9 @@ describe('the Home player', () => {
     // The renderer says why it could not start, and the player gives up without a trace.
     await expect.poll(() => problems.consoleErrors.length).toBe(1);
     await expect.poll(() => page.locator('.home-player').count()).toBe(0);
-    expect(problems).toEqual({ ...NO_PROBLEMS, consoleErrors: ['THREE.WebGLRenderer: Error creating WebGL context.'] });
+    // (The reload that took WebGL away may abort a texture request of the first load, so requests are not checked.)
+    expect(problems.consoleErrors).toEqual(['THREE.WebGLRenderer: Error creating WebGL context.']);
+    expect(problems.pageErrors).toEqual([]);
   });
 });
 
