@@ -7,7 +7,10 @@
 // {"command", "reply"} for the update commands, the reply being {"ok"} or {"error"}.
 // TOLM_PROBE_MODE=settings-light and =settings-dark do the same with the page set to that theme
 // (its tour marked done) and moved to Settings, where it calls the op "probeSettingsShown" once
-// it has drawn the page. Never installed.
+// it has drawn the page. TOLM_PROBE_MODE=skins does the same on Skins, calling "probeSkinsShown"
+// with {preview: "player" or "text", box: the preview's [x, y, width, height] in the page, text: what
+// the preview reads} once the studio has settled; probe ops are written with their arguments.
+// Never installed.
 #include <unistd.h>
 
 #include <chrono>
@@ -117,15 +120,40 @@ window.addEventListener('load', () => {
 )JS";
 }
 
-// The program's own page, with the settings script above run first.
-std::function<std::optional<tolm::platform::desktop::PageFile>(std::string_view)> settings_page(std::string theme) {
+// Alt+5 shows Skins; once the studio's preview is either a canvas that has stayed for 30 frames
+// (the viewer started) or a text (it did not), the page says which and where the preview is.
+constexpr char kSkinsScript[] = R"JS(localStorage.setItem('tolm_tour_done', '1');
+let frames = 0;
+const report = (preview, element) => {
+  const r = element.getBoundingClientRect();
+  window.__TOLM__.invoke('dispatch', { op: 'probeSkinsShown', args: { preview,
+    box: [Math.round(r.x), Math.round(r.y), Math.round(r.width), Math.round(r.height)],
+    text: element.textContent } }).catch(() => {});
+};
+const wait = () => requestAnimationFrame(() => {
+  const viewer = document.querySelector('.studio-viewer');
+  const canvas = viewer && viewer.querySelector('canvas:not([hidden])');
+  const settled = document.documentElement.dataset.viewTransitionActive !== 'true';
+  if (viewer && !canvas && settled) return report('text', viewer);
+  frames = canvas && settled ? frames + 1 : 0;
+  if (frames >= 30) return report('player', canvas);
+  wait();
+});
+window.addEventListener('load', () => {
+  window.dispatchEvent(new KeyboardEvent('keydown', { key: '5', code: 'Digit5', altKey: true, bubbles: true }));
+  wait();
+});
+)JS";
+
+// The program's own page, with `script` run before the page's own module.
+std::function<std::optional<tolm::platform::desktop::PageFile>(std::string_view)> scripted_page(std::string script) {
   using tolm::platform::desktop::PageFile;
-  return [script = settings_script(theme)](std::string_view path) -> std::optional<PageFile> {
-    if (path == "/probe-settings.js") return PageFile{"text/javascript; charset=utf-8", script};
+  return [script = std::move(script)](std::string_view path) -> std::optional<PageFile> {
+    if (path == "/probe-page.js") return PageFile{"text/javascript; charset=utf-8", script};
     std::optional<PageFile> file = tolm::lib::embedded_page_file(path);
     if (file && (path == "/" || path == "/index.html")) {
       const size_t head = file->bytes.find("<head>");
-      if (head != std::string::npos) file->bytes.insert(head + 6, R"(<script src="/probe-settings.js"></script>)");
+      if (head != std::string::npos) file->bytes.insert(head + 6, R"(<script src="/probe-page.js"></script>)");
     }
     return file;
   };
@@ -206,7 +234,8 @@ class RecordingRouter final : public tolm::lib::CommandRouter {
   explicit RecordingRouter(std::shared_ptr<tolm::lib::CommandRouter> inner) : inner_(std::move(inner)) {}
 
   Result<json> dispatch(const std::string& op, const json& args) override {
-    print_line({{"op", op}});
+    const bool with_args = op.starts_with("probe") && !args.empty();
+    print_line(with_args ? json{{"op", op}, {"args", args}} : json{{"op", op}});
     Result<json> reply = inner_->dispatch(op, args);
     print_line({{"op", op}, {"reply", reply_of(reply)}});
     return reply;
@@ -234,8 +263,9 @@ int main() {
   tolm::lib::RunOptions options;
   const std::string mode = env_text("TOLM_PROBE_MODE");
   constexpr std::string_view kSettingsMode = "settings-";
-  if (mode.starts_with(kSettingsMode)) options.page = settings_page(mode.substr(kSettingsMode.size()));
-  if (mode == "program" || mode.starts_with(kSettingsMode)) {
+  if (mode.starts_with(kSettingsMode)) options.page = scripted_page(settings_script(mode.substr(kSettingsMode.size())));
+  if (mode == "skins") options.page = scripted_page(kSkinsScript);
+  if (mode == "program" || mode == "skins" || mode.starts_with(kSettingsMode)) {
     options.setup = [program = tolm::lib::program_setup(tolm::model::folder_variables_from_environment(),
                                                         std::make_shared<tolm::platform::SecretServiceStore>(),
                                                         std::make_shared<tolm::platform::SystemClock>())](

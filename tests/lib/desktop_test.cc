@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -164,6 +165,61 @@ TEST_F(Desktop, TheWindowFrameAndTooltipsFollowThePagesThemeOnSettings) {
         << "the tooltip";
     program.terminate();
   }
+}
+
+// Skins in the real window: the studio's 3-D preview either draws the player, seen on the screen as
+// more than one colour inside the preview's box, or reads the text for a view without WebGL. Which
+// one the web view gives is written to the test's output; the screenshot goes to the artifacts.
+TEST_F(Desktop, SkinsShowsThePlayerOrTheWebglTextInTheRealWindow) {
+  store_library(home_.path(), 1);
+  StartedProgram program(TOLM_PROBE_EXE, home_.path(), {"TOLM_PROBE_MODE=skins"});
+  json shown;
+  while (auto line = program.next_line(90s)) {
+    const json parsed = json::parse(*line, nullptr, false);
+    if (parsed.is_object() && parsed.value("op", "") == "probeSkinsShown" && parsed.contains("args")) {
+      shown = parsed["args"];
+      break;
+    }
+  }
+  ASSERT_TRUE(shown.is_object()) << "the page did not show Skins";
+  const auto windows = wait_for_window(kTitle, 60s);
+  ASSERT_EQ(windows.size(), 1u);
+  const TopWindow& w = windows.front();
+  const std::string preview = shown.value("preview", "");
+  std::printf("Skins preview in the real window: %s\n", preview.c_str());
+  if (preview == "text") {
+    EXPECT_TRUE(save_screenshot(w, fs::path(TOLM_ARTIFACTS) / "tolm-skins.png"));
+    EXPECT_EQ(shown["text"], "The 3D preview needs WebGL. Your texture can still be imported, saved and applied.");
+    program.terminate();
+    return;
+  }
+  ASSERT_EQ(preview, "player");
+  const json& box = shown["box"];
+  ASSERT_TRUE(box.is_array() && box.size() == 4u);
+  const int edge = (w.width - w.frame_left - w.frame_right - 1280) / 2;
+  const int left = w.x + w.frame_left + edge + box[0].get<int>();
+  const int top = w.y + w.frame_top + edge + box[1].get<int>();
+  const int width = box[2].get<int>();
+  const int height = box[3].get<int>();
+  ASSERT_GT(width, 100);
+  ASSERT_GT(height, 100);
+  // The player stands in the middle of the box; its corner shows the background.
+  const auto drawn = [&] {
+    const std::optional<Rgb> background = screen_pixel(left + 2, top + 2);
+    int differing = 0;
+    for (int y = top + height / 6; y < top + 5 * height / 6; y += 8) {
+      for (int x = left + width / 3; x < left + 2 * width / 3; x += 4) {
+        const std::optional<Rgb> pixel = screen_pixel(x, y);
+        if (pixel && background && *pixel != *background) ++differing;
+      }
+    }
+    return differing;
+  };
+  // 1 in 4 of the sampled points, as the player covers most of the middle.
+  const int samples = ((width / 3 + 3) / 4) * ((2 * height / 3 + 7) / 8);
+  EXPECT_TRUE(wait_until([&] { return drawn() * 4 > samples; }, 30s)) << "no player drawn in the preview";
+  EXPECT_TRUE(save_screenshot(w, fs::path(TOLM_ARTIFACTS) / "tolm-skins.png"));
+  program.terminate();
 }
 
 // The reports the probe page sends ({"report", "pid"} each) until the output ends.

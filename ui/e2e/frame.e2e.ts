@@ -202,7 +202,6 @@ describe('sheets and the drawer', () => {
 
     for (const [place, title] of [
       ['servers', 'Servers'],
-      ['skins', 'Skins'],
       ['music', 'Music'],
     ] as const) {
       await page.locator(`[data-place="${place}"]`).click();
@@ -212,6 +211,7 @@ describe('sheets and the drawer', () => {
       ['home', 'TOLM'],
       ['library', 'Library'],
       ['discover', 'Discover'],
+      ['skins', 'Skins'],
       ['downloads', 'Downloads'],
       ['support', 'Help'],
     ] as const) {
@@ -221,7 +221,8 @@ describe('sheets and the drawer', () => {
     }
 
     await page.locator('.account-button').click();
-    await noteBelow('Accounts');
+    await dialog(page, 'Accounts').getByRole('heading', { name: 'Accounts', exact: true }).waitFor();
+    expect(await note.count()).toBe(0);
     await page.keyboard.press('Escape');
     await dialog(page, 'Accounts').waitFor({ state: 'detached' });
 

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "platform/linux/file_pattern.h"
+
 namespace tolm::platform::desktop {
 namespace {
 
@@ -23,8 +25,7 @@ void add_filters(GtkFileChooser* chooser, const json& options) {
     if (!name.empty()) gtk_file_filter_set_name(filter, name.c_str());
     for (const json& extension : *extensions) {
       if (!extension.is_string()) continue;
-      const std::string pattern = "*." + extension.get<std::string>();
-      gtk_file_filter_add_pattern(filter, pattern.c_str());
+      gtk_file_filter_add_pattern(filter, any_case_pattern(extension.get<std::string>()).c_str());
     }
     gtk_file_chooser_add_filter(chooser, filter);
   }
@@ -36,6 +37,25 @@ struct DialogRun {
 };
 
 }  // namespace
+
+std::string any_case_pattern(std::string_view extension) {
+  std::string pattern = "*.";
+  for (const char c : extension) {
+    const bool lower = c >= 'a' && c <= 'z';
+    const bool upper = c >= 'A' && c <= 'Z';
+    if (!lower && !upper) {
+      pattern += c;
+      continue;
+    }
+    const char small = lower ? c : static_cast<char>(c - 'A' + 'a');
+    const char big = upper ? c : static_cast<char>(c - 'a' + 'A');
+    pattern += '[';
+    pattern += small;
+    pattern += big;
+    pattern += ']';
+  }
+  return pattern;
+}
 
 void show_file_dialog(GtkWindow* parent, bool save, const json& options,
                       std::function<void(std::optional<std::string>)> done) {

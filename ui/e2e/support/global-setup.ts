@@ -10,7 +10,7 @@ const DIST_DIR = fileURLToPath(new URL('../../../dist/', import.meta.url));
 
 // Keeps the browser from reaching out to any service on its own: the tests
 // must only ever talk to the local server.
-const CHROMIUM_ARGS = [
+export const CHROMIUM_ARGS = [
   '--headless',
   '--no-sandbox',
   '--disable-gpu',

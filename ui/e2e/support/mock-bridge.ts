@@ -6,7 +6,7 @@
  */
 import type { BrowserContext, Page } from 'playwright-core';
 import { expect } from 'vitest';
-import { openPage, type OpenedPage } from './page';
+import { openPage, type OpenedPage, type OpenOptions } from './page';
 
 export type MockReply = { ok: unknown } | { error: string };
 
@@ -171,8 +171,13 @@ function handleFor(page: Page): MockHandle {
 }
 
 /** Opens the built page as the desktop window would show it, over the mock bridge. */
-export async function openDesktopPage(fixtures: MockFixtures, path = '/'): Promise<OpenedPage & { mock: MockHandle }> {
+export async function openDesktopPage(
+  fixtures: MockFixtures,
+  path = '/',
+  options: Pick<OpenOptions, 'browser'> = {},
+): Promise<OpenedPage & { mock: MockHandle }> {
   const opened = await openPage(path, {
+    ...options,
     beforeLoad: async (context: BrowserContext) => {
       await context.addInitScript(installMockBridge, fixtures);
     },

@@ -47,6 +47,8 @@ afterAll(async () => {
 export interface OpenOptions {
   /** Runs on the fresh context before the page loads, e.g. to add init scripts. */
   beforeLoad?: (context: BrowserContext) => Promise<void>;
+  /** A browser of the test's own (for other command-line switches); the shared one when absent. */
+  browser?: Browser;
 }
 
 /**
@@ -56,7 +58,7 @@ export interface OpenOptions {
  */
 export async function openPage(path = '/', options: OpenOptions = {}): Promise<OpenedPage> {
   const origin = inject('pageOrigin');
-  const context = await (await sharedBrowser()).newContext({ baseURL: origin });
+  const context = await (options.browser ?? (await sharedBrowser())).newContext({ baseURL: origin });
   openContexts.add(context);
 
   const problems: PageProblems = {

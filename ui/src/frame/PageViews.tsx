@@ -9,6 +9,7 @@ import { DiscoverPage } from '../discover/DiscoverPage';
 import { HomePlayArea } from '../games/HomePage';
 import { LibraryPage } from '../games/LibraryPage';
 import { SettingsPage } from '../settings/SettingsPage';
+import { SkinsPage } from '../skins/SkinsPage';
 import { usePageState } from '../state/store';
 import { DownloadsPage } from './DownloadsPage';
 import { KEPT_ALIVE } from './frame-controller';
@@ -82,6 +83,8 @@ function PageView({ id }: { id: string }) {
       return <DownloadsPage />;
     case 'settings':
       return <SettingsPage />;
+    case 'skins':
+      return <SkinsPage />;
     case 'support':
       return <HelpPage />;
     default:

@@ -21,6 +21,7 @@ export function Sheet({
   top = false,
   children,
   actions,
+  onClose,
 }: {
   /** The sheet's name for assistive technology. */
   label: string;
@@ -31,6 +32,8 @@ export function Sheet({
   top?: boolean;
   children?: ReactNode;
   actions?: ReactNode;
+  /** Closes a sheet a screen keeps itself; without it the frame's open sheet closes. */
+  onClose?: () => void;
 }) {
   const { frame, playSound, controller } = useServices();
   const panel = useRef<HTMLDivElement>(null);
@@ -46,7 +49,8 @@ export function Sheet({
 
   const close = () => {
     playSound('sheetClose');
-    frame.closeSheet();
+    if (onClose) onClose();
+    else frame.closeSheet();
   };
 
   return (

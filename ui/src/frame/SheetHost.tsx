@@ -3,6 +3,7 @@
  * program open with their title and the not-built note, so every way in
  * already leads somewhere without showing anything it cannot do yet.
  */
+import { AccountsSheet, OfflineSheet } from '../accounts/AccountSheets';
 import { REMOVE_CONTENT_SHEET, RemoveContentSheet } from '../discover/ContentTab';
 import { CreateGameHost, StopSheet } from '../games/GameSheets';
 import { GameDetailsDrawer } from '../settings/GameDetailsDrawer';
@@ -40,6 +41,10 @@ export function SheetHost() {
       return <Palette key={sheet} />;
     case 'install':
       return <CreateGameHost key={sheet} />;
+    case 'accounts':
+      return <AccountsSheet key={sheet} />;
+    case 'offline':
+      return <OfflineSheet key={sheet} />;
     case 'stop':
       return <StopSheet key={sheet} />;
     case 'details':

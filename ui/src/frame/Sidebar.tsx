@@ -3,8 +3,10 @@
  * drag region, Downloads (with the tracked operation's progress), Settings,
  * Help and the account button.
  */
-import { CircleHelp, Compass, Download, House, Library, Music, Search, Server, Settings, Shirt, UserRound } from 'lucide-react';
+import { CircleHelp, Compass, Download, House, Library, Music, Search, Server, Settings, Shirt } from 'lucide-react';
 import type { ComponentType } from 'react';
+import { AccountHead } from '../accounts/AccountHead';
+import { accountButtonLabel } from '../accounts/account-view';
 import { progressFraction } from '../format';
 import { selectedAccountOf, type Account } from '../state/snapshot';
 import { usePageState } from '../state/store';
@@ -99,8 +101,14 @@ export function Sidebar() {
       {PAGES.filter((page) => !page.main).map((page) => (
         <NavItem key={page.id} page={page} />
       ))}
-      <button type="button" className="account-button" data-tour="account" onClick={() => frame.openSheet('accounts')}>
-        <UserRound size={18} aria-hidden />
+      <button
+        type="button"
+        className="account-button"
+        data-tour="account"
+        aria-label={accountButtonLabel(account)}
+        onClick={() => frame.openSheet('accounts')}
+      >
+        <AccountHead account={account} size={30} />
         <span className="account-text">
           <span className="account-name">{name}</span>
           <span className="account-detail">{detail}</span>

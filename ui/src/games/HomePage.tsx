@@ -3,7 +3,7 @@
  * progress and buttons; the welcome for an empty library; and the recent
  * games below. Everything shown comes from the snapshot and the tracker.
  */
-import { useEffect, useRef, useState } from 'react';
+import { lazy, Suspense, useEffect, useRef, useState } from 'react';
 import { ChevronDown } from 'lucide-react';
 import { Card } from '../frame/controls';
 import { moveListFocus } from '../frame/focus';
@@ -18,12 +18,17 @@ import { formatMemory, guessJavaMajor, loaderAndVersion, loaderLabel } from './f
 import { Landscape } from './Landscape';
 import './games.css';
 
+const HomePlayer = lazy(() => import('../skins/HomePlayer'));
+
 function HomeBanner({ game }: { game: Game }) {
   const { prefs } = useServices();
   const picture = readPref(prefs, LOCAL_PREFS.homeScene) === 'custom' ? readPref(prefs, LOCAL_PREFS.homeImage) : null;
   return (
     <div className="home-banner">
       {picture ? <img className="home-picture" src={picture} alt="" /> : <Landscape seed={game.id} prefs={prefs} />}
+      <Suspense fallback={null}>
+        <HomePlayer />
+      </Suspense>
     </div>
   );
 }

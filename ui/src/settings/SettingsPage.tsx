@@ -360,7 +360,10 @@ function AccountsSection() {
   const { frame } = useServices();
   return (
     <>
-      <SectionHead title="Accounts" />
+      <SectionHead
+        title="Who’s playing?"
+        lead="Switching accounts applies to your next launch. Your worlds stay where they are."
+      />
       <div className="button-row">
         <button type="button" onClick={() => frame.openSheet('accounts')}>
           Manage accounts

@@ -132,12 +132,17 @@ describe('local preferences', () => {
     expect(readPref(memoryPrefs({ tolm_music_links: '{"url":"x"}' }), LOCAL_PREFS.musicLinks)).toEqual([]);
   });
 
-  it('keeps an account’s skin picture only as an image data URL, and removes it when written empty', () => {
+  it('keeps an account’s skin picture only as a PNG data URL, and removes it when written empty', () => {
     const pref = accountSkinPref('acc-1');
     expect(pref.key).toBe('tolm_skin_acc-1');
-    const prefs = memoryPrefs({ tolm_skin_ab: PNG, 'tolm_skin_acc-1': 'data:image/svg+xml;base64,PHN2Zz4=' });
+    const prefs = memoryPrefs({
+      tolm_skin_ab: PNG,
+      'tolm_skin_acc-1': 'data:image/svg+xml;base64,PHN2Zz4=',
+      tolm_skin_jpeg: JPEG,
+    });
     expect(readPref(prefs, accountSkinPref('ab'))).toBe(PNG);
     expect(readPref(prefs, pref)).toBeNull();
+    expect(readPref(prefs, accountSkinPref('jpeg'))).toBeNull();
     writePref(prefs, accountSkinPref('ab'), null);
     expect(prefs.values.has('tolm_skin_ab')).toBe(false);
   });

@@ -85,8 +85,13 @@ export function isImageDataUrl(value: unknown): value is string {
   return signature.every((byte, index) => head.charCodeAt(index) === byte);
 }
 
-function imageDataUrl(key: string): PrefKey<string | null> {
-  return { key, read: (raw) => (isImageDataUrl(raw) ? raw : null), write: (value) => value };
+/** `isImageDataUrl` for PNG only: the form every skin and cape picture takes. */
+export function isPngDataUrl(value: unknown): value is string {
+  return isImageDataUrl(value) && value.startsWith('data:image/png;');
+}
+
+function imageDataUrl(key: string, check: (value: unknown) => value is string = isImageDataUrl): PrefKey<string | null> {
+  return { key, read: (raw) => (check(raw) ? raw : null), write: (value) => value };
 }
 
 /** An https address without credentials, as the URL parser writes it; null for anything else. */
@@ -294,5 +299,5 @@ export const LOCAL_PREFS = {
 
 /** The cached skin picture of one account; writing null removes it. */
 export function accountSkinPref(accountId: string): PrefKey<string | null> {
-  return imageDataUrl(`tolm_skin_${accountId}`);
+  return imageDataUrl(`tolm_skin_${accountId}`, isPngDataUrl);
 }

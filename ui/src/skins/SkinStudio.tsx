@@ -1,0 +1,422 @@
+/**
+ * The skin studio: a look previewed in 3-D, built from a PNG file, a player
+ * name or texture address, the account's wardrobe or a built-in look; saved
+ * as the local look and, for a Microsoft account, applied to the account.
+ * Loaded on demand as a chunk of its own.
+ */
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { isMicrosoft } from '../accounts/account-view';
+import { InlineError } from '../frame/InlineError';
+import { useServices } from '../frame/services';
+import { Sheet } from '../frame/Sheet';
+import { selectedAccountOf } from '../state/snapshot';
+import { usePageState } from '../state/store';
+import {
+  BUILT_IN_LOOKS,
+  capeApplyArgs,
+  capeImage,
+  capeOptions,
+  choiceAfterAccountChange,
+  fileNameOf,
+  INITIAL_LOOK,
+  isDirty,
+  lookFromReply,
+  lookFromStudio,
+  readWardrobe,
+  skinPayload,
+  stateBadge,
+  type CapeChoice,
+  type Look,
+  type Variant,
+  type WardrobeCape,
+} from './skin-model';
+import { StudioViewer, type Facing, type ViewerMotion, type ViewerSettings } from './StudioViewer';
+import { Thumbnail } from './Thumbnail';
+import { asDataUrl } from './viewer-support';
+import './skins.css';
+
+export const IDLE_STATUS = 'Changes stay in this preview until you save them in TOLM or apply them to your account.';
+export const SAVED_STATUS = 'Saved in TOLM. Your games show it as a local pack that only you see; your Minecraft account is unchanged.';
+export const UPDATED_STATUS = 'Minecraft appearance updated. Rejoin your game to see the change.';
+export const CAPE_FOOTNOTE = 'The original TOLM cape is a studio preview. In Minecraft, you can equip only capes your Microsoft account owns.';
+
+type Confirm = 'skin' | 'cape' | null;
+
+/** A dropped PNG path, numbered so the same path dropped again counts again. */
+export interface SkinDrop {
+  path: string;
+  serial: number;
+}
+
+export default function SkinStudio({ drop }: { drop: SkinDrop | null }) {
+  const { store, controller, platform, frame } = useServices();
+  const account = usePageState(store, (state) => selectedAccountOf(state.snapshot));
+  const frameSheetOpen = usePageState(store, (state) => state.sheet !== '');
+  const [look, setLook] = useState<Look>(INITIAL_LOOK);
+  const [baseline, setBaseline] = useState<Look>(INITIAL_LOOK);
+  const [cape, setCape] = useState<CapeChoice>('tolm');
+  const [owned, setOwned] = useState<WardrobeCape[]>([]);
+  const [applied, setApplied] = useState<string | null>(null);
+  const [busy, setBusy] = useState<string | null>(null);
+  const [status, setStatus] = useState(IDLE_STATUS);
+  const [confirm, setConfirm] = useState<Confirm>(null);
+  const [search, setSearch] = useState('');
+  const [viewer, setViewer] = useState<ViewerSettings>({ animate: false, turn: false, motion: 'idle', facing: 'front', cameraSerial: 0 });
+  const busyRef = useRef(false);
+  const changed = useRef(false);
+  const changeLook = useCallback((next: Look | ((current: Look) => Look)) => {
+    changed.current = true;
+    setLook(next);
+  }, []);
+
+  /**
+   * Runs one op under a busy label; a failure becomes the page's error
+   * message, which the studio shows inline, and answers undefined.
+   */
+  const run = useCallback(
+    async (label: string, op: string, args: unknown = {}): Promise<unknown> => {
+      if (busyRef.current) return undefined;
+      busyRef.current = true;
+      setBusy(label);
+      try {
+        return await controller.callOp(op, args);
+      } catch (failure) {
+        controller.reportError(failure);
+        return undefined;
+      } finally {
+        busyRef.current = false;
+        setBusy(null);
+      }
+    },
+    [controller],
+  );
+
+  useEffect(() => {
+    let live = true;
+    controller.callOp('skinStudio').then(
+      (reply) => {
+        const opened = live ? lookFromStudio(reply) : null;
+        if (!opened) return;
+        // A look the user already chose (a drop that came with the page) stays.
+        if (changed.current) return;
+        setLook(opened.look);
+        setBaseline(opened.look);
+        setCape(opened.cape);
+      },
+      (failure: unknown) => live && controller.reportError(failure),
+    );
+    return () => {
+      live = false;
+    };
+  }, [controller]);
+
+  const accountId = account?.id ?? null;
+  const firstAccount = useRef(true);
+  useEffect(() => {
+    if (firstAccount.current) {
+      firstAccount.current = false;
+      return;
+    }
+    setOwned([]);
+    setConfirm(null);
+    setCape(choiceAfterAccountChange);
+  }, [accountId]);
+
+  const importPath = useCallback(
+    async (path: string) => {
+      const reply = await run('Opening skin', 'skinImport', { path });
+      const next = lookFromReply(reply, fileNameOf(path));
+      if (!next) return;
+      changeLook(next);
+      setStatus(`Previewing ${next.name || 'your skin'}. Nothing is saved yet.`);
+    },
+    [run, changeLook],
+  );
+
+  useEffect(() => {
+    if (drop) void importPath(drop.path);
+  }, [drop, importPath]);
+
+  const choose = async () => {
+    let path: string | null;
+    try {
+      path = await platform.dialog.open({ filters: [{ name: 'PNG image', extensions: ['png'] }] });
+    } catch (failure) {
+      controller.reportError(failure);
+      return;
+    }
+    if (path) await importPath(path);
+  };
+
+  const searchSkin = async () => {
+    const input = search.trim();
+    const reply = await run('Searching skin', 'skinOnline', { input });
+    const next = lookFromReply(reply, input);
+    if (!next) return;
+    changeLook(next);
+    setSearch('');
+    setStatus(`Previewing ${input}'s skin. Nothing is saved yet.`);
+  };
+
+  /** The look as `skinSave` and `skinApply` take it; null after a failure, which was reported. */
+  const payload = async () => {
+    try {
+      return skinPayload(await asDataUrl(look.skin), look.variant, cape);
+    } catch (failure) {
+      controller.reportError(failure);
+      return null;
+    }
+  };
+
+  const save = async () => {
+    const args = await payload();
+    if (!args) return;
+    const saved = look;
+    if ((await run('Saving look', 'skinSave', args)) === undefined) return;
+    setBaseline(saved);
+    setStatus(SAVED_STATUS);
+  };
+
+  const loadWardrobe = async () => {
+    const reply = await run('Loading wardrobe', 'skinWardrobe');
+    if (reply === undefined) return;
+    const wardrobe = readWardrobe(reply);
+    setOwned(wardrobe.capes);
+    if (wardrobe.skin) changeLook({ skin: wardrobe.skin, variant: wardrobe.variant, name: account?.name ?? '' });
+    setCape(wardrobe.capes.find((item) => item.active && item.id !== null)?.id ?? 'none');
+    setStatus('Official wardrobe loaded.');
+  };
+
+  const confirmChange = async () => {
+    const kind = confirm;
+    let reply: unknown;
+    if (kind === 'skin') {
+      const args = await payload();
+      if (!args) return;
+      reply = await run('Updating Minecraft', 'skinApply', args);
+      if (reply !== undefined) setApplied(look.skin);
+    } else {
+      reply = await run('Updating Minecraft', 'capeApply', capeApplyArgs(cape));
+    }
+    if (reply === undefined) return;
+    setConfirm(null);
+    setStatus(UPDATED_STATUS);
+  };
+
+  const dirty = isDirty(look, baseline);
+  const disabled = busy !== null;
+  const microsoft = isMicrosoft(account);
+  const setView = (change: Partial<ViewerSettings>) => setViewer((current) => ({ ...current, ...change }));
+  const face = (facing: Facing) => setViewer((current) => ({ ...current, facing, cameraSerial: current.cameraSerial + 1 }));
+
+  return (
+    <div className="page skin-studio">
+      <header className="page-header">
+        <p className="eyebrow">Skin studio</p>
+        <h1>Skins</h1>
+      </header>
+      {/* Skins has no banner: a failure shows here, or in the sheet that is open. */}
+      {!confirm && !frameSheetOpen && <InlineError />}
+      <div className="studio-layout">
+        <section className="panel studio-preview" aria-label="Preview">
+          <span className="badge studio-badge">{stateBadge(applied === look.skin, dirty)}</span>
+          <StudioViewer skin={look.skin} variant={look.variant} cape={capeImage(cape, owned)} settings={viewer} />
+          <div className="button-row studio-view-controls">
+            <button type="button" aria-pressed={viewer.animate} onClick={() => setView({ animate: !viewer.animate })}>
+              Animation
+            </button>
+            <button type="button" aria-pressed={viewer.turn} onClick={() => setView({ turn: !viewer.turn })}>
+              Turn
+            </button>
+            {(['idle', 'walk', 'wave'] as ViewerMotion[]).map((motion) => (
+              <button key={motion} type="button" aria-pressed={viewer.motion === motion} onClick={() => setView({ motion })}>
+                {motion === 'idle' ? 'Idle' : motion === 'walk' ? 'Walk' : 'Wave'}
+              </button>
+            ))}
+            <button type="button" aria-pressed={viewer.facing === 'front'} onClick={() => face('front')}>
+              Front
+            </button>
+            <button type="button" aria-pressed={viewer.facing === 'back'} onClick={() => face('back')}>
+              Back
+            </button>
+            <button
+              type="button"
+              onClick={() => setViewer((current) => ({ ...current, turn: false, facing: 'front', cameraSerial: current.cameraSerial + 1 }))}
+            >
+              Reset view
+            </button>
+          </div>
+          <p className="studio-status" role="status">
+            {busy !== null ? `${busy}…` : status}
+          </p>
+        </section>
+
+        <div className="studio-side">
+          <section className="panel" aria-label="Skin">
+            <h2 className="panel-title">{look.name}</h2>
+            <div className="button-row">
+              <button type="button" className="primary" disabled={disabled} onClick={() => void choose()}>
+                Choose PNG file…
+              </button>
+            </div>
+            <form
+              className="studio-search"
+              onSubmit={(event) => {
+                event.preventDefault();
+                void searchSkin();
+              }}
+            >
+              <label>
+                <span>Or search by Minecraft username to preview another player's skin:</span>
+                <input
+                  value={search}
+                  placeholder="Username or skin URL…"
+                  required
+                  minLength={3}
+                  maxLength={200}
+                  onChange={(event) => setSearch(event.target.value)}
+                />
+              </label>
+              <button type="submit" disabled={disabled}>
+                Search
+              </button>
+            </form>
+            <h3>Recent skins</h3>
+            <div className="studio-strip">
+              {BUILT_IN_LOOKS.map((item) => (
+                <button
+                  key={item.id}
+                  type="button"
+                  className="studio-strip-item"
+                  aria-pressed={look.skin === item.skin}
+                  disabled={disabled}
+                  onClick={() => changeLook({ skin: item.skin, variant: item.variant, name: item.name })}
+                >
+                  <Thumbnail image={item.skin} variant={item.variant} />
+                  <span>{item.name}</span>
+                </button>
+              ))}
+            </div>
+            <fieldset className="studio-choice" disabled={disabled}>
+              <legend>Arm style</legend>
+              {(['classic', 'slim'] as Variant[]).map((variant) => (
+                <label key={variant}>
+                  <input
+                    type="radio"
+                    name="arm-style"
+                    checked={look.variant === variant}
+                    onChange={() => changeLook((current) => ({ ...current, variant }))}
+                  />
+                  {variant === 'classic' ? 'Classic (4 px)' : 'Slim (3 px)'}
+                </label>
+              ))}
+            </fieldset>
+          </section>
+
+          <section className="panel" aria-label="Cape">
+            <fieldset className="studio-choice" disabled={disabled}>
+              <legend>Cape</legend>
+              {capeOptions(owned).map((option) => (
+                <label key={option.value}>
+                  <input type="radio" name="cape" checked={cape === option.value} onChange={() => setCape(option.value)} />
+                  {option.label}
+                  {option.badge && <span className="badge">{option.badge}</span>}
+                </label>
+              ))}
+            </fieldset>
+            <p className="setting-note">{CAPE_FOOTNOTE}</p>
+          </section>
+
+          <section className="panel" aria-label="Save and apply">
+            <div className="button-row">
+              <button type="button" className="primary" disabled={disabled || !dirty} onClick={() => void save()}>
+                Save look
+              </button>
+              <button type="button" disabled={disabled || !dirty} onClick={() => changeLook(baseline)}>
+                Reset
+              </button>
+            </div>
+            {microsoft ? (
+              <div className="button-row">
+                <button type="button" disabled={disabled} onClick={() => void loadWardrobe()}>
+                  Load my wardrobe
+                </button>
+                <button type="button" disabled={disabled || cape === 'tolm'} onClick={() => setConfirm('cape')}>
+                  Apply owned cape
+                </button>
+                <button type="button" disabled={disabled} onClick={() => setConfirm('skin')}>
+                  Apply to Minecraft
+                </button>
+              </div>
+            ) : (
+              <div className="studio-note" role="note">
+                <h3>
+                  {account ? 'Offline profile' : 'No account selected'} <span className="badge">Preview</span>
+                </h3>
+                <p>
+                  Save a local look for supported offline games. Other players may not see this appearance. Official
+                  uploads require a verified Microsoft Minecraft account.
+                </p>
+                <button type="button" onClick={() => frame.openSheet('accounts')}>
+                  Accounts
+                </button>
+              </div>
+            )}
+          </section>
+        </div>
+      </div>
+      {confirm && (
+        <ConfirmChange
+          kind={confirm}
+          name={account?.name ?? ''}
+          busy={disabled}
+          onConfirm={() => void confirmChange()}
+          onCancel={() => setConfirm(null)}
+        />
+      )}
+    </div>
+  );
+}
+
+function ConfirmChange({
+  kind,
+  name,
+  busy,
+  onConfirm,
+  onCancel,
+}: {
+  kind: 'skin' | 'cape';
+  name: string;
+  busy: boolean;
+  onConfirm: () => void;
+  onCancel: () => void;
+}) {
+  const title = kind === 'skin' ? 'Wear this skin?' : 'Change your official cape?';
+  return (
+    <Sheet
+      label={title}
+      title={title}
+      eyebrow="Minecraft account"
+      onClose={onCancel}
+      actions={
+        <>
+          <button type="button" className="primary" data-autofocus disabled={busy} onClick={onConfirm}>
+            Confirm change
+          </button>
+          <button type="button" onClick={onCancel}>
+            Cancel
+          </button>
+        </>
+      }
+    >
+      <p>
+        This changes the official appearance of <strong>{name}</strong>.
+      </p>
+      <p>
+        {kind === 'skin'
+          ? 'The PNG will be uploaded to Minecraft Services. The preview cape is not uploaded.'
+          : 'Only a cape owned by this account can be equipped.'}
+      </p>
+    </Sheet>
+  );
+}
