@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/json_reader.h"
 #include "platform/linux/bridge_script.h"
 #include "platform/linux/main_thread.h"
 
@@ -215,7 +216,7 @@ gboolean PageView::on_script_message(WebKitUserContentManager* /*manager*/, JSCV
 void PageView::handle_message(JSCValue* message, WebKitScriptMessageReply* reply) {
   json body;
   if (gchar* text = jsc_value_to_json(message, 0)) {
-    body = json::parse(text, nullptr, false);
+    body = parse_json(text).value_or(nullptr);
     g_free(text);
   }
   const auto member = [&body](const char* key) -> std::string {
