@@ -43,7 +43,8 @@ class Shell {
   // tell answers true, and its window calls then fail as below.
   virtual bool window_exists() { return true; }
   // The launcher window "main". Each call fails with "No desktop window" when there is none.
-  virtual Status show_window() = 0;  // shown, unminimised and focused
+  virtual Status show_window() = 0;     // shown, unminimised and focused
+  virtual Status restore_window() = 0;  // shown and unminimised; the focus stays where it is
   virtual Status hide_window() = 0;
   virtual Status minimize_window() = 0;
   virtual Status set_window_background(const std::string& css_colour) = 0;

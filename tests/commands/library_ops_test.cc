@@ -135,8 +135,9 @@ TEST_F(LibraryOpsTest, DeletingAGameWhoseFolderIsGoneStillRemovesIt) {
 
 TEST_F(LibraryOpsTest, AFailedMoveToTheTrashLeavesTheLibraryAlone) {
   write_file(game_dir() / "mods" / "a.jar", "jar");
-  write_file(data_dir() / "trash" / kGameId / "left-over", "x");  // a folder that cannot be replaced
-  EXPECT_EQ(error_of("deleteGame", {{"id", kGameId}, {"name", "Survival"}}), "Directory not empty (os error 39)");
+  fs::remove_all(data_dir() / "trash");
+  write_file(data_dir() / "trash", "a file where the trash folder belongs");
+  EXPECT_EQ(error_of("deleteGame", {{"id", kGameId}, {"name", "Survival"}}), "Not a directory (os error 20)");
   EXPECT_EQ(saved().games.size(), 1u);
   EXPECT_TRUE(fs::exists(game_dir() / "mods" / "a.jar"));
 }

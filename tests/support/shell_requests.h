@@ -1,6 +1,6 @@
 // A Shell that hands every request other than emit, by name with its arguments, to one function:
 // how the test shells record what the program asks of the desktop. Names and arguments:
-// open_uri {uri}, open_path {path}, reveal_file {path}, show_window {}, hide_window {},
+// open_uri {uri}, open_path {path}, reveal_file {path}, show_window {}, restore_window {}, hide_window {},
 // minimize_window {}, set_window_background {colour}, hide_to_tray {}, set_close_to_tray {on},
 // update_tray {tooltip, play, canPlay, running}, notify {title, body}, restart {}, quit {status}.
 #pragma once
@@ -19,6 +19,7 @@ class RequestShell : public platform::Shell {
   Status open_path(const std::filesystem::path& path) override;
   Status reveal_file(const std::filesystem::path& path) override;
   Status show_window() override;
+  Status restore_window() override;
   Status hide_window() override;
   Status minimize_window() override;
   Status set_window_background(const std::string& css_colour) override;

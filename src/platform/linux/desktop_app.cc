@@ -74,6 +74,16 @@ class GtkDesktop final : public DesktopApp {
       gtk_window_present_with_time(window, gtk_get_current_event_time());
     });
   }
+  // The window is mapped without asking the window manager for the focus.
+  Status restore_window() override {
+    return on_window([](GtkWindow* window) {
+      const gboolean focus_on_map = gtk_window_get_focus_on_map(window);
+      gtk_window_set_focus_on_map(window, FALSE);
+      gtk_widget_show(GTK_WIDGET(window));
+      gtk_window_deiconify(window);
+      gtk_window_set_focus_on_map(window, focus_on_map);
+    });
+  }
   Status hide_window() override {
     return on_window([](GtkWindow* window) { gtk_widget_hide(GTK_WIDGET(window)); });
   }
