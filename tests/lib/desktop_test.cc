@@ -217,7 +217,9 @@ TEST_F(Desktop, PageBridgeServesOnlyItsOwnTopFrameUnderThePolicy) {
 
   EXPECT_EQ(report["isMaximized"], json({{"value", false}}));
   EXPECT_EQ(report["newWindow"], true);
-  EXPECT_EQ(report["stayedOnPage"], "tolm://app/index.html");
+  EXPECT_EQ(report["afterFragment"], json({{"value", {{"probe", true}}}}));
+  EXPECT_EQ(report["stayedOnPage"], "tolm://app/index.html#x");
+  EXPECT_EQ(report["afterLeaving"], json({{"value", {{"probe", true}}}}));
   EXPECT_EQ(report["starts"], 1);
 
   // Local storage lasts from one start to the next.
