@@ -55,6 +55,9 @@ class Shell {
   // tray ignores it.
   virtual void set_close_to_tray(bool /*on*/) {}
 
+  // Whether a tray shows the program's icon now: a StatusNotifier host is on the session bus.
+  // Without one a hidden window could not be found again. A shell without a tray answers false.
+  virtual bool tray_host_present() = 0;
   virtual void update_tray(const TrayStatus& status) = 0;
   virtual void notify(const std::string& title, const std::string& body) = 0;
 

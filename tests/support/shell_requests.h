@@ -25,10 +25,15 @@ class RequestShell : public platform::Shell {
   Status set_window_background(const std::string& css_colour) override;
   Status hide_to_tray() override;
   void set_close_to_tray(bool on) override;
+  // Answers `tray_host`, recording nothing.
+  bool tray_host_present() override { return tray_host; }
   void update_tray(const platform::TrayStatus& status) override;
   void notify(const std::string& title, const std::string& body) override;
   void restart() override;
   void quit(int status) override;
+
+  // Whether a tray host is present, as a test sets it.
+  bool tray_host = true;
 
  protected:
   // The answer of the request; any thread.

@@ -135,8 +135,10 @@ class GtkDesktop final : public DesktopApp {
   }
 
   Status build_tray(const std::vector<TrayEntry>& entries) override {
-    return tray_.build(entries, [this](const std::string& id) { client_.on_tray_item(id); });
+    return tray_.build(entries, config_.app_id, config_.icon_folder,
+                       [this](const std::string& id) { client_.on_tray_item(id); });
   }
+  bool tray_host_present() override { return status_notifier_host_present(); }
 
  private:
   Status on_window(std::function<void(GtkWindow*)> action) {
@@ -165,6 +167,10 @@ class GtkDesktop final : public DesktopApp {
   }
 
   void create_window() {
+    if (!config_.icon_folder.empty()) {
+      gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), config_.icon_folder.c_str());
+      gtk_window_set_default_icon_name(config_.app_id.c_str());
+    }
     GtkWidget* widget = gtk_application_window_new(app_);
     window_ = GTK_WINDOW(widget);
     gtk_window_set_title(window_, config_.window_title.c_str());
