@@ -5,7 +5,10 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build run test test-format test-native test-ui bench clean
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 4
+
+.PHONY: all setup configure build run test test-format test-native test-ui test-fuzz fuzz bench clean
 
 all: build
 
@@ -22,7 +25,7 @@ run: build
 	./$(BUILD)/tolm
 
 test: build
-	$(MAKE) --no-print-directory test-format test-native test-ui
+	$(MAKE) --no-print-directory test-format test-native test-fuzz test-ui
 
 # Every tracked C++ file as clang-format 14 leaves it under .clang-format.
 test-format:
@@ -30,6 +33,16 @@ test-format:
 
 test-native:
 	bash tests/support/run-native-tests $(BUILD) $(JOBS)
+
+# The fuzz targets, in a clang tree of their own with the sanitizers.
+fuzz: setup
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLM_FUZZ=ON -DTOLM_BUILD_TESTS=OFF -DTOLM_WERROR=OFF
+	cmake --build $(FUZZ_BUILD) --parallel $(JOBS) --target fuzz_targets
+
+# Each fuzz target for a few seconds on its seed corpus.
+test-fuzz: fuzz
+	bash scripts/run-fuzz $(FUZZ_BUILD)/fuzz tests/fuzz/corpus $(FUZZ_SECONDS)
 
 test-ui:
 	cd ui && npm test
@@ -40,4 +53,4 @@ bench: build
 	bash bench/run $(BUILD)
 
 clean:
-	rm -rf $(BUILD) dist
+	rm -rf $(BUILD) $(FUZZ_BUILD) dist

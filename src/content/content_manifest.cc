@@ -4,6 +4,7 @@
 
 #include "content/provider.h"
 #include "model/whole_file.h"
+#include "platform/json_reader.h"
 #include "platform/os_error.h"
 #include "platform/time_text.h"
 #include "storage/atomic_file.h"
@@ -91,8 +92,8 @@ bool content_file_present(const fs::path& game_folder, std::string_view content_
 json read_content_manifest(const fs::path& game_folder) {
   const Result<std::string> text = model::read_whole_file(game_folder / kManifestFile);
   if (!text.ok()) return fresh_manifest();
-  json manifest = json::parse(*text, nullptr, false);
-  if (manifest.is_discarded() || !manifest.is_object()) return fresh_manifest();
+  json manifest = platform::parse_json(*text).value_or(nullptr);
+  if (!manifest.is_object()) return fresh_manifest();
   const auto items = manifest.find("items");
   if (items == manifest.end() || !items->is_object()) return fresh_manifest();
   return manifest;

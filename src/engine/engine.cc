@@ -15,6 +15,5 @@ Status stop_game(const Engine&, model::Core&, std::string_view) { return not_bui
 Result<std::vector<nlohmann::json>> check_game_environment(const Engine&, model::Core&, std::string_view) {
   return not_built();
 }
-Status parse_advanced_jvm_options(const std::vector<std::string>&) { return not_built(); }
 
 }  // namespace tolm::engine

@@ -68,8 +68,9 @@ Result<std::vector<nlohmann::json>> check_game_environment(const Engine& engine,
 
 // Accepts at most 32 options of at most 512 bytes, each beginning "-XX:" or "-D", without NUL,
 // line feed or carriage return, none naming java.class.path or java.library.path (any letter
-// case). Any other list fails with "Advanced arguments accept up to 32 -XX: or -D options, one
-// per line. Memory, classpath, agents, and launch identity are managed by TOLM.". Pure.
+// case), none beginning "-XX:OnError=", "-XX:OnOutOfMemoryError=", "-XX:VMOptionsFile=" or
+// "-XX:Flags=" (they run commands or read unchecked options). Any other list fails with "Advanced arguments accept up
+// to 32 -XX: or -D options, one per line. Memory, classpath, agents, and launch identity are managed by TOLM.". Pure.
 Status parse_advanced_jvm_options(const std::vector<std::string>& options);
 
 }  // namespace tolm::engine

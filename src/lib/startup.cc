@@ -1,12 +1,27 @@
 #include "lib/startup.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
+#include <string>
+#include <system_error>
 
 #include "lib/app_folders.h"
 #include "lib/launcher.h"
 
 namespace tolm::lib {
+namespace {
+
+// The icon folder the build puts beside the executable; empty when the executable's own path
+// cannot be read.
+std::string shipped_icon_folder() {
+  std::error_code ec;
+  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "";
+  return (executable.parent_path() / "icons").string();
+}
+
+}  // namespace
 
 int run(const RunOptions& options) {
   std::string web_data;
@@ -27,6 +42,7 @@ int run(const RunOptions& options) {
   config.web_data_folder = web_data;
   config.web_cache_folder = web_cache;
   config.page_file = options.page;
+  config.icon_folder = shipped_icon_folder();
 
   // Pool threads may still be answering a call when the event loop ends; the launcher they
   // reach lives until the process exits, so it is never destroyed.

@@ -82,8 +82,10 @@ void Tray::on_tray_menu_event(const std::string& id) {
 }
 
 Status Tray::hide_to_tray() {
-  (void)shell_.hide_window();
-  if (!hide_notice_shown_.exchange(true)) shell_.notify(kHideNoticeTitle, kHideNoticeBody);
+  const bool tray = shell_.tray_host_present();
+  (void)(tray ? shell_.hide_window() : shell_.minimize_window());
+  if (!hide_notice_shown_.exchange(true))
+    shell_.notify(kHideNoticeTitle, tray ? kHideNoticeBody : kMinimizedNoticeBody);
   return ok_status();
 }
 

@@ -23,6 +23,10 @@ inline constexpr char kHideNoticeTitle[] = "TOLM is still running";
 inline constexpr char kHideNoticeBody[] =
     "It's in the system tray by the clock (look under ^). Click the TOLM icon to open it, or right-click for "
     "Play and more.";
+// The notice when no tray shows the icon (stock GNOME): the window was minimised instead.
+inline constexpr char kMinimizedNoticeBody[] =
+    "There's no system tray on this desktop, so it's minimized instead. Open it again from the taskbar or the "
+    "app overview.";
 
 class Tray {
  public:
@@ -43,8 +47,8 @@ class Tray {
   // A chosen menu item: "open" shows the window, "quit" is quit_from_tray, "play" and "stop" go to
   // the page as "tray-action", any other id shows the window and goes as "tray-navigate".
   void on_tray_menu_event(const std::string& id);
-  // Hides the window; the run's first hide also shows the notice. Window and notification
-  // failures are ignored.
+  // Hides the window, or minimises it when no tray host would show the icon; the run's first
+  // hide also shows the notice that says which. Window and notification failures are ignored.
   Status hide_to_tray();
   void quit_from_tray();
 

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "model/whole_file.h"
+#include "platform/json_reader.h"
 #include "platform/os_error.h"
 
 namespace tolm::library::files {
@@ -56,9 +57,7 @@ std::vector<fs::path> folder_entries(const fs::path& folder) {
 std::optional<nlohmann::json> read_json_file(const fs::path& path) {
   const Result<std::string> text = model::read_whole_file(path);
   if (!text.ok()) return std::nullopt;
-  nlohmann::json value = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return std::nullopt;
-  return value;
+  return platform::parse_json(*text);
 }
 
 std::string read_file_tail(const fs::path& path, uint64_t max_bytes) {

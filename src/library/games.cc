@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <set>
+#include <system_error>
 #include <utility>
 
 #include "game_folders/game_folders.h"
@@ -11,6 +12,7 @@
 #include "model/data_dir.h"
 #include "model/library.h"
 #include "model/progress.h"
+#include "platform/os_error.h"
 #include "platform/time_text.h"
 #include "platform/utf8.h"
 #include "platform/uuid.h"
@@ -107,12 +109,18 @@ Status apply_edit(model::Game& game, const GameEdit& edit, const std::string& na
   return apply_tags(game, edit);
 }
 
-// Moves a game's folder to trash/<id>. A folder that is already gone leaves nothing to keep.
+// Moves a game's folder to trash/<id>, or to trash/<id>-<new UUID> when an earlier deletion of
+// the same id (a game restored or imported again) left its folder there; the rename never
+// replaces what is in the trash. A folder that is already gone leaves nothing to keep.
 Status move_to_trash(const model::DataLayout& layout, const fs::path& folder, const std::string& id) {
   if (!files::exists(folder)) return ok_status();
   TOLM_TRY(storage::refuse_links(layout.trash()));
   TOLM_TRY(files::make_folders(layout.trash()));
-  return files::move(folder, layout.trashed_game(id));
+  for (const fs::path& target : {layout.trashed_game(id), layout.trashed_game(id + "-" + new_uuid_v4())}) {
+    TOLM_ASSIGN_OR_RETURN(const platform::RenameOutcome outcome, files::move_no_replace(folder, target));
+    if (outcome == platform::RenameOutcome::kMoved) return ok_status();
+  }
+  return fail(os_error_text(std::make_error_code(std::errc::file_exists)));
 }
 
 }  // namespace
@@ -208,9 +216,17 @@ Status duplicate_game(model::Core& core, std::string_view game_id) {
   return model::save_state(core);
 }
 
+// The check and the change under one hold of the state lock: a deletion in between would leave
+// a selection that names no game.
 Status select_game(model::Core& core, std::string_view id) {
-  TOLM_TRY(model::find_game(core, id));
-  core.state.with([&](model::Data& data) { data.selected_game = std::string(id); });
+  if (!model::parses_as_uuid(id)) return fail(model::kInvalidGameId);
+  const bool found = core.state.with([&](model::Data& data) {
+    const bool known =
+        std::any_of(data.games.begin(), data.games.end(), [&](const model::Game& game) { return game.id == id; });
+    if (known) data.selected_game = std::string(id);
+    return known;
+  });
+  if (!found) return fail(model::kGameGone);
   return model::save_state(core);
 }
 

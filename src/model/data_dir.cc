@@ -7,6 +7,7 @@
 
 #include "model/state_file.h"
 #include "model/whole_file.h"
+#include "platform/json_reader.h"
 #include "platform/os_error.h"
 #include "platform/utf8.h"
 #include "storage/path_safety.h"
@@ -38,8 +39,9 @@ bool metadata_readable(const fs::path& path) {
 Result<fs::path> follow_pointer(const fs::path& pointer) {
   TOLM_ASSIGN_OR_RETURN(const std::string text, read_whole_file(pointer));
   if (!is_valid_utf8(text)) return fail("The storage location file is not UTF-8 text.");
-  const nlohmann::json value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return fail(kInvalidStorageLocation);
+  const std::optional<nlohmann::json> parsed = platform::parse_json(text);
+  if (!parsed) return fail(kInvalidStorageLocation);
+  const nlohmann::json& value = *parsed;
   // A whole number 1: 1.0 and "1" are other values.
   if (!value.is_object() || !value.contains("schema") || !value["schema"].is_number_unsigned() ||
       value["schema"].get<uint64_t>() != 1) {

@@ -86,7 +86,7 @@ Status finish(const Target& target, uint64_t total) {
 Status attempt(const HttpsClient& client, const Target& target, std::vector<char>& block) {
   const uint64_t resume_point = existing_length(target.part).value_or(0);
   Request request;
-  if (resume_point > 0) request.headers.push_back({"Range", "bytes=" + std::to_string(resume_point) + "-"});
+  if (resume_point > 0) request.range_from = resume_point;
   Result<Response> response = client.send(target.url, request);
   if (!response.ok()) return fail(kDownloadConnectionFailed);
   const uint16_t status = response->status();

@@ -7,6 +7,7 @@
 #include "network/allow_list.h"
 #include "network/http_status.h"
 #include "network/service_hosts.h"
+#include "platform/json_reader.h"
 
 namespace tolm::network {
 namespace {
@@ -104,9 +105,9 @@ std::chrono::milliseconds retry_wait(const std::optional<std::string>& retry_aft
 }
 
 Result<nlohmann::json> parse_json_body(std::string_view text) {
-  nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
-  if (value.is_discarded()) return fail(kInvalidMetadata);
-  return value;
+  std::optional<nlohmann::json> value = platform::parse_json(text);
+  if (!value) return fail(kInvalidMetadata);
+  return std::move(*value);
 }
 
 Result<nlohmann::json> fetch_json(SharedClient& shared, std::string_view url, const std::optional<nlohmann::json>& body,

@@ -277,6 +277,9 @@ Status Transfer::begin(const Url& url, const Request& request) {
       return fail(kCouldNotInitialize);
     }
   }
+  if (request.range_from && !append(request_headers_, "Range: bytes=" + std::to_string(*request.range_from) + "-")) {
+    return fail(kCouldNotInitialize);
+  }
   // libcurl would otherwise wait for a "100 Continue" before sending a larger body.
   if (!append(request_headers_, "Expect:")) return fail(kCouldNotInitialize);
   if (request.method == Method::kPost && !request.content_type.empty() &&
@@ -465,7 +468,7 @@ Result<Response> HttpsClient::send(const Url& url, const Request& request) const
       next.body.clear();
       next.content_type.clear();
     }
-    // Keys and tokens are meant for the host they were given for.
+    // Keys and tokens are meant for the host they were given for; the range is the client's own.
     if (target->host() != current.host()) next.headers.clear();
     visited.push_back(target->text());
     current = *target;

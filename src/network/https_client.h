@@ -47,8 +47,12 @@ enum class Method { kGet, kHead, kPost };
 
 struct Request {
   Method method = Method::kGet;
-  // Sent in order, after the client's own. Dropped when a redirect leaves the host.
+  // The caller's headers (API keys, tokens), sent in order after the client's own. Dropped when a
+  // redirect leaves the host.
   Headers headers;
+  // Asks for the body from this offset on ("Range: bytes=N-"). One of the client's own headers:
+  // kept across every redirect, so a resumed download stays resumed on a download host.
+  std::optional<uint64_t> range_from;
   std::string body;          // kPost only
   std::string content_type;  // of the body
 };
@@ -95,9 +99,9 @@ class HttpsClient {
 
   // Sends `request` to `url` and follows redirects (301, 302, 303, 307, 308 with a Location) as
   // the policy allows: a 303, and a 301 or 302 after a POST, continue as a GET without body;
-  // leaving the host drops the request's headers. Fails, with a text for the caller to replace,
-  // on any transport failure, on a refused or unreadable redirect, when no status and headers
-  // arrive within the request time-out, and for a header name or value holding CR, LF or NUL.
+  // leaving the host drops the caller's `headers` and keeps the client's own. Fails, with a text for the caller to
+  // replace, on any transport failure, on a refused or unreadable redirect, when no status and headers arrive within
+  // the request time-out, and for a header name or value holding CR, LF or NUL.
   Result<Response> send(const Url& url, const Request& request) const;
 
  private:

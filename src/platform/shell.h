@@ -43,7 +43,8 @@ class Shell {
   // tell answers true, and its window calls then fail as below.
   virtual bool window_exists() { return true; }
   // The launcher window "main". Each call fails with "No desktop window" when there is none.
-  virtual Status show_window() = 0;  // shown, unminimised and focused
+  virtual Status show_window() = 0;     // shown, unminimised and focused
+  virtual Status restore_window() = 0;  // shown and unminimised; the focus stays where it is
   virtual Status hide_window() = 0;
   virtual Status minimize_window() = 0;
   virtual Status set_window_background(const std::string& css_colour) = 0;
@@ -54,6 +55,9 @@ class Shell {
   // tray ignores it.
   virtual void set_close_to_tray(bool /*on*/) {}
 
+  // Whether a tray shows the program's icon now: a StatusNotifier host is on the session bus.
+  // Without one a hidden window could not be found again. A shell without a tray answers false.
+  virtual bool tray_host_present() = 0;
   virtual void update_tray(const TrayStatus& status) = 0;
   virtual void notify(const std::string& title, const std::string& body) = 0;
 

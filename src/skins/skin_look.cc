@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/json_reader.h"
 #include "platform/utf8.h"
 #include "skins/skins.h"
 #include "skins/texture_png.h"
@@ -43,9 +44,9 @@ Result<std::optional<json>> read_skin_look_file(const fs::path& data_dir) {
   std::ifstream file(path, std::ios::binary);
   if (!file.is_open()) return fail(kCouldNotReadLook);
   TOLM_ASSIGN_OR_RETURN(const std::string bytes, read_capped_file(std::move(file)));
-  json look = json::parse(bytes, nullptr, false);
-  if (look.is_discarded()) return fail(kDamagedLook);
-  return std::optional<json>(std::move(look));
+  std::optional<json> look = platform::parse_json(bytes);
+  if (!look) return fail(kDamagedLook);
+  return look;
 }
 
 bool wears_builtin_cape(const json& args) {

@@ -148,7 +148,10 @@ class TarExtraction {
     const auto found = files_.find(link.target);
     if (found == files_.end()) return fail(kArchiveLink);
     const WrittenFile& source = found->second;
+    // A copy is as much output as the entry it copies: 300 links to one file in a 3 KB archive
+    // would otherwise write 300 times the file within the ratio.
     TOLM_TRY(guard_.admit_size(source.size));
+    TOLM_TRY(check_expansion_ratio(guard_.total(), archive_size_));
     const FilePtr file(std::fopen(source.output.c_str(), "rb"));
     if (!file) return last_os_failure();
     return write_entry_file(link.output, source.size, source.executable, file_reader(file.get()));

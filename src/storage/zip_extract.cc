@@ -2,14 +2,19 @@
 // checks each entry's CRC-32 when its end is read.
 #include <zip.h>
 
+#include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "platform/os_error.h"
 #include "storage/archive.h"
 #include "storage/archive_entries.h"
 #include "storage/file_type.h"
 #include "storage/path_safety.h"
+#include "storage/zip_directory.h"
 
 namespace tolm::storage {
 namespace fs = std::filesystem;
@@ -25,6 +30,9 @@ struct ArchiveCloser {
 };
 struct EntryCloser {
   void operator()(zip_file_t* entry) const { zip_fclose(entry); }
+};
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
 // The text for a libzip error: the system's text for a failed system call, "Invalid checksum"
@@ -62,7 +70,26 @@ zip_uint32_t unix_mode(zip_t* archive, zip_uint64_t index) {
   return host == ZIP_OPSYS_UNIX ? attributes >> 16 : 0;
 }
 
-Status extract_entry(zip_t* archive, zip_uint64_t index, ExtractionGuard& guard) {
+// The central directory as stored, each record checked against libzip's count and the others'
+// data ranges.
+Result<std::vector<ZipRecord>> read_checked_directory(const fs::path& path, zip_uint64_t count) {
+  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return last_os_failure();
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (ec) return fail(os_error_text(ec));
+  std::FILE* stream = file.get();
+  const ReadAt read = [stream](std::uint64_t offset, std::span<char> out) {
+    return ::fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0 &&
+           std::fread(out.data(), 1, out.size(), stream) == out.size();
+  };
+  TOLM_ASSIGN_OR_RETURN(std::vector<ZipRecord> records, read_zip_directory(read, size));
+  if (records.size() != count) return fail(kInconsistentZip);
+  TOLM_TRY(refuse_overlapping_entries(records));
+  return records;
+}
+
+Status extract_entry(zip_t* archive, zip_uint64_t index, const ZipRecord& record, ExtractionGuard& guard) {
   const std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive, index, 0));
   if (!entry) return fail(reader_text(zip_get_error(archive)));
   zip_stat_t stat;
@@ -70,7 +97,8 @@ Status extract_entry(zip_t* archive, zip_uint64_t index, ExtractionGuard& guard)
   if (zip_stat_index(archive, index, 0, &stat) != 0) return fail(reader_text(zip_get_error(archive)));
   const char* raw_name = zip_get_name(archive, index, ZIP_FL_ENC_STRICT);
   if (raw_name == nullptr) return fail(reader_text(zip_get_error(archive)));
-  const std::string name = raw_name;
+  // libzip turns a NUL in a stored name into a space; the path rules refuse the name as stored.
+  const std::string name = record.name.find('\0') != std::string::npos ? record.name : std::string(raw_name);
 
   fs::path relative;
   TOLM_ASSIGN_OR_RETURN(const fs::path output, guard.admit_name(name, relative));
@@ -101,9 +129,12 @@ Status extract_archive_safely(const fs::path& archive_path, const fs::path& dest
   TOLM_ASSIGN_OR_RETURN(const auto archive, open_archive(archive_path));
   const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   TOLM_TRY(ExtractionGuard::check_entry_count(static_cast<std::uint64_t>(count)));
+  TOLM_ASSIGN_OR_RETURN(const std::vector<ZipRecord> records,
+                        read_checked_directory(archive_path, static_cast<zip_uint64_t>(count)));
   ExtractionGuard guard(destination, total_limit);
   for (zip_int64_t index = 0; index < count; ++index) {
-    TOLM_TRY(extract_entry(archive.get(), static_cast<zip_uint64_t>(index), guard));
+    const auto at = static_cast<zip_uint64_t>(index);
+    TOLM_TRY(extract_entry(archive.get(), at, records[at], guard));
   }
   return ok_status();
 }

@@ -47,6 +47,63 @@ TEST_F(LibraryOpsTest, GameSettingsMoveTheFolderAfterTheName) {
   EXPECT_FALSE(fs::exists(game_dir()));
 }
 
+TEST_F(LibraryOpsTest, GameSettingsCheckTheJvmOptionsThePageSends) {
+  constexpr const char* kRefused =
+      "Advanced arguments accept up to 32 -XX: or -D options, one per line. Memory, classpath, agents, and launch "
+      "identity are managed by TOLM.";
+  const struct Case {
+    const char* label;
+    std::vector<std::string> options;
+    bool accepted;
+  } cases[] = {
+      {"none, as the page sends for an untouched game", {}, true},
+      {"32 options", std::vector<std::string>(32, "-XX:+UseZGC"), true},
+      {"33 options", std::vector<std::string>(33, "-XX:+UseZGC"), false},
+      {"-XX: and -D", {"-XX:+UseZGC", "-Dfoo=bar", "-D"}, true},
+      {"a tab inside", {"-Dfoo=a\tb"}, true},
+      {"512 bytes", {"-D" + std::string(510, 'x')}, true},
+      {"513 bytes", {"-D" + std::string(511, 'x')}, false},
+      {"memory", {"-Xmx4G"}, false},
+      {"an agent", {"-javaagent:x.jar"}, false},
+      {"a class path", {"-cp"}, false},
+      {"-d64", {"-d64"}, false},
+      {"lower-case -d", {"-dfoo"}, false},
+      {"the class path in any case", {"-Djava.CLASS.Path=x"}, false},
+      {"the library path", {"-Djava.library.path=/tmp"}, false},
+      {"a line feed", {"-Da=1\n-Xmx1G"}, false},
+      {"a carriage return", {"-Da=1\r"}, false},
+      {"a NUL", {std::string("-Da=1\0", 6)}, false},
+      {"a command on error", {"-XX:OnError=sh -c x"}, false},
+      {"a command on out of memory", {"-XX:OnOutOfMemoryError=kill"}, false},
+      {"an options file", {"-XX:VMOptionsFile=/tmp/o"}, false},
+      {"a flags file", {"-XX:Flags=/tmp/f"}, false},
+      {"a refused option after good ones", {"-XX:+UseZGC", "-Xss1M"}, false},
+  };
+  ASSERT_TRUE(model::ensure_game_layout(game_dir()).ok());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const model::Game before = core->state.copy().games.at(0);
+    const Result<json> reply =
+        dispatch("gameSettings", {{"id", kGameId}, {"name", before.name}, {"memory", 2048}, {"jvmArgs", c.options}});
+    const model::Game after = core->state.copy().games.at(0);
+    if (c.accepted) {
+      ASSERT_TRUE(reply.ok()) << reply.error();
+      EXPECT_EQ(after.jvm_args, c.options);
+      EXPECT_EQ(saved().games.at(0).jvm_args, c.options);
+    } else {
+      EXPECT_EQ(reply.ok() ? "(ok)" : reply.error(), kRefused);
+      EXPECT_EQ(after, before);
+    }
+  }
+  EXPECT_EQ(engine::parse_advanced_jvm_options({""}).error(), kRefused) << "the op drops blank lines first";
+
+  // A rename with the page's usual empty list is kept.
+  ASSERT_TRUE(
+      dispatch("gameSettings", {{"id", kGameId}, {"name", "Renamed"}, {"memory", 2048}, {"jvmArgs", json::array()}})
+          .ok());
+  EXPECT_EQ(saved().games.at(0).name, "Renamed");
+}
+
 TEST_F(LibraryOpsTest, RefusedJvmOptionsAnswerTheirCheckAndUndoTheCall) {
   const std::vector<std::string> refused = {"-Xmx2G"};
   const Status check = engine::parse_advanced_jvm_options(refused);
@@ -78,8 +135,9 @@ TEST_F(LibraryOpsTest, DeletingAGameWhoseFolderIsGoneStillRemovesIt) {
 
 TEST_F(LibraryOpsTest, AFailedMoveToTheTrashLeavesTheLibraryAlone) {
   write_file(game_dir() / "mods" / "a.jar", "jar");
-  write_file(data_dir() / "trash" / kGameId / "left-over", "x");  // a folder that cannot be replaced
-  EXPECT_EQ(error_of("deleteGame", {{"id", kGameId}, {"name", "Survival"}}), "Directory not empty (os error 39)");
+  fs::remove_all(data_dir() / "trash");
+  write_file(data_dir() / "trash", "a file where the trash folder belongs");
+  EXPECT_EQ(error_of("deleteGame", {{"id", kGameId}, {"name", "Survival"}}), "Not a directory (os error 20)");
   EXPECT_EQ(saved().games.size(), 1u);
   EXPECT_TRUE(fs::exists(game_dir() / "mods" / "a.jar"));
 }

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "commands/dispatch_fixture.h"
 #include "commands/messages.h"
 #include "maintenance/maintenance.h"
+#include "model/data_dir.h"
+#include "model/state_file.h"
+#include "model/strict_json.h"
 #include "network/fetch.h"
+#include "platform/json_reader.h"
 #include "support/fake_services.h"
 
 namespace tolm::commands {
@@ -111,6 +116,64 @@ TEST_F(ReportOpsTest, LoaderListsComeFromTheMetadataServices) {
   services.on("meta.quiltmc.org", "/v3/versions/loader", {testing::Reply::text(200, "<html>")});
   EXPECT_EQ(error_of("fabricLoaders"), "Fabric doesn't have that (HTTP 404). It may have been removed.");
   EXPECT_EQ(error_of("quiltLoaders"), network::kInvalidMetadata);
+}
+
+// Arrays nested `depth` deep.
+std::string nested(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST_F(ReportOpsTest, EveryReaderOfOutsideJsonRefusesDeepNesting) {
+  testing::FakeServices services;
+  const auto answer = [this](std::string_view op, const json& args) {
+    const Result<json> reply = dispatch(op, args);
+    return reply.ok() ? reply->dump() : reply.error();
+  };
+  const fs::path pointer_base = root.path() / "elsewhere";
+  struct Case {
+    const char* label;
+    std::function<void(const std::string&)> place;
+    std::function<std::string()> read;
+    std::string refused;  // the reader's answer for a document it cannot read
+    size_t deepest = platform::kMaxJsonNesting;
+  };
+  const Case cases[] = {
+      {"reports/*.json", [&](const std::string& text) { write_file(data_dir() / "reports" / "r.json", text); },
+       [&] { return answer("reports", json::object()); }, "[]"},
+      {"backup.json",
+       [&](const std::string& text) { write_file(data_dir() / "backups" / kGameId / "b1" / "backup.json", text); },
+       [&] {
+         return answer("backups", {{"id", kGameId}});
+       },
+       "[]"},
+      {"tolm-crash.json", [&](const std::string& text) { write_file(logs() / "tolm-crash.json", text); },
+       [&] {
+         return answer("crashDiagnosis", {{"id", kGameId}});
+       },
+       "null"},
+      {"the Fabric loader list",
+       [&](const std::string& text) {
+         services.on("meta.fabricmc.net", "/v2/versions/loader", {testing::Reply::text(200, text)});
+       },
+       [&] { return answer("fabricLoaders", json::object()); }, network::kInvalidMetadata},
+      {"storage-location.json",
+       [&](const std::string& text) { write_file(model::storage_location_file(pointer_base), text); },
+       [&] {
+         const Result<fs::path> dir = model::resolve_data_dir(pointer_base, model::FolderVariables{});
+         return dir.ok() ? dir->string() : dir.error();
+       },
+       model::kInvalidStorageLocation},
+      {"state.json", [&](const std::string& text) { write_file(data_dir() / "state.json", text); },
+       [&] {
+         const Result<model::Data> data = model::load_state(data_dir());
+         return data.ok() ? "(read)" : data.error();
+       },
+       "recursion limit exceeded at line 1 column 129", model::kMaxJsonDepth},
+  };
+  for (const Case& c : cases) {
+    c.place(nested(100'000));
+    EXPECT_EQ(c.read(), c.refused) << c.label;
+    c.place(nested(c.deepest));
+    EXPECT_NE(c.read(), c.refused) << c.label << ": the deepest document a reader takes";
+  }
 }
 
 TEST_F(ReportOpsTest, LoaderListsOfflineAnswerTheFetchText) {

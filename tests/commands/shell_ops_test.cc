@@ -121,7 +121,7 @@ TEST_F(ShellOpsTest, LauncherWindowOps) {
     const char* op;
     const char* call;
   } ops[] = {
-      {"launcherHide", "hide_to_tray"}, {"launcherMinimize", "minimize_window"}, {"launcherRestore", "show_window"}};
+      {"launcherHide", "hide_to_tray"}, {"launcherMinimize", "minimize_window"}, {"launcherRestore", "restore_window"}};
   for (const auto& o : ops) {
     shell->clear();
     EXPECT_EQ(dispatch(o.op).value_or(nullptr), json(true)) << o.op;

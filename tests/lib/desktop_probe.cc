@@ -89,9 +89,17 @@ if (sessionStorage.getItem('probe-reloaded') === null) {
   report.events = events;
   report.isMaximized = await outcome(bridge.window.isMaximized());
   report.newWindow = window.open('tolm://app/index.html') === null;
-  location.href = 'file:///etc/hostname';
-  await new Promise((resolve) => setTimeout(resolve, 700));
+  // A move to a fragment keeps the document and its token.
+  location.hash = 'x';
+  await new Promise((resolve) => window.addEventListener('hashchange', resolve, { once: true }));
+  report.afterFragment = await outcome(call('snapshot'));
+  // The top frame never leaves the page: not for a file, a blank document or an address that fails.
+  for (const away of ['file:///etc/hostname', 'about:blank', 'https://127.0.0.1:1/']) {
+    location.href = away;
+    await new Promise((resolve) => setTimeout(resolve, 700));
+  }
   report.stayedOnPage = location.href;
+  report.afterLeaving = await outcome(call('snapshot'));
   const starts = Number(localStorage.getItem('probe-starts') || '0') + 1;
   localStorage.setItem('probe-starts', String(starts));
   report.starts = starts;

@@ -3,6 +3,7 @@
 // probe page) and the real page's calls to the program's dispatcher.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +17,8 @@
 #include "desktop_session.h"
 #include "model/data_dir.h"
 #include "model/state_file.h"
+#include "platform/linux/tray_indicator.h"
+#include "status_notifier_watcher.h"
 #include "support/library_fixture.h"
 #include "support/temp_dir.h"
 
@@ -273,7 +276,9 @@ TEST_F(Desktop, PageBridgeServesOnlyItsOwnTopFrameUnderThePolicy) {
 
   EXPECT_EQ(report["isMaximized"], json({{"value", false}}));
   EXPECT_EQ(report["newWindow"], true);
-  EXPECT_EQ(report["stayedOnPage"], "tolm://app/index.html");
+  EXPECT_EQ(report["afterFragment"], json({{"value", {{"probe", true}}}}));
+  EXPECT_EQ(report["stayedOnPage"], "tolm://app/index.html#x");
+  EXPECT_EQ(report["afterLeaving"], json({{"value", {{"probe", true}}}}));
   EXPECT_EQ(report["starts"], 1);
 
   // Local storage lasts from one start to the next.
@@ -341,6 +346,9 @@ TEST_F(Desktop, TheRealPageReadsItsSnapshotFromTheDispatcher) {
 }
 
 TEST_F(Desktop, ASecondStartBringsBackAWindowHiddenToTheTray) {
+  // A tray that shows the icon: without one the window would be minimised, not hidden.
+  const StatusNotifierWatcher tray;
+  ASSERT_TRUE(tray.owned());
   StartedProgram first(TOLM_PROBE_EXE, home_.path(), {"TOLM_PROBE_MODE=hide"});
   ASSERT_EQ(wait_for_window(kTitle, 60s).size(), 1u);
   std::optional<std::string> line;
@@ -352,6 +360,25 @@ TEST_F(Desktop, ASecondStartBringsBackAWindowHiddenToTheTray) {
   StartedProgram second(TOLM_PROBE_EXE, home_.path());
   EXPECT_EQ(second.wait_exit(30s), std::optional<int>(0));
   EXPECT_EQ(wait_for_window(kTitle, 20s).size(), 1u);
+}
+
+TEST(DesktopTray, AHostIsPresentOnlyWhileAWatcherSaysSo) {
+  EXPECT_FALSE(platform::desktop::status_notifier_host_present()) << "the test bus has no tray";
+  {
+    const StatusNotifierWatcher tray;
+    ASSERT_TRUE(tray.owned());
+    EXPECT_TRUE(platform::desktop::status_notifier_host_present());
+  }
+  EXPECT_FALSE(platform::desktop::status_notifier_host_present());
+}
+
+TEST(DesktopTray, TheProgramsIconShipsInAThemeFolderBesideIt) {
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+  GtkIconTheme* theme = gtk_icon_theme_new();
+  const gchar* folders[] = {TOLM_ICON_FOLDER};
+  gtk_icon_theme_set_search_path(theme, folders, 1);
+  EXPECT_TRUE(gtk_icon_theme_has_icon(theme, "app.tolm.launcher"));
+  g_object_unref(theme);
 }
 
 TEST_F(Desktop, ARestartStartsANewProcessOnceThisOneHasEnded) {

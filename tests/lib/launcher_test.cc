@@ -47,6 +47,8 @@ class FakeDesktop final : public platform::desktop::DesktopApp {
   Status open_path(const fs::path& path) override { return recorded.open_path(path); }
   Status reveal_file(const fs::path& path) override { return recorded.reveal_file(path); }
   Status show_window() override { return recorded.show_window(); }
+  Status restore_window() override { return recorded.restore_window(); }
+  bool tray_host_present() override { return recorded.tray_host_present(); }
   Status hide_window() override { return recorded.hide_window(); }
   Status minimize_window() override { return recorded.minimize_window(); }
   Status set_window_background(const std::string& colour) override { return recorded.set_window_background(colour); }

@@ -106,6 +106,25 @@ TEST(TrayHide, OnlyTheFirstHideOfARunShowsTheNotice) {
   EXPECT_THAT(f.shell.log(), ElementsAre(kHide, kNotice, kHide, kHide));
 }
 
+TEST(TrayHide, WithoutATrayHostTheWindowIsMinimisedAndTheNoticeSaysSo) {
+  TrayFixture f(false, false);
+  f.shell.tray_host = false;
+  EXPECT_TRUE(f.tray.hide_to_tray().ok());
+  EXPECT_TRUE(f.tray.hide_to_tray().ok());
+  EXPECT_THAT(f.shell.log(),
+              ElementsAre("minimize_window {}",
+                          R"(notify {"title":"TOLM is still running","body":"There's no system tray on this desktop, )"
+                          R"(so it's minimized instead. Open it again from the taskbar or the app overview."})",
+                          "minimize_window {}"));
+
+  // The close rule takes the same way.
+  TrayFixture closing(false, false);
+  closing.shell.tray_host = false;
+  closing.tray.set_close_to_tray(true);
+  closing.tray.on_close_request();
+  EXPECT_EQ(closing.shell.log().front(), "minimize_window {}");
+}
+
 TEST(TrayMenu, ItemsShowTheWindowOrGoToThePage) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
       {"open", {kShow}},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <latch>
 #include <set>
@@ -226,6 +227,66 @@ TEST_F(GamesTest, DeletingNeedsTheExactNameAndSelectsTheFirstGameLeft) {
   const model::Data library = saved();
   ASSERT_EQ(library.games.size(), 1u);
   EXPECT_EQ(library.selected_game, testing::kOtherGameId);
+}
+
+TEST_F(GamesTest, ADeletedGameGoesBesideAnEarlierTrashOfItsId) {
+  testing::write_file(data / "trash" / kGameId / "old.txt", "an earlier deletion");
+  testing::write_file(data / "games" / kGameId / "saves" / "World" / "level.dat", "level");
+  const model::Game game = model::find_game(*core, kGameId).value();
+  ASSERT_TRUE(delete_game(*core, game, "Survival").ok());
+  EXPECT_TRUE(saved().games.empty());
+  EXPECT_EQ(testing::read_file(data / "trash" / kGameId / "old.txt"), "an earlier deletion");
+  EXPECT_FALSE(fs::exists(data / "trash" / kGameId / "saves"));
+  std::vector<fs::path> beside;
+  for (const fs::directory_entry& entry : fs::directory_iterator(data / "trash")) {
+    if (entry.path().filename() != kGameId) beside.push_back(entry.path());
+  }
+  ASSERT_EQ(beside.size(), 1u);
+  EXPECT_TRUE(beside[0].filename().string().starts_with(std::string(kGameId) + "-")) << beside[0];
+  EXPECT_EQ(testing::read_file(beside[0] / "saves" / "World" / "level.dat"), "level");
+}
+
+TEST_F(GamesTest, ASelectionRacingADeletionNeverNamesAGoneGame) {
+  constexpr size_t kGames = 500;
+  std::vector<model::Game> games;
+  for (size_t i = 0; i < kGames; ++i) games.push_back(testing::sample_game(new_uuid_v4(), "Game " + std::to_string(i)));
+  make_core(games);
+  // Every save fails at once (state.json is a link), so that an attempt takes microseconds and
+  // the two calls meet often; what is checked is the library in memory, which each call changes
+  // before it saves.
+  fs::remove(data / "state.json");
+  fs::create_symlink(data / "elsewhere.json", data / "state.json");
+  // Selectors keep choosing the game being deleted; after each deletion the selection must name
+  // a game still in the library.
+  std::atomic<size_t> current{0};
+  std::atomic<bool> done{false};
+  std::vector<std::thread> selectors;
+  for (int t = 0; t < 3; ++t) {
+    selectors.emplace_back([&] {
+      while (!done.load()) {
+        const size_t i = current.load();
+        if (i < kGames) (void)select_game(*core, games[i].id);
+      }
+    });
+  }
+  size_t stale = 0;
+  for (size_t i = 0; i < kGames; ++i) {
+    EXPECT_EQ(delete_game(*core, games[i], games[i].name).error(), storage::kLinksRefused);
+    current.store(i + 1);
+    // A select of the deleted game that was already past its check sets it about now.
+    for (int spin = 0; spin < 50; ++spin) std::this_thread::yield();
+    const model::Data now = core->state.copy();
+    const bool named = !now.selected_game || std::any_of(now.games.begin(), now.games.end(), [&](const model::Game& g) {
+      return g.id == *now.selected_game;
+    });
+    if (!named) ++stale;
+  }
+  done.store(true);
+  for (std::thread& selector : selectors) selector.join();
+  EXPECT_EQ(stale, 0u);
+  const model::Data library = core->state.copy();
+  EXPECT_TRUE(library.games.empty());
+  EXPECT_EQ(library.selected_game, std::nullopt);
 }
 
 }  // namespace

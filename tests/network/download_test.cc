@@ -209,6 +209,28 @@ TEST_F(Download, APartFileBeforeTheFirstRequest) {
   }
 }
 
+TEST_F(Download, AResumeKeepsItsRangeAcrossARedirectToAnotherHost) {
+  // A release asset: the web host sends every request on to the download host.
+  const std::string release = "https://github.com/owner/jdk/releases/download/v21/jdk.tar.gz";
+  const std::string asset = "https://objects.githubusercontent.com/assets/jdk.tar.gz";
+  services.on("github.com", "/owner/jdk/releases/download/v21/jdk.tar.gz", {Reply::redirect(302, asset)});
+  services.serve_file("objects.githubusercontent.com", "/assets/jdk.tar.gz", file);
+  write_file(part, file->substr(0, 1000));
+
+  ASSERT_TRUE(download_verified(shared, wanted(5000, sha1_hex(*file), release), cancel, [this](uint64_t n) {
+                progress.push_back(n);
+              }).ok());
+  EXPECT_EQ(read_file(destination), *file);
+  const std::vector<LoggedRequest> log = services.requests();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].header("Range"), "bytes=1000-");
+  EXPECT_EQ(log[1].host, "objects.githubusercontent.com");
+  EXPECT_EQ(log[1].header("Range"), "bytes=1000-");
+  EXPECT_EQ(log[1].header("User-Agent"), "TOLM/1.9.0 (Minecraft Java launcher)");
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.front(), 1000u) << "appended to the part file, not fetched again";
+}
+
 TEST_F(Download, OnlyAnAnswerForTheAskedRangeIsAppended) {
   struct Case {
     const char* name;

@@ -91,6 +91,16 @@ TEST(ExtractArchiveSafely, RefusalsAndLimits) {
        kNoLimit,
        kSizeMismatch},
       {"bad CRC", {{.name = "a", .data = "hello", .crc = 0x12345678}}, kNoLimit, "Invalid checksum"},
+      {"a NUL in a name", {{.name = std::string("mods/a\0.jar", 11), .data = "x"}}, kNoLimit, "Unsafe file path."},
+      {"two names for one stored body",
+       {{.name = "a.bin", .data = std::string(100'000, 'a'), .deflate = true},
+        {.name = "b.bin", .data = std::string(100'000, 'a'), .deflate = true, .data_of = 0}},
+       kNoLimit,
+       "invalid Zip archive: Zip archive inconsistent"},
+      {"a body that runs into the next entry",
+       {{.name = "a", .data = "hello", .declared_compressed = 40}, {.name = "b", .data = "world"}},
+       kNoLimit,
+       "invalid Zip archive: Zip archive inconsistent"},
   };
   run_extraction_cases<ZipEntry>(cases, extract);
 }

@@ -10,6 +10,7 @@ Status RequestShell::reveal_file(const std::filesystem::path& path) {
   return request("reveal_file", {{"path", path.string()}});
 }
 Status RequestShell::show_window() { return request("show_window", nlohmann::ordered_json::object()); }
+Status RequestShell::restore_window() { return request("restore_window", nlohmann::ordered_json::object()); }
 Status RequestShell::hide_window() { return request("hide_window", nlohmann::ordered_json::object()); }
 Status RequestShell::minimize_window() { return request("minimize_window", nlohmann::ordered_json::object()); }
 Status RequestShell::set_window_background(const std::string& css_colour) {

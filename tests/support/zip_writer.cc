@@ -77,6 +77,7 @@ std::string gzip_bytes(std::string_view data) { return compress(data, 15 + 16); 
 std::string zip_archive(const std::vector<ZipEntry>& entries) {
   std::string out;
   std::string central;
+  std::vector<std::uint32_t> offsets;
   for (const ZipEntry& entry : entries) {
     const std::string body = (entry.deflate ? deflate_raw(entry.data) : entry.data) + entry.tail;
     const std::uint32_t crc = entry.crc.value_or(static_cast<std::uint32_t>(
@@ -84,13 +85,16 @@ std::string zip_archive(const std::vector<ZipEntry>& entries) {
     Sizes sizes{entry.declared_size.value_or(entry.data.size()), entry.declared_compressed.value_or(body.size()),
                 false};
     sizes.zip64 = sizes.size >= kZip64Marker || sizes.compressed >= kZip64Marker;
-    const auto offset = static_cast<std::uint32_t>(out.size());
+    const auto offset = entry.data_of ? offsets.at(*entry.data_of) : static_cast<std::uint32_t>(out.size());
+    offsets.push_back(offset);
 
-    put32(out, 0x04034b50);
-    put_common(out, entry, sizes, crc);
-    out += entry.name;
-    put_zip64_extra(out, sizes);
-    out += body;
+    if (!entry.data_of) {
+      put32(out, 0x04034b50);
+      put_common(out, entry, sizes, crc);
+      out += entry.name;
+      put_zip64_extra(out, sizes);
+      out += body;
+    }
 
     put32(central, 0x02014b50);
     put16(central, (std::uint32_t{entry.host} << 8) | 63);

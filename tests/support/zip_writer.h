@@ -3,6 +3,7 @@
 // hostile archives are tested on files of a few bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -26,6 +27,9 @@ struct ZipEntry {
   std::optional<std::uint32_t> crc{};                  // in place of the real CRC-32
   std::uint32_t unix_mode = 0;                         // the upper half of the external attributes
   std::uint8_t host = kHostUnix;
+  // The central record points at the local header and data of this earlier entry, and nothing of
+  // this entry's own is written before the central directory: two names for one stored body.
+  std::optional<std::size_t> data_of{};
 };
 
 // The bytes of a ZIP archive holding the entries in this order (ZIP64 fields where a declared

@@ -88,7 +88,7 @@ Reply launcher_minimize(const Request& r) {
 
 Reply launcher_restore(const Request& r) {
   TOLM_ASSIGN_OR_RETURN(platform::Shell* const shell, launcher_window(r));
-  return answer_true(shell->show_window());
+  return answer_true(shell->restore_window());
 }
 
 // The link of an openLink request, by its kind; nothing is opened yet.

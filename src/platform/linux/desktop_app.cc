@@ -74,6 +74,16 @@ class GtkDesktop final : public DesktopApp {
       gtk_window_present_with_time(window, gtk_get_current_event_time());
     });
   }
+  // The window is mapped without asking the window manager for the focus.
+  Status restore_window() override {
+    return on_window([](GtkWindow* window) {
+      const gboolean focus_on_map = gtk_window_get_focus_on_map(window);
+      gtk_window_set_focus_on_map(window, FALSE);
+      gtk_widget_show(GTK_WIDGET(window));
+      gtk_window_deiconify(window);
+      gtk_window_set_focus_on_map(window, focus_on_map);
+    });
+  }
   Status hide_window() override {
     return on_window([](GtkWindow* window) { gtk_widget_hide(GTK_WIDGET(window)); });
   }
@@ -125,8 +135,10 @@ class GtkDesktop final : public DesktopApp {
   }
 
   Status build_tray(const std::vector<TrayEntry>& entries) override {
-    return tray_.build(entries, [this](const std::string& id) { client_.on_tray_item(id); });
+    return tray_.build(entries, config_.app_id, config_.icon_folder,
+                       [this](const std::string& id) { client_.on_tray_item(id); });
   }
+  bool tray_host_present() override { return status_notifier_host_present(); }
 
  private:
   Status on_window(std::function<void(GtkWindow*)> action) {
@@ -155,6 +167,10 @@ class GtkDesktop final : public DesktopApp {
   }
 
   void create_window() {
+    if (!config_.icon_folder.empty()) {
+      gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), config_.icon_folder.c_str());
+      gtk_window_set_default_icon_name(config_.app_id.c_str());
+    }
     GtkWidget* widget = gtk_application_window_new(app_);
     window_ = GTK_WINDOW(widget);
     gtk_window_set_title(window_, config_.window_title.c_str());

@@ -54,6 +54,9 @@ struct DesktopConfig {
   // Where the web view keeps its local storage and its cache.
   std::string web_data_folder;
   std::string web_cache_folder;
+  // An icon-theme folder holding the program's icon (hicolor/scalable/apps/<app_id>.svg), added to
+  // the search path of the window's and the tray's icon themes; empty: none shipped.
+  std::string icon_folder;
   // The page file for a URL path ("/" is "/index.html"), or nothing for a 404. Main thread.
   std::function<std::optional<PageFile>(std::string_view path)> page_file;
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/json_reader.h"
 #include "platform/linux/bridge_script.h"
 #include "platform/linux/main_thread.h"
 
@@ -46,12 +47,27 @@ bool is_page_uri(const char* uri) {
   return text.starts_with(origin) && (text.size() == origin.size() || text[origin.size()] == '/');
 }
 
-// Frames may load third-party embeds over https (the policy decides which) and blank documents;
-// the page itself only ever navigates within its own origin.
+// Frames may load third-party embeds over https (the policy decides which); the page itself only
+// ever navigates within its own origin. A blank document is refused: the navigation's frame is not
+// known here, and a blank top frame would replace the page.
 bool may_navigate(const char* uri) {
   if (uri == nullptr) return false;
-  const std::string_view text(uri);
-  return is_page_uri(uri) || text.starts_with("https://") || text == "about:blank" || text == "about:srcdoc";
+  return is_page_uri(uri) || std::string_view(uri).starts_with("https://");
+}
+
+// Whether a navigation of the top frame from `current` to `target` stays in the same document: a
+// move to a fragment of the same address, which neither a reload nor a form submission is.
+bool same_document(const char* current, const char* target, WebKitNavigationType type) {
+  if (current == nullptr || target == nullptr) return false;
+  if (type == WEBKIT_NAVIGATION_TYPE_RELOAD || type == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
+      type == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED) {
+    return false;
+  }
+  const std::string_view from(current);
+  const std::string_view to(target);
+  const size_t hash = to.find('#');
+  if (hash == std::string_view::npos) return false;
+  return from.substr(0, from.find('#')) == to.substr(0, hash);
 }
 
 std::string reply_text(const Result<json>& result) {
@@ -94,6 +110,14 @@ PageView::PageView(const DesktopConfig& config, Handlers handlers) : config_(con
   if (gdk_rgba_parse(&background, config.background.c_str())) webkit_web_view_set_background_color(view_, &background);
 
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&PageView::on_decide_policy), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(&PageView::on_load_changed), this);
+  g_signal_connect(view_, "load-failed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, gpointer) -> gboolean {
+                     // A top-level load elsewhere that fails leaves our page as it is, without
+                     // the engine's error page in its place.
+                     return is_page_uri(uri) ? FALSE : TRUE;
+                   }),
+                   nullptr);
   g_signal_connect(view_, "create",
                    G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
                    nullptr);
@@ -131,6 +155,7 @@ void PageView::install_bridge() {
 }
 
 void PageView::deliver(const std::string& batch) {
+  if (!page_shown_) return;  // events are for our page, never for another document
   const std::string script = std::string("window.") + kEventSink + " && window." + kEventSink + "(" + batch + ");";
   webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
@@ -175,9 +200,14 @@ gboolean PageView::on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecisio
           webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       // The policy admits no frame of our own origin, so a load of it is the top frame's (a
-      // reload among them): it gets a new token, and the document before it loses its bridge.
-      // A load elsewhere that the response check refuses leaves the page and its token alone.
-      if (is_page_uri(uri)) static_cast<PageView*>(self)->install_bridge();
+      // reload among them): a new document gets a new token, and the one before it loses its
+      // bridge. A move to a fragment keeps the document, and so its token. A load elsewhere
+      // leaves the page and its token alone.
+      auto* page = static_cast<PageView*>(self);
+      if (is_page_uri(uri) && !same_document(webkit_web_view_get_uri(page->view_), uri,
+                                             webkit_navigation_action_get_navigation_type(action))) {
+        page->install_bridge();
+      }
       if (may_navigate(uri)) {
         webkit_policy_decision_use(decision);
       } else {
@@ -206,6 +236,26 @@ gboolean PageView::on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecisio
   }
 }
 
+void PageView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  auto* page = static_cast<PageView*>(self);
+  const char* uri = webkit_web_view_get_uri(view);
+  switch (event) {
+    case WEBKIT_LOAD_STARTED:
+    case WEBKIT_LOAD_REDIRECTED:
+      // The top frame only ever shows our page: a load elsewhere (about:blank, a web address)
+      // is stopped before it replaces it.
+      if (!is_page_uri(uri)) webkit_web_view_stop_loading(view);
+      break;
+    case WEBKIT_LOAD_COMMITTED:
+      // Should another document still have taken the top frame, our page comes back at once.
+      page->page_shown_ = is_page_uri(uri);
+      if (!page->page_shown_) page->load();
+      break;
+    case WEBKIT_LOAD_FINISHED:
+      break;
+  }
+}
+
 gboolean PageView::on_script_message(WebKitUserContentManager* /*manager*/, JSCValue* message,
                                      WebKitScriptMessageReply* reply, gpointer self) {
   static_cast<PageView*>(self)->handle_message(message, reply);
@@ -215,7 +265,7 @@ gboolean PageView::on_script_message(WebKitUserContentManager* /*manager*/, JSCV
 void PageView::handle_message(JSCValue* message, WebKitScriptMessageReply* reply) {
   json body;
   if (gchar* text = jsc_value_to_json(message, 0)) {
-    body = json::parse(text, nullptr, false);
+    body = parse_json(text).value_or(nullptr);
     g_free(text);
   }
   const auto member = [&body](const char* key) -> std::string {

@@ -1,6 +1,7 @@
 // The web view of window "main": the page served from tolm://app out of the program, with its
 // content security policy sent as a header; the bridge injected into the top frame of that origin
-// with a token made for each load; top-level navigation pinned to that origin; no new windows and
+// with a token made for each new document (a move to a fragment keeps it); top-level navigation
+// pinned to that origin, and events delivered only to its document; no new windows and
 // no permissions; local storage kept in the given folders; dropped files reported by path.
 // Main thread only.
 #pragma once
@@ -47,6 +48,7 @@ class PageView {
   static void serve(WebKitURISchemeRequest* request, gpointer self);
   static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* message,
                                     WebKitScriptMessageReply* reply, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
   static void on_drag_data(GtkWidget* widget, GdkDragContext* context, gint x, gint y, GtkSelectionData* data,
@@ -63,6 +65,7 @@ class PageView {
   WebKitUserContentManager* content_ = nullptr;
   WebKitWebView* view_ = nullptr;
   std::string token_;
+  bool page_shown_ = false;         // the top frame holds a document of our page
   GdkDragContext* drag_ = nullptr;  // the drag whose files are in dropped_
   std::vector<std::string> dropped_;
   bool drop_pending_ = false;

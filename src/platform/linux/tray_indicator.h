@@ -23,8 +23,10 @@ class TrayIndicator {
   TrayIndicator(const TrayIndicator&) = delete;
   TrayIndicator& operator=(const TrayIndicator&) = delete;
 
-  // Builds the indicator "tolm" with the menu; `on_item` gets the chosen entry's id.
-  Status build(const std::vector<TrayEntry>& entries, std::function<void(const std::string&)> on_item);
+  // Builds the indicator "tolm" with the menu and the icon `icon_name`, looked up in `icon_folder`
+  // (an icon-theme folder; empty: the installed themes only); `on_item` gets the chosen entry's id.
+  Status build(const std::vector<TrayEntry>& entries, const std::string& icon_name, const std::string& icon_folder,
+               std::function<void(const std::string&)> on_item);
   bool built() const { return indicator_ != nullptr; }
   void show(const TrayView& view);
 
@@ -34,5 +36,9 @@ class TrayIndicator {
   std::map<std::string, GtkWidget*> items_;
   std::function<void(const std::string&)> on_item_;
 };
+
+// Whether a StatusNotifier host (a tray that shows indicators) is registered with the watcher on
+// the session bus; false without a watcher or a bus. Blocks up to a second; any thread.
+bool status_notifier_host_present();
 
 }  // namespace tolm::platform::desktop
