@@ -7,6 +7,7 @@
 
 #include "model/data_layout.h"
 #include "model/library.h"
+#include "platform/json_reader.h"
 #include "platform/uuid.h"
 #include "skins/player_skin.h"
 #include "skins/skin_client.h"
@@ -26,9 +27,7 @@ constexpr const char* kAvatarFolder = "avatars";
 std::optional<json> read_cache_file(const fs::path& path) {
   const std::optional<std::string> text = storage::read_text_capped(path);
   if (!text) return std::nullopt;
-  json value = json::parse(*text, nullptr, false);
-  if (value.is_discarded()) return std::nullopt;
-  return value;
+  return platform::parse_json(*text);
 }
 
 // The first entry of the profile's `skins` whose `state` is "ACTIVE".

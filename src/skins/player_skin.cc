@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/json_reader.h"
 #include "platform/utf8.h"
 #include "platform/uuid.h"
 #include "skins/skin_client.h"
@@ -69,8 +70,9 @@ Result<json> lookup_player_skin(const Skins& skins, std::string_view input) {
   if (property == nullptr) return fail(kNoSkinTexture);
   const std::optional<std::string> decoded = decode_base64(*property);
   if (!decoded) return fail(kInvalidTextureMetadata);
-  const json textures = json::parse(*decoded, nullptr, false);
-  if (textures.is_discarded()) return fail(kInvalidTextureMetadata);
+  const std::optional<json> parsed = platform::parse_json(*decoded);
+  if (!parsed) return fail(kInvalidTextureMetadata);
+  const json& textures = *parsed;
 
   const json* skin_entry = json_member(json_member(&textures, "textures"), "SKIN");
   const json* url = json_member(skin_entry, "url");

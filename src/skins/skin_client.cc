@@ -5,6 +5,7 @@
 
 #include "network/service_hosts.h"
 #include "network/url.h"
+#include "platform/json_reader.h"
 #include "platform/version.h"
 #include "skins/texture_png.h"
 #include "skins/texture_text.h"
@@ -82,9 +83,9 @@ Result<nlohmann::json> fetch_skin_service_json(const SkinClientLimits& limits, s
   const Result<Url> parsed = Url::parse(url);
   if (!parsed.ok()) return fail(kCouldNotReachSkinService);
   TOLM_ASSIGN_OR_RETURN(const std::string body, get_body(client, *parsed, {}, kCouldNotReachSkinService));
-  nlohmann::json value = nlohmann::json::parse(body, nullptr, false);
-  if (value.is_discarded()) return fail(kInvalidSkinServiceMetadata);
-  return value;
+  std::optional<nlohmann::json> value = platform::parse_json(body);
+  if (!value) return fail(kInvalidSkinServiceMetadata);
+  return std::move(*value);
 }
 
 Result<nlohmann::json> fetch_wardrobe_profile(const SkinClientLimits& limits, std::string_view access_token) {
@@ -93,9 +94,9 @@ Result<nlohmann::json> fetch_wardrobe_profile(const SkinClientLimits& limits, st
   if (!url.ok()) return fail(kCouldNotLoadWardrobe);
   network::Headers headers{{"Authorization", "Bearer " + std::string(access_token)}};
   TOLM_ASSIGN_OR_RETURN(const std::string body, get_body(client, *url, std::move(headers), kCouldNotLoadWardrobe));
-  nlohmann::json value = nlohmann::json::parse(body, nullptr, false);
-  if (value.is_discarded()) return fail(kInvalidWardrobeResponse);
-  return value;
+  std::optional<nlohmann::json> value = platform::parse_json(body);
+  if (!value) return fail(kInvalidWardrobeResponse);
+  return std::move(*value);
 }
 
 Result<std::string> download_texture(const SkinClientLimits& limits, std::string_view url, bool cape) {
