@@ -38,7 +38,7 @@ TEST_F(LibraryOpsTest, CreateGamePassesTheCatalogsFailureOnAndAddsNothing) {
 }
 
 TEST_F(LibraryOpsTest, GameSettingsMoveTheFolderAfterTheName) {
-  ASSERT_TRUE(model::ensure_game_layout(game_dir()).ok());
+  ASSERT_TRUE(model::ensure_game_layout(core->links, game_dir()).ok());
   const Result<json> reply = dispatch("gameSettings", {{"id", kGameId}, {"name", "Hardcore"}, {"memory", 3072}});
   ASSERT_TRUE(reply.ok()) << reply.error();
   EXPECT_EQ((*reply)["data"]["games"][0]["name"], "Hardcore");
