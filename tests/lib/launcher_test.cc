@@ -51,7 +51,7 @@ class FakeDesktop final : public platform::desktop::DesktopApp {
   Status minimize_window() override { return recorded.minimize_window(); }
   Status set_window_background(const std::string& colour) override { return recorded.set_window_background(colour); }
   void notify(const std::string& title, const std::string& body) override { recorded.notify(title, body); }
-  void restart() override { recorded.restart(); }
+  Status restart() override { return recorded.restart(); }
   void quit(int status) override { recorded.quit(status); }
 
   Status hide_to_tray() override { return client_.hide_to_tray(); }

@@ -26,7 +26,7 @@ class RequestShell : public platform::Shell {
   void set_close_to_tray(bool on) override;
   void update_tray(const platform::TrayStatus& status) override;
   void notify(const std::string& title, const std::string& body) override;
-  void restart() override;
+  Status restart() override;
   void quit(int status) override;
 
  protected:
