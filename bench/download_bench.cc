@@ -57,13 +57,14 @@ double run_ours(const std::vector<Item>& items, const fs::path& folder) {
   settle_disk();
   tolm::platform::ThreadSleeper sleeper;
   tolm::network::SharedClient shared(sleeper);
+  const tolm::storage::LinkGuard links(folder);
   std::atomic<bool> cancel{false};
   const auto start = Clock::now();
   for (const Item& item : items) {
     const tolm::network::DownloadRequest request{std::string("https://") + kHost + item.path,
                                                  folder / item.path.substr(1), item.sha1,
                                                  tolm::network::DigestKind::sha1, item.bytes->size()};
-    const tolm::Status status = tolm::network::download_verified(shared, request, cancel, [](uint64_t) {});
+    const tolm::Status status = tolm::network::download_verified(shared, links, request, cancel, [](uint64_t) {});
     if (!status.ok()) {
       std::fprintf(stderr, "download_verified %s: %s\n", item.path.c_str(), status.error().c_str());
       std::exit(1);

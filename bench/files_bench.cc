@@ -32,9 +32,12 @@ int main(int argc, char** argv) {
     std::cout << *digest << "\n";
     return 0;
   }
-  if (job == "copy") return report(tolm::storage::copy_tree_verified(argv[2], argv[3]));
+  // Links are looked for from the target down, as from the data directory in the program.
+  const tolm::storage::LinkGuard links(argv[3]);
+  if (job == "copy") return report(tolm::storage::copy_tree_verified(links, argv[2], argv[3]));
   if (job == "extract") {
-    return report(tolm::storage::extract_archive_safely(argv[2], argv[3], std::numeric_limits<std::uint64_t>::max()));
+    return report(
+        tolm::storage::extract_archive_safely(links, argv[2], argv[3], std::numeric_limits<std::uint64_t>::max()));
   }
   std::cerr << "unknown job " << job << "\n";
   return 2;

@@ -8,6 +8,7 @@
 #include "network/download.h"
 #include "network/fetch.h"
 #include "storage/atomic_file.h"
+#include "storage/path_safety.h"
 
 namespace tolm::catalog {
 namespace {
@@ -36,7 +37,7 @@ enum class CacheWrite { kRequired, kBestEffort };
 Result<json> fetch_or_cached(const Catalog& catalog, std::string_view url, const fs::path& cache, CacheWrite write) {
   Result<json> fetched = fetch(catalog, url);
   if (fetched.ok()) {
-    const Status stored = storage::save_json_pretty(cache, *fetched);
+    const Status stored = storage::save_json_pretty(storage::LinkGuard(catalog.data_dir), cache, *fetched);
     if (!stored.ok() && write == CacheWrite::kRequired) return stored.failure();
     return fetched;
   }
@@ -63,7 +64,7 @@ Result<json> load_version_document(const Catalog& catalog, std::string_view id, 
   TOLM_ASSIGN_OR_RETURN(const VersionSource source, read_version_source(manifest, id));
   const network::DownloadRequest request{
       .url = source.url, .destination = catalog.data_dir / source.file, .digest = source.sha1};
-  TOLM_TRY(network::download_verified(catalog.http, request, cancel, {}));
+  TOLM_TRY(network::download_verified(catalog.http, storage::LinkGuard(catalog.data_dir), request, cancel, {}));
   return read_json_file(request.destination);
 }
 

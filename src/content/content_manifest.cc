@@ -65,7 +65,7 @@ Status place_one(const StagedFile& staged, const fs::path& game_folder, json& it
   std::error_code error;
   fs::create_directories(target.parent_path(), error);
   if (error) return fail(os_error_text(error));
-  TOLM_TRY(storage::refuse_links(target));
+  TOLM_TRY(storage::refuse_links(storage::LinkGuard(game_folder), target));
   error = place_file(files, staged.download, target);
   if (error) return fail("couldn't write " + content_path + ": " + os_error_text(error));
   out.placed.push_back(target);
@@ -121,7 +121,8 @@ Status write_content_manifest(const std::vector<StagedFile>& staged, const fs::p
   json& items = manifest["items"];
   if (!items.is_object()) items = json::object();
   for (const StagedFile& file : staged) TOLM_TRY(place_one(file, game_folder, items, out, files));
-  return storage::save_json_pretty(game_folder / kManifestFile, manifest);
+  // The game folder itself was checked from the data directory down when it was looked up.
+  return storage::save_json_pretty(storage::LinkGuard(game_folder), game_folder / kManifestFile, manifest);
 }
 
 json list_installed_content(const fs::path& game_folder) {

@@ -12,6 +12,7 @@
 
 #include "engine/plan.h"
 #include "platform/result.h"
+#include "storage/path_safety.h"
 
 namespace tolm::engine {
 
@@ -27,8 +28,9 @@ nlohmann::ordered_json write_plan_json(const Plan& plan);
 Result<Plan> deserialize_plan(std::string_view text);
 
 // Writes the plan as `game_folder`/install.json through the atomic writer, pretty-printed; fails
-// with the writer's text and then leaves an earlier receipt as it was.
-Status save_receipt(const std::filesystem::path& game_folder, const Plan& plan);
+// with the writer's text and then leaves an earlier receipt as it was. Links are refused as
+// `links` says (Core's guard).
+Status save_receipt(const storage::LinkGuard& links, const std::filesystem::path& game_folder, const Plan& plan);
 
 // The launch's reading of `game_folder`/install.json: a file that cannot be read gives
 // receipt_missing_error(), one that does not parse as a plan receipt_invalid_error().

@@ -109,12 +109,13 @@ std::string folder_candidate(std::string_view wanted, size_t number) {
   return candidate;
 }
 
-Result<std::string> unique_game_folder(const fs::path& data_dir, std::string_view name, std::string_view version) {
+Result<std::string> unique_game_folder(const storage::LinkGuard& links, const fs::path& data_dir, std::string_view name,
+                                       std::string_view version) {
   const std::string wanted = game_folder_name(name, version);
   for (size_t i = 1; i <= kMaxFolderCandidates; ++i) {
     const std::string candidate = folder_candidate(wanted, i);
     const fs::path path = model::DataLayout(data_dir).game_folder(candidate);
-    TOLM_TRY(storage::refuse_links(path));
+    TOLM_TRY(storage::refuse_links(links, path));
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(path, ec);
     if (ec || status.type() == fs::file_type::not_found) return candidate;
@@ -130,10 +131,11 @@ Status rename_game_folder(model::Core& core, std::string_view id) {
   if (game.folder && (*game.folder == wanted || is_numbered_variant(*game.folder, wanted))) return ok_status();
 
   TOLM_ASSIGN_OR_RETURN(const fs::path old_path, model::game_folder(core, id));
-  TOLM_ASSIGN_OR_RETURN(const std::string new_name, unique_game_folder(core.data_dir, game.name, game.version));
+  TOLM_ASSIGN_OR_RETURN(const std::string new_name,
+                        unique_game_folder(core.links, core.data_dir, game.name, game.version));
   const fs::path new_path = core.layout().game_folder(new_name);
-  TOLM_TRY(storage::refuse_links(old_path));
-  TOLM_TRY(storage::refuse_links(new_path));
+  TOLM_TRY(storage::refuse_links(core.links, old_path));
+  TOLM_TRY(storage::refuse_links(core.links, new_path));
 
   std::error_code ec;
   const bool moved = fs::exists(old_path, ec);

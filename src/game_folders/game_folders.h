@@ -10,6 +10,7 @@
 
 #include "model/core.h"
 #include "platform/result.h"
+#include "storage/path_safety.h"
 
 namespace tolm::game_folders {
 
@@ -34,10 +35,10 @@ std::string game_folder_name(std::string_view name, std::string_view version);
 std::string folder_candidate(std::string_view wanted, size_t number);
 
 // The first of "<wanted>", "<wanted> (2)" ... "<wanted> (9999)" with nothing of that name under
-// data_dir/games, each candidate after refuse_links (whose failure is returned at once). Fails with
-// kTooManyFolders. Creates nothing.
-Result<std::string> unique_game_folder(const std::filesystem::path& data_dir, std::string_view name,
-                                       std::string_view version);
+// data_dir/games, each candidate after refuse_links with `links` (whose failure is returned at
+// once). Fails with kTooManyFolders. Creates nothing.
+Result<std::string> unique_game_folder(const storage::LinkGuard& links, const std::filesystem::path& data_dir,
+                                       std::string_view name, std::string_view version);
 
 // Moves the game's folder to follow its name and version (or creates it when it is missing),
 // stores the new name in the game's `folder` and saves the library. Renames run one at a time in

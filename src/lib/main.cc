@@ -1,13 +1,16 @@
-// The launcher's entry point: the environment's folders, the desktop's keyring and the system's
-// clock, then run.
+// The launcher's entry point: after the predecessor of a restart has ended, the environment's
+// folders, the desktop's keyring and the system's clock, then run.
 #include <memory>
 
 #include "lib/setup_app.h"
 #include "lib/startup.h"
+#include "platform/linux/restart.h"
 #include "platform/linux/secret_store.h"
 #include "platform/linux/system_clock.h"
 
-int main() {
+int main(int argc, char** argv) {
+  // A restart's successor starts once the program it replaces has ended.
+  tolm::platform::desktop::wait_for_predecessor(argc, argv);
   tolm::lib::RunOptions options;
   options.setup = tolm::lib::program_setup(tolm::model::folder_variables_from_environment(),
                                            std::make_shared<tolm::platform::SecretServiceStore>(),

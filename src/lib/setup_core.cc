@@ -43,8 +43,7 @@ void repair_selection(model::Data& data) {
 Result<StartedCore> setup_core(const model::FolderVariables& folders, std::shared_ptr<platform::Shell> shell) {
   TOLM_ASSIGN_OR_RETURN(fs::path base, model::local_data_folder(folders));
   TOLM_ASSIGN_OR_RETURN(const fs::path data_dir, model::resolve_data_dir(base, folders));
-  storage::set_link_check_root(data_dir);
-  TOLM_TRY(model::ensure_data_layout(data_dir));
+  TOLM_TRY(model::ensure_data_layout(storage::LinkGuard(data_dir), data_dir));
   TOLM_ASSIGN_OR_RETURN(model::Data library, model::load_state(data_dir));
   repair_selection(library);
   auto core = std::make_shared<model::Core>(data_dir, std::move(library), std::move(shell));
@@ -54,7 +53,7 @@ Result<StartedCore> setup_core(const model::FolderVariables& folders, std::share
   }
   for (const std::string& id : game_ids(*core, /*only_without_folder=*/false)) {
     TOLM_ASSIGN_OR_RETURN(const fs::path folder, model::game_folder(*core, id));
-    TOLM_TRY(model::ensure_game_layout(folder));
+    TOLM_TRY(model::ensure_game_layout(core->links, folder));
   }
   return StartedCore{std::move(base), std::move(core)};
 }

@@ -20,7 +20,7 @@ struct StartedCore {
 };
 
 // In order: the local data folder from `folders`; the data directory resolve_data_dir gives for
-// it, installed as the link-check root; its folder layout; state.json (a missing file is the
+// it, the root from which links are looked for; its folder layout; state.json (a missing file is the
 // empty library; a newer schema or an unreadable or invalid file ends the start with its
 // message); the selection repaired in memory; Core around `shell`; the folder renames of the
 // games without a stored folder (failures skipped); then every game's folder layout, whose first

@@ -83,7 +83,7 @@ Status toggle_content(model::Core& core, std::string_view game_id, std::string_v
   if (!is_content_item(relative, kToggledKinds)) return fail(kOnlyModsAndPacks);
   TOLM_ASSIGN_OR_RETURN(const fs::path folder, model::game_folder(core, game_id));
   const fs::path item = folder / relative;
-  TOLM_TRY(storage::refuse_links(item));
+  TOLM_TRY(storage::refuse_links(core.links, item));
   const fs::path target = toggled_path(item);
   if (files::exists(target)) return fail(kTargetExists);
   TOLM_TRY(backup());
@@ -105,11 +105,11 @@ Status remove_content(model::Core& core, std::string_view game_id, const fs::pat
   TOLM_TRY(model::ensure_game_stopped(core, game_id));
   TOLM_ASSIGN_OR_RETURN(const fs::path folder, model::game_folder(core, game_id));
   const fs::path item = folder / relative;
-  TOLM_TRY(storage::refuse_links(item));
+  TOLM_TRY(storage::refuse_links(core.links, item));
   TOLM_TRY(backup());
   const fs::path trash = core.layout().trashed_content(game_id, new_uuid_v4());
   const fs::path destination = trash / relative.filename();
-  TOLM_TRY(storage::refuse_links(destination));
+  TOLM_TRY(storage::refuse_links(core.links, destination));
   TOLM_TRY(files::make_folders(trash));
   return files::move(item, destination);
 }

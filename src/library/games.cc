@@ -112,9 +112,10 @@ Status apply_edit(model::Game& game, const GameEdit& edit, const std::string& na
 // Moves a game's folder to trash/<id>, or to trash/<id>-<new UUID> when an earlier deletion of
 // the same id (a game restored or imported again) left its folder there; the rename never
 // replaces what is in the trash. A folder that is already gone leaves nothing to keep.
-Status move_to_trash(const model::DataLayout& layout, const fs::path& folder, const std::string& id) {
+Status move_to_trash(const model::Core& core, const fs::path& folder, const std::string& id) {
+  const model::DataLayout layout = core.layout();
   if (!files::exists(folder)) return ok_status();
-  TOLM_TRY(storage::refuse_links(layout.trash()));
+  TOLM_TRY(storage::refuse_links(core.links, layout.trash()));
   TOLM_TRY(files::make_folders(layout.trash()));
   for (const fs::path& target : {layout.trashed_game(id), layout.trashed_game(id + "-" + new_uuid_v4())}) {
     TOLM_ASSIGN_OR_RETURN(const platform::RenameOutcome outcome, files::move_no_replace(folder, target));
@@ -148,7 +149,7 @@ Result<model::Game> create_game(model::Core& core, const platform::Clock& clock,
   game.loader = request.loader;
   game.memory = static_cast<uint32_t>(memory);
   game.created = format_rfc3339(clock.now());
-  TOLM_TRY(model::ensure_game_layout(core.layout().game_folder(folder)));
+  TOLM_TRY(model::ensure_game_layout(core.links, core.layout().game_folder(folder)));
 
   core.state.with([&](model::Data& data) {
     data.games.push_back(game);
@@ -184,7 +185,7 @@ Status edit_game(model::Core& core, std::string_view id, const GameEdit& edit,
 Status delete_game(model::Core& core, const model::Game& game, std::string_view confirmation) {
   if (confirmation != game.name) return fail(kConfirmName);
   TOLM_ASSIGN_OR_RETURN(const fs::path folder, model::game_folder(core, game.id));
-  TOLM_TRY(move_to_trash(core.layout(), folder, game.id));
+  TOLM_TRY(move_to_trash(core, folder, game.id));
 
   core.state.with([&](model::Data& data) {
     std::erase_if(data.games, [&](const model::Game& g) { return g.id == game.id; });
@@ -208,7 +209,7 @@ Status duplicate_game(model::Core& core, std::string_view game_id) {
   TOLM_ASSIGN_OR_RETURN(std::string folder, allocate_game_folder(core, copy.name, copy.version));
   const fs::path target = core.layout().game_folder(folder);
   copy.folder = std::move(folder);
-  TOLM_TRY(storage::copy_tree_verified(source, target));
+  TOLM_TRY(storage::copy_tree_verified(core.links, source, target));
   core.state.with([&](model::Data& data) {
     data.games.push_back(std::move(copy));
     data.selected_game = new_id;

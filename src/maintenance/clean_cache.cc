@@ -32,7 +32,7 @@ bool is_removed(const fs::path& relative) { return lies_within(relative, "import
 Result<uint64_t> clean_cache(model::Core& core) {
   if (any_game_running(core)) return fail(kStopGamesBeforeCleaning);
   const fs::path cache = core.data_dir / "cache";
-  TOLM_TRY(storage::refuse_links(cache));
+  TOLM_TRY(storage::refuse_links(core.links, cache));
   if (!metadata_readable(cache)) return uint64_t{0};
   uint64_t removed = 0;
   TOLM_TRY(storage::walk_tree(cache, [&removed](const storage::TreeEntry& entry) -> Status {

@@ -58,9 +58,10 @@ Status require_empty(const fs::path& folder) {
 }
 
 // Creates the destination and checks where it lies; nothing else is touched.
-Result<Places> prepare_destination(const fs::path& destination, const fs::path& data_dir) {
-  TOLM_TRY(storage::refuse_links(destination));
-  TOLM_TRY(storage::refuse_links(data_dir));
+Result<Places> prepare_destination(const storage::LinkGuard& links, const fs::path& destination,
+                                   const fs::path& data_dir) {
+  TOLM_TRY(storage::refuse_links(links, destination));
+  TOLM_TRY(storage::refuse_links(links, data_dir));
   if (!destination.is_absolute()) return fail(kDestinationNotAbsolute);
   TOLM_TRY(create_folders(destination));
   Places places;
@@ -105,7 +106,7 @@ Status copy_files(model::Core& core, const Listing& listing, const Places& place
   for (const ListedFile& file : listing.files) {
     TOLM_TRY(model::check_cancelled(core));
     const fs::path target = places.destination / file.relative;
-    TOLM_TRY(storage::refuse_links(target));
+    TOLM_TRY(storage::refuse_links(core.links, target));
     TOLM_TRY(create_folders(target.parent_path()));
     TOLM_ASSIGN_OR_RETURN(const bool verified, storage::copy_file_verified(file.path, target));
     if (!verified) return fail(kMigrationVerifyFailed);
@@ -125,8 +126,8 @@ Status switch_to_copy(model::Core& core, const Places& places, const fs::path& b
   const nlohmann::json pointer = {{"path", places.destination.string()}, {"schema", 1}};
   const fs::path copy_state = places.destination / model::kStateFileName;
   return core.state.with([&](const model::Data& data) -> Status {
-    TOLM_TRY(model::save_state_json(copy_state, data));
-    return storage::save_json_pretty(base_folder / model::kStorageLocationFile, pointer);
+    TOLM_TRY(model::save_state_json(core.links, copy_state, data));
+    return storage::save_json_pretty(core.links, base_folder / model::kStorageLocationFile, pointer);
   });
 }
 
@@ -136,7 +137,7 @@ Status migrate_storage(model::Core& core, std::string_view destination, const fs
                        const FreeSpaceProbe& free_space) {
   if (any_game_running(core)) return fail(kStopGamesBeforeMigrating);
   const fs::path chosen{std::string(destination)};
-  TOLM_ASSIGN_OR_RETURN(const Places places, prepare_destination(chosen, core.data_dir));
+  TOLM_ASSIGN_OR_RETURN(const Places places, prepare_destination(core.links, chosen, core.data_dir));
   TOLM_TRY(model::save_state(core));
   TOLM_ASSIGN_OR_RETURN(const Listing listing, list_files(places.data_dir));
   // Asked with the destination as chosen: the mount table names paths as the user sees them.

@@ -5,7 +5,7 @@
 namespace tolm::model {
 
 Core::Core(std::filesystem::path dir, Data library, std::shared_ptr<platform::Shell> app)
-    : data_dir(std::move(dir)), shell(std::move(app)), state(std::move(library)) {}
+    : data_dir(std::move(dir)), links(data_dir), shell(std::move(app)), state(std::move(library)) {}
 
 void Core::emit(const std::string& event, const nlohmann::ordered_json& payload) const {
   if (!shell) return;

@@ -21,6 +21,7 @@
 #include "model/operation.h"
 #include "model/records.h"
 #include "platform/shell.h"
+#include "storage/path_safety.h"
 
 namespace tolm::model {
 
@@ -60,6 +61,8 @@ struct Core {
   const std::filesystem::path data_dir;
   // The names of the files under data_dir.
   DataLayout layout() const { return DataLayout(data_dir); }
+  // Links are looked for from the data directory down (a link above it is the user's own).
+  const storage::LinkGuard links;
   const std::shared_ptr<platform::Shell> shell;
 
   // The library; state.json is its stored form (save_state copies it under this lock and writes

@@ -49,7 +49,8 @@ Result<fs::path> follow_pointer(const fs::path& pointer) {
   }
   if (!value.contains("path") || !value["path"].is_string()) return fail(kStoragePathMissing);
   const fs::path target = value["path"].get<std::string>();
-  TOLM_TRY(storage::refuse_links(target));
+  // Only the named folder: links above a data directory are the user's own arrangement.
+  TOLM_TRY(storage::refuse_links(storage::LinkGuard(target), target));
   std::error_code ec;
   if (!target.is_absolute() || !fs::is_regular_file(fs::status(DataLayout(target).state_file(), ec))) {
     return fail(kMigratedStorageUnavailable);
@@ -57,10 +58,11 @@ Result<fs::path> follow_pointer(const fs::path& pointer) {
   return target;
 }
 
-Status ensure_layout(const fs::path& folder, std::span<const std::string_view> layout) {
+Status ensure_layout(const storage::LinkGuard& links, const fs::path& folder,
+                     std::span<const std::string_view> layout) {
   for (const std::string_view relative : layout) {
     const fs::path path = folder / relative;
-    TOLM_TRY(storage::refuse_links(path));
+    TOLM_TRY(storage::refuse_links(links, path));
     std::error_code ec;
     fs::create_directories(path, ec);
     if (ec) return fail(os_error_text(ec));
@@ -86,14 +88,16 @@ Result<fs::path> resolve_data_dir(const fs::path& base, const FolderVariables& v
   if (metadata_readable(DataLayout(base).state_file())) return base;
   const std::optional<fs::path> appdata = absolute_folder(variables.appdata);
   fs::path dir = appdata ? *appdata / "TolmLauncher" : base;
-  TOLM_TRY(storage::refuse_links(dir));
+  TOLM_TRY(storage::refuse_links(storage::LinkGuard(dir), dir));
   return dir;
 }
 
-Status ensure_data_layout(const fs::path& data_dir) { return ensure_layout(data_dir, DataLayout::created_folders()); }
+Status ensure_data_layout(const storage::LinkGuard& links, const fs::path& data_dir) {
+  return ensure_layout(links, data_dir, DataLayout::created_folders());
+}
 
-Status ensure_game_layout(const fs::path& game_folder) {
-  return ensure_layout(game_folder, GameLayout::created_folders());
+Status ensure_game_layout(const storage::LinkGuard& links, const fs::path& game_folder) {
+  return ensure_layout(links, game_folder, GameLayout::created_folders());
 }
 
 }  // namespace tolm::model

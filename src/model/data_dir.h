@@ -9,6 +9,7 @@
 
 #include "model/data_layout.h"
 #include "platform/result.h"
+#include "storage/path_safety.h"
 
 namespace tolm::model {
 
@@ -39,17 +40,19 @@ Result<std::filesystem::path> local_data_folder(const FolderVariables& variables
 // The data directory. Creates nothing, holds no lock; any thread, any number of times.
 //  1. base/storage-location.json, when it exists, decides: its text must be JSON
 //     (kInvalidStorageLocation; an unreadable file gives the system's text), `schema` the whole
-//     number 1 (kUnsupportedStorage), `path` a text (kStoragePathMissing) that passes
-//     refuse_links and names an absolute folder holding a regular state.json
-//     (kMigratedStorageUnavailable). The path is returned as written.
+//     number 1 (kUnsupportedStorage), `path` a text (kStoragePathMissing) that is no link itself
+//     and names an absolute folder holding a regular state.json (kMigratedStorageUnavailable).
+//     The path is returned as written.
 //  2. Else the base itself when it holds a state.json.
-//  3. Else $APPDATA/TolmLauncher, or the base when APPDATA is not set; it must pass refuse_links.
+//  3. Else $APPDATA/TolmLauncher, or the base when APPDATA is not set; it must not be a link
+//     (kLinksRefused). Folders above the data directory are not looked at.
 Result<std::filesystem::path> resolve_data_dir(const std::filesystem::path& base, const FolderVariables& variables);
 
 // Create the folder layout inside the data directory / a game folder, in order, each after
-// refuse_links (which tests the given folder and its ancestors too). Existing folders are fine.
-// The first failure stops the walk: kLinksRefused or the system's text; folders made stay.
-Status ensure_data_layout(const std::filesystem::path& data_dir);
-Status ensure_game_layout(const std::filesystem::path& game_folder);
+// refuse_links with `links` (the data directory's guard, so the folders above the new one up to
+// the data directory are tested too). Existing folders are fine. The first failure stops the
+// walk: kLinksRefused or the system's text; folders made stay.
+Status ensure_data_layout(const storage::LinkGuard& links, const std::filesystem::path& data_dir);
+Status ensure_game_layout(const storage::LinkGuard& links, const std::filesystem::path& game_folder);
 
 }  // namespace tolm::model

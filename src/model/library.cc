@@ -53,7 +53,7 @@ Result<fs::path> game_folder(Core& core, std::string_view id) {
   TOLM_ASSIGN_OR_RETURN(const fs::path name, storage::safe_relative_path(game.folder.value_or(game.id)));
   if (std::distance(name.begin(), name.end()) != 1) return fail(kInvalidGameFolder);
   fs::path path = core.layout().game_folder(name);
-  TOLM_TRY(storage::refuse_links(path));
+  TOLM_TRY(storage::refuse_links(core.links, path));
   return path;
 }
 
@@ -64,7 +64,7 @@ StateCopy copy_state(Core& core) {
 Status write_state(Core& core, const StateCopy& copy) {
   const std::lock_guard order(core.saves.lock);
   if (copy.number < core.saves.written) return ok_status();
-  TOLM_TRY(save_state_json(core.layout().state_file(), copy.data));
+  TOLM_TRY(save_state_json(core.links, core.layout().state_file(), copy.data));
   core.saves.written = copy.number;
   return ok_status();
 }

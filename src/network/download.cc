@@ -168,15 +168,15 @@ fs::path part_file_path(const fs::path& destination) {
   return part;
 }
 
-Status download_verified(SharedClient& shared, const DownloadRequest& request, const std::atomic<bool>& cancel,
-                         const DownloadProgress& progress) {
+Status download_verified(SharedClient& shared, const storage::LinkGuard& links, const DownloadRequest& request,
+                         const std::atomic<bool>& cancel, const DownloadProgress& progress) {
   const fs::path& destination = request.destination;
   const std::string_view expected_digest = request.digest;
   const std::string_view algorithm = digest_kind_name(request.kind);
   const uint64_t expected_size = request.size;
   const Result<Url> url = Url::parse(request.url);
   if (expected_digest.empty() || !url.ok() || !is_allowed_download_url(*url)) return fail(kNoTrustedOrigin);
-  TOLM_TRY(storage::refuse_links(destination));
+  TOLM_TRY(storage::refuse_links(links, destination));
 
   std::error_code ec;
   if (fs::exists(destination, ec)) {
@@ -194,7 +194,7 @@ Status download_verified(SharedClient& shared, const DownloadRequest& request, c
   fs::create_directories(destination.parent_path(), ec);
   if (ec) return fail(os_error_text(ec));
   const fs::path part = part_file_path(destination);
-  TOLM_TRY(storage::refuse_links(part));
+  TOLM_TRY(storage::refuse_links(links, part));
   const uint64_t cap = std::min(request.size_cap, kLargestDownload);
   const Target target{*url, destination, part, expected_digest, algorithm, expected_size, cap, cancel, progress};
   bool done = false;

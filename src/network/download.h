@@ -13,6 +13,7 @@
 #include "network/shared_client.h"
 #include "platform/result.h"
 #include "storage/hashing.h"
+#include "storage/path_safety.h"
 
 namespace tolm::network {
 
@@ -56,17 +57,16 @@ using DownloadProgress = std::function<void(uint64_t)>;
 // "client.tolm-part", "5f3a" -> "5f3a.tolm-part").
 std::filesystem::path part_file_path(const std::filesystem::path& destination);
 
-// Brings `request.destination` to the file at `request.url` whose digest of `request.kind` is
-// `request.digest` and whose size is `request.size` (0: unknown). A destination that already
-// matches costs a hash and no request. At most three attempts, 400 ms and 800 ms apart (waits
-// through shared.sleeper()); the cancel flag is read before each attempt and before each read of
-// the body. Fails with kNoTrustedOrigin (nothing touched), the refusal of a link, the shared
-// client's build failure, kDownloadCancelled, or the last attempt's message:
-// kDownloadConnectionFailed, kResumePointExpired, "Download server rejected the request (HTTP
-// {code}). Retry when the service is available.", kDownloadInterrupted, kDownloadTooLarge (past
-// the size or the cap), kVerificationFailed, a digest failure or the system's text. Two calls for
-// the same destination must not run at once.
-Status download_verified(SharedClient& shared, const DownloadRequest& request, const std::atomic<bool>& cancel,
-                         const DownloadProgress& progress);
+// Brings `request.destination` (it and its part file checked by refuse_links with `links`) to the file at `request.url`
+// whose digest of `request.kind` is `request.digest` and whose size is `request.size` (0: unknown). A destination that
+// already matches costs a hash and no request. At most three attempts, 400 ms and 800 ms apart (waits through
+// shared.sleeper()); the cancel flag is read before each attempt and before each read of the body. Fails with
+// kNoTrustedOrigin (nothing touched), the refusal of a link, the shared client's build failure, kDownloadCancelled, or
+// the last attempt's message: kDownloadConnectionFailed, kResumePointExpired, "Download server rejected the request
+// (HTTP {code}). Retry when the service is available.", kDownloadInterrupted, kDownloadTooLarge (past the size or the
+// cap), kVerificationFailed, a digest failure or the system's text. Two calls for the same destination must not run at
+// once.
+Status download_verified(SharedClient& shared, const storage::LinkGuard& links, const DownloadRequest& request,
+                         const std::atomic<bool>& cancel, const DownloadProgress& progress);
 
 }  // namespace tolm::network

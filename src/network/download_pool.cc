@@ -12,9 +12,10 @@ namespace {
 
 class Pool {
  public:
-  Pool(SharedClient& shared, const std::vector<DownloadRequest>& requests, const platform::Clock& clock,
-       const std::atomic<bool>& cancel, const DownloadPoolOptions& options)
+  Pool(SharedClient& shared, const storage::LinkGuard& links, const std::vector<DownloadRequest>& requests,
+       const platform::Clock& clock, const std::atomic<bool>& cancel, const DownloadPoolOptions& options)
       : shared_(shared),
+        links_(links),
         requests_(requests),
         clock_(clock),
         cancel_(cancel),
@@ -47,7 +48,7 @@ class Pool {
         const uint64_t index = next_.fetch_add(1);
         if (index >= requests_.size() || stopping()) return;
         uint64_t counted = 0;
-        const Status status = download_verified(shared_, requests_[index], cancel_,
+        const Status status = download_verified(shared_, links_, requests_[index], cancel_,
                                                 [&](uint64_t delta) { count(index, counted, delta); });
         if (!status.ok()) {
           std::lock_guard lock(slot_mutex_);
@@ -84,6 +85,7 @@ class Pool {
   }
 
   SharedClient& shared_;
+  const storage::LinkGuard& links_;
   const std::vector<DownloadRequest>& requests_;
   const platform::Clock& clock_;
   const std::atomic<bool>& cancel_;
@@ -104,10 +106,10 @@ class Pool {
 
 }  // namespace
 
-DownloadPoolOutcome run_download_pool(SharedClient& shared, const std::vector<DownloadRequest>& requests,
-                                      const platform::Clock& clock, const std::atomic<bool>& cancel,
-                                      const DownloadPoolOptions& options) {
-  Pool pool(shared, requests, clock, cancel, options);
+DownloadPoolOutcome run_download_pool(SharedClient& shared, const storage::LinkGuard& links,
+                                      const std::vector<DownloadRequest>& requests, const platform::Clock& clock,
+                                      const std::atomic<bool>& cancel, const DownloadPoolOptions& options) {
+  Pool pool(shared, links, requests, clock, cancel, options);
   return pool.run();
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/credential_store.h"
 #include "platform/os_error.h"
+#include "platform/process_spawner.h"
 #include "platform/result.h"
 #include "platform/shell.h"
 #include "platform/time_text.h"

@@ -61,8 +61,9 @@ class Shell {
   virtual void update_tray(const TrayStatus& status) = 0;
   virtual void notify(const std::string& title, const std::string& body) = 0;
 
-  // Ends this process and starts the program again; does not return on success.
-  virtual void restart() = 0;
+  // Starts the program again and asks this process to end. Fails, changing nothing, with the
+  // text of what kept the new process from starting (the system's text).
+  virtual Status restart() = 0;
   // Ends the event loop; the process exits with `status`.
   virtual void quit(int status) = 0;
 };

@@ -24,8 +24,8 @@ using nlohmann::json;
 constexpr const char* kAvatarFolder = "avatars";
 
 // The cache file's JSON, or nothing when it is missing, unreadable or not JSON.
-std::optional<json> read_cache_file(const fs::path& path) {
-  const std::optional<std::string> text = storage::read_text_capped(path);
+std::optional<json> read_cache_file(const storage::LinkGuard& links, const fs::path& path) {
+  const std::optional<std::string> text = storage::read_text_capped(links, path);
   if (!text) return std::nullopt;
   return platform::parse_json(*text);
 }
@@ -73,7 +73,7 @@ Status cache_profile_skin(const Skins& skins, model::Core& core, const json& pro
   }
   const json* url = json_member(skin, "url");
   if (url == nullptr || !url->is_string()) return fail(kSkinHasNoTexture);
-  if (const std::optional<json> cached = read_cache_file(path)) {
+  if (const std::optional<json> cached = read_cache_file(core.links, path)) {
     const json* cached_url = json_member(&*cached, "url");
     if (cached_url != nullptr && *cached_url == *url) return ok_status();
   }
@@ -82,7 +82,7 @@ Status cache_profile_skin(const Skins& skins, model::Core& core, const json& pro
   const json* variant = json_member(skin, "variant");
   const bool slim = variant != nullptr && *variant == "SLIM";
   return storage::save_json_pretty(
-      path, json{{"skin", std::move(data_url)}, {"url", *url}, {"variant", slim ? kSlim : kClassic}});
+      core.links, path, json{{"skin", std::move(data_url)}, {"url", *url}, {"variant", slim ? kSlim : kClassic}});
 }
 
 Result<json> account_skin(const Skins& skins, model::Core& core, std::string_view account_id) {
@@ -90,7 +90,7 @@ Result<json> account_skin(const Skins& skins, model::Core& core, std::string_vie
   if (!account) return fail(kAccountNotFound);
   if (account->kind == "microsoft") {
     TOLM_ASSIGN_OR_RETURN(const fs::path path, avatar_cache_path(core.data_dir, account->uuid));
-    const std::optional<json> cached = read_cache_file(path);
+    const std::optional<json> cached = read_cache_file(core.links, path);
     const json* skin = cached ? json_member(&*cached, "skin") : nullptr;
     return skin != nullptr ? *skin : json(nullptr);
   }

@@ -69,7 +69,7 @@ Result<json> write_skin_look(const fs::path& data_dir, const json& args) {
       {"variant", variant},
   };
   // Every value is ASCII, so the compact form cannot fail.
-  TOLM_TRY(storage::write_file_atomic(data_dir / kSkinLookFile, look.dump()));
+  TOLM_TRY(storage::write_file_atomic(storage::LinkGuard(data_dir), data_dir / kSkinLookFile, look.dump()));
   return look;
 }
 

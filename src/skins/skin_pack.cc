@@ -24,13 +24,13 @@ constexpr std::array<const char*, 11> kDefaultSkinNames = {"steve", "alex",   "a
 
 // A file of the pack: never through a link (refuse_links checks the folders on the way, the
 // open refuses one at the last component) and never into a special file.
-void write_pack_file(const fs::path& path, std::string_view bytes) {
-  if (!storage::refuse_links(path).ok()) return;
+void write_pack_file(const storage::LinkGuard& links, const fs::path& path, std::string_view bytes) {
+  if (!storage::refuse_links(links, path).ok()) return;
   (void)platform::write_in_place_no_follow(path, bytes);
 }
 
-void create_pack_folder(const fs::path& folder) {
-  if (!storage::refuse_links(folder).ok()) return;
+void create_pack_folder(const storage::LinkGuard& links, const fs::path& folder) {
+  if (!storage::refuse_links(links, folder).ok()) return;
   std::error_code ec;
   fs::create_directories(folder, ec);
 }
@@ -50,22 +50,23 @@ std::string pack_mcmeta_text(std::uint64_t format) {
 
 void install_skin_pack(const fs::path& data_dir, const fs::path& game_folder, std::string_view version,
                        std::string_view skin_png, bool cape) {
+  const storage::LinkGuard links(data_dir);
   const fs::path pack = game_folder / "resourcepacks" / kSkinPackName;
   const fs::path entity = pack / "assets" / "minecraft" / "textures" / "entity";
-  create_pack_folder(entity / "player" / "wide");
-  create_pack_folder(entity / "player" / "slim");
-  write_pack_file(pack / "pack.mcmeta", pack_mcmeta_text(skin_pack_format(data_dir, version)));
-  write_pack_file(pack / "pack.png", skin_png);
-  write_pack_file(entity / "steve.png", skin_png);
-  write_pack_file(entity / "alex.png", skin_png);
+  create_pack_folder(links, entity / "player" / "wide");
+  create_pack_folder(links, entity / "player" / "slim");
+  write_pack_file(links, pack / "pack.mcmeta", pack_mcmeta_text(skin_pack_format(data_dir, version)));
+  write_pack_file(links, pack / "pack.png", skin_png);
+  write_pack_file(links, entity / "steve.png", skin_png);
+  write_pack_file(links, entity / "alex.png", skin_png);
   for (const char* name : kDefaultSkinNames) {
     const std::string file = std::string(name) + ".png";
-    write_pack_file(entity / "player" / "wide" / file, skin_png);
-    write_pack_file(entity / "player" / "slim" / file, skin_png);
+    write_pack_file(links, entity / "player" / "wide" / file, skin_png);
+    write_pack_file(links, entity / "player" / "slim" / file, skin_png);
   }
   if (cape) {
-    write_pack_file(entity / "elytra.png", builtin_cape_png());
-    write_pack_file(entity / "cape.png", builtin_cape_png());
+    write_pack_file(links, entity / "elytra.png", builtin_cape_png());
+    write_pack_file(links, entity / "cape.png", builtin_cape_png());
   }
   enable_skin_pack(game_folder, version);
 }

@@ -47,8 +47,8 @@ Status copy_entry_bytes(std::FILE* file, std::uint64_t declared, const EntryRead
 
 }  // namespace
 
-ExtractionGuard::ExtractionGuard(fs::path destination, std::uint64_t total_limit)
-    : destination_(std::move(destination)), total_limit_(total_limit) {}
+ExtractionGuard::ExtractionGuard(LinkGuard links, fs::path destination, std::uint64_t total_limit)
+    : links_(std::move(links)), destination_(std::move(destination)), total_limit_(total_limit) {}
 
 Status ExtractionGuard::check_entry_count(std::uint64_t count) {
   if (count > kMaxArchiveEntries) return fail("Archive has too many entries.");
@@ -58,7 +58,7 @@ Status ExtractionGuard::check_entry_count(std::uint64_t count) {
 Result<fs::path> ExtractionGuard::admit_name(std::string_view name, fs::path& relative) {
   TOLM_ASSIGN_OR_RETURN(relative, safe_relative_path(name));
   fs::path output = destination_ / relative;
-  TOLM_TRY(refuse_links(output));
+  TOLM_TRY(refuse_links(links_, output));
   if (!keys_.insert(unicode_lower(relative.generic_string())).second) {
     return fail("Archive contains colliding paths.");
   }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/result.h"
+#include "storage/path_safety.h"
 
 namespace tolm::storage {
 
@@ -22,13 +23,13 @@ inline constexpr const char* kArchiveLink = "Archive contains a link.";
 // The state of one extraction: the entries admitted so far and the declared bytes they add up to.
 class ExtractionGuard {
  public:
-  ExtractionGuard(std::filesystem::path destination, std::uint64_t total_limit);
+  ExtractionGuard(LinkGuard links, std::filesystem::path destination, std::uint64_t total_limit);
 
   // "Archive has too many entries." once `count` entries exceed the limit.
   static Status check_entry_count(std::uint64_t count);
 
   // The output path of an entry name: its safe relative path below the destination (returned in
-  // `relative`), checked for links, and its collision key recorded. Fails with the path rules'
+  // `relative`), checked by refuse_links, and its collision key recorded. Fails with the path rules'
   // messages, "Links and junctions are not permitted here." or "Archive contains colliding paths.".
   Result<std::filesystem::path> admit_name(std::string_view name, std::filesystem::path& relative);
 
@@ -39,6 +40,7 @@ class ExtractionGuard {
   std::uint64_t total() const { return total_; }
 
  private:
+  LinkGuard links_;
   std::filesystem::path destination_;
   std::uint64_t total_limit_;
   std::uint64_t total_ = 0;

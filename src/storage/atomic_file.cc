@@ -22,9 +22,9 @@ Result<std::string> dump_pretty(const Json& value) {
 }
 
 template <class Json>
-Status save_pretty(const fs::path& target, const Json& value) {
+Status save_pretty(const LinkGuard& links, const fs::path& target, const Json& value) {
   TOLM_ASSIGN_OR_RETURN(const std::string text, dump_pretty(value));
-  return write_file_atomic(target, text);
+  return write_file_atomic(links, target, text);
 }
 
 }  // namespace
@@ -36,8 +36,8 @@ fs::path temporary_path_for(const fs::path& target, std::string_view uuid) {
   return target.parent_path() / (stem + "." + std::string(uuid) + ".tmp");
 }
 
-Status write_file_atomic(const fs::path& target, std::string_view bytes) {
-  TOLM_TRY(refuse_links(target));
+Status write_file_atomic(const LinkGuard& links, const fs::path& target, std::string_view bytes) {
+  TOLM_TRY(refuse_links(links, target));
   const fs::path parent = target.parent_path();
   if (parent.empty() || !target.has_filename()) return fail("No parent directory");
   std::error_code ec;
@@ -56,9 +56,11 @@ Status write_file_atomic(const fs::path& target, std::string_view bytes) {
 Result<std::string> pretty_json_text(const nlohmann::json& value) { return dump_pretty(value); }
 Result<std::string> pretty_json_text(const nlohmann::ordered_json& value) { return dump_pretty(value); }
 
-Status save_json_pretty(const fs::path& target, const nlohmann::json& value) { return save_pretty(target, value); }
-Status save_json_pretty(const fs::path& target, const nlohmann::ordered_json& value) {
-  return save_pretty(target, value);
+Status save_json_pretty(const LinkGuard& links, const fs::path& target, const nlohmann::json& value) {
+  return save_pretty(links, target, value);
+}
+Status save_json_pretty(const LinkGuard& links, const fs::path& target, const nlohmann::ordered_json& value) {
+  return save_pretty(links, target, value);
 }
 
 }  // namespace tolm::storage

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/result.h"
+#include "storage/path_safety.h"
 
 namespace tolm::storage {
 
@@ -15,11 +16,11 @@ namespace tolm::storage {
 // "<uuid>.tmp" ("state.json" -> "state.<uuid>.tmp", "notes" -> "notes.<uuid>.tmp").
 std::filesystem::path temporary_path_for(const std::filesystem::path& target, std::string_view uuid);
 
-// Replaces the target's content with `bytes`: refuse_links, create the parent chain, write a
+// Replaces the target's content with `bytes`: refuse_links with `links`, create the parent chain, write a
 // temporary file beside the target, fsync it, rename it over the target and fsync the folder.
 // Fails with kLinksRefused, "No parent directory" or the system's text. After a failure the
 // target keeps its old content; a temporary file already created is left where it is.
-Status write_file_atomic(const std::filesystem::path& target, std::string_view bytes);
+Status write_file_atomic(const LinkGuard& links, const std::filesystem::path& target, std::string_view bytes);
 
 // The one pretty JSON form of the program's files: two-space indent, one member or element a
 // line, non-ASCII as is, no line break after the last bracket. A general json keeps its keys in
@@ -29,7 +30,8 @@ Result<std::string> pretty_json_text(const nlohmann::ordered_json& value);
 
 // pretty_json_text through write_file_atomic. A value without a JSON form (text that is not
 // UTF-8) fails with the JSON writer's own text and writes nothing.
-Status save_json_pretty(const std::filesystem::path& target, const nlohmann::json& value);
-Status save_json_pretty(const std::filesystem::path& target, const nlohmann::ordered_json& value);
+Status save_json_pretty(const LinkGuard& links, const std::filesystem::path& target, const nlohmann::json& value);
+Status save_json_pretty(const LinkGuard& links, const std::filesystem::path& target,
+                        const nlohmann::ordered_json& value);
 
 }  // namespace tolm::storage

@@ -28,11 +28,12 @@ nlohmann::json to_json(const DiscoveredInstance& instance) {
   return out;
 }
 
-std::vector<DiscoveredInstance> unique_sorted_paths(const std::vector<fs::path>& roots, const InstanceReader& read) {
+std::vector<DiscoveredInstance> unique_sorted_paths(const LinkGuard& links, const std::vector<fs::path>& roots,
+                                                    const InstanceReader& read) {
   std::vector<DiscoveredInstance> found;
   std::set<std::string> seen;
   for (const fs::path& root : roots) {
-    if (!refuse_links(root).ok()) continue;
+    if (!refuse_links(links, root).ok()) continue;
     std::error_code ec;
     fs::directory_iterator it(root, ec);
     if (ec) continue;

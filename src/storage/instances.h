@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "storage/path_safety.h"
+
 namespace tolm::storage {
 
 // One instance of another launcher, as the instance reader describes it.
@@ -36,10 +38,12 @@ using InstanceReader = std::function<std::optional<DiscoveredInstance>(const std
 
 inline constexpr size_t kEntriesExaminedPerRoot = 500;
 
-// For each root in order (skipping roots behind a link or that cannot be listed), gives each of
-// the first 500 readable entries to `read`; keeps the first record for each path compared in
-// lower case, then sorts stably by source and by lower-cased name. Never fails.
-std::vector<DiscoveredInstance> unique_sorted_paths(const std::vector<std::filesystem::path>& roots,
+// For each root in order (skipping roots that refuse_links with `links` refuses or that cannot
+// be listed), gives each of the first 500 readable entries to `read`; keeps the first record for
+// each path compared in lower case, then sorts stably by source and by lower-cased name. Never
+// fails.
+std::vector<DiscoveredInstance> unique_sorted_paths(const LinkGuard& links,
+                                                    const std::vector<std::filesystem::path>& roots,
                                                     const InstanceReader& read);
 
 }  // namespace tolm::storage

@@ -1,6 +1,5 @@
 #include "storage/path_safety.h"
 
-#include <mutex>
 #include <system_error>
 
 #include "platform/utf8.h"
@@ -8,9 +7,6 @@
 namespace tolm::storage {
 namespace fs = std::filesystem;
 namespace {
-
-std::mutex root_mutex;
-std::optional<fs::path> root_value;  // guarded by root_mutex
 
 bool is_link(const fs::path& path) {
   std::error_code ec;
@@ -39,33 +35,16 @@ bool reserved_stem(std::string_view piece) {
 
 }  // namespace
 
-void set_link_check_root(const fs::path& root) {
-  std::lock_guard lock(root_mutex);
-  root_value = root.lexically_normal();
-}
-
-std::optional<fs::path> link_check_root() {
-  std::lock_guard lock(root_mutex);
-  return root_value;
-}
-
-Status refuse_links(const fs::path& path) {
-  const fs::path normal = path.lexically_normal();
-  const std::optional<fs::path> root = link_check_root();
+Status refuse_links(const LinkGuard& links, const fs::path& path) {
   fs::path rest;
-  if (root && split_under(normal, *root, rest)) {
-    fs::path current = *root;
-    if (is_link(current)) return fail(kLinksRefused);
-    for (const fs::path& part : rest) {
-      current /= part;
-      if (is_link(current)) return fail(kLinksRefused);
-    }
-    return ok_status();
+  if (!split_under(path.lexically_normal(), links.root(), rest)) {
+    return is_link(path) ? Status(fail(kLinksRefused)) : ok_status();
   }
-  if (root) return is_link(path) ? Status(fail(kLinksRefused)) : ok_status();
-  for (fs::path current = path; !current.empty(); current = current.parent_path()) {
+  fs::path current = links.root();
+  if (is_link(current)) return fail(kLinksRefused);
+  for (const fs::path& part : rest) {
+    current /= part;
     if (is_link(current)) return fail(kLinksRefused);
-    if (current == current.parent_path()) break;
   }
   return ok_status();
 }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,16 +13,24 @@ namespace tolm::storage {
 
 inline constexpr const char* kLinksRefused = "Links and junctions are not permitted here.";
 
-// The folder below which refuse_links checks every component. Start-up sets it to the data
-// directory once it is resolved (tests set their temporary one). It may be read from any thread.
-void set_link_check_root(const std::filesystem::path& root);
-std::optional<std::filesystem::path> link_check_root();
+// Where refuse_links looks for links: for a path at or below `root` (the data directory), the
+// root and every component from it down; for any other path only the named item, so that a
+// linked folder above the data directory or above an outside source (a symlinked home) is
+// accepted. Core holds the program's guard; a caller that checks an outside source and what lies
+// below it makes a guard rooted there. A small value: copy it freely, use it from any thread.
+class LinkGuard {
+ public:
+  explicit LinkGuard(const std::filesystem::path& root) : root_(root.lexically_normal()) {}
+  const std::filesystem::path& root() const { return root_; }
 
-// Fails with kLinksRefused when the path is a symbolic link or passes through one. For a path
-// inside the link-check root, the root and every component below it are examined; for any other
-// path the named item itself; with no root set, every ancestor up to "/". Components that do
-// not exist (yet) are no reason to refuse. ".." is not resolved.
-Status refuse_links(const std::filesystem::path& path);
+ private:
+  std::filesystem::path root_;
+};
+
+// Fails with kLinksRefused when the path is a symbolic link or passes through one, looked for as
+// `links` says. Components that do not exist (yet) are no reason to refuse. ".." is not
+// resolved. Any thread.
+Status refuse_links(const LinkGuard& links, const std::filesystem::path& path);
 
 // Turns an outside relative path text into a safe relative path (components joined with '/'):
 //   "Unsafe file path."          empty, rooted, or containing ':' or NUL;

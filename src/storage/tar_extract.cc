@@ -90,9 +90,9 @@ EntryReader file_reader(std::FILE* file) {
 
 class TarExtraction {
  public:
-  TarExtraction(struct archive* reader, const fs::path& destination, std::uint64_t total_limit,
+  TarExtraction(struct archive* reader, const LinkGuard& links, const fs::path& destination, std::uint64_t total_limit,
                 std::uint64_t archive_size)
-      : reader_(reader), guard_(destination, total_limit), archive_size_(archive_size) {}
+      : reader_(reader), guard_(links, destination, total_limit), archive_size_(archive_size) {}
 
   Status run() {
     std::uint64_t count = 0;
@@ -166,8 +166,9 @@ class TarExtraction {
 
 }  // namespace
 
-Status extract_tar_gz_safely(const fs::path& archive_path, const fs::path& destination, std::uint64_t total_limit) {
-  TOLM_TRY(refuse_links(destination));
+Status extract_tar_gz_safely(const LinkGuard& links, const fs::path& archive_path, const fs::path& destination,
+                             std::uint64_t total_limit) {
+  TOLM_TRY(refuse_links(links, destination));
   TOLM_TRY(require_regular_file(archive_path));
   std::error_code ec;
   const std::uintmax_t archive_size = fs::file_size(archive_path, ec);
@@ -180,7 +181,7 @@ Status extract_tar_gz_safely(const fs::path& archive_path, const fs::path& desti
   archive_read_support_filter_gzip(reader.get());
   archive_read_support_format_tar(reader.get());
   if (archive_read_open_FILE(reader.get(), file.get()) != ARCHIVE_OK) return reader_failure(reader.get());
-  return TarExtraction(reader.get(), destination, total_limit, archive_size).run();
+  return TarExtraction(reader.get(), links, destination, total_limit, archive_size).run();
 }
 
 }  // namespace tolm::storage

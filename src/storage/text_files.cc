@@ -9,8 +9,8 @@
 namespace tolm::storage {
 namespace fs = std::filesystem;
 
-std::optional<std::string> read_text_capped(const fs::path& path) {
-  if (!refuse_links(path).ok()) return std::nullopt;
+std::optional<std::string> read_text_capped(const LinkGuard& links, const fs::path& path) {
+  if (!refuse_links(links, path).ok()) return std::nullopt;
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(path, ec);
   if (ec || !fs::is_regular_file(status)) return std::nullopt;

@@ -32,12 +32,12 @@ Result<bool> copy_file_verified(const fs::path& source, const fs::path& target) 
   return original == copy;
 }
 
-Status copy_tree_verified(const fs::path& source, const fs::path& target) {
-  TOLM_TRY(refuse_links(source));
-  TOLM_TRY(refuse_links(target));
-  return walk_tree(source, [&target](const TreeEntry& entry) -> Status {
+Status copy_tree_verified(const LinkGuard& links, const fs::path& source, const fs::path& target) {
+  TOLM_TRY(refuse_links(links, source));
+  TOLM_TRY(refuse_links(links, target));
+  return walk_tree(source, [&links, &target](const TreeEntry& entry) -> Status {
     const fs::path destination = entry.relative.empty() ? target : target / entry.relative;
-    TOLM_TRY(refuse_links(destination));
+    TOLM_TRY(refuse_links(links, destination));
     if (entry.kind == TreeEntryKind::folder) return create_folders(destination);
     TOLM_TRY(create_folders(destination.parent_path()));
     TOLM_ASSIGN_OR_RETURN(const bool verified, copy_file_verified(entry.path, destination));

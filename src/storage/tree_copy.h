@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/result.h"
+#include "storage/path_safety.h"
 
 namespace tolm::storage {
 
@@ -15,13 +16,14 @@ namespace tolm::storage {
 Result<bool> copy_file_verified(const std::filesystem::path& source, const std::filesystem::path& target);
 
 // Copies the tree at `source` into `target` (created as needed), every file proved by its
-// SHA-256. Source, target and every destination are checked by refuse_links; the source is walked
+// SHA-256. Source, target and every destination are checked by refuse_links with `links`; the source is walked
 // with walk_tree, so a link inside it ends the copy with "Links and junctions are not permitted
 // here." and a special file with "Unsupported file type."; a digest mismatch gives "Copy
 // verification failed.", a failed folder creation or copy the system's text. Files already in
 // the target are replaced where the source has the same relative path and kept otherwise;
 // nothing is undone on a failure and the source is never changed. Reports no progress and is not
 // cancelled; any thread.
-Status copy_tree_verified(const std::filesystem::path& source, const std::filesystem::path& target);
+Status copy_tree_verified(const LinkGuard& links, const std::filesystem::path& source,
+                          const std::filesystem::path& target);
 
 }  // namespace tolm::storage

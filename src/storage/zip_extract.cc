@@ -124,14 +124,15 @@ Status extract_entry(zip_t* archive, zip_uint64_t index, const ZipRecord& record
 
 }  // namespace
 
-Status extract_archive_safely(const fs::path& archive_path, const fs::path& destination, std::uint64_t total_limit) {
-  TOLM_TRY(refuse_links(destination));
+Status extract_archive_safely(const LinkGuard& links, const fs::path& archive_path, const fs::path& destination,
+                              std::uint64_t total_limit) {
+  TOLM_TRY(refuse_links(links, destination));
   TOLM_ASSIGN_OR_RETURN(const auto archive, open_archive(archive_path));
   const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   TOLM_TRY(ExtractionGuard::check_entry_count(static_cast<std::uint64_t>(count)));
   TOLM_ASSIGN_OR_RETURN(const std::vector<ZipRecord> records,
                         read_checked_directory(archive_path, static_cast<zip_uint64_t>(count)));
-  ExtractionGuard guard(destination, total_limit);
+  ExtractionGuard guard(links, destination, total_limit);
   for (zip_int64_t index = 0; index < count; ++index) {
     const auto at = static_cast<zip_uint64_t>(index);
     TOLM_TRY(extract_entry(archive.get(), at, records[at], guard));

@@ -64,6 +64,11 @@ TEST_F(ShellOpsTest, RestartIsRefusedWhileBusyOrWhileAGameRuns) {
   EXPECT_EQ(calls(), std::vector<std::string>{"restart {}"});
 }
 
+TEST_F(ShellOpsTest, ARestartThatCannotStartTheNewProcessAnswersWhy) {
+  shell->fail_requests("restart", "No such file or directory (os error 2)");
+  EXPECT_EQ(error_of("restart"), "No such file or directory (os error 2)");
+}
+
 TEST_F(ShellOpsTest, TrayStatusHandsTheFourValuesOn) {
   EXPECT_EQ(error_of("trayStatus", {{"play", "Play"}}), "Missing tooltip.");
   EXPECT_EQ(error_of("trayStatus", {{"tooltip", "TOLM"}}), "Missing play.");

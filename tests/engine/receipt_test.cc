@@ -181,7 +181,7 @@ TEST(Receipt, IsWrittenInDeclaredOrderAndReadsBackEqual) {
   plan.runtime = Json{{"size", 3}, {"link", "l"}};
   plan.bytes = 3;
   plan.disk = 536870918;
-  ASSERT_TRUE(save_receipt(dir.path(), plan).ok());
+  ASSERT_TRUE(save_receipt(storage::LinkGuard(dir.path()), dir.path(), plan).ok());
   EXPECT_EQ(read_file(dir / "install.json"), R"({
   "version": {
     "Z": {

@@ -66,14 +66,14 @@ TEST(GameFolderName, CleansAndJoinsNameAndVersion) {
 
 TEST(UniqueGameFolder, FirstFreeNumberUpTo9999) {
   TempDataDir data;
-  EXPECT_EQ(*unique_game_folder(data.path(), "Survival", "1.21.4"), "Survival - 1.21.4");
+  EXPECT_EQ(*unique_game_folder(data.links(), data.path(), "Survival", "1.21.4"), "Survival - 1.21.4");
   fs::create_directories(data / "games/Survival - 1.21.4");
-  EXPECT_EQ(*unique_game_folder(data.path(), "Survival", "1.21.4"), "Survival - 1.21.4 (2)");
+  EXPECT_EQ(*unique_game_folder(data.links(), data.path(), "Survival", "1.21.4"), "Survival - 1.21.4 (2)");
   write_file(data / "games/Survival - 1.21.4 (2)", "a file takes the name too");
-  EXPECT_EQ(*unique_game_folder(data.path(), "Survival", "1.21.4"), "Survival - 1.21.4 (3)");
+  EXPECT_EQ(*unique_game_folder(data.links(), data.path(), "Survival", "1.21.4"), "Survival - 1.21.4 (3)");
   for (int i = 3; i <= 9999; ++i) fs::create_directory(data / ("games/Survival - 1.21.4 (" + std::to_string(i) + ")"));
-  EXPECT_EQ(unique_game_folder(data.path(), "Survival", "1.21.4").error(), kTooManyFolders);
-  EXPECT_EQ(*unique_game_folder(data.path(), "Survival", "1.21.5"), "Survival - 1.21.5");
+  EXPECT_EQ(unique_game_folder(data.links(), data.path(), "Survival", "1.21.4").error(), kTooManyFolders);
+  EXPECT_EQ(*unique_game_folder(data.links(), data.path(), "Survival", "1.21.5"), "Survival - 1.21.5");
 }
 
 TEST(UniqueGameFolder, ACandidateBehindALinkIsRefused) {
@@ -81,7 +81,7 @@ TEST(UniqueGameFolder, ACandidateBehindALinkIsRefused) {
   testing::TempDir elsewhere;
   fs::create_directories(data / "games");
   fs::create_directory_symlink(elsewhere.path(), data / "games/Survival - 1.21.4");
-  EXPECT_EQ(unique_game_folder(data.path(), "Survival", "1.21.4").error(), storage::kLinksRefused);
+  EXPECT_EQ(unique_game_folder(data.links(), data.path(), "Survival", "1.21.4").error(), storage::kLinksRefused);
 }
 
 Game survival(std::optional<std::string> folder = std::nullopt) {

@@ -25,7 +25,7 @@ using testing::read_file;
 using testing::write_file;
 
 TEST_F(HarnessTest, CleanCacheWaitsForItsReadyRecord) {
-  ASSERT_TRUE(model::save_state_json(data_dir() / "state.json", model::Data{}).ok());
+  ASSERT_TRUE(model::save_state_json(storage::LinkGuard(data_dir()), data_dir() / "state.json", model::Data{}).ok());
   write_file(data_dir() / "cache" / "runtimes" / "java-21" / "runtime.zip", std::string(3 << 20, 'z'));
   const ProcessRun result = run({"--wait", "--events", events().string(), "cleanCache", "{}"});
   ASSERT_EQ(result.status, 0) << result.errors;
@@ -65,7 +65,7 @@ TEST_F(HarnessTest, EventsAreLinesInTheirOwnMemberOrder) {
 TEST_F(HarnessTest, AFailedStartExitsWithItsMessage) {
   model::Data newer;
   newer.schema = 2;
-  ASSERT_TRUE(model::save_state_json(data_dir() / "state.json", newer).ok());
+  ASSERT_TRUE(model::save_state_json(storage::LinkGuard(data_dir()), data_dir() / "state.json", newer).ok());
   const ProcessRun refused = run({"snapshot", "{}"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_TRUE(refused.lines.empty());

@@ -29,6 +29,7 @@
 
 #include "lib/setup_app.h"
 #include "lib/startup.h"
+#include "platform/linux/restart.h"
 #include "platform/linux/secret_store.h"
 #include "platform/linux/system_clock.h"
 
@@ -191,7 +192,8 @@ class ProbeRouter final : public tolm::lib::CommandRouter, public tolm::lib::Act
     if (op == "mode") return json(mode_);
     if (op == "hide") return shell_.hide_to_tray().ok() ? json(true) : json(false);
     if (op == "restart") {
-      shell_.restart();
+      const tolm::Status restarted = shell_.restart();
+      if (!restarted.ok()) return tolm::fail(restarted.error());
       return json(true);
     }
     if (op == "echo") return args;
@@ -267,7 +269,8 @@ std::string env_text(const char* name) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  tolm::platform::desktop::wait_for_predecessor(argc, argv);
   tolm::lib::RunOptions options;
   const std::string mode = env_text("TOLM_PROBE_MODE");
   constexpr std::string_view kSettingsMode = "settings-";

@@ -53,7 +53,7 @@ class FakeDesktop final : public platform::desktop::DesktopApp {
   Status minimize_window() override { return recorded.minimize_window(); }
   Status set_window_background(const std::string& colour) override { return recorded.set_window_background(colour); }
   void notify(const std::string& title, const std::string& body) override { recorded.notify(title, body); }
-  void restart() override { recorded.restart(); }
+  Status restart() override { return recorded.restart(); }
   void quit(int status) override { recorded.quit(status); }
 
   Status hide_to_tray() override { return client_.hide_to_tray(); }
@@ -75,7 +75,7 @@ class LauncherTest : public ::testing::Test {
 
   void store_library(const model::Data& data) {
     fs::create_directories(data_dir());
-    ASSERT_TRUE(model::save_state_json(data_dir() / "state.json", data).ok());
+    ASSERT_TRUE(model::save_state_json(storage::LinkGuard(data_dir()), data_dir() / "state.json", data).ok());
   }
 
   Status start() { return launcher.on_started(desktop); }
@@ -154,7 +154,7 @@ TEST(LauncherStart, AFailedStartEndsWithItsTextAndServesNothing) {
     model::Data data;
     data.schema = c.schema;
     fs::create_directories(state.parent_path());
-    ASSERT_TRUE(model::save_state_json(state, data).ok());
+    ASSERT_TRUE(model::save_state_json(storage::LinkGuard(state.parent_path()), state, data).ok());
     const std::string stored = testing::read_file(state);
 
     Launcher launcher(program_setup(folders, std::make_shared<testing::FakeCredentialStore>(),

@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 using testing::TempDataDir;
 using testing::write_file;
 
-// Under one temporary root (the link-check root): base/ is the local data folder, moved/ a data
-// directory that a relocation copied, appdata/ the folder APPDATA names.
+// Under one temporary root: base/ is the local data folder, moved/ a data directory that a
+// relocation copied, appdata/ the folder APPDATA names.
 struct Folders {
   TempDataDir root;
   fs::path base = root / "base";
@@ -93,12 +93,19 @@ TEST(ResolveDataDir, PointerStateFileAndDefaults) {
          f.pointer(f.pointer_to(f.moved));
        },
        [](const Folders&) { return kMigratedStorageUnavailable; }},
-      {"a link above the path",
+      {"the path as a link",
        [](const Folders& f) {
          fs::create_directory_symlink(f.moved, f.root / "drive");
          f.pointer(f.pointer_to(f.root / "drive"));
        },
        [](const Folders&) { return storage::kLinksRefused; }},
+      // A folder above the data directory is the user's own arrangement (a symlinked drive).
+      {"a link above the path",
+       [](const Folders& f) {
+         fs::create_directory_symlink(f.root.path(), f.root / "drive");
+         f.pointer(f.pointer_to(f.root / "drive/moved"));
+       },
+       [](const Folders& f) { return (f.root / "drive/moved").string(); }},
       {"the default folder as a link",
        [](const Folders& f) {
          fs::create_directories(f.appdata);
@@ -156,18 +163,18 @@ std::vector<std::string> tree_of(const fs::path& root) {
 
 TEST(Layouts, CreateEveryFolderAndChangeNothingTheSecondTime) {
   TempDataDir data;
-  ASSERT_TRUE(ensure_data_layout(data / "dir").ok());
+  ASSERT_TRUE(ensure_data_layout(data.links(), data / "dir").ok());
   const std::vector<std::string> expected = {"backups/",        "cache/",          "cache/assets/", "cache/libraries/",
                                              "cache/runtimes/", "cache/versions/", "downloads/",    "games/",
                                              "logs/",           "reports/",        "trash/"};
   EXPECT_EQ(tree_of(data / "dir"), expected);
   write_file(data / "dir/games/keep.txt", "x");
-  ASSERT_TRUE(ensure_data_layout(data / "dir").ok());
+  ASSERT_TRUE(ensure_data_layout(data.links(), data / "dir").ok());
   EXPECT_EQ(tree_of(data / "dir").size(), expected.size() + 1);
 
   const fs::path game = data / "dir/games/Survival - 1.21.4";
-  ASSERT_TRUE(ensure_game_layout(game).ok());
-  ASSERT_TRUE(ensure_game_layout(game).ok());
+  ASSERT_TRUE(ensure_game_layout(data.links(), game).ok());
+  ASSERT_TRUE(ensure_game_layout(data.links(), game).ok());
   EXPECT_EQ(tree_of(game),
             (std::vector<std::string>{"config/", "datapacks/", "defaultconfigs/", "logs/", "mods/", "resourcepacks/",
                                       "saves/", "screenshots/", "server-resource-packs/", "shaderpacks/"}));
@@ -177,13 +184,13 @@ TEST(Layouts, StopAtTheFirstFailureKeepingWhatWasMade) {
   {
     TempDataDir data;
     write_file(data / "games", "a file");
-    EXPECT_EQ(ensure_data_layout(data.path()).error(), "Not a directory (os error 20)");
+    EXPECT_EQ(ensure_data_layout(data.links(), data.path()).error(), "Not a directory (os error 20)");
   }
   {
     TempDataDir data;
     testing::TempDir elsewhere;
     fs::create_directory_symlink(elsewhere.path(), data / "cache");
-    EXPECT_EQ(ensure_data_layout(data.path()).error(), storage::kLinksRefused);
+    EXPECT_EQ(ensure_data_layout(data.links(), data.path()).error(), storage::kLinksRefused);
     EXPECT_TRUE(fs::is_directory(data / "games"));
     EXPECT_TRUE(fs::is_empty(elsewhere.path()));
     EXPECT_FALSE(fs::exists(data / "downloads"));

@@ -115,7 +115,7 @@ class DownloadPool : public ::testing::Test {
   size_t requests_of(size_t i) const { return services.requests(kHost, path_of(i)).size(); }
 
   DownloadPoolOutcome run(const std::vector<DownloadRequest>& requests, DownloadPoolOptions options) {
-    return run_download_pool(shared, requests, clock, cancel, options);
+    return run_download_pool(shared, data.links(), requests, clock, cancel, options);
   }
 
   FakeServices services;
@@ -191,8 +191,9 @@ TEST_F(DownloadPool, TheFailureStoredLastIsTheOneReported) {
   services.on(kHost, path_of(0), {held, Reply::text(503, "")});
   services.on(kHost, path_of(1), {Reply::text(404, "")});
 
-  auto running = std::async(std::launch::async,
-                            [&] { return run_download_pool(client, requests, clock, cancel, with_workers(2)); });
+  auto running = std::async(std::launch::async, [&] {
+    return run_download_pool(client, data.links(), requests, clock, cancel, with_workers(2));
+  });
   ASSERT_TRUE(latch->wait_until_reached(30s));
   ASSERT_TRUE(watching.a_sleeper_ended(60s)) << "A's worker should end after its failure";
   EXPECT_EQ(requests_of(1), 3u);
@@ -247,7 +248,7 @@ TEST_F(DownloadPool, ReportsComeOncePerIntervalOfTheClockAndNeverInTheFirst) {
   std::vector<PoolProgress> reports;
   DownloadPoolOptions options = with_workers(1);
   options.on_progress = [&](const PoolProgress& p) { reports.push_back(p); };
-  const DownloadPoolOutcome outcome = run_download_pool(shared, requests, stepping, cancel, options);
+  const DownloadPoolOutcome outcome = run_download_pool(shared, data.links(), requests, stepping, cancel, options);
   ASSERT_TRUE(outcome.status.ok());
   EXPECT_EQ(outcome.done, 100u);
   ASSERT_EQ(reports.size(), 2u);

@@ -50,7 +50,8 @@ class Download : public ::testing::Test {
     return DownloadRequest{url, destination, expected, DigestKind::sha1, size};
   }
   Status download(uint64_t size, const std::string& expected) {
-    return download_verified(shared, wanted(size, expected), cancel, [this](uint64_t n) { progress.push_back(n); });
+    return download_verified(shared, data.links(), wanted(size, expected), cancel,
+                             [this](uint64_t n) { progress.push_back(n); });
   }
   Status download(uint64_t size = 5000) { return download(size, digest); }
   std::vector<LoggedRequest> requests() const { return services.requests(kHost, kPath); }
@@ -111,7 +112,7 @@ TEST_F(Download, EachKindIsCheckedWithItsOwnDigest) {
     fs::remove(destination);
     DownloadRequest one = wanted(5000, c.digest);
     one.kind = c.kind;
-    ASSERT_TRUE(download_verified(shared, one, cancel, {}).ok());
+    ASSERT_TRUE(download_verified(shared, data.links(), one, cancel, {}).ok());
     EXPECT_EQ(read_file(destination), *file);
     // The SHA-1 of the same bytes does not pass for another kind.
     if (c.kind == DigestKind::sha1) continue;
@@ -119,7 +120,7 @@ TEST_F(Download, EachKindIsCheckedWithItsOwnDigest) {
     one.digest = testing::sha1_hex(*file);
     FakeSleeper waits;
     SharedClient client(waits);
-    EXPECT_EQ(download_verified(client, one, cancel, {}).error(),
+    EXPECT_EQ(download_verified(client, data.links(), one, cancel, {}).error(),
               "File verification failed. The corrupt download was discarded.");
   }
 }
@@ -130,7 +131,7 @@ TEST_F(Download, WithoutATrustedOriginOrChecksumNothingIsTouched) {
                                       {"https://evil.example/client.jar", digest},
                                       {"http://piston-data.mojang.com/client.jar", digest},
                                       {"https://piston-data.mojang.com:8443/client.jar", digest}}) {
-    const Status status = download_verified(shared, wanted(5000, expected, url), cancel, {});
+    const Status status = download_verified(shared, data.links(), wanted(5000, expected, url), cancel, {});
     EXPECT_EQ(status.error(), "Download has no trusted origin or checksum.") << url;
   }
   EXPECT_EQ(read_file(destination), "old");
@@ -217,9 +218,10 @@ TEST_F(Download, AResumeKeepsItsRangeAcrossARedirectToAnotherHost) {
   services.serve_file("objects.githubusercontent.com", "/assets/jdk.tar.gz", file);
   write_file(part, file->substr(0, 1000));
 
-  ASSERT_TRUE(download_verified(shared, wanted(5000, sha1_hex(*file), release), cancel, [this](uint64_t n) {
-                progress.push_back(n);
-              }).ok());
+  ASSERT_TRUE(
+      download_verified(shared, data.links(), wanted(5000, sha1_hex(*file), release), cancel, [this](uint64_t n) {
+        progress.push_back(n);
+      }).ok());
   EXPECT_EQ(read_file(destination), *file);
   const std::vector<LoggedRequest> log = services.requests();
   ASSERT_EQ(log.size(), 2u);
@@ -291,8 +293,9 @@ TEST_F(Download, InterruptedTransfersResumeFromThePartFile) {
       return (*served)++ == 0 ? broken : testing::file_reply(file, request);
     });
     const size_t before = requests().size();
-    ASSERT_TRUE(
-        download_verified(*client, wanted(5000, digest), cancel, [this](uint64_t n) { progress.push_back(n); }).ok());
+    ASSERT_TRUE(download_verified(*client, data.links(), wanted(5000, digest), cancel, [this](uint64_t n) {
+                  progress.push_back(n);
+                }).ok());
     EXPECT_EQ(read_file(destination), *file);
     ASSERT_EQ(requests().size(), before + 2);
     const std::optional<std::string> range = requests().back().header("Range");
@@ -344,7 +347,7 @@ TEST_F(Download, EveryAttemptFailsAlike) {
     fs::remove(part);
     services.on(kHost, kPath, c.replies);
     const size_t before = requests().size();
-    const Status status = download_verified(client, wanted(c.size, digest), cancel, {});
+    const Status status = download_verified(client, data.links(), wanted(c.size, digest), cancel, {});
     EXPECT_EQ(status.error(), c.message);
     EXPECT_EQ(requests().size(), before + 3);
     EXPECT_EQ(waits.waits_ms(), (std::vector<int64_t>{400, 800}));
@@ -358,7 +361,7 @@ TEST_F(Download, ACancelStopsBeforeTheNextBlockAndALaterCallResumes) {
   services.serve_file(kHost, kPath, big);
   const auto stop_after_first_block = [this](uint64_t) { cancel = true; };
   const DownloadRequest whole = wanted(big->size(), sha1_hex(*big));
-  Status status = download_verified(shared, whole, cancel, stop_after_first_block);
+  Status status = download_verified(shared, data.links(), whole, cancel, stop_after_first_block);
   EXPECT_EQ(status.error(), "Cancelled. Verified files are kept for the next attempt.");
   EXPECT_EQ(requests().size(), 1u);
   EXPECT_TRUE(sleeper.waits_ms().empty());
@@ -367,12 +370,12 @@ TEST_F(Download, ACancelStopsBeforeTheNextBlockAndALaterCallResumes) {
   EXPECT_LT(kept, big->size());
   EXPECT_FALSE(fs::exists(destination));
 
-  EXPECT_EQ(download_verified(shared, whole, cancel, {}).error(),
+  EXPECT_EQ(download_verified(shared, data.links(), whole, cancel, {}).error(),
             "Cancelled. Verified files are kept for the next attempt.");
   EXPECT_EQ(requests().size(), 1u);
 
   cancel = false;
-  ASSERT_TRUE(download_verified(shared, whole, cancel, {}).ok());
+  ASSERT_TRUE(download_verified(shared, data.links(), whole, cancel, {}).ok());
   EXPECT_EQ(read_file(destination), *big);
   EXPECT_EQ(requests().back().header("Range"), "bytes=" + std::to_string(kept) + "-");
 }
@@ -429,7 +432,7 @@ TEST_F(Download, NoFileGrowsPastFourGibibytes) {
   });
   FakeSleeper waits;
   SharedClient client(waits);
-  const Status status = download_verified(client, wanted(kLargestDownload + 100, digest), cancel, {});
+  const Status status = download_verified(client, data.links(), wanted(kLargestDownload + 100, digest), cancel, {});
   EXPECT_EQ(status.error(), "Downloaded size exceeds metadata.");
   EXPECT_EQ(fs::file_size(part), almost);
 }
@@ -439,12 +442,12 @@ TEST_F(Download, ASmallerCapStopsATransferOfUnknownSize) {
   capped.size_cap = 4000;
   FakeSleeper waits;
   SharedClient client(waits);
-  EXPECT_EQ(download_verified(client, capped, cancel, {}).error(), "Downloaded size exceeds metadata.");
+  EXPECT_EQ(download_verified(client, data.links(), capped, cancel, {}).error(), "Downloaded size exceeds metadata.");
   EXPECT_FALSE(fs::exists(destination));
   EXPECT_LE(fs::file_size(part), 4000u);
 
   capped.size_cap = 5000;
-  ASSERT_TRUE(download_verified(client, capped, cancel, {}).ok());
+  ASSERT_TRUE(download_verified(client, data.links(), capped, cancel, {}).ok());
   EXPECT_EQ(read_file(destination), *file);
 }
 

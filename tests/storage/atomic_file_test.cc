@@ -31,8 +31,8 @@ TEST(TemporaryPath, ReplacesTheExtensionWithUuidAndTmp) {
 TEST(WriteFileAtomic, CreatesTheFolderChainAndLeavesOnlyTheTarget) {
   TempDataDir data;
   const fs::path target = data / "a/b/c/state.json";
-  ASSERT_TRUE(write_file_atomic(target, "first").ok());
-  ASSERT_TRUE(write_file_atomic(target, "second").ok());
+  ASSERT_TRUE(write_file_atomic(data.links(), target, "first").ok());
+  ASSERT_TRUE(write_file_atomic(data.links(), target, "second").ok());
   EXPECT_EQ(read_file(target), "second");
   EXPECT_EQ(names_in(target.parent_path()), std::vector<std::string>{"state.json"});
 }
@@ -42,7 +42,7 @@ TEST(WriteFileAtomic, FailedRenameKeepsTheOldTargetAndLeavesTheTemporaryFile) {
   // A folder in the target's place cannot be replaced by a file: the rename fails.
   const fs::path target = data / "state.json";
   write_file(target / "keep.txt", "old");
-  const Status status = write_file_atomic(target, "new");
+  const Status status = write_file_atomic(data.links(), target, "new");
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error(), "Is a directory (os error 21)");
   EXPECT_EQ(read_file(target / "keep.txt"), "old");
@@ -56,16 +56,16 @@ TEST(WriteFileAtomic, RefusesLinksBeforeCreatingAnything) {
   TempDataDir data;
   testing::TempDir elsewhere;
   fs::create_directory_symlink(elsewhere.path(), data / "games");
-  EXPECT_EQ(write_file_atomic(data / "games/new/sub/file.json", "x").error(), kLinksRefused);
+  EXPECT_EQ(write_file_atomic(data.links(), data / "games/new/sub/file.json", "x").error(), kLinksRefused);
   EXPECT_TRUE(fs::is_empty(elsewhere.path()));
   write_file(elsewhere / "real.json", "old");
   fs::create_symlink(elsewhere / "real.json", data / "link.json");
-  EXPECT_EQ(write_file_atomic(data / "link.json", "new").error(), kLinksRefused);
+  EXPECT_EQ(write_file_atomic(data.links(), data / "link.json", "new").error(), kLinksRefused);
   EXPECT_EQ(read_file(elsewhere / "real.json"), "old");
 }
 
 TEST(WriteFileAtomic, TargetWithoutParent) {
-  EXPECT_EQ(write_file_atomic("state.json", "x").error(), "No parent directory");
+  EXPECT_EQ(write_file_atomic(LinkGuard("/"), "state.json", "x").error(), "No parent directory");
 }
 
 TEST(PrettyJson, OneMemberPerLineSortedKeysNoFinalNewline) {
@@ -98,11 +98,11 @@ TEST(PrettyJson, TypedRecordsKeepTheirDeclaredOrder) {
 
 TEST(SaveJsonPretty, TextWithoutJsonFormFailsWithTheWritersTextAndWritesNothing) {
   TempDataDir data;
-  const Status status = save_json_pretty(data / "x.json", nlohmann::json{{"name", "\xFF"}});
+  const Status status = save_json_pretty(data.links(), data / "x.json", nlohmann::json{{"name", "\xFF"}});
   ASSERT_FALSE(status.ok());
   EXPECT_NE(status.error().find("invalid UTF-8 byte"), std::string::npos) << status.error();
   EXPECT_TRUE(fs::is_empty(data.path()));
-  ASSERT_TRUE(save_json_pretty(data / "x.json", nlohmann::json{{"a", 1}}).ok());
+  ASSERT_TRUE(save_json_pretty(data.links(), data / "x.json", nlohmann::json{{"a", 1}}).ok());
   EXPECT_EQ(read_file(data / "x.json"), "{\n  \"a\": 1\n}");
 }
 

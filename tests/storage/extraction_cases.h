@@ -39,7 +39,8 @@ void run_extraction_cases(
   }
 }
 
-using Extractor = Status (*)(const std::filesystem::path&, const std::filesystem::path&, std::uint64_t);
+using Extractor = Status (*)(const LinkGuard&, const std::filesystem::path&, const std::filesystem::path&,
+                             std::uint64_t);
 
 // What both formats answer before reading any entry: a missing archive, a file of another kind
 // (with the reader's own message) and a destination under a link, which receives nothing.
@@ -54,9 +55,10 @@ inline void check_archive_and_destination(Extractor extract,
   write_good(data / "good");
   fs::create_directory_symlink(outside.path(), data / "linked");
 
-  EXPECT_EQ(extract(data / "missing", data / "out", kNoLimit).error(), "No such file or directory (os error 2)");
-  EXPECT_EQ(extract(data / "plain.txt", data / "out", kNoLimit).error(), not_an_archive);
-  EXPECT_EQ(extract(data / "good", data / "linked/out", kNoLimit).error(), kLinksRefused);
+  EXPECT_EQ(extract(data.links(), data / "missing", data / "out", kNoLimit).error(),
+            "No such file or directory (os error 2)");
+  EXPECT_EQ(extract(data.links(), data / "plain.txt", data / "out", kNoLimit).error(), not_an_archive);
+  EXPECT_EQ(extract(data.links(), data / "good", data / "linked/out", kNoLimit).error(), kLinksRefused);
   EXPECT_TRUE(fs::is_empty(outside.path()));
 }
 

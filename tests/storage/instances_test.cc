@@ -20,7 +20,7 @@ void make_instance(const fs::path& folder, const std::string& source, const std:
 }
 
 std::optional<DiscoveredInstance> read_fixture(const fs::path& folder) {
-  const auto text = read_text_capped(folder / "instance.txt");
+  const auto text = read_text_capped(LinkGuard(folder), folder / "instance.txt");
   if (!text) return std::nullopt;
   DiscoveredInstance instance;
   const size_t a = text->find('\n');
@@ -42,7 +42,7 @@ TEST(UniqueSortedPaths, FirstRecordPerPathWinsIgnoringCaseThenSortedBySourceAndN
   make_instance(two / "c", "MultiMC", "alpha", "/mmc/alpha");
   fs::create_directory(two / "not-an-instance");
 
-  const auto found = unique_sorted_paths({one.path(), data / "missing", two.path()}, read_fixture);
+  const auto found = unique_sorted_paths(data.links(), {one.path(), data / "missing", two.path()}, read_fixture);
   std::vector<std::pair<std::string, std::string>> got;
   for (const auto& i : found) got.emplace_back(i.source, i.name);
   const std::vector<std::pair<std::string, std::string>> expected = {{"CurseForge", "pack"},
@@ -62,12 +62,12 @@ TEST(UniqueSortedPaths, ExaminesAtMostFiveHundredEntriesOfEachRootAndSkipsLinked
     ++calls;
     return std::nullopt;
   };
-  EXPECT_TRUE(unique_sorted_paths({root.path()}, counting).empty());
+  EXPECT_TRUE(unique_sorted_paths(data.links(), {root.path()}, counting).empty());
   EXPECT_EQ(calls.load(), 500);
 
   calls = 0;
   fs::create_directory_symlink(root.path(), data / "linked-root");
-  EXPECT_TRUE(unique_sorted_paths({data / "linked-root"}, counting).empty());
+  EXPECT_TRUE(unique_sorted_paths(data.links(), {data / "linked-root"}, counting).empty());
   EXPECT_EQ(calls.load(), 0);
 }
 

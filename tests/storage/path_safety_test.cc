@@ -73,19 +73,28 @@ TEST(RefuseLinks, InsideTheDataDirectoryEveryComponentFromTheRootDown) {
   TempDir elsewhere;
   fs::create_directories(data / "games/real");
   fs::create_directory_symlink(elsewhere.path(), data / "games/linked");
-  EXPECT_TRUE(refuse_links(data / "games/real/not/yet/there.json").ok());
-  EXPECT_EQ(refuse_links(data / "games/linked").error(), kLinksRefused);
-  EXPECT_EQ(refuse_links(data / "games/linked/a/b").error(), kLinksRefused);
-  EXPECT_EQ(refuse_links(data / "games/real/../linked/x").error(), kLinksRefused);
+  EXPECT_TRUE(refuse_links(data.links(), data / "games/real/not/yet/there.json").ok());
+  EXPECT_EQ(refuse_links(data.links(), data / "games/linked").error(), kLinksRefused);
+  EXPECT_EQ(refuse_links(data.links(), data / "games/linked/a/b").error(), kLinksRefused);
+  EXPECT_EQ(refuse_links(data.links(), data / "games/real/../linked/x").error(), kLinksRefused);
 }
 
 TEST(RefuseLinks, TheDataDirectoryItselfAsALink) {
   TempDir base;
   fs::create_directory(base / "real");
   fs::create_directory_symlink(base / "real", base / "data");
-  set_link_check_root(base / "data");
-  EXPECT_EQ(refuse_links(base / "data/state.json").error(), kLinksRefused);
-  TempDataDir reset;  // restores a plain root for the rest of the suite
+  EXPECT_EQ(refuse_links(LinkGuard(base / "data"), base / "data/state.json").error(), kLinksRefused);
+}
+
+TEST(RefuseLinks, ALinkedFolderAboveTheDataDirectoryIsAccepted) {
+  // /home -> /var/home: the data directory is reached through a link that is the user's own.
+  TempDir base;
+  fs::create_directories(base / "var/home/data/games/real");
+  fs::create_directory_symlink(base / "var/home", base / "home");
+  const LinkGuard links(base / "home/data");
+  EXPECT_TRUE(refuse_links(links, base / "home/data/games/real/options.txt").ok());
+  fs::create_directory_symlink(base / "var", base / "home/data/games/linked");
+  EXPECT_EQ(refuse_links(links, base / "home/data/games/linked/x").error(), kLinksRefused);
 }
 
 TEST(RefuseLinks, OutsideTheDataDirectoryOnlyTheNamedItem) {
@@ -94,8 +103,8 @@ TEST(RefuseLinks, OutsideTheDataDirectoryOnlyTheNamedItem) {
   fs::create_directory(outside / "real");
   // A linked ancestor outside the data directory (a symlinked home, say) is accepted.
   fs::create_directory_symlink(outside / "real", outside / "home");
-  EXPECT_TRUE(refuse_links(outside / "home/instance").ok());
-  EXPECT_EQ(refuse_links(outside / "home").error(), kLinksRefused);
+  EXPECT_TRUE(refuse_links(data.links(), outside / "home/instance").ok());
+  EXPECT_EQ(refuse_links(data.links(), outside / "home").error(), kLinksRefused);
 }
 
 TEST(ReadTextCapped, OnlySmallRegularUtf8FilesOutsideLinks) {
@@ -109,13 +118,13 @@ TEST(ReadTextCapped, OnlySmallRegularUtf8FilesOutsideLinks) {
   write_file(elsewhere / "inside.txt", "hidden");
   fs::create_directory_symlink(elsewhere.path(), data / "junction");
 
-  EXPECT_EQ(read_text_capped(data / "exact.txt")->size(), kTextReadCap);
-  EXPECT_FALSE(read_text_capped(data / "over.txt"));
-  EXPECT_FALSE(read_text_capped(data / "latin1.txt"));
-  EXPECT_EQ(read_text_capped(data / "ok.cfg"), "name=Grüße\n");
-  EXPECT_FALSE(read_text_capped(data / "folder"));
-  EXPECT_FALSE(read_text_capped(data / "missing.txt"));
-  EXPECT_FALSE(read_text_capped(data / "junction/inside.txt"));
+  EXPECT_EQ(read_text_capped(data.links(), data / "exact.txt")->size(), kTextReadCap);
+  EXPECT_FALSE(read_text_capped(data.links(), data / "over.txt"));
+  EXPECT_FALSE(read_text_capped(data.links(), data / "latin1.txt"));
+  EXPECT_EQ(read_text_capped(data.links(), data / "ok.cfg"), "name=Grüße\n");
+  EXPECT_FALSE(read_text_capped(data.links(), data / "folder"));
+  EXPECT_FALSE(read_text_capped(data.links(), data / "missing.txt"));
+  EXPECT_FALSE(read_text_capped(data.links(), data / "junction/inside.txt"));
 }
 
 }  // namespace

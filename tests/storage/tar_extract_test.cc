@@ -26,7 +26,7 @@ constexpr const char* kLink = "Archive contains a link.";
 
 Status extract(const TempDataDir& data, const std::vector<TarEntry>& entries, std::uint64_t limit = kNoLimit) {
   write_tar_gz(data / "runtime.tar.gz", entries);
-  return extract_tar_gz_safely(data / "runtime.tar.gz", data / "out", limit);
+  return extract_tar_gz_safely(data.links(), data / "runtime.tar.gz", data / "out", limit);
 }
 
 TEST(ExtractTarGzSafely, ARuntimeWithLinksInsideItsTree) {

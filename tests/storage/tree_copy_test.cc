@@ -77,7 +77,7 @@ TEST(CopyTreeVerified, OverAnOlderCopy) {
   write_file(data / "target/options.txt", "old options that were longer");
   write_file(data / "target/only-here.txt", "kept");
 
-  const Status copied = copy_tree_verified(data / "source", data / "target");
+  const Status copied = copy_tree_verified(data.links(), data / "source", data / "target");
   ASSERT_TRUE(copied.ok()) << copied.error();
   EXPECT_EQ(read_file(data / "target/options.txt"), "new options");
   EXPECT_EQ(read_file(data / "target/mods/a.jar"), std::string(200'000, 'x'));
@@ -89,7 +89,7 @@ TEST(CopyTreeVerified, OverAnOlderCopy) {
 TEST(CopyTreeVerified, EmptySourceMakesOnlyTheTarget) {
   TempDataDir data;
   fs::create_directories(data / "source");
-  ASSERT_TRUE(copy_tree_verified(data / "source", data / "target").ok());
+  ASSERT_TRUE(copy_tree_verified(data.links(), data / "source", data / "target").ok());
   EXPECT_TRUE(fs::is_directory(data / "target"));
   EXPECT_TRUE(fs::is_empty(data / "target"));
 }
@@ -105,11 +105,12 @@ TEST(CopyTreeVerified, Refusals) {
   write_file(data / "plain/a.txt", "a");
 
   // The FIFO is refused instead of blocking the copy forever.
-  EXPECT_EQ(copy_tree_verified(data / "fifo", data / "out1").error(), "Unsupported file type.");
-  EXPECT_EQ(copy_tree_verified(data / "linked", data / "out2").error(), "Links and junctions are not permitted here.");
-  EXPECT_EQ(copy_tree_verified(data / "plain", data / "target-link/x").error(),
+  EXPECT_EQ(copy_tree_verified(data.links(), data / "fifo", data / "out1").error(), "Unsupported file type.");
+  EXPECT_EQ(copy_tree_verified(data.links(), data / "linked", data / "out2").error(),
             "Links and junctions are not permitted here.");
-  EXPECT_EQ(copy_tree_verified(data / "missing", data / "out3").error(),
+  EXPECT_EQ(copy_tree_verified(data.links(), data / "plain", data / "target-link/x").error(),
+            "Links and junctions are not permitted here.");
+  EXPECT_EQ(copy_tree_verified(data.links(), data / "missing", data / "out3").error(),
             "IO error for operation on " + (data / "missing").string() + ": No such file or directory (os error 2)");
   EXPECT_TRUE(fs::is_empty(outside.path()));
 }

@@ -44,7 +44,7 @@ ZipEntry zeros_compressed_to(std::uint64_t compressed) {
 
 Status extract(const TempDataDir& data, const std::vector<ZipEntry>& entries, std::uint64_t limit = kNoLimit) {
   write_zip(data / "archive.zip", entries);
-  return extract_archive_safely(data / "archive.zip", data / "out", limit);
+  return extract_archive_safely(data.links(), data / "archive.zip", data / "out", limit);
 }
 
 TEST(ExtractArchiveSafely, RefusalsAndLimits) {

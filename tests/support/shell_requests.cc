@@ -26,7 +26,7 @@ void RequestShell::update_tray(const platform::TrayStatus& status) {
 void RequestShell::notify(const std::string& title, const std::string& body) {
   (void)request("notify", {{"title", title}, {"body", body}});
 }
-void RequestShell::restart() { (void)request("restart", nlohmann::ordered_json::object()); }
+Status RequestShell::restart() { return request("restart", nlohmann::ordered_json::object()); }
 void RequestShell::quit(int status) { (void)request("quit", {{"status", status}}); }
 
 }  // namespace tolm::testing

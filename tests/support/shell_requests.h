@@ -29,7 +29,7 @@ class RequestShell : public platform::Shell {
   bool tray_host_present() override { return tray_host; }
   void update_tray(const platform::TrayStatus& status) override;
   void notify(const std::string& title, const std::string& body) override;
-  void restart() override;
+  Status restart() override;
   void quit(int status) override;
 
   // Whether a tray host is present, as a test sets it.

@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "platform/uuid.h"
-#include "storage/path_safety.h"
 
 namespace tolm::testing {
 namespace fs = std::filesystem;
@@ -31,10 +30,6 @@ TempDir::~TempDir() {
   }
   fs::remove_all(path_, ec);
 }
-
-TempDataDir::TempDataDir() { storage::set_link_check_root(dir_.path()); }
-
-TempDataDir::~TempDataDir() = default;
 
 void write_file(const fs::path& path, std::string_view bytes) {
   fs::create_directories(path.parent_path());

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "storage/path_safety.h"
+
 namespace tolm::testing {
 
 class TempDir {
@@ -22,13 +24,12 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// A temporary data directory, installed as the link-check root for the test's lifetime.
+// A temporary data directory, with the link guard that a Core on it holds.
 class TempDataDir {
  public:
-  TempDataDir();
-  ~TempDataDir();
   const std::filesystem::path& path() const { return dir_.path(); }
   std::filesystem::path operator/(std::string_view part) const { return dir_ / part; }
+  storage::LinkGuard links() const { return storage::LinkGuard(dir_.path()); }
 
  private:
   TempDir dir_;

@@ -35,8 +35,10 @@ Reply restart(const Request& r) {
   if (r.core->busy.load()) return fail(kFinishBeforeRestart);
   if (!r.core->running.with([](const auto& games) { return games.empty(); })) return fail(kFinishBeforeRestart);
   if (!r.core->shell) return fail(kDesktopRequired);
-  // Ends this process on success; a shell that could not restart comes back here.
-  r.core->shell->restart();
+  // On success this process ends soon after the reply; a new process that could not be started
+  // is answered with the system's text.
+  const Status restarted = r.core->shell->restart();
+  if (!restarted.ok()) return fail(restarted.error());
   return json(nullptr);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/linux/file_dialog.h"
 #include "platform/linux/main_thread.h"
 #include "platform/linux/page_view.h"
+#include "platform/linux/posix_process_spawner.h"
 #include "platform/linux/restart.h"
 #include "platform/linux/tray_indicator.h"
 
@@ -123,9 +124,10 @@ class GtkDesktop final : public DesktopApp {
   }
 
   // Shell: the application.
-  void restart() override {
-    if (!start_successor().ok()) return;
+  Status restart() override {
+    TOLM_TRY(start_successor(spawner_));
     quit(0);
+    return ok_status();
   }
   void quit(int status) override {
     post_to_main([this, status] {
@@ -303,6 +305,7 @@ class GtkDesktop final : public DesktopApp {
   std::unique_ptr<PageView> page_;
   GtkCssProvider* frame_css_ = nullptr;  // lives as long as the process, like the screen it styles
   TrayIndicator tray_;
+  PosixProcessSpawner spawner_;
   int exit_status_ = 0;
 
   std::mutex events_mutex_;

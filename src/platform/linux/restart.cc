@@ -1,14 +1,15 @@
 #include "platform/linux/restart.h"
 
-#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <string>
+#include <string_view>
 
+#include "platform/linux/pidfd.h"
 #include "platform/os_error.h"
-
-extern char** environ;
 
 namespace tolm::platform::desktop {
 namespace {
@@ -26,36 +27,34 @@ Result<std::string> own_executable() {
 
 }  // namespace
 
-Status start_successor() {
+Status start_successor(ProcessSpawner& spawner) {
   TOLM_ASSIGN_OR_RETURN(const std::string executable, own_executable());
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) return fail(os_error_text(errno));
-  const pid_t child = fork();
-  if (child < 0) {
-    const int error = errno;
-    close(ends[0]);
-    close(ends[1]);
-    return fail(os_error_text(error));
-  }
-  if (child == 0) {
-    // Only async-signal-safe calls until exec: this process has many threads. Every other
-    // descriptor goes at once, so that none of this process's connections (the session bus
-    // holding the single-instance name among them) outlives it in the waiter.
-    if (dup2(ends[0], 3) < 0) _exit(127);
-    close_range(4, ~0U, 0);
-    char byte;
-    ssize_t got;
-    do {
-      got = read(3, &byte, 1);
-    } while (got > 0 || (got < 0 && errno == EINTR));
-    setsid();
-    char* const argv[] = {const_cast<char*>(executable.c_str()), nullptr};
-    execve(executable.c_str(), argv, environ);
-    _exit(127);
-  }
-  close(ends[0]);
-  // ends[1] stays open, unseen by any later child (O_CLOEXEC), until this process exits.
+  SpawnRequest request;
+  request.argv = {executable, kRestartOf, std::to_string(::getpid())};
+  request.new_session = true;
+  // The successor is not waited for: it outlives this process.
+  TOLM_TRY(spawner.spawn(request));
   return ok_status();
+}
+
+void wait_for_predecessor(int argc, const char* const* argv) {
+  if (argc != 3 || std::string_view(argv[1]) != kRestartOf) return;
+  const std::string_view text(argv[2]);
+  pid_t predecessor = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), predecessor);
+  if (error != std::errc() || end != text.data() + text.size()) return;
+  // Once the predecessor has ended, this process belongs to another parent. While it is still
+  // the parent its id cannot be taken by another process, so a parent seen after the pidfd was
+  // opened proves the pidfd is the predecessor's.
+  if (::getppid() != predecessor) return;
+  const int pidfd = open_pidfd(predecessor);
+  if (pidfd < 0) return;
+  if (::getppid() == predecessor) {
+    pollfd ended{pidfd, POLLIN, 0};
+    while (::poll(&ended, 1, -1) < 0 && errno == EINTR) {
+    }
+  }
+  ::close(pidfd);
 }
 
 }  // namespace tolm::platform::desktop

@@ -2,13 +2,22 @@
 // it starts (and so before it claims the single-instance lock).
 #pragma once
 
+#include "platform/process_spawner.h"
 #include "platform/result.h"
 
 namespace tolm::platform::desktop {
 
-// Starts the successor; this process must then end. The successor waits on a pipe whose writing
-// end only this process holds, so it goes on once this process has exited, whatever way it ends.
-// It gets the same environment and no arguments. Fails with the system's text.
-Status start_successor();
+// The argument by which a successor learns whose end it waits for: "--restart-of" PID.
+inline constexpr const char* kRestartOf = "--restart-of";
+
+// Starts the successor through `spawner`, in a session of its own, with this process's
+// environment and the arguments kRestartOf and this process's id; this process must then end.
+// Fails with the system's text.
+Status start_successor(ProcessSpawner& spawner);
+
+// First thing in a program's main: when the arguments are kRestartOf and the id of the process
+// that started this one, blocks until that process has ended. Returns at once for any other
+// arguments, or when that process is no longer this one's parent (it has ended already).
+void wait_for_predecessor(int argc, const char* const* argv);
 
 }  // namespace tolm::platform::desktop

@@ -1,0 +1,182 @@
+#include "platform/linux/posix_process_spawner.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/linux/pidfd.h"
+#include "platform/os_error.h"
+
+extern char** environ;
+
+namespace tolm::platform {
+namespace {
+
+// A descriptor closed when the object goes.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  ~Descriptor() { reset(); }
+
+  int get() const { return fd_; }
+  void reset() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+struct Pipe {
+  Descriptor read_end;
+  Descriptor write_end;
+};
+
+Result<Pipe> open_pipe() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return last_os_failure();
+  return Pipe{Descriptor(ends[0]), Descriptor(ends[1])};
+}
+
+class PosixProcess final : public Process {
+ public:
+  PosixProcess(pid_t pid, Descriptor pidfd, Descriptor out, Descriptor err)
+      : pid_(pid), pidfd_(std::move(pidfd)), out_(std::move(out)), err_(std::move(err)) {}
+
+  int pid() const override { return pid_; }
+  int pidfd() const override { return pidfd_.get(); }
+
+  Result<size_t> read(OutputStream stream, char* buffer, size_t capacity) override {
+    const int fd = stream == OutputStream::kStdout ? out_.get() : err_.get();
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, capacity);
+      if (n >= 0) return static_cast<size_t>(n);
+      if (errno != EINTR) return last_os_failure();
+    }
+  }
+
+  Result<int> wait() override {
+    siginfo_t info{};
+    while (::waitid(P_PIDFD, static_cast<id_t>(pidfd_.get()), &info, WEXITED) != 0) {
+      if (errno != EINTR) return last_os_failure();
+    }
+    return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+  }
+
+ private:
+  pid_t pid_;
+  Descriptor pidfd_;
+  Descriptor out_;
+  Descriptor err_;
+};
+
+// posix_spawn's file actions and attributes, destroyed on every path out.
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+  }
+
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+};
+
+Status from_error_number(int error) {
+  if (error != 0) return fail(os_error_text(error));
+  return ok_status();
+}
+
+// The child's descriptors: /dev/null as standard input, the pipes' writing ends as its output,
+// nothing else (this process's descriptors without close-on-exec among them).
+Status plan_descriptors(SpawnSetup& setup, const SpawnRequest& request, const Pipe* out, const Pipe* err) {
+  TOLM_TRY(from_error_number(posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0)));
+  if (out != nullptr)
+    TOLM_TRY(from_error_number(posix_spawn_file_actions_adddup2(&setup.actions, out->write_end.get(), 1)));
+  if (err != nullptr)
+    TOLM_TRY(from_error_number(posix_spawn_file_actions_adddup2(&setup.actions, err->write_end.get(), 2)));
+  TOLM_TRY(from_error_number(posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3)));
+  if (!request.working_folder.empty()) {
+    TOLM_TRY(from_error_number(posix_spawn_file_actions_addchdir_np(&setup.actions, request.working_folder.c_str())));
+  }
+  return ok_status();
+}
+
+// The child starts with no blocked signals and SIGPIPE at its default, whatever this process set.
+Status plan_attributes(SpawnSetup& setup, const SpawnRequest& request) {
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (request.new_session) flags |= POSIX_SPAWN_SETSID;
+  TOLM_TRY(from_error_number(posix_spawnattr_setsigmask(&setup.attributes, &none)));
+  TOLM_TRY(from_error_number(posix_spawnattr_setsigdefault(&setup.attributes, &defaults)));
+  return from_error_number(posix_spawnattr_setflags(&setup.attributes, flags));
+}
+
+std::vector<char*> pointers(const std::vector<std::string>& texts) {
+  std::vector<char*> result;
+  result.reserve(texts.size() + 1);
+  for (const std::string& text : texts) result.push_back(const_cast<char*>(text.c_str()));
+  result.push_back(nullptr);
+  return result;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Process>> PosixProcessSpawner::spawn(const SpawnRequest& request) {
+  if (request.argv.empty()) return fail(os_error_text(EINVAL));
+  std::optional<Pipe> out;
+  std::optional<Pipe> err;
+  if (request.pipe_stdout) {
+    TOLM_ASSIGN_OR_RETURN(out, open_pipe());
+  }
+  if (request.pipe_stderr) {
+    TOLM_ASSIGN_OR_RETURN(err, open_pipe());
+  }
+  SpawnSetup setup;
+  TOLM_TRY(plan_descriptors(setup, request, out ? &*out : nullptr, err ? &*err : nullptr));
+  TOLM_TRY(plan_attributes(setup, request));
+
+  const std::vector<char*> argv = pointers(request.argv);
+  const std::vector<char*> environment = request.environment ? pointers(*request.environment) : std::vector<char*>{};
+  char* const* envp = request.environment ? environment.data() : environ;
+  pid_t pid = -1;
+  TOLM_TRY(from_error_number(posix_spawn(&pid, argv[0], &setup.actions, &setup.attributes, argv.data(), envp)));
+  // Nothing else waits for this child, so its pid stays its own until the pidfd holds it.
+  Descriptor pidfd(open_pidfd(pid));
+  if (pidfd.get() < 0) {
+    // A child that cannot be watched is not left running unseen.
+    const Failure failure = last_os_failure();
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return failure;
+  }
+  return std::unique_ptr<Process>(std::make_unique<PosixProcess>(pid, std::move(pidfd),
+                                                                 out ? std::move(out->read_end) : Descriptor(),
+                                                                 err ? std::move(err->read_end) : Descriptor()));
+}
+
+}  // namespace tolm::platform

@@ -1,0 +1,65 @@
+// Starting other programs: the game's Java process, and the program's own successor at a
+// restart. A program is started from an argument vector, never through a shell, so no argument
+// is ever read as shell syntax. The program's spawner is PosixProcessSpawner
+// (platform/linux/posix_process_spawner.h); tests of the callers pass a fake.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace tolm::platform {
+
+struct SpawnRequest {
+  // The program's path (argv[0], not looked up in PATH; a relative path counts from the working
+  // folder) and its arguments, each passed as it is.
+  std::vector<std::string> argv;
+  // Where the program starts; empty: this process's working folder.
+  std::filesystem::path working_folder;
+  // Its whole environment as "NAME=value" entries; none: this process's environment.
+  std::optional<std::vector<std::string>> environment;
+  // A pipe in place of the inherited standard output / standard error, read through
+  // Process::read. Standard input is always /dev/null, and no other descriptor is inherited.
+  bool pipe_stdout = false;
+  bool pipe_stderr = false;
+  // Starts the program in a session of its own, so that it outlives the end of this one.
+  bool new_session = false;
+};
+
+enum class OutputStream { kStdout, kStderr };
+
+// A started program. Dropping the object closes the pipes and the pidfd; it neither waits for
+// nor stops the program. One thread at a time.
+class Process {
+ public:
+  virtual ~Process() = default;
+
+  virtual int pid() const = 0;
+  // A descriptor that becomes readable when the program has ended (a Linux pidfd), for waiting
+  // in an event loop; owned by this object.
+  virtual int pidfd() const = 0;
+
+  // Reads the next bytes the program wrote to a piped stream: their count, 0 at its end. Fails
+  // with the system's text, EBADF's for a stream that was not piped.
+  virtual Result<size_t> read(OutputStream stream, char* buffer, size_t capacity) = 0;
+
+  // Blocks until the program has ended and answers its exit code, or 128 + the number of the
+  // signal that ended it. Once only.
+  virtual Result<int> wait() = 0;
+};
+
+class ProcessSpawner {
+ public:
+  virtual ~ProcessSpawner() = default;
+
+  // Starts the program. Fails with the system's text for what failed: EINVAL's for an empty
+  // argv, ENOENT's or EACCES's for a program that does not exist or may not be run. Any thread.
+  virtual Result<std::unique_ptr<Process>> spawn(const SpawnRequest& request) = 0;
+};
+
+}  // namespace tolm::platform

@@ -1,0 +1,149 @@
+// Programs started from an argument vector: exit codes through the pidfd, output through pipes,
+// the child's folder, environment and descriptors, and the restart's use of the spawner.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/linux/posix_process_spawner.h"
+#include "platform/linux/restart.h"
+#include "support/temp_dir.h"
+
+namespace tolm::platform {
+namespace {
+
+// Everything the program writes to the piped stream, up to its end.
+std::string read_all(Process& process, OutputStream stream) {
+  std::string text;
+  char buffer[256];
+  for (;;) {
+    const Result<size_t> n = process.read(stream, buffer, sizeof buffer);
+    if (!n.ok()) return "(read failed: " + n.error() + ")";
+    if (*n == 0) return text;
+    text.append(buffer, *n);
+  }
+}
+
+// The program's output and exit code, or the spawn's failure.
+struct Outcome {
+  std::string out;
+  std::string err;
+  std::optional<int> code;
+  std::string failure;
+};
+
+SpawnRequest request_for(std::vector<std::string> argv) {
+  SpawnRequest request;
+  request.argv = std::move(argv);
+  return request;
+}
+
+Outcome run(SpawnRequest request) {
+  request.pipe_stdout = true;
+  request.pipe_stderr = true;
+  PosixProcessSpawner spawner;
+  Result<std::unique_ptr<Process>> process = spawner.spawn(request);
+  Outcome result;
+  if (!process.ok()) {
+    result.failure = process.error();
+    return result;
+  }
+  result.out = read_all(**process, OutputStream::kStdout);
+  result.err = read_all(**process, OutputStream::kStderr);
+  const Result<int> code = (*process)->wait();
+  if (code.ok()) result.code = *code;
+  return result;
+}
+
+TEST(PosixProcessSpawner, ExitCodesArriveThroughThePidfd) {
+  EXPECT_EQ(run(request_for({"/bin/true"})).code, 0);
+  EXPECT_EQ(run(request_for({"/bin/false"})).code, 1);
+}
+
+TEST(PosixProcessSpawner, ArgumentsArePassedAsTheyAreNeverThroughAShell) {
+  const Outcome echoed = run(request_for({"/bin/echo", "two words", "$HOME", "; false"}));
+  EXPECT_EQ(echoed.out, "two words $HOME ; false\n");
+  EXPECT_EQ(echoed.code, 0);
+  const Outcome listed = run(request_for({"/bin/ls", "/no/such/folder"}));
+  EXPECT_NE(listed.err.find("/no/such/folder"), std::string::npos) << listed.err;
+  EXPECT_EQ(listed.out, "");
+  EXPECT_EQ(listed.code, 2);
+}
+
+TEST(PosixProcessSpawner, WorkingFolderEnvironmentAndInput) {
+  testing::TempDir dir;
+  SpawnRequest pwd = request_for({"/bin/pwd"});
+  pwd.working_folder = dir.path();
+  EXPECT_EQ(run(pwd).out, dir.path().string() + "\n");
+  SpawnRequest env = request_for({"/usr/bin/env"});
+  env.environment = std::vector<std::string>{"ONLY=this"};
+  EXPECT_EQ(run(env).out, "ONLY=this\n");
+  // Standard input is empty, so a program that reads it ends at once.
+  const Outcome cat = run(request_for({"/bin/cat"}));
+  EXPECT_EQ(cat.out, "");
+  EXPECT_EQ(cat.code, 0);
+}
+
+TEST(PosixProcessSpawner, NoOtherDescriptorReachesTheChild) {
+  const int leaked = ::fcntl(STDOUT_FILENO, F_DUPFD, 100);  // without close-on-exec
+  ASSERT_GE(leaked, 100);
+  const Outcome listed = run(request_for({"/bin/ls", "/proc/self/fd"}));
+  ::close(leaked);
+  EXPECT_EQ(listed.code, 0);
+  EXPECT_EQ(listed.out.find(std::to_string(leaked)), std::string::npos) << listed.out;
+}
+
+TEST(PosixProcessSpawner, FailuresAndSignals) {
+  EXPECT_EQ(run(request_for({"/no/such/program"})).failure, "No such file or directory (os error 2)");
+  EXPECT_EQ(run(request_for({})).failure, "Invalid argument (os error 22)");
+  // No PATH search: a bare name is a file in the working folder.
+  EXPECT_EQ(run(request_for({"true"})).failure, "No such file or directory (os error 2)");
+
+  PosixProcessSpawner spawner;
+  Result<std::unique_ptr<Process>> sleeper = spawner.spawn(request_for({"/bin/sleep", "600"}));
+  ASSERT_TRUE(sleeper.ok()) << sleeper.error();
+  ASSERT_EQ(::kill((*sleeper)->pid(), SIGKILL), 0);
+  EXPECT_EQ(*(*sleeper)->wait(), 128 + SIGKILL);
+  EXPECT_EQ((*sleeper)->read(OutputStream::kStdout, nullptr, 0).error(), "Bad file descriptor (os error 9)");
+}
+
+// Records what it is asked to start and starts nothing.
+class RecordingSpawner final : public ProcessSpawner {
+ public:
+  Result<std::unique_ptr<Process>> spawn(const SpawnRequest& request) override {
+    requests.push_back(request);
+    return fail("not started");
+  }
+  std::vector<SpawnRequest> requests;
+};
+
+TEST(Restart, TheSuccessorIsThisProgramToldWhoseEndItWaitsFor) {
+  RecordingSpawner spawner;
+  EXPECT_EQ(desktop::start_successor(spawner).error(), "not started");
+  ASSERT_EQ(spawner.requests.size(), 1u);
+  const SpawnRequest& request = spawner.requests[0];
+  char executable[4096] = {};
+  ASSERT_GT(::readlink("/proc/self/exe", executable, sizeof executable - 1), 0);
+  EXPECT_EQ(request.argv, (std::vector<std::string>{executable, "--restart-of", std::to_string(::getpid())}));
+  EXPECT_TRUE(request.new_session);
+  EXPECT_FALSE(request.environment.has_value()) << "the successor keeps this environment";
+  EXPECT_TRUE(request.working_folder.empty());
+}
+
+TEST(Restart, OnlyAPredecessorThatIsStillTheParentIsWaitedFor) {
+  // Each returns at once: other arguments, or a process that is not this one's parent.
+  const std::string self = std::to_string(::getpid());
+  const std::vector<std::vector<const char*>> cases = {
+      {"tolm"}, {"tolm", "--restart-of"}, {"tolm", "--restart-of", "12x"}, {"tolm", "--restart-of", self.c_str()}};
+  for (const auto& arguments : cases) {
+    desktop::wait_for_predecessor(static_cast<int>(arguments.size()), arguments.data());
+  }
+}
+
+}  // namespace
+}  // namespace tolm::platform
