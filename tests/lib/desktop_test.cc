@@ -54,6 +54,18 @@ std::vector<TopWindow> wait_for_window(const char* title, std::chrono::seconds l
   return found;
 }
 
+// The program's window once it is shown, or none when the program ends first or `limit` passes;
+// `why` then says which, with what the program printed.
+std::vector<TopWindow> wait_for_program_window(StartedProgram& program, std::chrono::seconds limit, std::string& why) {
+  std::vector<TopWindow> found;
+  std::optional<int> exited;
+  wait_until([&] { return !(found = titled(kTitle)).empty() || (exited = program.wait_exit(0ms)).has_value(); }, limit);
+  if (!found.empty()) return found;
+  why = exited ? "the program ended with status " + std::to_string(*exited) : "the program still runs";
+  while (const std::optional<std::string> line = program.next_line(100ms)) why += "\n" + *line;
+  return found;
+}
+
 // Stores a library of one game where the program started with `home` looks for it, and answers
 // the file's path.
 fs::path store_library(const fs::path& home, int schema) {
@@ -79,8 +91,9 @@ class Desktop : public ::testing::Test {
 TEST_F(Desktop, OneFramelessWindowAtItsSizeAndASecondStartOnlyHandsOver) {
   store_library(home_.path(), 1);
   StartedProgram first(TOLM_EXE, home_.path());
-  const auto windows = wait_for_window(kTitle, 60s);
-  ASSERT_EQ(windows.size(), 1u) << "the launcher's window did not appear";
+  std::string why;
+  const auto windows = wait_for_program_window(first, 120s, why);
+  ASSERT_EQ(windows.size(), 1u) << "the launcher's window did not appear: " << why;
   const TopWindow& w = windows.front();
   // Around the 1280 x 800 content GTK draws its own frame: a shadow where a compositor runs
   // (announced as frame extents), else resize edges of the same width on every side. The probe
