@@ -8,6 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::filesystem::path scratch = tolm::fuzz::fresh_scratch();
   tolm::fuzz::write_bytes(scratch / "archive.tar.gz", tolm::fuzz::as_text(data, size));
-  (void)tolm::storage::extract_tar_gz_safely(scratch / "archive.tar.gz", scratch / "out", 1 << 20);
+  (void)tolm::storage::extract_tar_gz_safely(tolm::storage::LinkGuard(scratch), scratch / "archive.tar.gz",
+                                             scratch / "out", 1 << 20);
   return 0;
 }

@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::filesystem::path scratch = tolm::fuzz::fresh_scratch();
   tolm::fuzz::write_bytes(scratch / "archive.zip", bytes);
-  (void)tolm::storage::extract_archive_safely(scratch / "archive.zip", scratch / "out", 1 << 20);
+  (void)tolm::storage::extract_archive_safely(tolm::storage::LinkGuard(scratch), scratch / "archive.zip",
+                                              scratch / "out", 1 << 20);
   return 0;
 }
