@@ -1,11 +1,17 @@
 #include "engine/java_runtime.h"
 
+#include <algorithm>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
 #include "catalog/json_members.h"
+#include "model/progress.h"
+#include "network/download.h"
 #include "network/fetch.h"
+#include "platform/os_error.h"
+#include "storage/archive.h"
+#include "storage/atomic_file.h"
 
 namespace tolm::engine {
 namespace {
@@ -64,6 +70,62 @@ std::optional<fs::path> find_verified_runtime(const fs::path& data_dir, uint64_t
   std::error_code error;
   if (!fs::exists(fs::symlink_status(extracted / kVerifiedMarker, error))) return std::nullopt;
   return find_java_below(extracted);
+}
+
+void report_runtime_download(RuntimeDownloadReport& report, uint64_t delta) {
+  report.done = delta > report.total - std::min(report.done, report.total) ? report.total : report.done + delta;
+  model::Operation record;
+  record.id = report.game_id;
+  record.game_id = report.game_id;
+  record.phase = model::Phase::kRuntime;
+  record.message = "Downloading verified Eclipse Temurin Java " + std::to_string(report.java);
+  record.done = report.done;
+  record.total = report.total;
+  model::emit_operation(report.core, std::move(record));
+}
+
+Status ensure_java_runtime(const Engine& engine, model::Core& core, const Plan& plan, const std::string& game_id) {
+  if (find_verified_runtime(core.data_dir, plan.java)) return {};
+  const fs::path folder = core.data_dir / runtime_folder(plan.java);
+  const std::optional<uint64_t> size = catalog::non_negative_integer(catalog::member(plan.runtime, "size"));
+  if (!size) return fail(kMissingRuntimeSize);
+  const std::string* link = catalog::text_member(plan.runtime, "link");
+  if (link == nullptr) return fail(kMissingRuntimeUrl);
+  const std::string* checksum = catalog::text_member(plan.runtime, "checksum");
+  if (checksum == nullptr) return fail(kMissingRuntimeChecksum);
+
+  const bool zip = link->ends_with(".zip");
+  const network::DownloadRequest request{.url = *link,
+                                         .destination = folder / (zip ? "runtime.zip" : "runtime.tar.gz"),
+                                         .digest = *checksum,
+                                         .kind = storage::DigestKind::sha256,
+                                         .size = *size};
+  RuntimeDownloadReport report{.core = core, .game_id = game_id, .java = plan.java, .total = *size};
+  TOLM_TRY(network::download_verified(engine.http, request, core.cancel,
+                                      [&report](uint64_t delta) { report_runtime_download(report, delta); }));
+
+  // Unpacked beside the tree in use, so that a failed unpack leaves that tree as it was and no
+  // half-written files of it ever come first in the search for java.
+  const fs::path extracted = folder / "extracted";
+  const fs::path fresh = folder / "extracted.tolm-new";
+  const fs::path old = folder / "extracted.tolm-old";
+  std::error_code error;
+  fs::remove_all(fresh, error);
+  const Status unpacked = zip ? storage::extract_archive_safely(request.destination, fresh, kRuntimeExtractionLimit)
+                              : storage::extract_tar_gz_safely(request.destination, fresh, kRuntimeExtractionLimit);
+  if (!unpacked.ok()) {
+    fs::remove_all(fresh, error);
+    return unpacked;
+  }
+  fs::remove_all(old, error);
+  if (fs::exists(fs::symlink_status(extracted, error))) {
+    fs::rename(extracted, old, error);
+    if (error) return fail(os_error_text(error));
+  }
+  fs::rename(fresh, extracted, error);
+  if (error) return fail(os_error_text(error));
+  fs::remove_all(old, error);
+  return storage::write_file_atomic(extracted / kVerifiedMarker, kVerifiedMarkerText);
 }
 
 }  // namespace tolm::engine

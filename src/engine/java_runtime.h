@@ -40,4 +40,26 @@ Result<nlohmann::json> find_adoptium_runtime(network::SharedClient& http, uint64
 // order, never through a link and past entries that cannot be read.
 std::optional<std::filesystem::path> find_verified_runtime(const std::filesystem::path& data_dir, uint64_t major);
 
+// The progress of one runtime download as it is published.
+struct RuntimeDownloadReport {
+  model::Core& core;
+  std::string game_id;
+  uint64_t java = 0;
+  uint64_t total = 0;  // the archive's size
+  uint64_t done = 0;
+};
+
+// Adds `delta` to the count (never past the total) and publishes the "runtime" record
+// "Downloading verified Eclipse Temurin Java <java>" for the game, on every call.
+void report_runtime_download(RuntimeDownloadReport& report, uint64_t delta);
+
+// Makes sure the runtime of `plan.java` is installed: nothing to do when find_verified_runtime
+// finds it; otherwise the plan's runtime archive ("size", "link", "checksum", else
+// kMissingRuntimeSize, kMissingRuntimeUrl, kMissingRuntimeChecksum) is downloaded verified to
+// runtime.zip or runtime.tar.gz by the link's suffix (a verified one already there is kept),
+// unpacked into a new folder beside extracted (at most 1 GiB), swapped in for extracted only
+// when the unpack succeeded, and marked. Failures are the download's, the extraction's and the
+// writer's texts; they leave an earlier extracted tree as it was.
+Status ensure_java_runtime(const Engine& engine, model::Core& core, const Plan& plan, const std::string& game_id);
+
 }  // namespace tolm::engine

@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "support/digests.h"
+#include "support/fake_clock.h"
+#include "support/fake_credential_store.h"
 #include "support/fake_services.h"
 #include "support/fake_sleeper.h"
 #include "support/game_universe.h"
+#include "support/tar_writer.h"
 #include "support/temp_dir.h"
 
 namespace tolm::engine {
@@ -92,6 +97,111 @@ TEST(VerifiedRuntimeTest, OnlyAMarkedTreeWithABinJavaCounts) {
   fs::create_directories(other / "jre/bin");
   fs::create_symlink(data / "elsewhere/bin/java", other / "jre/bin/java");
   EXPECT_EQ(find_verified_runtime(data.path(), 8), std::nullopt);
+}
+
+TEST(RuntimeProgressTest, EachReadPublishesItsCountUpToTheSize) {
+  testing::TempDataDir data;
+  model::Core core{data.path(), model::Data{}, nullptr};
+  RuntimeDownloadReport report{.core = core, .game_id = "g1", .java = 17, .total = 120'000};
+  const std::vector<std::pair<uint64_t, uint64_t>> reads = {{40'000, 40'000}, {65'536, 105'536}, {30'000, 120'000}};
+  for (const auto& [delta, done] : reads) {
+    report_runtime_download(report, delta);
+    const std::optional<model::Operation> record = core.operation.copy();
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->done, done) << delta;
+    EXPECT_EQ(record->total, 120'000u);
+    EXPECT_EQ(record->id, "g1");
+    EXPECT_EQ(record->game_id, "g1");
+    EXPECT_EQ(record->phase, model::Phase::kRuntime);
+    EXPECT_EQ(record->message, "Downloading verified Eclipse Temurin Java 17");
+  }
+}
+
+class EnsureRuntimeTest : public ::testing::Test {
+ protected:
+  EnsureRuntimeTest() {
+    plan.java = 17;
+    plan.runtime = testing::adoptium_release(link, archive)[0]["binary"]["package"];
+    services.serve_file("github.com", link.substr(18), std::make_shared<const std::string>(archive));
+  }
+
+  static std::string runtime_archive() {
+    return testing::tar_gz_archive({{.name = "jdk-17/", .kind = testing::TarKind::folder, .mode = 0755},
+                                    {.name = "jdk-17/bin/", .kind = testing::TarKind::folder, .mode = 0755},
+                                    {.name = "jdk-17/bin/java", .data = "#!/bin/sh\n", .mode = 0755}});
+  }
+
+  fs::path extracted() const { return data / "cache/runtimes/java-17/extracted"; }
+
+  testing::TempDataDir data;
+  testing::FakeServices services;
+  testing::FakeSleeper sleeper;
+  testing::FakeClock clock;
+  testing::FakeCredentialStore credentials;
+  network::SharedClient http{sleeper, network::Timeouts{std::chrono::seconds(10), std::chrono::seconds(20)}};
+  const Engine engine{http, clock, credentials};
+  model::Core core{data.path(), model::Data{}, nullptr};
+  const std::string link = "https://github.com/adoptium/temurin17-binaries/releases/download/t/jre.tar.gz";
+  const std::string archive = runtime_archive();
+  Plan plan;
+};
+
+TEST_F(EnsureRuntimeTest, AnUnmarkedTreeIsUnpackedAgainAndMarked) {
+  testing::write_file(extracted() / "stale/bin/java", "half-written");
+  ASSERT_TRUE(ensure_java_runtime(engine, core, plan, "g1").ok());
+  EXPECT_EQ(testing::read_file(extracted() / kVerifiedMarker), "sha256 verified");
+  EXPECT_EQ(find_verified_runtime(data.path(), 17), extracted() / "jdk-17/bin/java");
+  EXPECT_FALSE(fs::exists(extracted() / "stale")) << "the old tree was swapped out";
+  EXPECT_TRUE(fs::is_regular_file(data / "cache/runtimes/java-17/runtime.tar.gz"));
+  EXPECT_NE(fs::status(extracted() / "jdk-17/bin/java").permissions() & fs::perms::owner_exec, fs::perms::none);
+  const std::optional<model::Operation> record = core.operation.copy();
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->done, archive.size());
+
+  // Present now: nothing more is asked.
+  const size_t asked = services.requests().size();
+  ASSERT_TRUE(ensure_java_runtime(engine, core, plan, "g1").ok());
+  EXPECT_EQ(services.requests().size(), asked);
+}
+
+TEST_F(EnsureRuntimeTest, TheStandardRuntimeRunsTheMachinesJava) {
+  testing::GameUniverse universe(services);
+  testing::add_standard_universe(universe);
+  plan.runtime = testing::adoptium_release(testing::standard_runtime_link(17),
+                                           testing::standard_runtime_archive(17))[0]["binary"]["package"];
+  ASSERT_TRUE(ensure_java_runtime(engine, core, plan, "g1").ok());
+  const std::optional<fs::path> java = find_verified_runtime(data.path(), 17);
+  ASSERT_EQ(java, extracted() / "jdk-17-tolm/bin/java");
+  const std::string command = java->string() + " -version > /dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << "needs default-jdk-headless (scripts/setup)";
+}
+
+TEST_F(EnsureRuntimeTest, AFailedUnpackLeavesTheEarlierTreeAsItWas) {
+  testing::write_file(extracted() / "jdk-16/bin/java", "earlier");
+  const std::string broken = "not a gzip file";
+  plan.runtime = testing::adoptium_release(link + ".broken", broken)[0]["binary"]["package"];
+  services.serve_file("github.com", link.substr(18) + ".broken", std::make_shared<const std::string>(broken));
+  EXPECT_FALSE(ensure_java_runtime(engine, core, plan, "g1").ok());
+  EXPECT_EQ(testing::read_file(extracted() / "jdk-16/bin/java"), "earlier");
+  EXPECT_FALSE(fs::exists(extracted() / kVerifiedMarker));
+  EXPECT_FALSE(fs::exists(data / "cache/runtimes/java-17/extracted.tolm-new"));
+}
+
+TEST_F(EnsureRuntimeTest, ADescriptorWithoutItsKeysFails) {
+  struct Case {
+    json runtime;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, kMissingRuntimeSize},
+      {{{"size", 1}}, kMissingRuntimeUrl},
+      {{{"size", 1}, {"link", link}}, kMissingRuntimeChecksum},
+  };
+  for (const Case& c : cases) {
+    plan.runtime = c.runtime;
+    const Status ensured = ensure_java_runtime(engine, core, plan, "g1");
+    EXPECT_EQ(ensured.ok() ? "(ok)" : ensured.error(), c.message) << c.runtime.dump();
+  }
 }
 
 }  // namespace

@@ -137,10 +137,10 @@ TEST_F(HarnessTest, PlanAnswersTheNumbersOfTheFixture) {
   ASSERT_EQ(result.status, 0) << result.errors;
   ASSERT_EQ(result.lines.size(), 1u);
   // 1.0: the jinput jar, the legacy Linux natives, the client, one asset object and the Java 8
-  // runtime archive ("temurin 8 archive").
+  // runtime archive.
   const uint64_t bytes = std::string("jinput jar").size() + std::string("legacy linux natives").size() +
                          std::string("client jar of 1.0").size() + std::string("click").size() +
-                         std::string("temurin 8 archive").size();
+                         testing::standard_runtime_archive(8).size();
   const json reply = json::parse(result.lines[0]);
   ASSERT_TRUE(reply.contains("ok")) << result.lines[0];
   EXPECT_EQ(reply["ok"]["bytes"], bytes);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "support/digests.h"
+#include "support/tar_writer.h"
 
 namespace tolm::testing {
 namespace {
@@ -196,7 +197,22 @@ json adoptium_release(const std::string& link, const std::string& archive, bool 
                        {"vendor", "eclipse"}}});
 }
 
-std::string standard_runtime_archive(unsigned major) { return "temurin " + std::to_string(major) + " archive"; }
+std::string standard_runtime_archive(unsigned major) {
+  const std::string top = "jdk-" + std::to_string(major) + "-tolm/";
+  return tar_gz_archive({{.name = top, .kind = TarKind::folder, .mode = 0755},
+                         {.name = top + "bin/", .kind = TarKind::folder, .mode = 0755},
+                         {.name = top + "bin/java", .data = runtime_java_script(), .mode = 0755},
+                         {.name = top + "release", .data = "JAVA_VERSION=\"" + std::to_string(major) + "\"\n"}});
+}
+
+std::string runtime_java_script() {
+  return "#!/bin/sh\n"
+         "for java in /usr/lib/jvm/default-java/bin/java /usr/bin/java; do\n"
+         "  [ -x \"$java\" ] && exec \"$java\" \"$@\"\n"
+         "done\n"
+         "echo 'no Java on this machine' >&2\n"
+         "exit 127\n";
+}
 
 std::string standard_runtime_link(unsigned major) {
   return "https://github.com/adoptium/temurin" + std::to_string(major) +

@@ -90,8 +90,12 @@ inline constexpr const char* kChainMiddle = "1.20.1-tolm-mid";
 inline constexpr const char* kFabricLoaderVersion = "0.14.21";
 inline constexpr const char* kQuiltLoaderVersion = "0.19.2";
 
-// The runtime archive the standard universe serves for `major`, and its address.
+// The runtime archive the standard universe serves for `major` (a .tar.gz whose
+// jdk-<major>-tolm/bin/java is runtime_java_script), and its address.
 std::string standard_runtime_archive(unsigned major);
 std::string standard_runtime_link(unsigned major);
+// A shell script that runs the machine's own Java (Debian's default-jdk-headless) with its
+// arguments, so a managed runtime of the fake universe starts a real JVM.
+std::string runtime_java_script();
 
 }  // namespace tolm::testing
