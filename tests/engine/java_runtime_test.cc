@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/engine_fakes.h"
 #include "support/digests.h"
 #include "support/fake_clock.h"
 #include "support/fake_credential_store.h"
@@ -133,14 +134,11 @@ class EnsureRuntimeTest : public ::testing::Test {
 
   fs::path extracted() const { return data / "cache/runtimes/java-17/extracted"; }
 
-  testing::TempDataDir data;
-  testing::FakeServices services;
-  testing::FakeSleeper sleeper;
-  testing::FakeClock clock;
-  testing::FakeCredentialStore credentials;
-  network::SharedClient http{sleeper, network::Timeouts{std::chrono::seconds(10), std::chrono::seconds(20)}};
-  const Engine engine{http, clock, credentials};
-  model::Core core{data.path(), model::Data{}, nullptr};
+  testing::EngineFakes fakes;
+  testing::TempDataDir& data = fakes.data;
+  testing::FakeServices& services = fakes.services;
+  const Engine& engine = fakes.engine;
+  model::Core& core = fakes.core;
   const std::string link = "https://github.com/adoptium/temurin17-binaries/releases/download/t/jre.tar.gz";
   const std::string archive = runtime_archive();
   Plan plan;

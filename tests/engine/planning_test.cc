@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/engine_fakes.h"
 #include "engine/java_runtime.h"
 #include "network/fetch.h"
 #include "support/digests.h"
@@ -67,15 +68,12 @@ class PlanningTest : public ::testing::Test {
     universe.add(document);
   }
 
-  testing::TempDataDir data;
-  testing::FakeServices services;
+  testing::EngineFakes fakes;
+  testing::TempDataDir& data = fakes.data;
+  testing::FakeServices& services = fakes.services;
   testing::GameUniverse universe{services};
-  testing::FakeSleeper sleeper;
-  testing::FakeClock clock;
-  testing::FakeCredentialStore credentials;
-  network::SharedClient http{sleeper, network::Timeouts{std::chrono::seconds(10), std::chrono::seconds(20)}};
-  const Engine engine{http, clock, credentials};
-  model::Core core{data.path(), model::Data{}, nullptr};
+  const Engine& engine = fakes.engine;
+  model::Core& core = fakes.core;
 };
 
 TEST(LoaderChoiceTest, ReadsEachLoaderText) {
