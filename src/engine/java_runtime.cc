@@ -1,6 +1,7 @@
 #include "engine/java_runtime.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -70,6 +71,36 @@ std::optional<fs::path> find_verified_runtime(const fs::path& data_dir, uint64_t
   std::error_code error;
   if (!fs::exists(fs::symlink_status(extracted / kVerifiedMarker, error))) return std::nullopt;
   return find_java_below(extracted);
+}
+
+std::optional<fs::path> find_system_java(const std::optional<std::string>& java_home,
+                                         const std::optional<std::string>& path) {
+  const auto examinable = [](const fs::path& candidate) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(candidate, error));
+  };
+  if (java_home) {
+    const fs::path candidate = fs::path(*java_home) / "bin" / "java";
+    if (examinable(candidate)) return candidate;
+  }
+  if (!path) return std::nullopt;
+  for (size_t start = 0; start <= path->size();) {
+    const size_t colon = std::min(path->find(':', start), path->size());
+    const std::string entry = path->substr(start, colon - start);
+    start = colon + 1;
+    if (entry.empty()) continue;  // the current folder: never a place to pick a Java from
+    const fs::path candidate = fs::path(entry) / "java";
+    if (examinable(candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+std::optional<fs::path> find_system_java() {
+  const auto variable = [](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::nullopt : std::optional<std::string>(value);
+  };
+  return find_system_java(variable("JAVA_HOME"), variable("PATH"));
 }
 
 void report_runtime_download(RuntimeDownloadReport& report, uint64_t delta) {

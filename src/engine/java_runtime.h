@@ -40,6 +40,14 @@ Result<nlohmann::json> find_adoptium_runtime(network::SharedClient& http, uint64
 // order, never through a link and past entries that cannot be read.
 std::optional<std::filesystem::path> find_verified_runtime(const std::filesystem::path& data_dir, uint64_t major);
 
+// A Java installed on the system, for the support report only (games never run on it):
+// `java_home`/bin/java when that path can be examined, else the first PATH entry (split on ':',
+// empty entries passed over) holding a `java` that can be. The second form reads JAVA_HOME and
+// PATH from the environment.
+std::optional<std::filesystem::path> find_system_java(const std::optional<std::string>& java_home,
+                                                      const std::optional<std::string>& path);
+std::optional<std::filesystem::path> find_system_java();
+
 // The progress of one runtime download as it is published.
 struct RuntimeDownloadReport {
   model::Core& core;

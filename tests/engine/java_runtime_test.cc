@@ -100,6 +100,19 @@ TEST(VerifiedRuntimeTest, OnlyAMarkedTreeWithABinJavaCounts) {
   EXPECT_EQ(find_verified_runtime(data.path(), 8), std::nullopt);
 }
 
+TEST(SystemJavaTest, JavaHomeFirstThenEachPathEntry) {
+  testing::TempDataDir data;
+  testing::write_file(data / "home/bin/java", "#!/bin/sh\n");
+  testing::write_file(data / "second/java", "#!/bin/sh\n");
+  const std::string home = (data / "home").string();
+  const std::string path = (data / "first").string() + "::" + (data / "second").string();
+  EXPECT_EQ(find_system_java(home, path), data / "home/bin/java");
+  EXPECT_EQ(find_system_java((data / "empty-home").string(), path), data / "second/java") << "falls through";
+  EXPECT_EQ(find_system_java(std::nullopt, path), data / "second/java");
+  EXPECT_EQ(find_system_java(std::nullopt, std::nullopt), std::nullopt);
+  EXPECT_EQ(find_system_java(std::nullopt, (data / "first").string()), std::nullopt);
+}
+
 TEST(RuntimeProgressTest, EachReadPublishesItsCountUpToTheSize) {
   testing::TempDataDir data;
   model::Core core{data.path(), model::Data{}, nullptr};
