@@ -19,16 +19,6 @@ Result<json> fetch(const Catalog& catalog, std::string_view url) {
   return network::fetch_json(catalog.http, url, std::nullopt, {});
 }
 
-// A file read whole and parsed as one JSON value: the system's text when it cannot be read, the
-// JSON reader's (with its line and column) when it does not parse.
-Result<json> read_json_file(const fs::path& path) {
-  TOLM_ASSIGN_OR_RETURN(const std::string text, model::read_whole_file(path));
-  TOLM_ASSIGN_OR_RETURN(const model::JsonDocument document, model::JsonDocument::parse(text));
-  json value;
-  TOLM_TRY(model::read_value(document, document.root(), value));
-  return value;
-}
-
 // Whether a cache that cannot be written fails the call that fetched its value.
 enum class CacheWrite { kRequired, kBestEffort };
 
@@ -69,6 +59,14 @@ Result<json> load_version_document(const Catalog& catalog, std::string_view id, 
 }
 
 }  // namespace
+
+Result<json> read_json_file(const fs::path& path) {
+  TOLM_ASSIGN_OR_RETURN(const std::string text, model::read_whole_file(path));
+  TOLM_ASSIGN_OR_RETURN(const model::JsonDocument document, model::JsonDocument::parse(text));
+  json value;
+  TOLM_TRY(model::read_value(document, document.root(), value));
+  return value;
+}
 
 Result<json> load_version_manifest(const Catalog& catalog) {
   return fetch_or_cached(catalog, kManifestUrl, catalog.data_dir / kManifestCache, CacheWrite::kRequired);

@@ -33,6 +33,10 @@ struct Catalog {
   std::filesystem::path data_dir;
 };
 
+// A cache file read whole and parsed as one JSON value: the system's text when it cannot be
+// read, the JSON reader's (with its line and column) when it does not parse.
+Result<nlohmann::json> read_json_file(const std::filesystem::path& path);
+
 // The official version manifest as a JSON value, unchecked. The service is asked first and its
 // answer replaces cache/manifest.json; when that write fails the call fails with the write's
 // text and the answer is dropped. When the request fails, the cache (read whole and parsed, of any

@@ -4,9 +4,6 @@
 
 namespace tolm::engine {
 
-Result<Plan> build_plan(const Engine&, model::Core&, std::string_view, const std::optional<std::string>&) {
-  return not_built();
-}
 Status install_game(const Engine&, model::Core&, std::string_view) { return not_built(); }
 Status launch_game(const Engine&, model::Core&, std::string_view, const std::optional<JoinServer>&) {
   return not_built();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "engine/artifact_from_download.h"
+#include "engine/keyed_locks.h"
 #include "engine/plan.h"
 #include "engine/receipt.h"
 #include "model/core.h"
@@ -30,6 +32,8 @@ struct Engine {
   network::SharedClient& http;
   const platform::Clock& clock;
   platform::CredentialStore& credentials;
+  // The names that plans work on (a version id, an asset index) held by one plan at a time.
+  std::shared_ptr<KeyedLocks> plans = std::make_shared<KeyedLocks>();
 };
 
 // The server a launched game joins at start.
@@ -40,8 +44,12 @@ struct JoinServer {
   bool operator==(const JoinServer&) const = default;
 };
 
-// The plan of a game version. `loader`: none is vanilla, "quilt:<v>" Quilt, "fabric:<v>" or any
-// other text "<v>" Fabric. Failures are the planner's own texts.
+// The plan of a game version that list_versions lists: every file to download with its address,
+// digest and size, the class path, the Java major and its runtime descriptor, and the download
+// and disk totals. `loader` is read by read_loader_choice (planning.h). Writes the version
+// metadata, the asset index and the runtime descriptor to the cache on the way. Requests are
+// made one after another; two plans of one version id take turns. Failures are the planner's
+// texts (planning.h) and those of the catalog, the fetchers and the downloads it uses.
 Result<Plan> build_plan(const Engine& engine, model::Core& core, std::string_view game_version,
                         const std::optional<std::string>& loader);
 

@@ -46,6 +46,26 @@ TEST_F(CatalogOpsTest, TheCatalogOpsAnswerWhatThePageReads) {
             "Quilt doesn't have that (HTTP 404). It may have been removed.");
 }
 
+TEST_F(CatalogOpsTest, PlanAnswersTheSizesOfTheStandardRelease) {
+  // 1.20.1 on Linux: three library jars, the platform natives, the client, two asset objects,
+  // the logging file and the Java 17 runtime archive, none of them on disk yet.
+  const uint64_t bytes = std::string("logging jar of 1.20.1").size() + std::string("lwjgl jar").size() +
+                         std::string("lwjgl linux natives").size() + std::string("platform linux natives").size() +
+                         std::string("client jar of 1.20.1").size() + std::string("icon bytes").size() +
+                         std::string("cave").size() + std::string("<Configuration/>").size() +
+                         testing::standard_runtime_archive(17).size();
+  const Result<json> planned = dispatch("plan", {{"version", "1.20.1"}, {"loader", 7}});
+  ASSERT_TRUE(planned.ok()) << planned.error();
+  EXPECT_EQ((*planned)["bytes"], bytes);
+  EXPECT_EQ((*planned)["disk"], 2 * bytes + 536'870'912u);
+  EXPECT_EQ((*planned)["files"], 8);
+  EXPECT_EQ((*planned)["java"], 17);
+  EXPECT_EQ((*planned)["free"], kFreeBytes);
+  EXPECT_EQ(error_of("plan", {{"version", "b1.8.1"}}), "Version is outside the supported range.");
+  EXPECT_EQ(error_of("plan", {{"version", "1.20.1"}, {"loader", "fabric:"}}), "Invalid loader version identifier.");
+  EXPECT_EQ(error_of("plan"), "Missing version.");
+}
+
 TEST_F(CatalogOpsTest, ALoaderOpRefusesItsVersionBeforeAnyRequest) {
   EXPECT_EQ(error_of("fabric", {{"version", "../x"}}), "Unsafe archive path.");
   EXPECT_EQ(error_of("quilt", {{"version", "1.20/../../v2"}}), "Unsafe archive path.");

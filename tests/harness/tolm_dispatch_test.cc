@@ -80,7 +80,8 @@ TEST_F(HarnessTest, AFailedStartExitsWithItsMessage) {
 // The program's catalog requests land on the test's loopback services.
 std::vector<std::string> universe_options(const testing::FakeServices& services) {
   std::vector<std::string> options;
-  for (const char* host : {testing::kMojangMetaHost, testing::kFabricMetaHost, testing::kQuiltMetaHost}) {
+  for (const char* host :
+       {testing::kMojangMetaHost, testing::kFabricMetaHost, testing::kQuiltMetaHost, testing::kAdoptiumHost}) {
     options.insert(options.end(),
                    {"--connect-to", std::string(host) + ":443:127.0.0.1:" + std::to_string(services.port())});
   }
@@ -127,6 +128,30 @@ TEST_F(HarnessTest, VersionsListTheUniverseAndCreateGameTakesAListedOne) {
   EXPECT_EQ(saved->games[0].name, "Fresh");
   EXPECT_FALSE(saved->games[0].installed);
   EXPECT_TRUE(fs::is_regular_file(data_dir() / "cache" / "manifest.json"));
+}
+
+TEST_F(HarnessTest, PlanAnswersTheNumbersOfTheFixture) {
+  testing::FakeServices services;
+  testing::GameUniverse universe(services);
+  testing::add_standard_universe(universe);
+  std::vector<std::string> arguments = universe_options(services);
+  arguments.insert(arguments.end(), {"plan", R"({"version":"1.0"})"});
+  const ProcessRun result = run(arguments);
+  ASSERT_EQ(result.status, 0) << result.errors;
+  ASSERT_EQ(result.lines.size(), 1u);
+  // 1.0: the jinput jar, the legacy Linux natives, the client, one asset object and the Java 8
+  // runtime archive.
+  const uint64_t bytes = std::string("jinput jar").size() + std::string("legacy linux natives").size() +
+                         std::string("client jar of 1.0").size() + std::string("click").size() +
+                         testing::standard_runtime_archive(8).size();
+  const json reply = json::parse(result.lines[0]);
+  ASSERT_TRUE(reply.contains("ok")) << result.lines[0];
+  EXPECT_EQ(reply["ok"]["bytes"], bytes);
+  EXPECT_EQ(reply["ok"]["disk"], 2 * bytes + 536'870'912u);
+  EXPECT_EQ(reply["ok"]["files"], 4);
+  EXPECT_EQ(reply["ok"]["java"], 8);
+  EXPECT_TRUE(reply["ok"]["free"].is_number_unsigned());
+  EXPECT_TRUE(fs::is_regular_file(data_dir() / "cache/runtimes/java-8/runtime.json"));
 }
 
 TEST_F(HarnessTest, AcceptsTheNetworkTestOptions) {

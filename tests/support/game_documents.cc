@@ -91,6 +91,15 @@ Library& Library::maven(const std::string& base, std::string bytes) {
   return *this;
 }
 
+Library& Library::maven_beside(const std::string& base, std::string bytes, const std::string& suffix,
+                               std::string checksum_file) {
+  const std::string url = base + maven_path(value_["name"].get<std::string>());
+  value_["url"] = base;
+  files_.push_back({url + suffix, std::move(checksum_file)});
+  files_.push_back({url, std::move(bytes)});
+  return *this;
+}
+
 Library& Library::set(const std::string& key, json value) {
   value_[key] = std::move(value);
   return *this;

@@ -49,6 +49,10 @@ class Library {
   // The loader-profile form: "url" `base` and no "downloads"; the jar and its ".sha1" file are
   // served from that repository.
   Library& maven(const std::string& base, std::string bytes);
+  // The loader-profile form with the jar served beside `checksum_file` (its address is the
+  // jar's followed by `suffix`, such as ".sha256") in place of the ".sha1" file.
+  Library& maven_beside(const std::string& base, std::string bytes, const std::string& suffix,
+                        std::string checksum_file);
   Library& set(const std::string& key, nlohmann::json value);
 
   const nlohmann::json& value() const { return value_; }

@@ -1,8 +1,10 @@
 #include "support/game_universe.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "support/digests.h"
+#include "support/tar_writer.h"
 
 namespace tolm::testing {
 namespace {
@@ -58,7 +60,8 @@ struct GameUniverse::State {
   json latest;  // null until set
   std::map<std::string, std::string> document_urls;
   std::map<Loader, json> games{{Loader::kFabric, json::array()}, {Loader::kQuilt, json::array()}};
-  std::map<std::pair<Loader, std::string>, json> loaders;  // (loader, game version) -> list
+  std::map<std::pair<Loader, std::string>, json> loaders;     // (loader, game version) -> list
+  std::map<std::pair<unsigned, std::string>, json> runtimes;  // (major, image type) -> answer
 };
 
 GameUniverse::GameUniverse(FakeServices& services) : services_(services), state_(std::make_shared<State>()) {
@@ -72,6 +75,31 @@ GameUniverse::GameUniverse(FakeServices& services) : services_(services), state_
                    return json_reply(state->games.at(loader));
                  });
   }
+}
+
+GameUniverse& GameUniverse::runtime(unsigned major, const std::string& image, json answer, const std::string* archive) {
+  if (archive != nullptr) serve({{answer.at(0).at("binary").at("package").at("link").get<std::string>(), *archive}});
+  bool first = false;
+  {
+    std::lock_guard lock(state_->mutex);
+    first = std::none_of(state_->runtimes.begin(), state_->runtimes.end(),
+                         [major](const auto& entry) { return entry.first.first == major; });
+    state_->runtimes[{major, image}] = std::move(answer);
+  }
+  if (first) {
+    std::shared_ptr<State> state = state_;
+    services_.on(kAdoptiumHost, kAdoptiumPath + std::to_string(major) + "/hotspot",
+                 [state, major](const LoggedRequest& request) {
+                   std::string asked;
+                   for (const char* known : {"jre", "jdk"}) {
+                     if (request.query.find(std::string("image_type=") + known) != std::string::npos) asked = known;
+                   }
+                   std::lock_guard lock(state->mutex);
+                   const auto found = state->runtimes.find({major, asked});
+                   return json_reply(found == state->runtimes.end() ? json::array() : found->second);
+                 });
+  }
+  return *this;
 }
 
 GameUniverse& GameUniverse::add(const VersionDocument& document) {
@@ -159,6 +187,38 @@ void GameUniverse::serve(const std::vector<ServedFile>& files) {
   }
 }
 
+json adoptium_release(const std::string& link, const std::string& archive, bool with_checksum) {
+  json package{{"architecture", "x64"}, {"image_type", "jre"},
+               {"link", link},          {"name", link.substr(link.rfind('/') + 1)},
+               {"os", "linux"},         {"size", archive.size()}};
+  if (with_checksum) package["checksum"] = sha256_hex(archive);
+  return json::array({{{"binary", {{"image_type", "jre"}, {"os", "linux"}, {"package", package}}},
+                       {"release_name", "jdk-tolm-test"},
+                       {"vendor", "eclipse"}}});
+}
+
+std::string standard_runtime_archive(unsigned major) {
+  const std::string top = "jdk-" + std::to_string(major) + "-tolm/";
+  return tar_gz_archive({{.name = top, .kind = TarKind::folder, .mode = 0755},
+                         {.name = top + "bin/", .kind = TarKind::folder, .mode = 0755},
+                         {.name = top + "bin/java", .data = runtime_java_script(), .mode = 0755},
+                         {.name = top + "release", .data = "JAVA_VERSION=\"" + std::to_string(major) + "\"\n"}});
+}
+
+std::string runtime_java_script() {
+  return "#!/bin/sh\n"
+         "for java in /usr/lib/jvm/default-java/bin/java /usr/bin/java; do\n"
+         "  [ -x \"$java\" ] && exec \"$java\" \"$@\"\n"
+         "done\n"
+         "echo 'no Java on this machine' >&2\n"
+         "exit 127\n";
+}
+
+std::string standard_runtime_link(unsigned major) {
+  return "https://github.com/adoptium/temurin" + std::to_string(major) +
+         "-binaries/releases/download/tolm-test/OpenJDK" + std::to_string(major) + "U-jre_x64_linux_hotspot.tar.gz";
+}
+
 void add_standard_universe(GameUniverse& universe) {
   const VersionDocument release = modern_version(kStandardRelease, "release", "2023-06-12T13:25:51+00:00");
   VersionDocument middle(kChainMiddle, "release", "2023-06-13T00:00:00+00:00");
@@ -214,6 +274,11 @@ void add_standard_universe(GameUniverse& universe) {
                           .maven(kQuiltMavenBase, "quilt loader jar")});
   universe.game(Loader::kQuilt, kStandardRelease)
       .loader(Loader::kQuilt, kStandardRelease, kQuiltLoaderVersion, &quilt_profile);
+
+  for (unsigned major : {17u, 8u}) {
+    const std::string archive = standard_runtime_archive(major);
+    universe.runtime(major, "jre", adoptium_release(standard_runtime_link(major), archive), &archive);
+  }
 }
 
 }  // namespace tolm::testing

@@ -25,6 +25,8 @@ inline constexpr const char* kFabricLoadersPath = "/v2/versions/loader/";  // + 
 inline constexpr const char* kQuiltMetaHost = "meta.quiltmc.org";
 inline constexpr const char* kQuiltGamesPath = "/v3/versions/game";
 inline constexpr const char* kQuiltLoadersPath = "/v3/versions/loader/";  // + game version
+inline constexpr const char* kAdoptiumHost = "api.adoptium.net";
+inline constexpr const char* kAdoptiumPath = "/v3/assets/latest/";  // + major + "/hotspot"
 
 // One of the two loaders, as a universe publishes it.
 enum class Loader { kFabric, kQuilt };
@@ -46,6 +48,11 @@ class GameUniverse {
   GameUniverse& loader(Loader loader, const std::string& game_version, const std::string& loader_version,
                        const VersionDocument* profile = nullptr);
 
+  // Answers the Adoptium lookup of `major` and `image` ("jre", "jdk") with `answer`; a lookup
+  // without an answer gets []. Serves `archive` at the package's "link" when given.
+  GameUniverse& runtime(unsigned major, const std::string& image, nlohmann::json answer,
+                        const std::string* archive = nullptr);
+
   // The manifest as it is served now.
   nlohmann::json manifest() const;
   // The address of a version document listed by add.
@@ -60,6 +67,10 @@ class GameUniverse {
   std::shared_ptr<State> state_;
 };
 
+// A release list of one release whose package names `link`, the SHA-256 and the size of
+// `archive` (with "checksum" left out when `with_checksum` is false).
+nlohmann::json adoptium_release(const std::string& link, const std::string& archive, bool with_checksum = true);
+
 // The universe most tests start from. Versions, newest first as the manifest lists them:
 //   "23w31a" snapshot (modern_version, latest snapshot); "1.20.1-tolm-child" release, inheriting
 //   "1.20.1-tolm-mid" (which replaces lwjgl 3.3.1 with 3.3.2, sets its own main class and adds a
@@ -68,6 +79,8 @@ class GameUniverse {
 //   old_alpha (listed only).
 //   Fabric games "1.20.1", "23w31a" (unstable), "1.19.4"; loaders 0.14.21 (with a profile) and
 //   0.14.20 for "1.20.1". Quilt games "1.20.1"; loader 0.19.2 (with a profile) for "1.20.1".
+//   Adoptium: a "jre" package for Java 17 and for Java 8, each with its archive
+//   (standard_runtime_archive).
 void add_standard_universe(GameUniverse& universe);
 
 inline constexpr const char* kStandardRelease = "1.20.1";
@@ -76,5 +89,13 @@ inline constexpr const char* kChainChild = "1.20.1-tolm-child";
 inline constexpr const char* kChainMiddle = "1.20.1-tolm-mid";
 inline constexpr const char* kFabricLoaderVersion = "0.14.21";
 inline constexpr const char* kQuiltLoaderVersion = "0.19.2";
+
+// The runtime archive the standard universe serves for `major` (a .tar.gz whose
+// jdk-<major>-tolm/bin/java is runtime_java_script), and its address.
+std::string standard_runtime_archive(unsigned major);
+std::string standard_runtime_link(unsigned major);
+// A shell script that runs the machine's own Java (Debian's default-jdk-headless) with its
+// arguments, so a managed runtime of the fake universe starts a real JVM.
+std::string runtime_java_script();
 
 }  // namespace tolm::testing

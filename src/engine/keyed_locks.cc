@@ -1,0 +1,35 @@
+#include "engine/keyed_locks.h"
+
+namespace tolm::engine {
+
+KeyedLocks::Held KeyedLocks::lock(const std::string& key) {
+  Entries::iterator entry;
+  {
+    std::lock_guard guard(mutex_);
+    entry = entries_.try_emplace(key, std::make_unique<Entry>()).first;
+    ++entry->second->users;
+  }
+  // Map iterators stay valid while other names come and go, and this one is not erased while
+  // its user count is above zero.
+  entry->second->mutex.lock();
+  return Held(this, entry);
+}
+
+void KeyedLocks::release(Entries::iterator entry) {
+  entry->second->mutex.unlock();
+  std::lock_guard guard(mutex_);
+  if (--entry->second->users == 0) entries_.erase(entry);
+}
+
+size_t KeyedLocks::size() const {
+  std::lock_guard guard(mutex_);
+  return entries_.size();
+}
+
+size_t KeyedLocks::users(const std::string& key) const {
+  std::lock_guard guard(mutex_);
+  const auto found = entries_.find(key);
+  return found == entries_.end() ? 0 : found->second->users;
+}
+
+}  // namespace tolm::engine

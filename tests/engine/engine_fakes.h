@@ -1,0 +1,29 @@
+// What an engine test runs on: a data directory with its Core, the fake web services, and an
+// engine whose shared client lands on them with waits that return at once.
+#pragma once
+
+#include <chrono>
+
+#include "engine/engine.h"
+#include "model/core.h"
+#include "network/shared_client.h"
+#include "support/fake_clock.h"
+#include "support/fake_credential_store.h"
+#include "support/fake_services.h"
+#include "support/fake_sleeper.h"
+#include "support/temp_dir.h"
+
+namespace tolm::testing {
+
+struct EngineFakes {
+  TempDataDir data;
+  FakeServices services;
+  FakeSleeper sleeper;
+  FakeClock clock;
+  FakeCredentialStore credentials;
+  network::SharedClient http{sleeper, network::Timeouts{std::chrono::seconds(10), std::chrono::seconds(20)}};
+  const engine::Engine engine{http, clock, credentials};
+  model::Core core{data.path(), model::Data{}, nullptr};
+};
+
+}  // namespace tolm::testing
