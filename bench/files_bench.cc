@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/linux/linux_file_system.h"
 #include "storage/storage.h"
 
 namespace {
@@ -34,7 +35,8 @@ int main(int argc, char** argv) {
   }
   // Links are looked for from the target down, as from the data directory in the program.
   const tolm::storage::LinkGuard links(argv[3]);
-  if (job == "copy") return report(tolm::storage::copy_tree_verified(links, argv[2], argv[3]));
+  tolm::platform::LinuxFileSystem files;
+  if (job == "copy") return report(tolm::storage::copy_tree_verified(files, links, argv[2], argv[3]));
   if (job == "extract") {
     return report(
         tolm::storage::extract_archive_safely(links, argv[2], argv[3], std::numeric_limits<std::uint64_t>::max()));

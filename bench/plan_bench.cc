@@ -16,6 +16,7 @@
 #include "engine/java_runtime.h"
 #include "model/core.h"
 #include "network/shared_client.h"
+#include "platform/linux/linux_file_system.h"
 #include "support/fake_clock.h"
 #include "support/fake_credential_store.h"
 #include "support/fake_services.h"
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
   testing::FakeCredentialStore credentials;
   network::SharedClient http(sleeper);
   const engine::Engine engine{http, clock, credentials};
-  model::Core core(work / "data", model::Data{}, nullptr);
+  model::Core core(work / "data", model::Data{}, nullptr, std::make_shared<platform::LinuxFileSystem>());
 
   const Result<engine::Plan> first = engine::build_plan(engine, core, kVersion, std::nullopt);
   if (!first.ok()) {

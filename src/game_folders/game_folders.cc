@@ -141,11 +141,9 @@ Status rename_game_folder(model::Core& core, std::string_view id) {
   const bool moved = fs::exists(old_path, ec);
   if (ec) return fail(os_error_text(ec));
   if (moved) {
-    fs::rename(old_path, new_path, ec);
-    if (ec) return fail(kRenameBlocked);
+    if (!core.files->rename(old_path, new_path).ok()) return fail(kRenameBlocked);
   } else {
-    fs::create_directories(new_path, ec);
-    if (ec) return fail(os_error_text(ec));
+    TOLM_TRY(core.files->create_folders(new_path));
   }
 
   if (!set_folder(core, id, new_name)) return fail(kGameMissing);
@@ -154,8 +152,7 @@ Status rename_game_folder(model::Core& core, std::string_view id) {
 
   set_folder(core, id, game.folder);
   if (!moved) return saved;
-  fs::rename(new_path, old_path, ec);
-  if (ec) return fail(kRollbackFailed);
+  if (!core.files->rename(new_path, old_path).ok()) return fail(kRollbackFailed);
   return saved;
 }
 

@@ -10,10 +10,10 @@
 namespace tolm::lib {
 
 SetupHook program_setup(model::FolderVariables folders, std::shared_ptr<platform::CredentialStore> credentials,
-                        std::shared_ptr<const platform::Clock> clock) {
-  return [folders = std::move(folders), credentials = std::move(credentials),
-          clock = std::move(clock)](AppContext& context) -> Result<SetupOutcome> {
-    TOLM_ASSIGN_OR_RETURN(StartedCore started, setup_core(folders, context.shell));
+                        std::shared_ptr<const platform::Clock> clock, std::shared_ptr<platform::FileSystem> files) {
+  return [folders = std::move(folders), credentials = std::move(credentials), clock = std::move(clock),
+          files = std::move(files)](AppContext& context) -> Result<SetupOutcome> {
+    TOLM_ASSIGN_OR_RETURN(StartedCore started, setup_core(folders, context.shell, files));
     auto services = std::make_shared<const ProgramServices>(started.core->data_dir, folders, credentials, clock);
     SetupOutcome outcome{
         .core = started.core,

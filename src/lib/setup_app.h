@@ -8,16 +8,17 @@
 #include "model/data_dir.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"
+#include "platform/file_system.h"
 
 namespace tolm::lib {
 
-// The hook for the folders the environment named at start, the store of saved sign-ins and the
-// clock. In order: setup_core (the data directory, its layout, state.json, the selection, Core
-// around the shell, the folder renames and the game layouts), whose failure text ends the start;
-// the program's services over the data directory, `credentials` and `clock`; Core registered
-// with the router of the real dispatcher (program_context over `folders` and the services) and
-// its activity; then the tray, whose failure ends the start too.
+// The hook for the folders the environment named at start, the store of saved sign-ins, the
+// clock and the file system through which Core changes files. In order: setup_core (the data directory, its layout,
+// state.json, the selection, Core around the shell, the folder renames and the game layouts), whose failure text ends
+// the start; the program's services over the data directory, `credentials` and `clock`; Core registered with the router
+// of the real dispatcher (program_context over `folders` and the services) and its activity; then the tray, whose
+// failure ends the start too.
 SetupHook program_setup(model::FolderVariables folders, std::shared_ptr<platform::CredentialStore> credentials,
-                        std::shared_ptr<const platform::Clock> clock);
+                        std::shared_ptr<const platform::Clock> clock, std::shared_ptr<platform::FileSystem> files);
 
 }  // namespace tolm::lib

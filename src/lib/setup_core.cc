@@ -40,13 +40,14 @@ void repair_selection(model::Data& data) {
   repair(data.selected_account, data.accounts);
 }
 
-Result<StartedCore> setup_core(const model::FolderVariables& folders, std::shared_ptr<platform::Shell> shell) {
+Result<StartedCore> setup_core(const model::FolderVariables& folders, std::shared_ptr<platform::Shell> shell,
+                               std::shared_ptr<platform::FileSystem> files) {
   TOLM_ASSIGN_OR_RETURN(fs::path base, model::local_data_folder(folders));
   TOLM_ASSIGN_OR_RETURN(const fs::path data_dir, model::resolve_data_dir(base, folders));
   TOLM_TRY(model::ensure_data_layout(storage::LinkGuard(data_dir), data_dir));
   TOLM_ASSIGN_OR_RETURN(model::Data library, model::load_state(data_dir));
   repair_selection(library);
-  auto core = std::make_shared<model::Core>(data_dir, std::move(library), std::move(shell));
+  auto core = std::make_shared<model::Core>(data_dir, std::move(library), std::move(shell), std::move(files));
   for (const std::string& id : game_ids(*core, /*only_without_folder=*/true)) {
     // A game whose folder cannot follow its name keeps its id-named folder.
     (void)game_folders::rename_game_folder(*core, id);

@@ -9,6 +9,7 @@
 #include "model/core.h"
 #include "model/data_dir.h"
 #include "model/records.h"
+#include "platform/file_system.h"
 #include "platform/result.h"
 #include "platform/shell.h"
 
@@ -22,11 +23,12 @@ struct StartedCore {
 // In order: the local data folder from `folders`; the data directory resolve_data_dir gives for
 // it, the root from which links are looked for; its folder layout; state.json (a missing file is the
 // empty library; a newer schema or an unreadable or invalid file ends the start with its
-// message); the selection repaired in memory; Core around `shell`; the folder renames of the
+// message); the selection repaired in memory; Core around `shell` and `files`; the folder renames of the
 // games without a stored folder (failures skipped); then every game's folder layout, whose first
 // failure ends the start. Writes nothing itself but what the renames save. Main thread, once,
 // before any request is served.
-Result<StartedCore> setup_core(const model::FolderVariables& folders, std::shared_ptr<platform::Shell> shell);
+Result<StartedCore> setup_core(const model::FolderVariables& folders, std::shared_ptr<platform::Shell> shell,
+                               std::shared_ptr<platform::FileSystem> files);
 
 // A selection that names no game (account) of the library falls back to the first one, or to
 // none when there is none. Only exact ids count.

@@ -209,7 +209,7 @@ Status duplicate_game(model::Core& core, std::string_view game_id) {
   TOLM_ASSIGN_OR_RETURN(std::string folder, allocate_game_folder(core, copy.name, copy.version));
   const fs::path target = core.layout().game_folder(folder);
   copy.folder = std::move(folder);
-  TOLM_TRY(storage::copy_tree_verified(core.links, source, target));
+  TOLM_TRY(storage::copy_tree_verified(*core.files, core.links, source, target));
   core.state.with([&](model::Data& data) {
     data.games.push_back(std::move(copy));
     data.selected_game = new_id;

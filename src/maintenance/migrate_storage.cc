@@ -43,13 +43,6 @@ Result<fs::path> canonical_path(const fs::path& path) {
   return canonical;
 }
 
-Status create_folders(const fs::path& folder) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return fail(os_error_text(ec));
-  return ok_status();
-}
-
 Status require_empty(const fs::path& folder) {
   std::error_code ec;
   const fs::directory_iterator it(folder, ec);
@@ -58,12 +51,12 @@ Status require_empty(const fs::path& folder) {
 }
 
 // Creates the destination and checks where it lies; nothing else is touched.
-Result<Places> prepare_destination(const storage::LinkGuard& links, const fs::path& destination,
-                                   const fs::path& data_dir) {
+Result<Places> prepare_destination(platform::FileSystem& files, const storage::LinkGuard& links,
+                                   const fs::path& destination, const fs::path& data_dir) {
   TOLM_TRY(storage::refuse_links(links, destination));
   TOLM_TRY(storage::refuse_links(links, data_dir));
   if (!destination.is_absolute()) return fail(kDestinationNotAbsolute);
-  TOLM_TRY(create_folders(destination));
+  TOLM_TRY(files.create_folders(destination));
   Places places;
   TOLM_ASSIGN_OR_RETURN(places.destination, canonical_path(destination));
   TOLM_ASSIGN_OR_RETURN(places.data_dir, canonical_path(data_dir));
@@ -107,8 +100,8 @@ Status copy_files(model::Core& core, const Listing& listing, const Places& place
     TOLM_TRY(model::check_cancelled(core));
     const fs::path target = places.destination / file.relative;
     TOLM_TRY(storage::refuse_links(core.links, target));
-    TOLM_TRY(create_folders(target.parent_path()));
-    TOLM_ASSIGN_OR_RETURN(const bool verified, storage::copy_file_verified(file.path, target));
+    TOLM_TRY(core.files->create_folders(target.parent_path()));
+    TOLM_ASSIGN_OR_RETURN(const bool verified, storage::copy_file_verified(*core.files, file.path, target));
     if (!verified) return fail(kMigrationVerifyFailed);
     verified_bytes = saturating_add(verified_bytes, file.length);
     ++verified_files;
@@ -137,7 +130,7 @@ Status migrate_storage(model::Core& core, std::string_view destination, const fs
                        const FreeSpaceProbe& free_space) {
   if (any_game_running(core)) return fail(kStopGamesBeforeMigrating);
   const fs::path chosen{std::string(destination)};
-  TOLM_ASSIGN_OR_RETURN(const Places places, prepare_destination(core.links, chosen, core.data_dir));
+  TOLM_ASSIGN_OR_RETURN(const Places places, prepare_destination(*core.files, core.links, chosen, core.data_dir));
   TOLM_TRY(model::save_state(core));
   TOLM_ASSIGN_OR_RETURN(const Listing listing, list_files(places.data_dir));
   // Asked with the destination as chosen: the mount table names paths as the user sees them.

@@ -20,6 +20,7 @@
 #include "model/guarded.h"
 #include "model/operation.h"
 #include "model/records.h"
+#include "platform/file_system.h"
 #include "platform/shell.h"
 #include "storage/path_safety.h"
 
@@ -49,8 +50,9 @@ struct SaveOrder {
 };
 
 struct Core {
-  // `shell` may be null (no desktop): then nothing is emitted.
-  Core(std::filesystem::path data_dir, Data library, std::shared_ptr<platform::Shell> shell);
+  // `shell` may be null (no desktop): then nothing is emitted. `files` is never null.
+  Core(std::filesystem::path data_dir, Data library, std::shared_ptr<platform::Shell> shell,
+       std::shared_ptr<platform::FileSystem> files);
   Core(const Core&) = delete;
   Core& operator=(const Core&) = delete;
 
@@ -63,6 +65,8 @@ struct Core {
   DataLayout layout() const { return DataLayout(data_dir); }
   // Links are looked for from the data directory down (a link above it is the user's own).
   const storage::LinkGuard links;
+  // Every change to the files of the program goes through it; never null.
+  const std::shared_ptr<platform::FileSystem> files;
   const std::shared_ptr<platform::Shell> shell;
 
   // The library; state.json is its stored form (save_state copies it under this lock and writes

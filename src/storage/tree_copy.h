@@ -4,18 +4,20 @@
 
 #include <filesystem>
 
+#include "platform/file_system.h"
 #include "platform/result.h"
 #include "storage/path_safety.h"
 
 namespace tolm::storage {
 
-// Copies the regular file `source` over `target` (an existing file there is replaced; the
-// target's folder must exist), then digests both with SHA-256. Answers whether the digests
+// Copies the regular file `source` over `target` through `files` (an existing file there is
+// replaced; the target's folder must exist), then digests both with SHA-256. Answers whether the digests
 // agree, so each caller words a mismatch its own way. Fails with the system's text when the copy
 // or a read fails, and with "Unsupported file type." when either side is a special file.
-Result<bool> copy_file_verified(const std::filesystem::path& source, const std::filesystem::path& target);
+Result<bool> copy_file_verified(platform::FileSystem& files, const std::filesystem::path& source,
+                                const std::filesystem::path& target);
 
-// Copies the tree at `source` into `target` (created as needed), every file proved by its
+// Copies the tree at `source` into `target` (created as needed) through `files`, every file proved by its
 // SHA-256. Source, target and every destination are checked by refuse_links with `links`; the source is walked
 // with walk_tree, so a link inside it ends the copy with "Links and junctions are not permitted
 // here." and a special file with "Unsupported file type."; a digest mismatch gives "Copy
@@ -23,7 +25,7 @@ Result<bool> copy_file_verified(const std::filesystem::path& source, const std::
 // the target are replaced where the source has the same relative path and kept otherwise;
 // nothing is undone on a failure and the source is never changed. Reports no progress and is not
 // cancelled; any thread.
-Status copy_tree_verified(const LinkGuard& links, const std::filesystem::path& source,
+Status copy_tree_verified(platform::FileSystem& files, const LinkGuard& links, const std::filesystem::path& source,
                           const std::filesystem::path& target);
 
 }  // namespace tolm::storage

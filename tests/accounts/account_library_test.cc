@@ -16,6 +16,7 @@
 
 #include "accounts/accounts.h"
 #include "model/model.h"
+#include "platform/linux/linux_file_system.h"
 #include "support/fake_credential_store.h"
 #include "support/temp_dir.h"
 
@@ -55,7 +56,7 @@ std::shared_ptr<Core> core_with_accounts(const fs::path& data_dir, std::vector<A
   Data data;
   data.accounts = std::move(accounts);
   data.selected_account = std::move(selected);
-  return std::make_shared<Core>(data_dir, std::move(data), nullptr);
+  return std::make_shared<Core>(data_dir, std::move(data), nullptr, std::make_shared<platform::LinuxFileSystem>());
 }
 
 // The library as state.json on disk holds it.

@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "model/core.h"
 #include "network/shared_client.h"
+#include "platform/linux/linux_file_system.h"
 #include "support/fake_clock.h"
 #include "support/fake_credential_store.h"
 #include "support/fake_services.h"
@@ -23,7 +24,7 @@ struct EngineFakes {
   FakeCredentialStore credentials;
   network::SharedClient http{sleeper, network::Timeouts{std::chrono::seconds(10), std::chrono::seconds(20)}};
   const engine::Engine engine{http, clock, credentials};
-  model::Core core{data.path(), model::Data{}, nullptr};
+  model::Core core{data.path(), model::Data{}, nullptr, std::make_shared<platform::LinuxFileSystem>()};
 };
 
 }  // namespace tolm::testing

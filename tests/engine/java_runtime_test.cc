@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/engine_fakes.h"
+#include "platform/linux/linux_file_system.h"
 #include "support/digests.h"
 #include "support/fake_clock.h"
 #include "support/fake_credential_store.h"
@@ -115,7 +116,7 @@ TEST(SystemJavaTest, JavaHomeFirstThenEachPathEntry) {
 
 TEST(RuntimeProgressTest, EachReadPublishesItsCountUpToTheSize) {
   testing::TempDataDir data;
-  model::Core core{data.path(), model::Data{}, nullptr};
+  model::Core core{data.path(), model::Data{}, nullptr, std::make_shared<platform::LinuxFileSystem>()};
   RuntimeDownloadReport report{.core = core, .game_id = "g1", .java = 17, .total = 120'000};
   const std::vector<std::pair<uint64_t, uint64_t>> reads = {{40'000, 40'000}, {65'536, 105'536}, {30'000, 120'000}};
   for (const auto& [delta, done] : reads) {

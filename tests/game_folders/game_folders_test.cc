@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <latch>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "model/model.h"
 #include "storage/path_safety.h"
+#include "support/fault_file_system.h"
 #include "support/library_fixture.h"
 #include "support/temp_dir.h"
 
@@ -159,6 +161,30 @@ TEST(RenameGameFolder, AFailedSaveRollsBackRecordAndMove) {
   EXPECT_EQ(rename_game_folder(*missing, kId).error(), "Is a directory (os error 21)");
   EXPECT_EQ(stored_folder(*missing), "Gone");
   EXPECT_TRUE(fs::is_directory(data / "games/Survival - 1.21.4"));
+}
+
+// Another program holding the folder blocks the move; a move back that is blocked too leaves the
+// files at the new name with the record back at the old one, and says so.
+TEST(RenameGameFolder, ABlockedMoveOrMoveBackSaysWhatToDo) {
+  TempDataDir data;
+  write_file(data / "games" / kId / "options.txt", "keep");
+  auto files = std::make_shared<testing::FaultFileSystem>();
+  auto core = testing::core_with_games(data.path(), {survival()}, nullptr, files);
+
+  files->fail_next_rename(EBUSY, data / "games" / kId);
+  EXPECT_EQ(rename_game_folder(*core, kId).error(),
+            "Close the file manager or Minecraft files and retry the folder rename.");
+  EXPECT_EQ(stored_folder(*core), std::nullopt);
+  EXPECT_EQ(games_folder(data.path()), std::vector<std::string>{kId});
+  EXPECT_FALSE(fs::exists(data / "state.json"));
+
+  fs::create_directory(data / "state.json");  // every save fails
+  files->fail_next_rename(EBUSY, data / "games/Survival - 1.21.4");
+  EXPECT_EQ(rename_game_folder(*core, kId).error(),
+            "Could not roll back game folder; preserve both folders for recovery.");
+  EXPECT_EQ(stored_folder(*core), std::nullopt);
+  EXPECT_EQ(read_file(data / "games/Survival - 1.21.4/options.txt"), "keep");
+  EXPECT_EQ(games_folder(data.path()), std::vector<std::string>{"Survival - 1.21.4"});
 }
 
 TEST(RenameGameFolder, ConcurrentRenamesOfOneGameKeepItsFiles) {

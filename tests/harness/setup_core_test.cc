@@ -8,6 +8,7 @@
 #include "game_folders/game_folders.h"
 #include "model/library.h"
 #include "model/state_file.h"
+#include "platform/linux/linux_file_system.h"
 #include "support/library_fixture.h"
 #include "support/recording_shell.h"
 #include "support/temp_dir.h"
@@ -29,7 +30,7 @@ class SetupCoreTest : public ::testing::Test {
     ASSERT_TRUE(model::save_state_json(storage::LinkGuard(base()), state_file(), data).ok());
   }
 
-  Result<StartedCore> start() { return setup_core(folders, shell); }
+  Result<StartedCore> start() { return setup_core(folders, shell, std::make_shared<platform::LinuxFileSystem>()); }
 
   testing::TempDataDir root;
   model::FolderVariables folders{std::nullopt, root.path().string(), std::nullopt};

@@ -29,6 +29,7 @@
 #include "lib/program_services.h"
 #include "lib/setup_core.h"
 #include "model/data_dir.h"
+#include "platform/linux/linux_file_system.h"
 #include "platform/linux/system_clock.h"
 #include "support/fake_credential_store.h"
 #include "support/network_seam.h"
@@ -161,7 +162,7 @@ int run(int argc, char** argv) {
         network::ConnectionSeam{options->connect_to, options->cafile ? options->cafile->string() : std::string()});
   }
   const model::FolderVariables folders = model::folder_variables_from_environment();
-  Result<lib::StartedCore> started = lib::setup_core(folders, shell);
+  Result<lib::StartedCore> started = lib::setup_core(folders, shell, std::make_shared<platform::LinuxFileSystem>());
   if (!started.ok()) {
     std::cerr << started.error() << '\n';
     return 1;

@@ -29,6 +29,7 @@
 
 #include "lib/setup_app.h"
 #include "lib/startup.h"
+#include "platform/linux/linux_file_system.h"
 #include "platform/linux/restart.h"
 #include "platform/linux/secret_store.h"
 #include "platform/linux/system_clock.h"
@@ -279,7 +280,8 @@ int main(int argc, char** argv) {
   if (mode == "program" || mode == "skins" || mode.starts_with(kSettingsMode)) {
     options.setup = [program = tolm::lib::program_setup(tolm::model::folder_variables_from_environment(),
                                                         std::make_shared<tolm::platform::SecretServiceStore>(),
-                                                        std::make_shared<tolm::platform::SystemClock>())](
+                                                        std::make_shared<tolm::platform::SystemClock>(),
+                                                        std::make_shared<tolm::platform::LinuxFileSystem>())](
                         tolm::lib::AppContext& context) -> Result<tolm::lib::SetupOutcome> {
       TOLM_ASSIGN_OR_RETURN(tolm::lib::SetupOutcome outcome, program(context));
       outcome.router = std::make_shared<RecordingRouter>(std::move(outcome.router));

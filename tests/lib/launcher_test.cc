@@ -96,8 +96,9 @@ class LauncherTest : public ::testing::Test {
   model::FolderVariables folders{std::nullopt, (home.path() / "data").string(), std::nullopt};
   std::shared_ptr<model::Core> core;  // what the hook registered
   Launcher launcher{[this](AppContext& context) -> Result<SetupOutcome> {
-    Result<SetupOutcome> outcome = program_setup(folders, std::make_shared<testing::FakeCredentialStore>(),
-                                                 std::make_shared<testing::FakeClock>())(context);
+    Result<SetupOutcome> outcome =
+        program_setup(folders, std::make_shared<testing::FakeCredentialStore>(), std::make_shared<testing::FakeClock>(),
+                      std::make_shared<platform::LinuxFileSystem>())(context);
     if (outcome.ok()) core = outcome->core;
     return outcome;
   }};
@@ -158,7 +159,8 @@ TEST(LauncherStart, AFailedStartEndsWithItsTextAndServesNothing) {
     const std::string stored = testing::read_file(state);
 
     Launcher launcher(program_setup(folders, std::make_shared<testing::FakeCredentialStore>(),
-                                    std::make_shared<testing::FakeClock>()));
+                                    std::make_shared<testing::FakeClock>(),
+                                    std::make_shared<platform::LinuxFileSystem>()));
     FakeDesktop desktop(launcher);
     desktop.tray_failure = c.tray_failure;
     const Status started = launcher.on_started(desktop);

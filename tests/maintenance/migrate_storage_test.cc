@@ -11,6 +11,7 @@
 #include "maintenance/maintenance.h"
 #include "maintenance/tree_contents.h"
 #include "model/model.h"
+#include "support/fault_file_system.h"
 #include "support/library_fixture.h"
 #include "support/temp_dir.h"
 
@@ -37,6 +38,7 @@ struct Migration {
   TempDir base;
   TempDir outside;
   std::shared_ptr<HookedShell> shell = std::make_shared<HookedShell>();
+  std::shared_ptr<testing::FaultFileSystem> files = std::make_shared<testing::FaultFileSystem>();
   std::shared_ptr<model::Core> core;
 
   Migration() {
@@ -45,7 +47,7 @@ struct Migration {
     write_file(data / (game + "/options.txt"), "fov:90");
     fs::create_directories(data / (game + "/mods"));
     write_file(data / "cache/versions/1.21.4/1.21.4.json", "{\"id\":\"1.21.4\"}");
-    core = testing::core_with_games(data.path(), {testing::sample_game()}, shell);
+    core = testing::core_with_games(data.path(), {testing::sample_game()}, shell, files);
     EXPECT_TRUE(model::save_state(*core).ok());
   }
 
@@ -205,6 +207,16 @@ TEST(MigrateStorage, AChangeSavedDuringTheCopyReachesTheCopy) {
   const Result<model::Data> copy = model::load_state(destination);
   ASSERT_TRUE(copy.ok()) << copy.error();
   EXPECT_EQ(copy->games[0].name, "Renamed meanwhile");
+}
+
+TEST(MigrateStorage, ACopyThatDiffersFromItsSourceKeepsTheOriginalActive) {
+  Migration m;
+  const auto original = tree_contents(m.data.path());
+  m.files->corrupt_next_copy();
+  EXPECT_EQ(m.migrate(m.outside / "tolm-data").error(),
+            "Migration verification failed. The original data remains active.");
+  EXPECT_FALSE(fs::exists(m.pointer()));
+  EXPECT_EQ(tree_contents(m.data.path()), original);
 }
 
 TEST(MigrateStorage, CancelledBetweenFilesKeepsWhatWasCopiedAndWritesNoPointer) {

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "storage/storage.h"
+#include "support/fault_file_system.h"
 #include "support/temp_dir.h"
 
 namespace tolm::storage {
 namespace {
 namespace fs = std::filesystem;
+using testing::FaultFileSystem;
 using testing::read_file;
 using testing::TempDataDir;
 using testing::TempDir;
@@ -71,13 +73,14 @@ TEST(WalkTree, FailuresAndCancellation) {
 
 TEST(CopyTreeVerified, OverAnOlderCopy) {
   TempDataDir data;
+  FaultFileSystem files;
   write_file(data / "source/options.txt", "new options");
   write_file(data / "source/mods/a.jar", std::string(200'000, 'x'));
   fs::create_directories(data / "source/saves/empty");
   write_file(data / "target/options.txt", "old options that were longer");
   write_file(data / "target/only-here.txt", "kept");
 
-  const Status copied = copy_tree_verified(data.links(), data / "source", data / "target");
+  const Status copied = copy_tree_verified(files, data.links(), data / "source", data / "target");
   ASSERT_TRUE(copied.ok()) << copied.error();
   EXPECT_EQ(read_file(data / "target/options.txt"), "new options");
   EXPECT_EQ(read_file(data / "target/mods/a.jar"), std::string(200'000, 'x'));
@@ -88,14 +91,16 @@ TEST(CopyTreeVerified, OverAnOlderCopy) {
 
 TEST(CopyTreeVerified, EmptySourceMakesOnlyTheTarget) {
   TempDataDir data;
+  FaultFileSystem files;
   fs::create_directories(data / "source");
-  ASSERT_TRUE(copy_tree_verified(data.links(), data / "source", data / "target").ok());
+  ASSERT_TRUE(copy_tree_verified(files, data.links(), data / "source", data / "target").ok());
   EXPECT_TRUE(fs::is_directory(data / "target"));
   EXPECT_TRUE(fs::is_empty(data / "target"));
 }
 
 TEST(CopyTreeVerified, Refusals) {
   TempDataDir data;
+  FaultFileSystem files;
   TempDir outside;
   write_file(data / "fifo/a.txt", "a");
   ASSERT_EQ(mkfifo((data / "fifo/pipe").c_str(), 0600), 0);
@@ -105,14 +110,35 @@ TEST(CopyTreeVerified, Refusals) {
   write_file(data / "plain/a.txt", "a");
 
   // The FIFO is refused instead of blocking the copy forever.
-  EXPECT_EQ(copy_tree_verified(data.links(), data / "fifo", data / "out1").error(), "Unsupported file type.");
-  EXPECT_EQ(copy_tree_verified(data.links(), data / "linked", data / "out2").error(),
+  EXPECT_EQ(copy_tree_verified(files, data.links(), data / "fifo", data / "out1").error(), "Unsupported file type.");
+  EXPECT_EQ(copy_tree_verified(files, data.links(), data / "linked", data / "out2").error(),
             "Links and junctions are not permitted here.");
-  EXPECT_EQ(copy_tree_verified(data.links(), data / "plain", data / "target-link/x").error(),
+  EXPECT_EQ(copy_tree_verified(files, data.links(), data / "plain", data / "target-link/x").error(),
             "Links and junctions are not permitted here.");
-  EXPECT_EQ(copy_tree_verified(data.links(), data / "missing", data / "out3").error(),
+  EXPECT_EQ(copy_tree_verified(files, data.links(), data / "missing", data / "out3").error(),
             "IO error for operation on " + (data / "missing").string() + ": No such file or directory (os error 2)");
   EXPECT_TRUE(fs::is_empty(outside.path()));
+}
+
+// A copy that differs from its source, or a disk that fills up mid-copy, ends the copy with its
+// own text; the source stays as it was.
+TEST(CopyTreeVerified, CorruptCopyAndFullDisk) {
+  TempDataDir data;
+  write_file(data / "source/options.txt", "options");
+  write_file(data / "source/mods/a.jar", std::string(5'000, 'x'));
+
+  FaultFileSystem corrupting;
+  corrupting.corrupt_next_copy();
+  EXPECT_EQ(copy_tree_verified(corrupting, data.links(), data / "source", data / "out1").error(),
+            "Copy verification failed.");
+
+  FaultFileSystem full;
+  full.no_space_after(100);
+  EXPECT_EQ(copy_tree_verified(full, data.links(), data / "source", data / "out2").error(),
+            "No space left on device (os error 28)");
+
+  EXPECT_EQ(read_file(data / "source/options.txt"), "options");
+  EXPECT_EQ(read_file(data / "source/mods/a.jar"), std::string(5'000, 'x'));
 }
 
 }  // namespace

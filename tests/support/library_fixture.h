@@ -1,6 +1,6 @@
 // Small libraries for tests of the model and the parts above it: a game with the six required
-// fields and a Core around a list of games. Header-only, so only suites that link the model
-// use it.
+// fields and a Core around a list of games (on the real file system unless given another). Header-only, so only suites
+// that link the model use it.
 #pragma once
 
 #include <filesystem>
@@ -13,6 +13,7 @@
 
 #include "model/core.h"
 #include "model/records.h"
+#include "platform/linux/linux_file_system.h"
 
 namespace tolm::testing {
 
@@ -35,10 +36,12 @@ inline model::Game sample_game(std::string id = kGameId, std::string name = "Sur
 
 inline std::shared_ptr<model::Core> core_with_games(const std::filesystem::path& data_dir,
                                                     std::vector<model::Game> games,
-                                                    std::shared_ptr<platform::Shell> shell = nullptr) {
+                                                    std::shared_ptr<platform::Shell> shell = nullptr,
+                                                    std::shared_ptr<platform::FileSystem> files = nullptr) {
   model::Data data;
   data.games = std::move(games);
-  return std::make_shared<model::Core>(data_dir, std::move(data), std::move(shell));
+  if (!files) files = std::make_shared<platform::LinuxFileSystem>();
+  return std::make_shared<model::Core>(data_dir, std::move(data), std::move(shell), std::move(files));
 }
 
 }  // namespace tolm::testing

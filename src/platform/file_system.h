@@ -1,0 +1,55 @@
+// The file system as the program changes it. Every creation, rename, removal, copy and flushed
+// write of a file or folder goes through this interface, so that tests can pass a wrapper that
+// forwards to the real one and injects faults (a blocked rename, a full disk, a corrupted copy).
+// Reading and looking at files (status, listings, digests) stays with the standard library.
+//
+// Each call answers the system's text for the call that failed, "<strerror> (os error N)", and
+// changes nothing it cannot finish unless its contract says otherwise. Paths are used as given:
+// link checks are storage::LinkGuard's. The program's implementation is LinuxFileSystem
+// (platform/linux/linux_file_system.h). Any thread may call any member at any time; calls on the
+// same paths are not ordered by this interface.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace tolm::platform {
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Creates `folder` with every missing ancestor; an existing folder is fine. Fails when
+  // something other than a folder is in the way.
+  virtual Status create_folders(const std::filesystem::path& folder) = 0;
+
+  // Renames `from` to `to` in one step, replacing a file (or an empty folder, for a folder) at
+  // `to`.
+  virtual Status rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+
+  // Renames `from` to `to` in one step only when nothing (a link included) is at `to`; else
+  // fails with "File exists (os error 17)" and changes nothing. A file system that cannot rename
+  // this way answers EINVAL's text; across file systems, EXDEV's.
+  virtual Status rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+
+  // Removes a file, a link (not its target) or an empty folder; nothing at `path` is no failure.
+  virtual Status remove(const std::filesystem::path& path) = 0;
+
+  // Removes `path` and, for a folder, everything in it, without following links; nothing at
+  // `path` is no failure. What was removed before a failure stays removed.
+  virtual Status remove_tree(const std::filesystem::path& path) = 0;
+
+  // Copies the file `from` to `to`, replacing a file there; `to`'s folder must exist.
+  virtual Status copy_file(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+
+  // Creates or truncates `path` (0644 before the umask), writes all bytes, fsyncs and closes.
+  // After a failure the file may hold part of the bytes.
+  virtual Status write_file(const std::filesystem::path& path, std::string_view bytes) = 0;
+
+  // fsync of a folder, so that a rename inside it survives a power loss.
+  virtual Status sync_folder(const std::filesystem::path& folder) = 0;
+};
+
+}  // namespace tolm::platform

@@ -1,0 +1,53 @@
+#include "platform/linux/linux_file_system.h"
+
+#include <system_error>
+
+#include "platform/no_replace_rename.h"
+#include "platform/os_error.h"
+#include "platform/posix_file.h"
+
+namespace tolm::platform {
+namespace fs = std::filesystem;
+namespace {
+
+// A std::filesystem call that reports through an error_code, as a Status.
+template <class Call>
+Status through_error_code(Call call) {
+  std::error_code ec;
+  call(ec);
+  if (ec) return fail(os_error_text(ec));
+  return ok_status();
+}
+
+}  // namespace
+
+Status LinuxFileSystem::create_folders(const fs::path& folder) {
+  return through_error_code([&](std::error_code& ec) { fs::create_directories(folder, ec); });
+}
+
+Status LinuxFileSystem::rename(const fs::path& from, const fs::path& to) {
+  return through_error_code([&](std::error_code& ec) { fs::rename(from, to, ec); });
+}
+
+Status LinuxFileSystem::rename_no_replace(const fs::path& from, const fs::path& to) {
+  return through_error_code([&](std::error_code& ec) { ec = platform::rename_no_replace(from, to); });
+}
+
+Status LinuxFileSystem::remove(const fs::path& path) {
+  return through_error_code([&](std::error_code& ec) { fs::remove(path, ec); });
+}
+
+Status LinuxFileSystem::remove_tree(const fs::path& path) {
+  return through_error_code([&](std::error_code& ec) { fs::remove_all(path, ec); });
+}
+
+Status LinuxFileSystem::copy_file(const fs::path& from, const fs::path& to) {
+  return through_error_code(
+      [&](std::error_code& ec) { fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec); });
+}
+
+Status LinuxFileSystem::write_file(const fs::path& path, std::string_view bytes) { return write_and_sync(path, bytes); }
+
+Status LinuxFileSystem::sync_folder(const fs::path& folder) { return platform::sync_folder(folder); }
+
+}  // namespace tolm::platform

@@ -1,0 +1,22 @@
+// The program's file system: the calls of FileSystem on the local Linux file system. Holds no
+// state; any thread may call it.
+#pragma once
+
+#include "platform/file_system.h"
+
+namespace tolm::platform {
+
+class LinuxFileSystem final : public FileSystem {
+ public:
+  Status create_folders(const std::filesystem::path& folder) override;
+  Status rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  // renameat2 with RENAME_NOREPLACE.
+  Status rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  Status remove(const std::filesystem::path& path) override;
+  Status remove_tree(const std::filesystem::path& path) override;
+  Status copy_file(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  Status write_file(const std::filesystem::path& path, std::string_view bytes) override;
+  Status sync_folder(const std::filesystem::path& folder) override;
+};
+
+}  // namespace tolm::platform

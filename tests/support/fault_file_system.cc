@@ -1,0 +1,140 @@
+#include "support/fault_file_system.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+#include <utility>
+
+#include "platform/linux/linux_file_system.h"
+#include "platform/os_error.h"
+
+namespace tolm::testing {
+namespace fs = std::filesystem;
+
+FaultFileSystem::FaultFileSystem(std::shared_ptr<platform::FileSystem> inner)
+    : inner_(inner ? std::move(inner) : std::make_shared<platform::LinuxFileSystem>()) {}
+
+void FaultFileSystem::fail_next_rename(int error, std::optional<fs::path> from) {
+  std::lock_guard lock(mutex_);
+  rename_error_ = error;
+  rename_from_ = std::move(from);
+}
+
+void FaultFileSystem::no_space_after(uint64_t bytes) {
+  std::lock_guard lock(mutex_);
+  room_ = bytes;
+}
+
+void FaultFileSystem::corrupt_next_copy() {
+  std::lock_guard lock(mutex_);
+  corrupt_copy_ = true;
+}
+
+std::vector<FaultFileSystem::Call> FaultFileSystem::calls() const {
+  std::lock_guard lock(mutex_);
+  return calls_;
+}
+
+size_t FaultFileSystem::count(std::string_view name, const fs::path& path) const {
+  std::lock_guard lock(mutex_);
+  return static_cast<size_t>(std::count_if(calls_.begin(), calls_.end(),
+                                           [&](const Call& call) { return call.name == name && call.path == path; }));
+}
+
+size_t FaultFileSystem::writes_to(const fs::path& path) const { return count("write_file", path); }
+
+size_t FaultFileSystem::renames_onto(const fs::path& path) const {
+  std::lock_guard lock(mutex_);
+  return static_cast<size_t>(std::count_if(calls_.begin(), calls_.end(), [&](const Call& call) {
+    return (call.name == "rename" || call.name == "rename_no_replace") && call.other == path;
+  }));
+}
+
+void FaultFileSystem::log(std::string name, const fs::path& path, const fs::path& other) {
+  std::lock_guard lock(mutex_);
+  calls_.push_back(Call{std::move(name), path, other});
+}
+
+std::optional<int> FaultFileSystem::take_rename_failure(const fs::path& from) {
+  std::lock_guard lock(mutex_);
+  if (!rename_error_ || (rename_from_ && *rename_from_ != from)) return std::nullopt;
+  rename_from_.reset();
+  return std::exchange(rename_error_, std::nullopt);
+}
+
+uint64_t FaultFileSystem::take_room(uint64_t wanted) {
+  std::lock_guard lock(mutex_);
+  if (!room_) return wanted;
+  const uint64_t granted = std::min(wanted, *room_);
+  *room_ -= granted;
+  return granted;
+}
+
+bool FaultFileSystem::take_corruption() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(corrupt_copy_, false);
+}
+
+Status FaultFileSystem::create_folders(const fs::path& folder) {
+  log("create_folders", folder);
+  return inner_->create_folders(folder);
+}
+
+Status FaultFileSystem::rename(const fs::path& from, const fs::path& to) {
+  log("rename", from, to);
+  if (const std::optional<int> error = take_rename_failure(from)) return fail(os_error_text(*error));
+  return inner_->rename(from, to);
+}
+
+Status FaultFileSystem::rename_no_replace(const fs::path& from, const fs::path& to) {
+  log("rename_no_replace", from, to);
+  if (const std::optional<int> error = take_rename_failure(from)) return fail(os_error_text(*error));
+  return inner_->rename_no_replace(from, to);
+}
+
+Status FaultFileSystem::remove(const fs::path& path) {
+  log("remove", path);
+  return inner_->remove(path);
+}
+
+Status FaultFileSystem::remove_tree(const fs::path& path) {
+  log("remove_tree", path);
+  return inner_->remove_tree(path);
+}
+
+Status FaultFileSystem::copy_file(const fs::path& from, const fs::path& to) {
+  log("copy_file", from, to);
+  std::error_code ec;
+  const uint64_t size = fs::file_size(from, ec);
+  if (!ec && take_room(size) < size) return fail(os_error_text(ENOSPC));
+  TOLM_TRY(inner_->copy_file(from, to));
+  if (!take_corruption()) return ok_status();
+  std::fstream copy(to, std::ios::in | std::ios::out | std::ios::binary);
+  char first = 0;
+  if (copy.get(first)) {
+    copy.seekp(0);
+    copy.put(static_cast<char>(first ^ 0x5A));
+  } else {
+    copy.clear();
+    copy.put('!');
+  }
+  return ok_status();
+}
+
+Status FaultFileSystem::write_file(const fs::path& path, std::string_view bytes) {
+  log("write_file", path);
+  const uint64_t room = take_room(bytes.size());
+  if (room < bytes.size()) {
+    (void)inner_->write_file(path, bytes.substr(0, room));
+    return fail(os_error_text(ENOSPC));
+  }
+  return inner_->write_file(path, bytes);
+}
+
+Status FaultFileSystem::sync_folder(const fs::path& folder) {
+  log("sync_folder", folder);
+  return inner_->sync_folder(folder);
+}
+
+}  // namespace tolm::testing
