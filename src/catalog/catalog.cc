@@ -27,7 +27,8 @@ enum class CacheWrite { kRequired, kBestEffort };
 Result<json> fetch_or_cached(const Catalog& catalog, std::string_view url, const fs::path& cache, CacheWrite write) {
   Result<json> fetched = fetch(catalog, url);
   if (fetched.ok()) {
-    const Status stored = storage::save_json_pretty(storage::LinkGuard(catalog.data_dir), cache, *fetched);
+    const Status stored =
+        storage::save_json_pretty(catalog.files, storage::LinkGuard(catalog.data_dir), cache, *fetched);
     if (!stored.ok() && write == CacheWrite::kRequired) return stored.failure();
     return fetched;
   }

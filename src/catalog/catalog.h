@@ -25,11 +25,13 @@
 
 namespace tolm::catalog {
 
-// What the catalog works with: the shared HTTPS client, a clock, and the data directory that
-// holds the catalog caches. Built once by the program; everything referred to outlives it.
+// What the catalog works with: the shared HTTPS client, a clock, the file system its caches are
+// written through and the data directory that holds them. Built once by the program; everything
+// referred to outlives it.
 struct Catalog {
   network::SharedClient& http;
   const platform::Clock& clock;
+  platform::FileSystem& files;
   std::filesystem::path data_dir;
 };
 

@@ -116,13 +116,13 @@ std::optional<std::string> find_installed_item(const fs::path& game_folder, cons
 }
 
 Status write_content_manifest(const std::vector<StagedFile>& staged, const fs::path& game_folder, json manifest,
-                              PlacedContent& out, FileMoves& files) {
+                              PlacedContent& out, FileMoves& files, platform::FileSystem& file_system) {
   if (!manifest.is_object()) manifest = fresh_manifest();
   json& items = manifest["items"];
   if (!items.is_object()) items = json::object();
   for (const StagedFile& file : staged) TOLM_TRY(place_one(file, game_folder, items, out, files));
   // The game folder itself was checked from the data directory down when it was looked up.
-  return storage::save_json_pretty(storage::LinkGuard(game_folder), game_folder / kManifestFile, manifest);
+  return storage::save_json_pretty(file_system, storage::LinkGuard(game_folder), game_folder / kManifestFile, manifest);
 }
 
 json list_installed_content(const fs::path& game_folder) {

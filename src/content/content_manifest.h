@@ -17,6 +17,7 @@
 #include "content/content_place.h"
 #include "content/planned_file.h"
 #include "model/records.h"
+#include "platform/file_system.h"
 #include "platform/result.h"
 
 namespace tolm::content {
@@ -61,7 +62,8 @@ struct PlacedContent {
 // hash_file's text; then with the manifest writer's. The manifest file is written only when
 // every file was handled.
 Status write_content_manifest(const std::vector<StagedFile>& staged, const std::filesystem::path& game_folder,
-                              nlohmann::json manifest, PlacedContent& out, FileMoves& files);
+                              nlohmann::json manifest, PlacedContent& out, FileMoves& files,
+                              platform::FileSystem& file_system);
 
 // The entries whose file is present, in content-path order, each with "path" (its content path)
 // and "enabled" (whether the plain name is a file) added; an entry that is not an object counts

@@ -157,7 +157,7 @@ Status ensure_java_runtime(const Engine& engine, model::Core& core, const Plan& 
   fs::rename(fresh, extracted, error);
   if (error) return fail(os_error_text(error));
   fs::remove_all(old, error);
-  return storage::write_file_atomic(core.links, extracted / kVerifiedMarker, kVerifiedMarkerText);
+  return storage::write_file_atomic(*core.files, core.links, extracted / kVerifiedMarker, kVerifiedMarkerText);
 }
 
 }  // namespace tolm::engine

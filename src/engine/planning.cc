@@ -47,7 +47,7 @@ class Planner {
   Planner(const Engine& engine, model::Core& core, std::string_view game_version)
       : engine_(engine),
         core_(core),
-        catalog_{engine.http, engine.clock, core.data_dir},
+        catalog_{engine.http, engine.clock, *core.files, core.data_dir},
         game_version_(game_version),
         os_(platform::host_operating_system()) {}
 
@@ -285,7 +285,7 @@ class Planner {
     const fs::path cached = core_.data_dir / runtime_folder(java) / "runtime.json";
     Result<json> found = find_adoptium_runtime(engine_.http, java);
     if (found.ok()) {
-      TOLM_TRY(storage::save_json_pretty(core_.links, cached, *found));
+      TOLM_TRY(storage::save_json_pretty(*core_.files, core_.links, cached, *found));
       return found;
     }
     Result<json> stored = catalog::read_json_file(cached);

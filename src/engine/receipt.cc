@@ -67,8 +67,9 @@ Result<Plan> deserialize_plan(std::string_view text) {
   return plan;
 }
 
-Status save_receipt(const storage::LinkGuard& links, const std::filesystem::path& game_folder, const Plan& plan) {
-  return storage::save_json_pretty(links, game_folder / kReceiptFileName, write_plan_json(plan));
+Status save_receipt(platform::FileSystem& files, const storage::LinkGuard& links,
+                    const std::filesystem::path& game_folder, const Plan& plan) {
+  return storage::save_json_pretty(files, links, game_folder / kReceiptFileName, write_plan_json(plan));
 }
 
 Result<Plan> load_receipt(const std::filesystem::path& game_folder) {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "engine/plan.h"
+#include "platform/file_system.h"
 #include "platform/result.h"
 #include "storage/path_safety.h"
 
@@ -29,8 +30,9 @@ Result<Plan> deserialize_plan(std::string_view text);
 
 // Writes the plan as `game_folder`/install.json through the atomic writer, pretty-printed; fails
 // with the writer's text and then leaves an earlier receipt as it was. Links are refused as
-// `links` says (Core's guard).
-Status save_receipt(const storage::LinkGuard& links, const std::filesystem::path& game_folder, const Plan& plan);
+// `links` says (Core's guard); written through `files`.
+Status save_receipt(platform::FileSystem& files, const storage::LinkGuard& links,
+                    const std::filesystem::path& game_folder, const Plan& plan);
 
 // The launch's reading of `game_folder`/install.json: a file that cannot be read gives
 // receipt_missing_error(), one that does not parse as a plan receipt_invalid_error().

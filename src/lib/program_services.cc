@@ -8,15 +8,17 @@ namespace tolm::lib {
 
 ProgramServices::ProgramServices(const std::filesystem::path& data_dir, const model::FolderVariables& folders,
                                  std::shared_ptr<platform::CredentialStore> credentials,
-                                 std::shared_ptr<const platform::Clock> clock)
+                                 std::shared_ptr<const platform::Clock> clock,
+                                 std::shared_ptr<platform::FileSystem> files)
     : credentials_(std::move(credentials)),
       clock_(std::move(clock)),
+      files_(std::move(files)),
       http_(sleeper_),
       diagnostics_{*clock_, accounts::build_config},
       crash_{},
       accounts_{http_, *credentials_, *clock_},
       skins_{http_, *clock_},
-      catalog_{http_, *clock_, data_dir},
+      catalog_{http_, *clock_, *files_, data_dir},
       launchers_{folders, *clock_},
       imports_{http_, *clock_},
       engine_{http_, *clock_, *credentials_},

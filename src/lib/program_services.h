@@ -1,5 +1,5 @@
 // The services of the running program: one shared HTTPS client with the real retry waits, the
-// clock and the credential store it is given, and the service object of every subsystem built
+// clock, the credential store and the file system it is given, and the service object of every subsystem built
 // from them. The program and the test harness build one after setup_core, since some services
 // hold the data directory; it lives as long as anything that uses it holds it.
 #pragma once
@@ -13,6 +13,7 @@
 #include "network/shared_client.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"
+#include "platform/file_system.h"
 #include "platform/sleeper.h"
 #include "updates/updates.h"
 
@@ -21,7 +22,8 @@ namespace tolm::lib {
 class ProgramServices {
  public:
   ProgramServices(const std::filesystem::path& data_dir, const model::FolderVariables& folders,
-                  std::shared_ptr<platform::CredentialStore> credentials, std::shared_ptr<const platform::Clock> clock);
+                  std::shared_ptr<platform::CredentialStore> credentials, std::shared_ptr<const platform::Clock> clock,
+                  std::shared_ptr<platform::FileSystem> files);
   ProgramServices(const ProgramServices&) = delete;
   ProgramServices& operator=(const ProgramServices&) = delete;
 
@@ -32,6 +34,7 @@ class ProgramServices {
   // Declared in the order they are built: each refers only to members above it.
   const std::shared_ptr<platform::CredentialStore> credentials_;
   const std::shared_ptr<const platform::Clock> clock_;
+  const std::shared_ptr<platform::FileSystem> files_;
   const platform::ThreadSleeper sleeper_;
   network::SharedClient http_;
   const diagnostics::Diagnostics diagnostics_;

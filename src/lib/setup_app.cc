@@ -14,7 +14,8 @@ SetupHook program_setup(model::FolderVariables folders, std::shared_ptr<platform
   return [folders = std::move(folders), credentials = std::move(credentials), clock = std::move(clock),
           files = std::move(files)](AppContext& context) -> Result<SetupOutcome> {
     TOLM_ASSIGN_OR_RETURN(StartedCore started, setup_core(folders, context.shell, files));
-    auto services = std::make_shared<const ProgramServices>(started.core->data_dir, folders, credentials, clock);
+    auto services = std::make_shared<const ProgramServices>(started.core->data_dir, folders, credentials, clock,
+                                                            started.core->files);
     SetupOutcome outcome{
         .core = started.core,
         .router = std::make_shared<CoreRouter>(started.core, services,

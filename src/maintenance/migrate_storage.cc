@@ -119,8 +119,8 @@ Status switch_to_copy(model::Core& core, const Places& places, const fs::path& b
   const nlohmann::json pointer = {{"path", places.destination.string()}, {"schema", 1}};
   const fs::path copy_state = places.destination / model::kStateFileName;
   return core.state.with([&](const model::Data& data) -> Status {
-    TOLM_TRY(model::save_state_json(core.links, copy_state, data));
-    return storage::save_json_pretty(core.links, base_folder / model::kStorageLocationFile, pointer);
+    TOLM_TRY(model::save_state_json(*core.files, core.links, copy_state, data));
+    return storage::save_json_pretty(*core.files, core.links, base_folder / model::kStorageLocationFile, pointer);
   });
 }
 

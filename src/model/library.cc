@@ -64,7 +64,7 @@ StateCopy copy_state(Core& core) {
 Status write_state(Core& core, const StateCopy& copy) {
   const std::lock_guard order(core.saves.lock);
   if (copy.number < core.saves.written) return ok_status();
-  TOLM_TRY(save_state_json(core.links, core.layout().state_file(), copy.data));
+  TOLM_TRY(save_state_json(*core.files, core.links, core.layout().state_file(), copy.data));
   core.saves.written = copy.number;
   return ok_status();
 }

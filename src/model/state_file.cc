@@ -51,8 +51,9 @@ Result<Data> deserialize_data(std::string_view bytes) {
   return data;
 }
 
-Status save_state_json(const storage::LinkGuard& links, const fs::path& target, const Data& data) {
-  return storage::save_json_pretty(links, target, write_data_json(data));
+Status save_state_json(platform::FileSystem& files, const storage::LinkGuard& links, const fs::path& target,
+                       const Data& data) {
+  return storage::save_json_pretty(files, links, target, write_data_json(data));
 }
 
 Result<Data> load_state(const fs::path& data_dir) {

@@ -8,6 +8,7 @@
 
 #include "model/data_layout.h"
 #include "model/records.h"
+#include "platform/file_system.h"
 #include "platform/result.h"
 #include "storage/path_safety.h"
 
@@ -23,7 +24,8 @@ Result<Data> deserialize_data(std::string_view bytes);
 // Writes the library as pretty JSON in declared order through write_file_atomic and returns its
 // result unchanged; a text without a JSON form (not UTF-8) fails with the JSON writer's message
 // and writes nothing. The caller keeps two writes of one file apart (save_state's save lock).
-Status save_state_json(const storage::LinkGuard& links, const std::filesystem::path& target, const Data& data);
+Status save_state_json(platform::FileSystem& files, const storage::LinkGuard& links,
+                       const std::filesystem::path& target, const Data& data);
 
 // The library of a data directory at start. A state.json that does not exist (not even as a
 // link) gives the empty library; any other failure to look at or read it gives the system's

@@ -82,7 +82,8 @@ Status cache_profile_skin(const Skins& skins, model::Core& core, const json& pro
   const json* variant = json_member(skin, "variant");
   const bool slim = variant != nullptr && *variant == "SLIM";
   return storage::save_json_pretty(
-      core.links, path, json{{"skin", std::move(data_url)}, {"url", *url}, {"variant", slim ? kSlim : kClassic}});
+      *core.files, core.links, path,
+      json{{"skin", std::move(data_url)}, {"url", *url}, {"variant", slim ? kSlim : kClassic}});
 }
 
 Result<json> account_skin(const Skins& skins, model::Core& core, std::string_view account_id) {

@@ -113,19 +113,19 @@ std::string options_with_skin_pack(const std::optional<std::string_view>& option
   return text;
 }
 
-void enable_skin_pack(const fs::path& game_folder, std::string_view version) {
+void enable_skin_pack(platform::FileSystem& files, const fs::path& game_folder, std::string_view version) {
   // The game folder was checked from the data directory down when it was looked up.
   const storage::LinkGuard links(game_folder);
   const fs::path path = game_folder / "options.txt";
   std::error_code ec;
   (void)fs::symlink_status(path, ec);
   if (ec) {
-    (void)storage::write_file_atomic(links, path, options_with_skin_pack(std::nullopt, version));
+    (void)storage::write_file_atomic(files, links, path, options_with_skin_pack(std::nullopt, version));
     return;
   }
   const std::optional<std::string> options = storage::read_text_capped(links, path);
   if (!options) return;
-  (void)storage::write_file_atomic(links, path, options_with_skin_pack(*options, version));
+  (void)storage::write_file_atomic(files, links, path, options_with_skin_pack(*options, version));
 }
 
 }  // namespace tolm::skins

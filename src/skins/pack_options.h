@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_system.h"
+
 namespace tolm::skins {
 
 inline constexpr const char* kSkinPackName = "TOLM_Skin";
@@ -31,6 +33,6 @@ std::string options_with_skin_pack(const std::optional<std::string_view>& option
 // rewritten text through write_file_atomic, so a cut write never shortens the player's
 // settings. A file that is a link, not a regular file, over 1 MiB or not UTF-8 is left as it
 // is. Best effort: nothing is reported. Any thread; no lock.
-void enable_skin_pack(const std::filesystem::path& game_folder, std::string_view version);
+void enable_skin_pack(platform::FileSystem& files, const std::filesystem::path& game_folder, std::string_view version);
 
 }  // namespace tolm::skins

@@ -56,7 +56,7 @@ bool wears_builtin_cape(const json& args) {
   return cape->is_string() && cape->get_ref<const std::string&>() == kBuiltinCapeValue;
 }
 
-Result<json> write_skin_look(const fs::path& data_dir, const json& args) {
+Result<json> write_skin_look(platform::FileSystem& files, const fs::path& data_dir, const json& args) {
   const auto skin = args.find("skin");
   if (skin == args.end() || !skin->is_string()) return fail(kChooseSkin);
   TOLM_ASSIGN_OR_RETURN(const std::string png, decode_png_data_url(skin->get_ref<const std::string&>()));
@@ -69,7 +69,7 @@ Result<json> write_skin_look(const fs::path& data_dir, const json& args) {
       {"variant", variant},
   };
   // Every value is ASCII, so the compact form cannot fail.
-  TOLM_TRY(storage::write_file_atomic(storage::LinkGuard(data_dir), data_dir / kSkinLookFile, look.dump()));
+  TOLM_TRY(storage::write_file_atomic(files, storage::LinkGuard(data_dir), data_dir / kSkinLookFile, look.dump()));
   return look;
 }
 

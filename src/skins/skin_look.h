@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/file_system.h"
 #include "platform/result.h"
 
 namespace tolm::skins {
@@ -36,6 +37,7 @@ bool wears_builtin_cape(const nlohmann::json& args);
 // data_dir/skin-studio.json through write_file_atomic; answers that look. Fails, changing
 // nothing, with kChooseSkin (`skin` absent or not text), the data URL's and the texture check's
 // messages, kChooseArms, or the writer's message.
-Result<nlohmann::json> write_skin_look(const std::filesystem::path& data_dir, const nlohmann::json& args);
+Result<nlohmann::json> write_skin_look(platform::FileSystem& files, const std::filesystem::path& data_dir,
+                                       const nlohmann::json& args);
 
 }  // namespace tolm::skins

@@ -48,8 +48,8 @@ std::string pack_mcmeta_text(std::uint64_t format) {
   return storage::pretty_json_text(json{{"pack", pack}}).value();
 }
 
-void install_skin_pack(const fs::path& data_dir, const fs::path& game_folder, std::string_view version,
-                       std::string_view skin_png, bool cape) {
+void install_skin_pack(platform::FileSystem& files, const fs::path& data_dir, const fs::path& game_folder,
+                       std::string_view version, std::string_view skin_png, bool cape) {
   const storage::LinkGuard links(data_dir);
   const fs::path pack = game_folder / "resourcepacks" / kSkinPackName;
   const fs::path entity = pack / "assets" / "minecraft" / "textures" / "entity";
@@ -68,7 +68,7 @@ void install_skin_pack(const fs::path& data_dir, const fs::path& game_folder, st
     write_pack_file(links, entity / "elytra.png", builtin_cape_png());
     write_pack_file(links, entity / "cape.png", builtin_cape_png());
   }
-  enable_skin_pack(game_folder, version);
+  enable_skin_pack(files, game_folder, version);
 }
 
 }  // namespace tolm::skins

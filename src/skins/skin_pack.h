@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_system.h"
+
 namespace tolm::skins {
 
 // pack.mcmeta for pack format F: {"pack": {description "TOLM Custom Appearance", pack_format
@@ -22,7 +24,8 @@ std::string pack_mcmeta_text(std::uint64_t format);
 // whole in place; none is written through a link, into a folder reached through one, or into a
 // FIFO or device. Best effort: a failed write is passed over and nothing is reported. Any
 // thread; no lock, so two builds of one game each write every file whole, the later one last.
-void install_skin_pack(const std::filesystem::path& data_dir, const std::filesystem::path& game_folder,
-                       std::string_view version, std::string_view skin_png, bool cape);
+void install_skin_pack(platform::FileSystem& files, const std::filesystem::path& data_dir,
+                       const std::filesystem::path& game_folder, std::string_view version, std::string_view skin_png,
+                       bool cape);
 
 }  // namespace tolm::skins

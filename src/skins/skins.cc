@@ -13,7 +13,7 @@ Result<std::optional<nlohmann::json>> read_skin_look(const Skins&, model::Core& 
 }
 
 Result<nlohmann::json> save_skin_look(const Skins& skins, model::Core& core, const nlohmann::json& args) {
-  TOLM_ASSIGN_OR_RETURN(nlohmann::json look, write_skin_look(core.data_dir, args));
+  TOLM_ASSIGN_OR_RETURN(nlohmann::json look, write_skin_look(*core.files, core.data_dir, args));
   (void)sync_skin_packs(skins, core);
   return look;
 }
@@ -27,7 +27,7 @@ Status build_skin_pack(const Skins& skins, model::Core& core, std::string_view g
   TOLM_ASSIGN_OR_RETURN(const std::filesystem::path folder, model::game_folder(core, game_id));
   const Result<model::Game> game = model::find_game(core, game_id);
   const auto cape = look->find("cape");
-  install_skin_pack(core.data_dir, folder, game.ok() ? game->version : std::string(), png,
+  install_skin_pack(*core.files, core.data_dir, folder, game.ok() ? game->version : std::string(), png,
                     cape != look->end() && cape->is_boolean() && cape->get<bool>());
   return ok_status();
 }

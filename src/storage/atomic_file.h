@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_system.h"
 #include "platform/result.h"
 #include "storage/path_safety.h"
 
@@ -16,11 +17,13 @@ namespace tolm::storage {
 // "<uuid>.tmp" ("state.json" -> "state.<uuid>.tmp", "notes" -> "notes.<uuid>.tmp").
 std::filesystem::path temporary_path_for(const std::filesystem::path& target, std::string_view uuid);
 
-// Replaces the target's content with `bytes`: refuse_links with `links`, create the parent chain, write a
-// temporary file beside the target, fsync it, rename it over the target and fsync the folder.
+// Replaces the target's content with `bytes` through `files`: refuse_links with `links`, create
+// the parent chain, write a temporary file beside the target, fsync it, rename it over the
+// target and fsync the folder.
 // Fails with kLinksRefused, "No parent directory" or the system's text. After a failure the
 // target keeps its old content; a temporary file already created is left where it is.
-Status write_file_atomic(const LinkGuard& links, const std::filesystem::path& target, std::string_view bytes);
+Status write_file_atomic(platform::FileSystem& files, const LinkGuard& links, const std::filesystem::path& target,
+                         std::string_view bytes);
 
 // The one pretty JSON form of the program's files: two-space indent, one member or element a
 // line, non-ASCII as is, no line break after the last bracket. A general json keeps its keys in
@@ -30,8 +33,9 @@ Result<std::string> pretty_json_text(const nlohmann::ordered_json& value);
 
 // pretty_json_text through write_file_atomic. A value without a JSON form (text that is not
 // UTF-8) fails with the JSON writer's own text and writes nothing.
-Status save_json_pretty(const LinkGuard& links, const std::filesystem::path& target, const nlohmann::json& value);
-Status save_json_pretty(const LinkGuard& links, const std::filesystem::path& target,
+Status save_json_pretty(platform::FileSystem& files, const LinkGuard& links, const std::filesystem::path& target,
+                        const nlohmann::json& value);
+Status save_json_pretty(platform::FileSystem& files, const LinkGuard& links, const std::filesystem::path& target,
                         const nlohmann::ordered_json& value);
 
 }  // namespace tolm::storage

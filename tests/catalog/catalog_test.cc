@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "network/fetch.h"
+#include "platform/linux/linux_file_system.h"
 #include "support/digests.h"
 #include "support/fake_clock.h"
 #include "support/fake_services.h"
@@ -45,7 +46,8 @@ class CatalogTest : public ::testing::Test {
   testing::FakeSleeper sleeper;
   testing::FakeClock clock;
   network::SharedClient http{sleeper, network::Timeouts{std::chrono::seconds(5), std::chrono::seconds(10)}};
-  const Catalog catalog{http, clock, data.path()};
+  platform::LinuxFileSystem files;
+  const Catalog catalog{http, clock, files, data.path()};
   std::atomic<bool> cancel{false};
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "faulty_file_moves.h"
+#include "platform/linux/linux_file_system.h"
 #include "platform/time_text.h"
 #include "support/digests.h"
 #include "support/library_fixture.h"
@@ -76,12 +77,13 @@ class ContentManifestTest : public ::testing::Test {
   }
 
   Status place(const std::vector<StagedFile>& files) {
-    return write_content_manifest(files, game(), read_content_manifest(game()), out, moves);
+    return write_content_manifest(files, game(), read_content_manifest(game()), out, moves, file_system);
   }
 
   json manifest_on_disk() const { return json::parse(read_file(manifest_path())); }
 
   testing::TempDataDir data;
+  platform::LinuxFileSystem file_system;
   PlacedContent out;
   FaultyFileMoves moves;
 };

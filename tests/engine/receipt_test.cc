@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/linux/linux_file_system.h"
 #include "support/temp_dir.h"
 
 namespace tolm::engine {
@@ -181,7 +182,8 @@ TEST(Receipt, IsWrittenInDeclaredOrderAndReadsBackEqual) {
   plan.runtime = Json{{"size", 3}, {"link", "l"}};
   plan.bytes = 3;
   plan.disk = 536870918;
-  ASSERT_TRUE(save_receipt(storage::LinkGuard(dir.path()), dir.path(), plan).ok());
+  platform::LinuxFileSystem files;
+  ASSERT_TRUE(save_receipt(files, storage::LinkGuard(dir.path()), dir.path(), plan).ok());
   EXPECT_EQ(read_file(dir / "install.json"), R"({
   "version": {
     "Z": {

@@ -37,7 +37,7 @@ class InlineDispatchTest : public HarnessTest {
     data.games = {testing::sample_game(kGameId, "Survival", "Survival - 1.21.4"),
                   testing::sample_game(kOtherGameId, "Creative", "Creative - 1.21.4")};
     data.selected_game = kGameId;
-    ASSERT_TRUE(model::save_state_json(storage::LinkGuard(data_dir()), data_dir() / "state.json", data).ok());
+    ASSERT_TRUE(testing::store_state(data_dir() / "state.json", data).ok());
   }
 
   // The replies of the ops, in order: {"ok": ...} or {"error": ...}.

@@ -27,7 +27,7 @@ class SetupCoreTest : public ::testing::Test {
 
   void store(const model::Data& data) {
     fs::create_directories(base());
-    ASSERT_TRUE(model::save_state_json(storage::LinkGuard(base()), state_file(), data).ok());
+    ASSERT_TRUE(testing::store_state(state_file(), data).ok());
   }
 
   Result<StartedCore> start() { return setup_core(folders, shell, std::make_shared<platform::LinuxFileSystem>()); }
@@ -104,7 +104,7 @@ TEST_F(SetupCoreTest, AGameFolderThatIsRefusedEndsTheStart) {
 
 TEST_F(SetupCoreTest, FollowsTheRelocationPointer) {
   const fs::path moved = root.path() / "moved";
-  ASSERT_TRUE(model::save_state_json(storage::LinkGuard(moved), moved / "state.json", model::Data{}).ok());
+  ASSERT_TRUE(testing::store_state(moved / "state.json", model::Data{}).ok());
   write_file(base() / model::kStorageLocationFile, R"({"path": ")" + moved.string() + R"(", "schema": 1})");
   const Result<StartedCore> started = start();
   ASSERT_TRUE(started.ok()) << started.error();

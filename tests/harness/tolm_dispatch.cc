@@ -169,9 +169,9 @@ int run(int argc, char** argv) {
   }
   JobTracker jobs;
   // Saved sign-ins stay in memory: the harness never touches the desktop's keyring.
-  auto services = std::make_shared<const lib::ProgramServices>(started->core->data_dir, folders,
-                                                               std::make_shared<testing::FakeCredentialStore>(),
-                                                               std::make_shared<platform::SystemClock>());
+  auto services = std::make_shared<const lib::ProgramServices>(
+      started->core->data_dir, folders, std::make_shared<testing::FakeCredentialStore>(),
+      std::make_shared<platform::SystemClock>(), started->core->files);
   commands::DispatchContext context = commands::program_context(folders, lib::dispatch_services(services));
   context.launch_thread = jobs.launcher();
   if (options->total_memory) {

@@ -13,6 +13,7 @@
 #include "skins/skins.h"
 #include "support/fake_services.h"
 #include "support/game_universe.h"
+#include "support/library_fixture.h"
 #include "support/png_writer.h"
 #include "support/skin_hosts.h"
 #include "support/temp_dir.h"
@@ -25,7 +26,7 @@ using testing::read_file;
 using testing::write_file;
 
 TEST_F(HarnessTest, CleanCacheWaitsForItsReadyRecord) {
-  ASSERT_TRUE(model::save_state_json(storage::LinkGuard(data_dir()), data_dir() / "state.json", model::Data{}).ok());
+  ASSERT_TRUE(testing::store_state(data_dir() / "state.json", model::Data{}).ok());
   write_file(data_dir() / "cache" / "runtimes" / "java-21" / "runtime.zip", std::string(3 << 20, 'z'));
   const ProcessRun result = run({"--wait", "--events", events().string(), "cleanCache", "{}"});
   ASSERT_EQ(result.status, 0) << result.errors;
@@ -65,7 +66,7 @@ TEST_F(HarnessTest, EventsAreLinesInTheirOwnMemberOrder) {
 TEST_F(HarnessTest, AFailedStartExitsWithItsMessage) {
   model::Data newer;
   newer.schema = 2;
-  ASSERT_TRUE(model::save_state_json(storage::LinkGuard(data_dir()), data_dir() / "state.json", newer).ok());
+  ASSERT_TRUE(testing::store_state(data_dir() / "state.json", newer).ok());
   const ProcessRun refused = run({"snapshot", "{}"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_TRUE(refused.lines.empty());

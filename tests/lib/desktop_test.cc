@@ -74,7 +74,7 @@ fs::path store_library(const fs::path& home, int schema) {
   data.schema = schema;
   data.games = {sample_game(kGameId, "Shellwire Survival")};
   fs::create_directories(state.parent_path());
-  EXPECT_TRUE(model::save_state_json(storage::LinkGuard(state.parent_path()), state, data).ok());
+  EXPECT_TRUE(testing::store_state(state, data).ok());
   return state;
 }
 

@@ -75,7 +75,7 @@ class LauncherTest : public ::testing::Test {
 
   void store_library(const model::Data& data) {
     fs::create_directories(data_dir());
-    ASSERT_TRUE(model::save_state_json(storage::LinkGuard(data_dir()), data_dir() / "state.json", data).ok());
+    ASSERT_TRUE(testing::store_state(data_dir() / "state.json", data).ok());
   }
 
   Status start() { return launcher.on_started(desktop); }
@@ -155,7 +155,7 @@ TEST(LauncherStart, AFailedStartEndsWithItsTextAndServesNothing) {
     model::Data data;
     data.schema = c.schema;
     fs::create_directories(state.parent_path());
-    ASSERT_TRUE(model::save_state_json(storage::LinkGuard(state.parent_path()), state, data).ok());
+    ASSERT_TRUE(testing::store_state(state, data).ok());
     const std::string stored = testing::read_file(state);
 
     Launcher launcher(program_setup(folders, std::make_shared<testing::FakeCredentialStore>(),

@@ -283,13 +283,13 @@ TEST(StateFile, FullLibraryRoundTripsByteForByte) {
   TempDataDir data;
   const Result<Data> read = deserialize_data(kFullLibrary);
   ASSERT_TRUE(read.ok()) << read.error();
-  ASSERT_TRUE(save_state_json(data.links(), data / "state.json", *read).ok());
+  ASSERT_TRUE(testing::store_state(data / "state.json", *read).ok());
   EXPECT_EQ(read_file(data / "state.json"), kFullLibrary);
 }
 
 TEST(StateFile, EmptyLibraryIsWrittenWithEveryMemberAndNulls) {
   TempDataDir data;
-  ASSERT_TRUE(save_state_json(data.links(), data / "state.json", Data{}).ok());
+  ASSERT_TRUE(testing::store_state(data / "state.json", Data{}).ok());
   EXPECT_EQ(read_file(data / "state.json"),
             "{\n  \"schema\": 1,\n  \"games\": [],\n  \"accounts\": [],\n  \"selectedGame\": null,\n"
             "  \"selectedAccount\": null,\n  \"preferences\": {\n    \"snapshots\": false,\n"
@@ -301,7 +301,7 @@ TEST(StateFile, TextWithoutAJsonFormWritesNothing) {
   write_file(data / "state.json", "old");
   Game game = minimal_game();
   game.notes = "\xFF";
-  const Status saved = save_state_json(data.links(), data / "state.json", library_of(game));
+  const Status saved = testing::store_state(data / "state.json", library_of(game));
   EXPECT_EQ(saved.error(), "[json.exception.type_error.316] invalid UTF-8 byte at index 0: 0xFF");
   EXPECT_EQ(read_file(data / "state.json"), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(data.path()), fs::directory_iterator()), 1);

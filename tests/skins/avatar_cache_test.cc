@@ -6,6 +6,7 @@
 #include <string>
 
 #include "network/shared_client.h"
+#include "platform/linux/linux_file_system.h"
 #include "skins/skins.h"
 #include "support/fake_clock.h"
 #include "support/fake_services.h"
@@ -187,7 +188,8 @@ TEST_F(AvatarCacheTest, AccountSkinAnswersTheCacheOrTheSavedLook) {
   expect_answer("off-1", nullptr, "look without a text skin");
   write_file(data_dir() / "skin-studio.json", "{oops");
   expect_answer("off-1", nullptr, "damaged look");
-  const Result<json> saved = write_skin_look(data_dir(), {{"skin", png_data_url(png)}, {"variant", "classic"}});
+  platform::LinuxFileSystem files;
+  const Result<json> saved = write_skin_look(files, data_dir(), {{"skin", png_data_url(png)}, {"variant", "classic"}});
   ASSERT_TRUE(saved.ok()) << saved.error();
   expect_answer("off-1", (*saved)["skin"], "saved look");
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "network/shared_client.h"
+#include "platform/linux/linux_file_system.h"
 #include "platform/uuid.h"
 #include "skins/skins.h"
 #include "support/fake_clock.h"
@@ -142,8 +143,9 @@ class SkinPackTest : public ::testing::Test {
 
   // Saves a look whose skin is the re-encoded fixture skin; returns that PNG.
   std::string save_look(bool cape) {
+    platform::LinuxFileSystem files;
     const Result<json> look = write_skin_look(
-        data_dir(), {{"skin", png_data_url(testing::png_file({}))}, {"variant", "slim"}, {"cape", cape}});
+        files, data_dir(), {{"skin", png_data_url(testing::png_file({}))}, {"variant", "slim"}, {"cape", cape}});
     EXPECT_TRUE(look.ok()) << look.error();
     return decode_png_data_url((*look)["skin"].get<std::string>()).value();
   }

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <regex>
 
 #include "storage/storage.h"
+#include "support/fault_file_system.h"
 #include "support/temp_dir.h"
 
 namespace tolm::storage {
 namespace {
 namespace fs = std::filesystem;
+using testing::FaultFileSystem;
 using testing::read_file;
 using testing::TempDataDir;
 using testing::write_file;
@@ -30,19 +33,21 @@ TEST(TemporaryPath, ReplacesTheExtensionWithUuidAndTmp) {
 
 TEST(WriteFileAtomic, CreatesTheFolderChainAndLeavesOnlyTheTarget) {
   TempDataDir data;
+  FaultFileSystem files;
   const fs::path target = data / "a/b/c/state.json";
-  ASSERT_TRUE(write_file_atomic(data.links(), target, "first").ok());
-  ASSERT_TRUE(write_file_atomic(data.links(), target, "second").ok());
+  ASSERT_TRUE(write_file_atomic(files, data.links(), target, "first").ok());
+  ASSERT_TRUE(write_file_atomic(files, data.links(), target, "second").ok());
   EXPECT_EQ(read_file(target), "second");
   EXPECT_EQ(names_in(target.parent_path()), std::vector<std::string>{"state.json"});
 }
 
 TEST(WriteFileAtomic, FailedRenameKeepsTheOldTargetAndLeavesTheTemporaryFile) {
   TempDataDir data;
+  FaultFileSystem files;
   // A folder in the target's place cannot be replaced by a file: the rename fails.
   const fs::path target = data / "state.json";
   write_file(target / "keep.txt", "old");
-  const Status status = write_file_atomic(data.links(), target, "new");
+  const Status status = write_file_atomic(files, data.links(), target, "new");
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error(), "Is a directory (os error 21)");
   EXPECT_EQ(read_file(target / "keep.txt"), "old");
@@ -54,18 +59,43 @@ TEST(WriteFileAtomic, FailedRenameKeepsTheOldTargetAndLeavesTheTemporaryFile) {
 
 TEST(WriteFileAtomic, RefusesLinksBeforeCreatingAnything) {
   TempDataDir data;
+  FaultFileSystem files;
   testing::TempDir elsewhere;
   fs::create_directory_symlink(elsewhere.path(), data / "games");
-  EXPECT_EQ(write_file_atomic(data.links(), data / "games/new/sub/file.json", "x").error(), kLinksRefused);
+  EXPECT_EQ(write_file_atomic(files, data.links(), data / "games/new/sub/file.json", "x").error(), kLinksRefused);
   EXPECT_TRUE(fs::is_empty(elsewhere.path()));
   write_file(elsewhere / "real.json", "old");
   fs::create_symlink(elsewhere / "real.json", data / "link.json");
-  EXPECT_EQ(write_file_atomic(data.links(), data / "link.json", "new").error(), kLinksRefused);
+  EXPECT_EQ(write_file_atomic(files, data.links(), data / "link.json", "new").error(), kLinksRefused);
   EXPECT_EQ(read_file(elsewhere / "real.json"), "old");
 }
 
 TEST(WriteFileAtomic, TargetWithoutParent) {
-  EXPECT_EQ(write_file_atomic(LinkGuard("/"), "state.json", "x").error(), "No parent directory");
+  FaultFileSystem files;
+  EXPECT_EQ(write_file_atomic(files, LinkGuard("/"), "state.json", "x").error(), "No parent directory");
+}
+
+// A full disk or a rename another program blocks fails the write with the system's text; the
+// target keeps its old content either way.
+TEST(WriteFileAtomic, AFullDiskOrABlockedRenameKeepsTheOldContent) {
+  TempDataDir data;
+  const fs::path target = data / "state.json";
+  write_file(target, "old");
+
+  FaultFileSystem full;
+  full.no_space_after(2);
+  EXPECT_EQ(write_file_atomic(full, data.links(), target, "new content").error(),
+            "No space left on device (os error 28)");
+  EXPECT_EQ(read_file(target), "old");
+  EXPECT_EQ(full.renames_onto(target), 0u);
+
+  FaultFileSystem blocked;
+  blocked.fail_next_rename(EBUSY);
+  EXPECT_EQ(write_file_atomic(blocked, data.links(), target, "new").error(), "Device or resource busy (os error 16)");
+  EXPECT_EQ(read_file(target), "old");
+  ASSERT_TRUE(write_file_atomic(blocked, data.links(), target, "new").ok());
+  EXPECT_EQ(read_file(target), "new");
+  EXPECT_EQ(blocked.renames_onto(target), 2u);
 }
 
 TEST(PrettyJson, OneMemberPerLineSortedKeysNoFinalNewline) {
@@ -98,11 +128,12 @@ TEST(PrettyJson, TypedRecordsKeepTheirDeclaredOrder) {
 
 TEST(SaveJsonPretty, TextWithoutJsonFormFailsWithTheWritersTextAndWritesNothing) {
   TempDataDir data;
-  const Status status = save_json_pretty(data.links(), data / "x.json", nlohmann::json{{"name", "\xFF"}});
+  FaultFileSystem files;
+  const Status status = save_json_pretty(files, data.links(), data / "x.json", nlohmann::json{{"name", "\xFF"}});
   ASSERT_FALSE(status.ok());
   EXPECT_NE(status.error().find("invalid UTF-8 byte"), std::string::npos) << status.error();
   EXPECT_TRUE(fs::is_empty(data.path()));
-  ASSERT_TRUE(save_json_pretty(data.links(), data / "x.json", nlohmann::json{{"a", 1}}).ok());
+  ASSERT_TRUE(save_json_pretty(files, data.links(), data / "x.json", nlohmann::json{{"a", 1}}).ok());
   EXPECT_EQ(read_file(data / "x.json"), "{\n  \"a\": 1\n}");
 }
 

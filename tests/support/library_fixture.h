@@ -13,6 +13,7 @@
 
 #include "model/core.h"
 #include "model/records.h"
+#include "model/state_file.h"
 #include "platform/linux/linux_file_system.h"
 
 namespace tolm::testing {
@@ -42,6 +43,13 @@ inline std::shared_ptr<model::Core> core_with_games(const std::filesystem::path&
   data.games = std::move(games);
   if (!files) files = std::make_shared<platform::LinuxFileSystem>();
   return std::make_shared<model::Core>(data_dir, std::move(data), std::move(shell), std::move(files));
+}
+
+// Writes `data` as the state file `target` on the real file system, links looked for from its
+// folder down.
+inline Status store_state(const std::filesystem::path& target, const model::Data& data) {
+  platform::LinuxFileSystem files;
+  return model::save_state_json(files, storage::LinkGuard(target.parent_path()), target, data);
 }
 
 }  // namespace tolm::testing

@@ -13,6 +13,7 @@
 #include "accounts/build_configuration.h"
 #include "commands/services.h"
 #include "network/shared_client.h"
+#include "platform/linux/linux_file_system.h"
 #include "support/fake_clock.h"
 #include "support/fake_credential_store.h"
 #include "support/fake_sleeper.h"
@@ -40,6 +41,7 @@ class TestServices {
   // The build configuration the services read; a test may replace it before the call it affects.
   std::function<nlohmann::json()> build_config = accounts::build_config;
   FakeSleeper sleeper;
+  platform::LinuxFileSystem files;
   network::SharedClient http{sleeper, network::Timeouts{std::chrono::seconds(30), std::chrono::seconds(30)}};
 
   const diagnostics::Diagnostics diagnostics{clock, accounts::build_config};
@@ -58,7 +60,7 @@ class TestServices {
 
  private:
   explicit TestServices(const std::filesystem::path& data_dir)
-      : catalog{http, clock, data_dir}, launchers{model::FolderVariables{}, clock} {}
+      : catalog{http, clock, files, data_dir}, launchers{model::FolderVariables{}, clock} {}
 
   const commands::Services services_{clock,   diagnostics, crash,   accounts, skins,   catalog, launchers,
                                      imports, engine,      content, news,     servers, music};
