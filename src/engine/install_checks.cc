@@ -1,8 +1,6 @@
 #include "engine/install_checks.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <fstream>
 #include <limits>
 #include <span>
 #include <string>
@@ -22,32 +20,15 @@ Result<fs::path> checked_path(const storage::LinkGuard& links, const fs::path& d
   return full;
 }
 
-// A file descriptor closed when it goes out of scope.
-class OpenFile {
- public:
-  explicit OpenFile(const fs::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)) {}
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-bool readable_zip_directory(const OpenFile& file) {
-  const off_t size = ::lseek(file.fd(), 0, SEEK_END);
+bool readable_zip_directory(std::ifstream& file) {
+  file.seekg(0, std::ios::end);
+  const std::streamoff size = file.tellg();
   if (size < 0) return false;
   const storage::ReadAt read = [&file](uint64_t offset, std::span<char> out) {
-    size_t got = 0;
-    while (got < out.size()) {
-      const ssize_t n = ::pread(file.fd(), out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
-      if (n <= 0) return false;
-      got += static_cast<size_t>(n);
-    }
-    return true;
+    file.clear();
+    file.seekg(static_cast<std::streamoff>(offset));
+    file.read(out.data(), static_cast<std::streamsize>(out.size()));
+    return file.gcount() == static_cast<std::streamsize>(out.size());
   };
   return storage::read_zip_directory(read, static_cast<uint64_t>(size)).ok();
 }
@@ -71,8 +52,8 @@ Status check_classpath_libraries(const storage::LinkGuard& links, const fs::path
   if (plan.classpath.empty()) return fail(kNoGameLibraries);
   for (const std::string& entry : plan.classpath) {
     TOLM_ASSIGN_OR_RETURN(const fs::path full, checked_path(links, data_dir, entry));
-    const OpenFile file(full);
-    if (file.fd() < 0) return fail("TOLM-INS-CLASSPATH: " + entry);
+    std::ifstream file(full, std::ios::binary);
+    if (!file.is_open()) return fail("TOLM-INS-CLASSPATH: " + entry);
     if (!readable_zip_directory(file)) return fail("TOLM-INS-JAR: " + entry);
   }
   return ok_status();
