@@ -89,8 +89,9 @@ Status run_duplicate_game_job(model::Core& core, const std::string& game_id) {
   return ok_status();
 }
 
-Status run_install_job(model::Core& core, const Services& services, const std::string& game_id) {
-  return engine::install_game(services.engine, core, game_id);
+Status run_install_job(model::Core& core, const Services& services, const std::string& game_id,
+                       const maintenance::FreeSpaceProbe& free_space) {
+  return engine::install_game(services.engine, core, game_id, free_space);
 }
 
 }  // namespace tolm::commands

@@ -12,6 +12,7 @@
 #include "commands/services.h"
 #include "engine/engine.h"
 #include "library/game_content.h"
+#include "maintenance/maintenance.h"
 #include "model/core.h"
 #include "platform/result.h"
 
@@ -60,6 +61,7 @@ Status run_restore_job(model::Core& core, const Services& services, const std::s
 Status run_duplicate_game_job(model::Core& core, const std::string& game_id);
 
 // install_game, which records its own "ready".
-Status run_install_job(model::Core& core, const Services& services, const std::string& game_id);
+Status run_install_job(model::Core& core, const Services& services, const std::string& game_id,
+                       const maintenance::FreeSpaceProbe& free_space);
 
 }  // namespace tolm::commands

@@ -83,7 +83,9 @@ StartReply start_duplicate(const DispatchContext& context, CoreRef core, std::st
 
 StartReply start_install(const DispatchContext& context, CoreRef core, std::string game_id) {
   return start(context, std::move(core), game_id,
-               [game_id](model::Core& c, const Services& s) { return run_install_job(c, s, game_id); });
+               [game_id, free_space = context.free_space](model::Core& c, const Services& s) {
+                 return run_install_job(c, s, game_id, free_space);
+               });
 }
 
 }  // namespace tolm::commands

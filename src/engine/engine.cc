@@ -4,13 +4,9 @@
 
 namespace tolm::engine {
 
-Status install_game(const Engine&, model::Core&, std::string_view) { return not_built(); }
 Status launch_game(const Engine&, model::Core&, std::string_view, const std::optional<JoinServer>&) {
   return not_built();
 }
 Status stop_game(const Engine&, model::Core&, std::string_view) { return not_built(); }
-Result<std::vector<nlohmann::json>> check_game_environment(const Engine&, model::Core&, std::string_view) {
-  return not_built();
-}
 
 }  // namespace tolm::engine

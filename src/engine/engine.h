@@ -17,6 +17,7 @@
 #include "engine/keyed_locks.h"
 #include "engine/plan.h"
 #include "engine/receipt.h"
+#include "maintenance/maintenance.h"
 #include "model/core.h"
 #include "network/shared_client.h"
 #include "platform/clock.h"
@@ -53,11 +54,17 @@ struct JoinServer {
 Result<Plan> build_plan(const Engine& engine, model::Core& core, std::string_view game_version,
                         const std::optional<std::string>& loader);
 
-// Downloads and verifies the game's files and Java runtime and writes the receipt; on success
+// Plans the game's version, checks `free_space` of the data directory's disk against the plan's
+// disk ("Not enough space. Need approximately <n> MB of working space."), downloads and verifies
+// every file on six workers (files already in place cost a digest only), provides the Java
+// runtime, unpacks the natives into the game's natives folder and writes the receipt; on success
 // the game is marked installed and verified, the library saved and "ready" "Installation
-// verified. Your world is ready." recorded. Refuses a missing or running game (find_game's and
-// ensure_game_stopped's texts); a cancel gives kCancelled and changes neither mark.
-Status install_game(const Engine& engine, model::Core& core, std::string_view game_id);
+// verified. Your world is ready." recorded. Phases "planning", "downloading" (with progress at
+// most every 150 ms), "runtime" and "verifying" are recorded on the way. Refuses a missing or
+// running game (find_game's and ensure_game_stopped's texts); a cancel gives kCancelled and
+// changes neither mark; "Game removed" when the game left the library meanwhile.
+Status install_game(const Engine& engine, model::Core& core, std::string_view game_id,
+                    const maintenance::FreeSpaceProbe& free_space);
 
 // Starts the game (joining `server` when given) for the selected account; once Java runs the game
 // is in Core.running, its lastPlayed set and saved, its session threads started and phase
@@ -69,10 +76,14 @@ Status launch_game(const Engine& engine, model::Core& core, std::string_view gam
 // "Could not stop Minecraft.".
 Status stop_game(const Engine& engine, model::Core& core, std::string_view game_id);
 
-// The check rows of an installed game, in the order files, classpath, java, disk. Fails with
-// "Install this game before checking its environment." and its receipt texts.
+// The check rows {"code", "ok", "message"} of an installed game, in the order files, classpath,
+// java, disk (which passes with more than 512 MiB by `free_space`). Fails with the texts of
+// ensure_game_stopped and game_folder, "Install this game before checking its environment."
+// without a readable receipt and "TOLM-INS-RECEIPT: Installation receipt could not be read."
+// for one that does not parse.
 Result<std::vector<nlohmann::json>> check_game_environment(const Engine& engine, model::Core& core,
-                                                           std::string_view game_id);
+                                                           std::string_view game_id,
+                                                           const maintenance::FreeSpaceProbe& free_space);
 
 // Accepts at most 32 options of at most 512 bytes, each beginning "-XX:" or "-D", without NUL,
 // line feed or carriage return, none naming java.class.path or java.library.path (any letter

@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "catalog/json_members.h"
+#include "engine/folder_swap.h"
 #include "model/progress.h"
 #include "network/download.h"
 #include "network/fetch.h"
-#include "platform/os_error.h"
 #include "storage/archive.h"
 #include "storage/atomic_file.h"
 
@@ -139,7 +139,6 @@ Status ensure_java_runtime(const Engine& engine, model::Core& core, const Plan& 
   // half-written files of it ever come first in the search for java.
   const fs::path extracted = folder / "extracted";
   const fs::path fresh = folder / "extracted.tolm-new";
-  const fs::path old = folder / "extracted.tolm-old";
   std::error_code error;
   fs::remove_all(fresh, error);
   const Status unpacked =
@@ -149,14 +148,7 @@ Status ensure_java_runtime(const Engine& engine, model::Core& core, const Plan& 
     fs::remove_all(fresh, error);
     return unpacked;
   }
-  fs::remove_all(old, error);
-  if (fs::exists(fs::symlink_status(extracted, error))) {
-    fs::rename(extracted, old, error);
-    if (error) return fail(os_error_text(error));
-  }
-  fs::rename(fresh, extracted, error);
-  if (error) return fail(os_error_text(error));
-  fs::remove_all(old, error);
+  TOLM_TRY(swap_in_folder(fresh, extracted));
   return storage::write_file_atomic(*core.files, core.links, extracted / kVerifiedMarker, kVerifiedMarkerText);
 }
 

@@ -204,6 +204,23 @@ TEST_F(DownloadPool, TheFailureStoredLastIsTheOneReported) {
   EXPECT_EQ(outcome.files, 0u);
 }
 
+TEST_F(DownloadPool, AnExpiredResumePointCountsTheFileOnce) {
+  // A 3 MB part file of a 5 MB file, a 416 for its range, then the whole file from the start.
+  constexpr size_t kSize = 5'000'000;
+  std::vector<DownloadRequest> requests{serve(0, kSize)};
+  write_file(part_file_path(destination_of(0)), contents[0]->substr(0, 3'000'000));
+  services.on(kHost, path_of(0), {Reply::text(416, ""), Reply::text(200, *contents[0])});
+  const DownloadPoolOutcome outcome = run(requests, with_workers(6));
+  ASSERT_TRUE(outcome.status.ok()) << outcome.status.error();
+  EXPECT_EQ(outcome.done, kSize);
+  EXPECT_EQ(outcome.files, 1u);
+  EXPECT_EQ(read_file(destination_of(0)), *contents[0]);
+  const auto asked = services.requests(kHost, path_of(0));
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].header("Range"), "bytes=3000000-");
+  EXPECT_EQ(asked[1].header("Range"), std::nullopt);
+}
+
 TEST_F(DownloadPool, ACancelStopsEveryWorkerWithinABlockAndStartsNoOtherFile) {
   constexpr uint64_t kHeldAt = 2500;
   constexpr uint64_t kBlock = 65'536;

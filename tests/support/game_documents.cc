@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "support/digests.h"
+#include "support/zip_writer.h"
 
 namespace tolm::testing {
 namespace {
@@ -214,6 +215,35 @@ VersionDocument modern_version(const std::string& id, const std::string& type, c
                       {"value", json::array({"--width", "${resolution_width}", "--height", "${resolution_height}"})}})
       .client("client jar of " + id)
       .asset_index("5", {{"icons/icon_16x16.png", "icon bytes"}, {"minecraft/sounds/ambient/cave/cave1.ogg", "cave"}})
+      .logging("client-1.12.xml", "<Configuration/>");
+  return document;
+}
+
+VersionDocument installable_version(const std::string& id, size_t asset_objects) {
+  const auto jar = [](const std::string& name) {
+    return zip_archive({{.name = "META-INF/MANIFEST.MF", .data = "Manifest-Version: 1.0\n"},
+                        {.name = name + ".class", .data = "class bytes of " + name, .deflate = true}});
+  };
+  std::map<std::string, std::string> objects;
+  for (size_t i = 0; i < asset_objects; ++i) {
+    objects["minecraft/sounds/tolm/" + std::to_string(i) + ".ogg"] = "asset object " + std::to_string(i);
+  }
+  VersionDocument document(id, "release", "2023-12-07T12:56:20+00:00");
+  document.main_class("net.minecraft.client.main.Main")
+      .java(17)
+      .library(Library("com.mojang:logging:1.1.1").jar(jar("Logging")))
+      .library(Library("org.lwjgl:lwjgl:3.3.1").jar(jar("Lwjgl")))
+      .library(Library("org.lwjgl.lwjgl:lwjgl-platform:2.9.4-nightly-20150209")
+                   .natives("linux", "natives-linux",
+                            zip_archive({{.name = "META-INF/MANIFEST.MF", .data = "Manifest-Version: 1.0\n"},
+                                         {.name = kInstallableNative, .data = "native library bytes"}})))
+      .jvm_argument("-Djava.library.path=${natives_directory}")
+      .jvm_argument("-cp")
+      .jvm_argument("${classpath}")
+      .game_argument("--version")
+      .game_argument("${version_name}")
+      .client(jar("Main"))
+      .asset_index("12", objects)
       .logging("client-1.12.xml", "<Configuration/>");
   return document;
 }

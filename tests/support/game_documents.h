@@ -5,6 +5,7 @@
 // a later test needs one, so every test shares one shape.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -98,6 +99,12 @@ class VersionDocument {
 // Windows- and macOS-only, old-style natives for all three), rule-gated and feature-gated
 // arguments, Java 17, an asset index of two objects, a log4j configuration and the client jar.
 VersionDocument modern_version(const std::string& id, const std::string& type, const std::string& release_time);
+
+// A release that installs for real on Linux: a client jar, two library jars and an old-style
+// Linux natives jar (holding liblwjgl.so and META-INF/MANIFEST.MF) that are all ZIP archives,
+// `asset_objects` distinct small asset objects, a logging file and Java 17.
+VersionDocument installable_version(const std::string& id, size_t asset_objects = 300);
+inline constexpr const char* kInstallableNative = "liblwjgl.so";
 
 // An early release: "minecraftArguments", no "javaVersion", old-style natives.
 VersionDocument legacy_version(const std::string& id, const std::string& release_time);

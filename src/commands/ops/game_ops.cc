@@ -74,7 +74,8 @@ Reply stop(const Request& r) {
 
 Reply doctor(const Request& r) {
   TOLM_ASSIGN_OR_RETURN(const std::string id, require_str_arg(r.args, "id"));
-  TOLM_ASSIGN_OR_RETURN(std::vector<json> rows, engine::check_game_environment(r.services().engine, *r.core, id));
+  TOLM_ASSIGN_OR_RETURN(std::vector<json> rows,
+                        engine::check_game_environment(r.services().engine, *r.core, id, r.context.free_space));
   return json(std::move(rows));
 }
 

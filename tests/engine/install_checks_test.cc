@@ -1,0 +1,142 @@
+// The receipt file check, the class-path check and the repair planning on small data folders.
+#include "engine/install_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "support/zip_writer.h"
+
+namespace tolm::engine {
+namespace {
+namespace fs = std::filesystem;
+
+Artifact at(std::string path, uint64_t size) {
+  Artifact artifact;
+  artifact.path = std::move(path);
+  artifact.size = size;
+  return artifact;
+}
+
+std::string outcome(const Status& status) { return status.ok() ? "(ok)" : status.error(); }
+
+class InstallChecksTest : public ::testing::Test {
+ protected:
+  Status check(const std::string& path, uint64_t size) {
+    return check_receipt_file(data.links(), data.path(), path, size);
+  }
+
+  Result<std::vector<size_t>> repair(const std::vector<Artifact>& artifacts) {
+    return plan_cache_repair(data.links(), data.path(), artifacts);
+  }
+
+  testing::TempDataDir data;
+};
+
+TEST_F(InstallChecksTest, TheReceiptFileCheck) {
+  testing::write_file(data / "cache/a.jar", "12345");
+  testing::write_file(data / "cache/empty.jar", "");
+  fs::create_directories(data / "cache/folder.jar");
+  fs::create_directories(data / "outside");
+  testing::write_file(data / "outside/real.jar", "12345");
+  fs::create_directory_symlink(data / "outside", data / "cache/linked");
+  fs::create_symlink(data / "outside/real.jar", data / "cache/link.jar");
+  struct Case {
+    std::string path;
+    uint64_t size;
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      {"cache/a.jar", 5, "(ok)"},
+      {"cache/a.jar", 0, "(ok)"},
+      {"cache/a.jar", 6, "TOLM-INS-INCOMPLETE: cache/a.jar"},
+      {"cache/empty.jar", 0, "TOLM-INS-INCOMPLETE: cache/empty.jar"},
+      {"cache/folder.jar", 0, "TOLM-INS-INCOMPLETE: cache/folder.jar"},
+      {"cache/gone.jar", 5, "TOLM-INS-MISSING: cache/gone.jar"},
+      {"cache//a.jar", 5, "(ok)"},
+      {"cache/link.jar", 5, "Links and junctions are not permitted here."},
+      {"cache/linked/real.jar", 5, "Links and junctions are not permitted here."},
+      {"cache/../a.jar", 5, "Unsafe archive path."},
+      {"/etc/passwd", 0, "Unsafe file path."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(outcome(check(c.path, c.size)), c.expected) << c.path;
+}
+
+TEST_F(InstallChecksTest, TheClassPathCheck) {
+  testing::write_zip(data / "cache/good.jar", {{.name = "A.class", .data = "a"}});
+  testing::write_file(data / "cache/text.jar", "not a zip archive");
+  fs::create_directories(data / "outside");
+  testing::write_zip(data / "outside/real.jar", {{.name = "A.class", .data = "a"}});
+  fs::create_symlink(data / "outside/real.jar", data / "cache/link.jar");
+  struct Case {
+    std::vector<std::string> classpath;
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      {{}, "TOLM-INS-CLASSPATH: No game libraries found."},
+      {{"cache/good.jar"}, "(ok)"},
+      {{"cache/good.jar", "cache/text.jar"}, "TOLM-INS-JAR: cache/text.jar"},
+      {{"cache/missing.jar", "cache/text.jar"}, "TOLM-INS-CLASSPATH: cache/missing.jar"},
+      {{"cache/link.jar"}, "Links and junctions are not permitted here."},
+      {{"cache/../good.jar"}, "Unsafe archive path."},
+  };
+  for (const Case& c : cases) {
+    Plan plan;
+    plan.classpath = c.classpath;
+    EXPECT_EQ(outcome(check_classpath_libraries(data.links(), data.path(), plan)), c.expected)
+        << ::testing::PrintToString(c.classpath);
+  }
+}
+
+// `damaged` artifacts of `size` whose files are missing, after one intact one.
+std::vector<Artifact> damaged_artifacts(const testing::TempDataDir& data, size_t damaged, uint64_t size) {
+  testing::write_file(data / "cache/intact.jar", "intact");
+  std::vector<Artifact> artifacts{at("cache/intact.jar", 6)};
+  for (size_t i = 0; i < damaged; ++i) {
+    artifacts.push_back(at("cache/damaged/" + std::to_string(i), size));
+  }
+  return artifacts;
+}
+
+TEST_F(InstallChecksTest, RepairPlanningLimits) {
+  constexpr const char* kLarger =
+      "TOLM-INS-REPAIR: This installation needs a larger repair. Use Verify / reinstall to review it.";
+  struct Case {
+    const char* name;
+    std::vector<Artifact> artifacts;
+    std::string expected;  // "(ok)" or the failure
+  };
+  std::vector<Artifact> exact = damaged_artifacts(data, 2, 134'217'728);
+  std::vector<Artifact> one_more = exact;
+  one_more.back().size += 1;
+  std::vector<Artifact> outside = damaged_artifacts(data, 0, 0);
+  outside.push_back(at("games/x/intact.jar", 6));
+  testing::write_file(data / "games/x/intact.jar", "intact");
+  std::vector<Artifact> unknown_size = damaged_artifacts(data, 1, 0);
+  const std::vector<Case> cases{
+      {"32 files", damaged_artifacts(data, 32, 1'048'576), "(ok)"},
+      {"33 files", damaged_artifacts(data, 33, 1'048'576), kLarger},
+      {"exactly 256 MiB", exact, "(ok)"},
+      {"one byte more", one_more, kLarger},
+      {"a damaged file of unknown size", unknown_size, kLarger},
+      {"an intact file outside cache", outside, "TOLM-INS-REPAIR: Automatic repair is limited to cached game files."},
+      {"an unsafe path", {at("cache/../x", 1)}, "Unsafe archive path."},
+  };
+  for (const Case& c : cases) {
+    const Result<std::vector<size_t>> planned = repair(c.artifacts);
+    EXPECT_EQ(planned.ok() ? "(ok)" : planned.error(), c.expected) << c.name;
+  }
+  const Result<std::vector<size_t>> list = repair(damaged_artifacts(data, 32, 1'048'576));
+  ASSERT_TRUE(list.ok());
+  ASSERT_EQ(list->size(), 32u);
+  EXPECT_EQ(list->front(), 1u) << "indices in receipt order, the intact file passed over";
+  EXPECT_EQ(list->back(), 32u);
+  EXPECT_TRUE(repair(damaged_artifacts(data, 0, 0)).value().empty());
+}
+
+}  // namespace
+}  // namespace tolm::engine
