@@ -36,7 +36,10 @@ Result<std::vector<network::DownloadRequest>> download_requests(const fs::path& 
                                                 .destination = data_dir / artifact.path,
                                                 .digest = artifact.hash,
                                                 .kind = kind,
-                                                .size = artifact.size});
+                                                .size = artifact.size,
+                                                // One flush of the whole file system comes
+                                                // before the receipt.
+                                                .flush = false});
   }
   return requests;
 }
@@ -151,6 +154,9 @@ Status install_game(const Engine& engine, model::Core& core, std::string_view id
   TOLM_ASSIGN_OR_RETURN(const fs::path folder, model::game_folder(core, game_id));
   TOLM_TRY(unpack_natives(core, folder, plan));
   const Plan receipt = receipt_of(core.data_dir, plan);
+  // The downloads were moved in without a flush each: one flush of the whole file system puts
+  // them on the disk before the receipt says they are there.
+  TOLM_TRY(core.files->sync_file_system(core.data_dir));
   TOLM_TRY(save_receipt(*core.files, core.links, folder, receipt));
   TOLM_TRY(check_classpath_libraries(core.links, core.data_dir, receipt));
   TOLM_TRY(mark_installed(engine, core, game_id));

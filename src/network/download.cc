@@ -32,6 +32,7 @@ struct Target {
   uint64_t cap;
   const std::atomic<bool>& cancel;
   const DownloadProgress& progress;
+  bool flush;
 
   void report(uint64_t bytes) const {
     if (progress) progress(bytes);
@@ -115,7 +116,7 @@ Status attempt(const HttpsClient& client, const Target& target, std::vector<char
     TOLM_TRY(file.write(std::string_view(block.data(), *n)));
     target.report(*n);
   }
-  TOLM_TRY(file.sync());
+  if (target.flush) TOLM_TRY(file.sync());
   TOLM_TRY(file.close());
   return finish(target, total);
 }
@@ -196,7 +197,8 @@ Status download_verified(SharedClient& shared, const storage::LinkGuard& links, 
   const fs::path part = part_file_path(destination);
   TOLM_TRY(storage::refuse_links(links, part));
   const uint64_t cap = std::min(request.size_cap, kLargestDownload);
-  const Target target{*url, destination, part, expected_digest, algorithm, expected_size, cap, cancel, progress};
+  const Target target{*url,          destination, part,   expected_digest, algorithm,
+                      expected_size, cap,         cancel, progress,        request.flush};
   bool done = false;
   TOLM_TRY(settle_part_file(target, done));
   if (done) return ok_status();

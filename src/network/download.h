@@ -48,6 +48,9 @@ struct DownloadRequest {
   // No transfer grows past this many bytes, whatever the size says; a larger value counts as
   // kLargestDownload.
   uint64_t size_cap = kLargestDownload;
+  // Flushes the verified file to the disk before it is moved into place. A caller that brings
+  // many files in at once clears it and flushes their file system once when all are in place.
+  bool flush = true;
 };
 
 // Receives byte counts to add to the caller's progress, on the downloading thread; empty for none.

@@ -50,6 +50,10 @@ class FileSystem {
 
   // fsync of a folder, so that a rename inside it survives a power loss.
   virtual Status sync_folder(const std::filesystem::path& folder) = 0;
+
+  // Flushes everything written to the file system that holds `path` (syncfs), so that many files
+  // moved in without a flush of their own survive a power loss together.
+  virtual Status sync_file_system(const std::filesystem::path& path) = 0;
 };
 
 }  // namespace tolm::platform

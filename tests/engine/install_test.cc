@@ -20,11 +20,13 @@
 #include "support/fake_credential_store.h"
 #include "support/fake_services.h"
 #include "support/fake_sleeper.h"
+#include "support/fault_file_system.h"
 #include "support/game_documents.h"
 #include "support/game_universe.h"
 #include "support/library_fixture.h"
 #include "support/recording_shell.h"
 #include "support/temp_dir.h"
+#include "support/zip_writer.h"
 
 namespace tolm::engine {
 namespace {
@@ -237,6 +239,47 @@ TEST_F(InstallTest, ACancelDuringTheDownloadsKeepsTheVerifiedFiles) {
   const Status resumed = install();
   ASSERT_TRUE(resumed.ok()) << resumed.error();
   for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(gets_of(*kept[i]), before[i]) << kept[i]->path;
+}
+
+TEST_F(InstallTest, ALibraryOfUnknownSizeGetsItsSizeFromTheDiskInTheReceipt) {
+  const std::string jar = testing::zip_archive({{.name = "Unsized.class", .data = "class bytes"}});
+  testing::VersionDocument with_maven = testing::installable_version("1.20.4-maven");
+  with_maven.library(testing::Library("tolm.test:unsized:1").maven(testing::kFabricMavenBase, jar));
+  universe.add(with_maven);
+  // The server answers no HEAD for it, so the plan has no size for the jar.
+  const auto bytes = std::make_shared<const std::string>(jar);
+  services.on("maven.fabricmc.net", "/" + testing::maven_path("tolm.test:unsized:1"),
+              [bytes](const testing::LoggedRequest& request) {
+                return request.method == "HEAD" ? testing::Reply::text(405, "") : testing::file_reply(bytes, request);
+              });
+  core->state.with([](model::Data& library) { library.games[0].version = "1.20.4-maven"; });
+  const Plan plan = build_plan(engine, *core, "1.20.4-maven", std::nullopt).value();
+  const auto unsized = [](const Plan& of) {
+    return *std::find_if(of.artifacts.begin(), of.artifacts.end(),
+                         [](const Artifact& artifact) { return artifact.path.ends_with("unsized-1.jar"); });
+  };
+  ASSERT_EQ(unsized(plan).size, 0u) << "no size in the metadata, on disk or from a HEAD";
+
+  const Status installed = install();
+  ASSERT_TRUE(installed.ok()) << installed.error();
+  EXPECT_EQ(unsized(receipt()).size, jar.size());
+}
+
+TEST_F(InstallTest, TheFilesAreFlushedOnceBeforeTheReceiptIsWritten) {
+  auto files = std::make_shared<testing::FaultFileSystem>();
+  model::Game game = testing::sample_game();
+  game.version = kVersion;
+  core = testing::core_with_games(data.path(), {game}, shell, files);
+  const Status installed = install();
+  ASSERT_TRUE(installed.ok()) << installed.error();
+
+  const fs::path receipt_file = data / "games" / testing::kGameId / kReceiptFileName;
+  std::vector<std::string> order;
+  for (const testing::FaultFileSystem::Call& call : files->calls()) {
+    if (call.name == "sync_file_system") order.push_back("sync " + call.path.string());
+    if (call.name.starts_with("rename") && call.other == receipt_file) order.push_back("receipt");
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"sync " + data.path().string(), "receipt"}));
 }
 
 // Arms a removal of every game once the last step begins; the removal happens when the install

@@ -137,4 +137,9 @@ Status FaultFileSystem::sync_folder(const fs::path& folder) {
   return inner_->sync_folder(folder);
 }
 
+Status FaultFileSystem::sync_file_system(const fs::path& path) {
+  log("sync_file_system", path);
+  return inner_->sync_file_system(path);
+}
+
 }  // namespace tolm::testing

@@ -58,6 +58,7 @@ class FaultFileSystem final : public platform::FileSystem {
   Status copy_file(const std::filesystem::path& from, const std::filesystem::path& to) override;
   Status write_file(const std::filesystem::path& path, std::string_view bytes) override;
   Status sync_folder(const std::filesystem::path& folder) override;
+  Status sync_file_system(const std::filesystem::path& path) override;
 
  private:
   void log(std::string name, const std::filesystem::path& path, const std::filesystem::path& other = {});

@@ -1,5 +1,9 @@
 #include "platform/linux/linux_file_system.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <system_error>
 
 #include "platform/no_replace_rename.h"
@@ -49,5 +53,15 @@ Status LinuxFileSystem::copy_file(const fs::path& from, const fs::path& to) {
 Status LinuxFileSystem::write_file(const fs::path& path, std::string_view bytes) { return write_and_sync(path, bytes); }
 
 Status LinuxFileSystem::sync_folder(const fs::path& folder) { return platform::sync_folder(folder); }
+
+Status LinuxFileSystem::sync_file_system(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return fail(os_error_text(errno));
+  const int result = ::syncfs(fd);
+  const int error = errno;
+  ::close(fd);
+  if (result != 0) return fail(os_error_text(error));
+  return ok_status();
+}
 
 }  // namespace tolm::platform
