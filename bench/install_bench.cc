@@ -32,6 +32,7 @@
 #include "support/game_documents.h"
 #include "support/game_universe.h"
 #include "support/library_fixture.h"
+#include "support/zip_writer.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -67,10 +68,16 @@ class Random {
   uint64_t state_;
 };
 
-// Sizes spread as a game's assets are: most small, a few large. Log-uniform over [low, high].
+// Sizes spread as a game's assets are: many small, a few large, between `low` and `high`.
 size_t spread_size(Random& random, double low, double high) {
   const double unit = static_cast<double>(random.next() % 1'000'000) / 1'000'000.0;
-  return static_cast<size_t>(low * std::pow(high / low, unit * unit));
+  return static_cast<size_t>(low * std::pow(high / low, std::pow(unit, 0.7)));
+}
+
+// A jar holding `bytes` stored, so the class-path check finds a ZIP of about that size.
+std::string jar_of(std::string bytes) {
+  return testing::zip_archive({{.name = "META-INF/MANIFEST.MF", .data = "Manifest-Version: 1.0\n"},
+                               {.name = "data.bin", .data = std::move(bytes)}});
 }
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -116,13 +123,13 @@ int run(const fs::path& work) {
   document.main_class("net.minecraft.client.main.Main").java(17);
   for (int i = 0; i < 60; ++i) {
     const size_t size = spread_size(random, 50'000, 3'000'000);
-    document.library(testing::Library("bench.lib:lib" + std::to_string(i) + ":1.0").jar(random.bytes(size)));
+    document.library(testing::Library("bench.lib:lib" + std::to_string(i) + ":1.0").jar(jar_of(random.bytes(size))));
   }
   std::map<std::string, std::string> objects;
   for (int i = 0; i < 4000; ++i) {
     objects["minecraft/bench/" + std::to_string(i)] = random.bytes(spread_size(random, 100, 1'000'000));
   }
-  document.client(random.bytes(25'000'000)).asset_index("bench", objects);
+  document.client(jar_of(random.bytes(25'000'000))).asset_index("bench", objects);
   objects.clear();
   universe.add(document);
 
