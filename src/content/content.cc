@@ -5,8 +5,6 @@
 
 namespace tolm::content {
 
-Result<nlohmann::json> content_versions(const Content&, model::Core&, const nlohmann::json&) { return not_built(); }
-Result<nlohmann::json> content_install_plan(const Content&, model::Core&, const nlohmann::json&) { return not_built(); }
 Result<nlohmann::json> install_content(const Content&, model::Core&, const nlohmann::json&) { return not_built(); }
 Result<nlohmann::json> update_content_item(const Content&, model::Core&, const nlohmann::json&) { return not_built(); }
 Result<nlohmann::json> download_modpack(const Content&, model::Core&, const nlohmann::json&) { return not_built(); }

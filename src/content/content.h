@@ -9,10 +9,12 @@
 
 #include "content/content_manifest.h"
 #include "content/content_place.h"
+#include "content/content_plan.h"
 #include "content/content_services.h"
 #include "content/curseforge_key.h"
 #include "content/planned_file.h"
 #include "content/provider.h"
+#include "content/versions.h"
 #include "model/core.h"
 #include "network/shared_client.h"
 #include "platform/clock.h"
@@ -31,11 +33,15 @@ Result<nlohmann::json> search_content(const Content& content, model::Core& core,
 // Whole {provider, id, kind}: one project's page data.
 Result<nlohmann::json> project_details(const Content& content, const nlohmann::json& args);
 
-// Whole {provider, id, kind, gameId}: the project's versions that fit the game. Fails with
-// "Choose a game first." among others.
+// Whole {provider, id, kind, gameId}: at most 30 ContentVersion records of the project's versions
+// that fit the game (versions.h), in the provider's order (CurseForge's newest first). The game
+// filters only for a non-empty gameId and a kind other than "modpack". Fails with "Invalid
+// project ID.", find_game's texts, "Unknown content source.", "Choose a game first." (CurseForge
+// without a game) or the request's text.
 Result<nlohmann::json> content_versions(const Content& content, model::Core& core, const nlohmann::json& args);
 
-// Whole {provider, kind, id, gameId, versionId}: the planned files, without downloading.
+// Whole {provider, kind, id, gameId, versionId}: {files: PlanEntry..., notes, total} of
+// resolve_dependencies's plan (content_plan.h), without downloading; fails with its texts.
 Result<nlohmann::json> content_install_plan(const Content& content, model::Core& core, const nlohmann::json& args);
 
 // The three installs run inside the dispatch call while the dispatcher holds Core.busy; they

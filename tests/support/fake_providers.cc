@@ -354,6 +354,18 @@ json curseforge_category(int64_t id, const std::string& name, uint32_t class_id)
           {"parentCategoryId", class_id}};
 }
 
+json modrinth_dependency(const std::string& project_id, const std::string& type,
+                         const std::optional<std::string>& version_id) {
+  return {{"version_id", version_id ? json(*version_id) : json(nullptr)},
+          {"project_id", project_id},
+          {"file_name", nullptr},
+          {"dependency_type", type}};
+}
+
+json curseforge_dependency(int64_t mod_id, int relation_type) {
+  return {{"modId", mod_id}, {"relationType", relation_type}};
+}
+
 FakeProviders::FakeProviders(FakeServices& services) : services_(services) {
   for (const char* path : {"/v2/search", "/v2/tag/category"}) route(kModrinthApi, path);
   for (const char* path : {"/v1/mods/search", "/v1/categories", "/v1/games/432"}) route(kCurseforgeApi, path);

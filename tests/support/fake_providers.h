@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -78,6 +79,15 @@ nlohmann::json curseforge_file(int64_t id, int64_t mod_id, const std::string& fi
 
 // A category of GET /v1/categories.
 nlohmann::json curseforge_category(int64_t id, const std::string& name, uint32_t class_id = 6);
+
+// Dependency declarations of the plans' fixtures.
+// An element of a Modrinth version's "dependencies": `type` "required", "optional",
+// "incompatible" or "embedded"; "version_id" null unless given.
+nlohmann::json modrinth_dependency(const std::string& project_id, const std::string& type,
+                                   const std::optional<std::string>& version_id = std::nullopt);
+// An element of a CurseForge file's "dependencies": relationType 1 embedded, 2 optional, 3
+// required, 4 tool, 5 incompatible, 6 include.
+nlohmann::json curseforge_dependency(int64_t mod_id, int relation_type);
 
 class FakeProviders {
  public:

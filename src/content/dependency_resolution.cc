@@ -1,0 +1,287 @@
+#include "content/dependency_resolution.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <system_error>
+
+#include "content/content_manifest.h"
+#include "content/curseforge_key.h"
+#include "content/provider.h"
+#include "content/provider_json.h"
+#include "content/versions.h"
+#include "network/fetch.h"
+
+namespace tolm::content {
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+Result<json> modrinth_get(const PlanContext& context, const std::string& path) {
+  return network::fetch_json(context.content.http, std::string(MODRINTH_API_BASE) + path, std::nullopt, {});
+}
+
+// Adds the key; false when it was there already.
+bool visit(PlanContext& context, std::string_view provider, std::string_view id) {
+  return context.visited.insert(std::string(provider) + ":" + std::string(id)).second;
+}
+
+// True when the project is in the game and is to be passed over; the chosen project (depth 0)
+// fails instead.
+Result<bool> installed_already(const PlanContext& context, std::string_view provider, std::string_view project,
+                               const std::string& title, int depth) {
+  if (!find_installed_item(context.folder, context.manifest, provider, project)) return false;
+  if (depth == 0) return fail(title + " is already in this game.");
+  return true;
+}
+
+Status check_game_loader(const model::Game& game, std::string_view kind) {
+  if (loader_slug(game) != "vanilla") return ok_status();
+  if (kind == "shader") return fail(kShadersNeedLoader);
+  if (kind == "mod") return fail(kModsNeedLoader);
+  return ok_status();
+}
+
+uint64_t size_of(const json& value) {
+  if (value.is_number_unsigned()) return value.get<uint64_t>();
+  if (value.is_number_integer() && value.get<int64_t>() >= 0) return static_cast<uint64_t>(value.get<int64_t>());
+  return 0;
+}
+
+bool is_integer(const json& value, int64_t wanted) {
+  return value.is_number_integer() && value.get<int64_t>() == wanted;
+}
+
+// The kind of a CurseForge mod by its class; a class of no kind keeps the one asked for.
+Result<std::string> curseforge_kind(const json& class_id, std::string_view requested) {
+  if (is_integer(class_id, 6)) return std::string("mod");
+  if (is_integer(class_id, 12)) return std::string("resourcepack");
+  if (is_integer(class_id, 6552)) return std::string("shader");
+  if (is_integer(class_id, 4471)) return fail(kCurseforgeModpackPlan);
+  return std::string(requested);
+}
+
+std::string needs_another(const std::string& title, const Status& failure) {
+  return title + " needs another mod that couldn't be added: " + failure.error();
+}
+
+std::optional<json> first_where(const json& list, const std::function<bool(const json&)>& wanted) {
+  if (!list.is_array()) return std::nullopt;
+  const auto found = std::find_if(list.begin(), list.end(), wanted);
+  if (found == list.end()) return std::nullopt;
+  return *found;
+}
+
+// The version a Modrinth project is planned with: the chosen one when it fits, else the first
+// release of the versions that fit.
+Result<json> choose_modrinth_version(PlanContext& context, const std::string& project_id, const std::string& title,
+                                     const std::optional<std::string>& version_id, const std::string& type) {
+  std::optional<json> version;
+  if (version_id) {
+    TOLM_ASSIGN_OR_RETURN(const std::string chosen, check_project_id(*version_id));
+    TOLM_ASSIGN_OR_RETURN(json fetched, modrinth_get(context, "/version/" + chosen));
+    version = keep_fitting_version(std::move(fetched), context.game, type);
+  }
+  if (!version) {
+    TOLM_ASSIGN_OR_RETURN(const std::vector<json> list,
+                          modrinth_versions(context.content, project_id, context.game, type));
+    version = find_release_version(list);
+  }
+  if (!version) {
+    return fail(title + " has no version for Minecraft " + context.game.version + loader_label(context.game, type) +
+                ".");
+  }
+  return std::move(*version);
+}
+
+Result<PlannedFile> modrinth_planned_file(const json& project, const json& version, const std::string& project_id,
+                                          const std::string& title, const std::string& type) {
+  const json files = member(version, "files");
+  std::optional<json> file = find_primary_file(files);
+  if (!file && files.is_array() && !files.empty()) file = files.front();
+  if (!file) return fail(title + " has no downloadable file.");
+  const std::optional<std::string> url = text_member(*file, "url");
+  if (!url) return fail(kNoFileUrl);
+  if (!is_modrinth_cdn_url(*url)) return fail(title + "'s file is outside the Modrinth CDN.");
+  const std::optional<std::string> file_name = text_member(*file, "filename");
+  if (!file_name) return fail(kNoFilename);
+  const std::optional<std::string> hash = text_member(member(*file, "hashes"), "sha512");
+  if (!hash) return fail(kMissingChecksum);
+  return PlannedFile{.provider = std::string(kModrinth),
+                     .project = project_id,
+                     .version = text_member(version, "id").value_or(""),
+                     .version_name = text_member(version, "version_number").value_or(""),
+                     .title = title,
+                     .icon = text_member(project, "icon_url"),
+                     .kind = type,
+                     .url = *url,
+                     .file_name = *file_name,
+                     .hash = *hash,
+                     .hash_algorithm = "sha512",
+                     .size = size_of(member(*file, "size"))};
+}
+
+void follow_modrinth_dependencies(PlanContext& context, const json& version, const std::string& title, int depth) {
+  for (const json& dependency : array_member(version, "dependencies")) {
+    const std::optional<std::string> project = text_member(dependency, "project_id");
+    const std::optional<std::string> type = text_member(dependency, "dependency_type");
+    if (!project || !type) continue;
+    if (*type == "incompatible") {
+      if (find_installed_item(context.folder, context.manifest, kModrinth, *project)) {
+        context.notes.push_back(title + " is marked incompatible with a mod already in this game.");
+      }
+    } else if (*type == "required") {
+      const Status added =
+          resolve_modrinth_version(context, *project, text_member(dependency, "version_id"), "mod", depth + 1);
+      if (!added.ok()) context.notes.push_back(needs_another(title, added));
+    }
+  }
+}
+
+// The file a CurseForge mod is planned with: the chosen one as it is, else the first release of
+// the files that fit.
+Result<json> choose_curseforge_file(PlanContext& context, const std::string& id, const std::string& title,
+                                    const std::optional<std::string>& file_id, const std::string& type) {
+  if (file_id) {
+    TOLM_ASSIGN_OR_RETURN(const std::string chosen, check_project_id(*file_id));
+    TOLM_ASSIGN_OR_RETURN(const json reply, curseforge_request(context.content, "/mods/" + id + "/files/" + chosen));
+    return member(reply, "data");
+  }
+  TOLM_ASSIGN_OR_RETURN(const std::vector<json> list, curseforge_files(context.content, id, context.game, type));
+  std::optional<json> file = find_release_file(list);
+  if (!file) {
+    return fail(title + " has no file for Minecraft " + context.game.version + loader_label(context.game, type) + ".");
+  }
+  return std::move(*file);
+}
+
+Result<PlannedFile> curseforge_planned_file(const json& mod, const json& file, const std::string& id,
+                                            const std::string& title, const std::string& type) {
+  const std::optional<std::string> url = text_member(file, "downloadUrl");
+  if (!url) return fail(title + "'s author only allows downloads from the CurseForge website.");
+  if (!is_curseforge_cdn_url(*url)) return fail(title + "'s file is outside the CurseForge CDN.");
+  const std::optional<json> sha1 = find_sha1_hash(member(file, "hashes"));
+  const std::optional<std::string> hash = sha1 ? text_member(*sha1, "value") : std::nullopt;
+  if (!hash) return fail(title + " has no checksum on CurseForge.");
+  const std::optional<std::string> file_name = text_member(file, "fileName");
+  if (!file_name) return fail(kNoFilename);
+  const json version = decimal_id(member(file, "id"));
+  const json icon = member(mod, "logo", "thumbnailUrl");
+  return PlannedFile{.provider = std::string(kCurseforge),
+                     .project = id,
+                     .version = version.is_string() ? version.get<std::string>() : "",
+                     .version_name = text_member(file, "displayName").value_or(""),
+                     .title = title,
+                     .icon = icon.is_string() ? std::optional<std::string>(icon.get<std::string>()) : std::nullopt,
+                     .kind = type,
+                     .url = *url,
+                     .file_name = *file_name,
+                     .hash = *hash,
+                     .hash_algorithm = "sha1",
+                     .size = size_of(member(file, "fileLength"))};
+}
+
+void follow_curseforge_dependencies(PlanContext& context, const json& file, const std::string& title, int depth) {
+  for (const json& dependency : array_member(file, "dependencies")) {
+    const json mod_id = member(dependency, "modId");
+    if (!is_integer(member(dependency, "relationType"), 3) || !mod_id.is_number_integer()) continue;
+    const json decimal = decimal_id(mod_id);
+    if (!decimal.is_string()) continue;
+    const Status added = resolve_curseforge_file(context, decimal.get<std::string>(), std::nullopt, "mod", depth + 1);
+    if (!added.ok()) context.notes.push_back(needs_another(title, added));
+  }
+}
+
+// Appends the file; true when the project's dependencies are to be followed.
+bool plan_file(PlanContext& context, PlannedFile planned, int depth) {
+  planned.dependency = depth != 0;
+  context.files.push_back(std::move(planned));
+  return depth <= MAX_FOLLOW_DEPTH;
+}
+
+bool is_iris_jar_name(std::string name) {
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  return name.starts_with("iris") && (name.ends_with(".jar") || name.ends_with(".jar.disabled"));
+}
+
+}  // namespace
+
+std::optional<json> keep_fitting_version(const std::optional<json>& version, const model::Game& game,
+                                         std::string_view kind) {
+  if (!version || !version_fits_game(*version, game, kind)) return std::nullopt;
+  return version;
+}
+
+std::optional<json> find_release_version(const std::vector<json>& versions) {
+  if (versions.empty()) return std::nullopt;
+  const auto release = std::find_if(versions.begin(), versions.end(),
+                                    [](const json& version) { return member(version, "version_type") == "release"; });
+  return release != versions.end() ? *release : versions.front();
+}
+
+std::optional<json> find_release_file(const std::vector<json>& files) {
+  if (files.empty()) return std::nullopt;
+  const auto release = std::find_if(files.begin(), files.end(),
+                                    [](const json& file) { return is_integer(member(file, "releaseType"), 1); });
+  return release != files.end() ? *release : files.front();
+}
+
+std::optional<json> find_primary_file(const json& files) {
+  return first_where(files, [](const json& file) { return member(file, "primary") == json(true); });
+}
+
+std::optional<json> find_sha1_hash(const json& hashes) {
+  return first_where(hashes, [](const json& hash) { return is_integer(member(hash, "algo"), 1); });
+}
+
+Status resolve_modrinth_version(PlanContext& context, std::string_view id_text,
+                                const std::optional<std::string>& version_id, std::string_view kind, int depth) {
+  TOLM_ASSIGN_OR_RETURN(const std::string id, check_project_id(id_text));
+  if (!visit(context, kModrinth, id)) return ok_status();
+  TOLM_ASSIGN_OR_RETURN(const json project, modrinth_get(context, "/project/" + id));
+  const std::string title = text_member(project, "title").value_or(id);
+  const std::string type = text_member(project, "project_type").value_or(std::string(kind));
+  // The project's own id goes into the version-list URL, so it is held to the identifier rule.
+  TOLM_ASSIGN_OR_RETURN(const std::string project_id, check_project_id(text_member(project, "id").value_or(id)));
+  // A slug and the id it stands for are one project.
+  if (project_id != id && !visit(context, kModrinth, project_id)) return ok_status();
+  TOLM_ASSIGN_OR_RETURN(const bool skip, installed_already(context, kModrinth, project_id, title, depth));
+  if (skip) return ok_status();
+  TOLM_TRY(check_game_loader(context.game, type));
+  TOLM_TRY(content_folder(type));
+  TOLM_ASSIGN_OR_RETURN(const json version, choose_modrinth_version(context, project_id, title, version_id, type));
+  TOLM_ASSIGN_OR_RETURN(PlannedFile planned, modrinth_planned_file(project, version, project_id, title, type));
+  if (plan_file(context, std::move(planned), depth)) follow_modrinth_dependencies(context, version, title, depth);
+  return ok_status();
+}
+
+Status resolve_curseforge_file(PlanContext& context, std::string_view id_text,
+                               const std::optional<std::string>& file_id, std::string_view kind, int depth) {
+  TOLM_ASSIGN_OR_RETURN(const std::string id, check_project_id(id_text));
+  if (!visit(context, kCurseforge, id)) return ok_status();
+  TOLM_ASSIGN_OR_RETURN(const json reply, curseforge_request(context.content, "/mods/" + id));
+  const json mod = member(reply, "data");
+  const std::string title = text_member(mod, "name").value_or(id);
+  TOLM_ASSIGN_OR_RETURN(const std::string type, curseforge_kind(member(mod, "classId"), kind));
+  TOLM_ASSIGN_OR_RETURN(const bool skip, installed_already(context, kCurseforge, id, title, depth));
+  if (skip) return ok_status();
+  TOLM_TRY(check_game_loader(context.game, type));
+  TOLM_ASSIGN_OR_RETURN(const json file, choose_curseforge_file(context, id, title, file_id, type));
+  TOLM_ASSIGN_OR_RETURN(PlannedFile planned, curseforge_planned_file(mod, file, id, title, type));
+  if (plan_file(context, std::move(planned), depth)) follow_curseforge_dependencies(context, file, title, depth);
+  return ok_status();
+}
+
+bool ensure_iris(const fs::path& game_folder, const json& manifest) {
+  if (find_installed_item(game_folder, manifest, kModrinth, IRIS_PROJECT_ID)) return true;
+  std::error_code error;
+  fs::directory_iterator entries(game_folder / "mods", error);
+  for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+    if (is_iris_jar_name(entries->path().filename().string())) return true;
+  }
+  return false;
+}
+
+}  // namespace tolm::content

@@ -1,0 +1,93 @@
+// The resolvers behind a content plan (content_plan.h): one call per project, Modrinth's and
+// CurseForge's side by side, sharing one PlanContext. A resolver fetches the project, passes
+// over it when it is in the game already or was met before in this plan, picks the version or
+// file that fits the game, appends it, and follows the required dependencies one level deeper.
+// A failure of a dependency becomes a note of the project that required it; only the chosen
+// project's own failure ends the plan. Blocks on the network; one thread per context.
+#pragma once
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "content/content_services.h"
+#include "content/planned_file.h"
+#include "model/records.h"
+#include "platform/result.h"
+
+namespace tolm::content {
+
+// Modrinth's project identifier of the Iris shader loader, which shader packs need.
+inline constexpr const char* IRIS_PROJECT_ID = "YL57xq9U";
+
+// Dependencies are followed below projects up to this depth, so the deepest planned file has
+// depth MAX_FOLLOW_DEPTH + 1 and its own dependencies are never fetched.
+inline constexpr int MAX_FOLLOW_DEPTH = 5;
+
+inline constexpr const char* kCurseforgeModpackPlan = "CurseForge modpacks can't be installed by TOLM yet.";
+inline constexpr const char* kShadersNeedLoader = "Shaders need a Fabric or Quilt game with Iris.";
+inline constexpr const char* kModsNeedLoader = "Mods need a Fabric or Quilt game. Create one, or pick it above.";
+inline constexpr const char* kNoFileUrl = "No file URL";
+inline constexpr const char* kNoFilename = "No filename";
+inline constexpr const char* kMissingChecksum = "Missing checksum";
+
+// The working state of one plan.
+struct PlanContext {
+  const Content& content;
+  model::Game game;
+  std::filesystem::path folder;
+  nlohmann::json manifest;  // read once at the start; files planned meanwhile don't count
+  std::vector<PlannedFile> files{};
+  std::vector<std::string> notes{};
+  // "<provider>:<identifier>" of every project met: as it was asked, and for Modrinth also by
+  // the project's own id, so that a project asked by slug and required back by id (or the other
+  // way round) is planned once.
+  std::set<std::string> visited{};
+};
+
+// The version when there is one and it fits the game (version_fits_game); else none.
+std::optional<nlohmann::json> keep_fitting_version(const std::optional<nlohmann::json>& version,
+                                                   const model::Game& game, std::string_view kind);
+
+// The first Modrinth version whose "version_type" is "release", else the first; none for [].
+std::optional<nlohmann::json> find_release_version(const std::vector<nlohmann::json>& versions);
+
+// The first CurseForge file whose "releaseType" is the integer 1, else the first; none for [].
+std::optional<nlohmann::json> find_release_file(const std::vector<nlohmann::json>& files);
+
+// The first Modrinth file whose "primary" is true; none otherwise.
+std::optional<nlohmann::json> find_primary_file(const nlohmann::json& files);
+
+// The first CurseForge hash whose "algo" is the integer 1; none otherwise.
+std::optional<nlohmann::json> find_sha1_hash(const nlohmann::json& hashes);
+
+// Plans Modrinth project `id` (an id or a slug) at `depth` (0: the chosen project), with the
+// chosen version when `version_id` is given and fits the game, else the first release that
+// fits. Fails with "Invalid project ID.", fetch_json's texts, "<title> is already in this game."
+// (depth 0 only; deeper an installed project is passed over), kShadersNeedLoader,
+// kModsNeedLoader, "Choose mods, resource packs or shaders.", "<title> has no version for
+// Minecraft <version><label>.", "<title> has no downloadable file.", kNoFileUrl, "<title>'s file
+// is outside the Modrinth CDN.", kNoFilename or kMissingChecksum. Declared incompatibilities with
+// an installed project are notes.
+Status resolve_modrinth_version(PlanContext& context, std::string_view id, const std::optional<std::string>& version_id,
+                                std::string_view kind, int depth);
+
+// The same for CurseForge mod `id` and its chosen file `file_id` (not matched to the game),
+// else the first release among the files that fit. Fails with "Invalid project ID.",
+// curseforge_request's texts, kCurseforgeModpackPlan, "<title> is already in this game.", the
+// two loader texts, "<title> has no file for Minecraft <version><label>.", "<title>'s author
+// only allows downloads from the CurseForge website.", "<title>'s file is outside the CurseForge
+// CDN.", "<title> has no checksum on CurseForge." or kNoFilename. Only required dependencies
+// (relationType 3) are followed.
+Status resolve_curseforge_file(PlanContext& context, std::string_view id, const std::optional<std::string>& file_id,
+                               std::string_view kind, int depth);
+
+// Whether Iris is in the game: recorded in the manifest with its file present, or a name in
+// "mods" that, ASCII letters lower-cased, begins "iris" and ends ".jar" or ".jar.disabled".
+bool ensure_iris(const std::filesystem::path& game_folder, const nlohmann::json& manifest);
+
+}  // namespace tolm::content
