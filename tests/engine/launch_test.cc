@@ -240,7 +240,9 @@ TEST_F(LaunchTest, RefusalsBeforeAnyProcessStarts) {
     fs::permissions(java, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
   }
-  EXPECT_FALSE(fs::exists(folder() / "logs/tolm-latest.log")) << "no game was started";
+  // The log is opened just before the start, so only the Java that may not run left one, empty.
+  EXPECT_EQ(testing::read_file(folder() / "logs/tolm-latest.log"), "") << "no game was started";
+  EXPECT_FALSE(fs::exists(folder() / ".tolm-java-arguments"));
   // A completed import, or a transaction file that is not JSON, does not stand in the way.
   testing::write_file(folder() / "transaction.json", R"({"state":"complete"})");
   EXPECT_TRUE(launch().ok());

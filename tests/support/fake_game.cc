@@ -57,7 +57,7 @@ VersionDocument fake_game_version(const std::string& id, const FakeGameJars& jar
   document.main_class(kFakeGameMain)
       .java(java)
       .library(Library("tolm.fakegame:helper:1.0").jar(jars.helper))
-      .library(Library("org.lwjgl.lwjgl:lwjgl-platform:2.9.4-nightly-20150209")
+      .library(Library("tolm.fakegame:natives:1.0")
                    .natives("linux", "natives-linux",
                             zip_archive({{.name = "META-INF/MANIFEST.MF", .data = "Manifest-Version: 1.0\n"},
                                          {.name = kFakeGameNative, .data = "native library bytes"}})))
