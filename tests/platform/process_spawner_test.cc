@@ -108,7 +108,8 @@ TEST(PosixProcessSpawner, InheritedInputRemovedVariablesAndSignalDefaults) {
   EXPECT_EQ(typed.out, "typed\n");
 
   SpawnRequest env = request_for({"/usr/bin/env"});
-  env.environment = std::vector<std::string>{"JAVA_TOOL_OPTIONS=-Dx", "KEEP=1", "_JAVA_OPTIONS=-Dy", "JDK_JAVA_OPTIONS=z"};
+  env.environment =
+      std::vector<std::string>{"JAVA_TOOL_OPTIONS=-Dx", "KEEP=1", "_JAVA_OPTIONS=-Dy", "JDK_JAVA_OPTIONS=z"};
   env.removed_variables = {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS"};
   EXPECT_EQ(run(env).out, "KEEP=1\n");
 
