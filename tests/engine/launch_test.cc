@@ -31,6 +31,7 @@
 #include "support/game_universe.h"
 #include "support/library_fixture.h"
 #include "support/recording_shell.h"
+#include "support/session_threads.h"
 #include "support/temp_dir.h"
 
 namespace tolm::engine {
@@ -39,36 +40,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 constexpr const char* kVersion = "1.20.1-fake";
-
-// Counts a session's threads, so a test can wait for the game's end to be recorded.
-class SessionThreads {
- public:
-  SessionThreadStarter starter() {
-    return [this](std::function<void()> work) {
-      {
-        std::lock_guard lock(mutex_);
-        ++running_;
-      }
-      std::thread([this, work = std::move(work)] {
-        work();
-        std::lock_guard lock(mutex_);
-        --running_;
-        done_.notify_all();
-      }).detach();
-    };
-  }
-
-  // Waits, with a generous deadline, until every session thread has ended.
-  bool wait_until_done() {
-    std::unique_lock lock(mutex_);
-    return done_.wait_for(lock, std::chrono::minutes(2), [&] { return running_ == 0; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable done_;
-  int running_ = 0;
-};
 
 // A shell that also runs a hook on every event it records.
 class HookedShell final : public testing::RecordingShell {
@@ -131,7 +102,7 @@ class LaunchTest : public ::testing::Test {
   testing::FakeCredentialStore credentials;
   network::SharedClient http{sleeper, network::Timeouts{std::chrono::seconds(10), std::chrono::seconds(20)}};
   platform::PosixProcessSpawner spawner;
-  SessionThreads sessions;
+  testing::SessionThreads sessions;
   const Engine engine{http, clock, credentials, spawner, sessions.starter()};
   std::shared_ptr<HookedShell> shell = std::make_shared<HookedShell>();
   std::shared_ptr<model::Core> core;
