@@ -25,6 +25,7 @@
 #include "model/library.h"
 #include "network/shared_client.h"
 #include "platform/linux/linux_file_system.h"
+#include "platform/linux/posix_process_spawner.h"
 #include "platform/sleeper.h"
 #include "support/fake_clock.h"
 #include "support/fake_credential_store.h"
@@ -137,7 +138,8 @@ int run(const fs::path& work) {
   testing::FakeClock clock;
   testing::FakeCredentialStore credentials;
   network::SharedClient http(sleeper);
-  const engine::Engine engine{http, clock, credentials};
+  platform::PosixProcessSpawner spawner;
+  const engine::Engine engine{http, clock, credentials, spawner};
   const fs::path data = work / "data";
   model::Game game = testing::sample_game();
   game.version = kVersion;

@@ -17,6 +17,7 @@
 #include "model/core.h"
 #include "network/shared_client.h"
 #include "platform/linux/linux_file_system.h"
+#include "platform/linux/posix_process_spawner.h"
 #include "support/fake_clock.h"
 #include "support/fake_credential_store.h"
 #include "support/fake_services.h"
@@ -55,7 +56,8 @@ int main(int argc, char** argv) {
   testing::FakeClock clock;
   testing::FakeCredentialStore credentials;
   network::SharedClient http(sleeper);
-  const engine::Engine engine{http, clock, credentials};
+  platform::PosixProcessSpawner spawner;
+  const engine::Engine engine{http, clock, credentials, spawner};
   model::Core core(work / "data", model::Data{}, nullptr, std::make_shared<platform::LinuxFileSystem>());
 
   const Result<engine::Plan> first = engine::build_plan(engine, core, kVersion, std::nullopt);

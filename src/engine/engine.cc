@@ -1,12 +1,16 @@
 #include "engine/engine.h"
 
+#include <thread>
+#include <utility>
+
 #include "platform/not_built.h"
 
 namespace tolm::engine {
 
-Status launch_game(const Engine&, model::Core&, std::string_view, const std::optional<JoinServer>&) {
-  return not_built();
+SessionThreadStarter detached_session_threads() {
+  return [](std::function<void()> work) { std::thread(std::move(work)).detach(); };
 }
+
 Status stop_game(const Engine&, model::Core&, std::string_view) { return not_built(); }
 
 }  // namespace tolm::engine

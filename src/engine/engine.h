@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -22,17 +23,28 @@
 #include "network/shared_client.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"
+#include "platform/process_spawner.h"
 #include "platform/result.h"
 
 namespace tolm::engine {
 
+// Runs one thread of a game session (its output pumps, its exit monitor) to its end.
+using SessionThreadStarter = std::function<void(std::function<void()>)>;
+
+// A detached thread of its own for each piece of work.
+SessionThreadStarter detached_session_threads();
+
 // What the engine works with: the shared HTTPS client of metadata and downloads, the clock of
-// progress speeds and play times, and the credential store that holds the players' sessions.
-// Built once by the program; everything referred to outlives it.
+// progress speeds and play times, the credential store that holds the players' sessions, the
+// spawner that starts the game's Java process, and the starter of a session's threads (the
+// test harness counts them to wait for a game's end). Built once by the program; everything
+// referred to outlives it.
 struct Engine {
   network::SharedClient& http;
   const platform::Clock& clock;
   platform::CredentialStore& credentials;
+  platform::ProcessSpawner& spawner;
+  SessionThreadStarter session_threads = detached_session_threads();
   // The names that plans work on (a version id, an asset index) held by one plan at a time.
   std::shared_ptr<KeyedLocks> plans = std::make_shared<KeyedLocks>();
 };

@@ -9,7 +9,8 @@ namespace tolm::lib {
 ProgramServices::ProgramServices(const std::filesystem::path& data_dir, const model::FolderVariables& folders,
                                  std::shared_ptr<platform::CredentialStore> credentials,
                                  std::shared_ptr<const platform::Clock> clock,
-                                 std::shared_ptr<platform::FileSystem> files)
+                                 std::shared_ptr<platform::FileSystem> files,
+                                 engine::SessionThreadStarter session_threads)
     : credentials_(std::move(credentials)),
       clock_(std::move(clock)),
       files_(std::move(files)),
@@ -21,7 +22,7 @@ ProgramServices::ProgramServices(const std::filesystem::path& data_dir, const mo
       catalog_{http_, *clock_, *files_, data_dir},
       launchers_{folders, *clock_},
       imports_{http_, *clock_},
-      engine_{http_, *clock_, *credentials_},
+      engine_{http_, *clock_, *credentials_, spawner_, std::move(session_threads)},
       content_{http_, *clock_, *credentials_, accounts::build_config},
       updates_{http_, *clock_, accounts::build_config},
       news_{http_, *clock_},

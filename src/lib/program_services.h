@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/credential_store.h"
 #include "platform/file_system.h"
+#include "platform/linux/posix_process_spawner.h"
 #include "platform/sleeper.h"
 #include "updates/updates.h"
 
@@ -23,7 +24,8 @@ class ProgramServices {
  public:
   ProgramServices(const std::filesystem::path& data_dir, const model::FolderVariables& folders,
                   std::shared_ptr<platform::CredentialStore> credentials, std::shared_ptr<const platform::Clock> clock,
-                  std::shared_ptr<platform::FileSystem> files);
+                  std::shared_ptr<platform::FileSystem> files,
+                  engine::SessionThreadStarter session_threads = engine::detached_session_threads());
   ProgramServices(const ProgramServices&) = delete;
   ProgramServices& operator=(const ProgramServices&) = delete;
 
@@ -36,6 +38,7 @@ class ProgramServices {
   const std::shared_ptr<const platform::Clock> clock_;
   const std::shared_ptr<platform::FileSystem> files_;
   const platform::ThreadSleeper sleeper_;
+  platform::PosixProcessSpawner spawner_;
   network::SharedClient http_;
   const diagnostics::Diagnostics diagnostics_;
   const crash::Crash crash_;

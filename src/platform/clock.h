@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 
 namespace tolm::platform {
 
@@ -18,5 +19,9 @@ class Clock {
   // A clock that never goes back, for time-outs, speeds and session lengths within this process.
   virtual std::chrono::steady_clock::time_point monotonic() const = 0;
 };
+
+// `time` on the local clock of this machine (its time zone), as strftime's `format` writes it
+// ("%H:%M" gives "21:07"). Any thread.
+std::string local_time_text(std::chrono::system_clock::time_point time, const char* format);
 
 }  // namespace tolm::platform

@@ -11,10 +11,11 @@ namespace tolm::platform {
 
 class OutputFile {
  public:
-  enum class Mode { kTruncate, kAppend };
+  enum class Mode { kTruncate, kAppend, kPrivateNew };
 
   // Opens `path` for writing, creating it (0644 before the umask) when missing; kTruncate empties
-  // it, kAppend writes after its current end.
+  // it, kAppend writes after its current end. kPrivateNew creates a new file readable by its
+  // owner alone (0600) and fails with EEXIST's text when anything, a link included, is there.
   static Result<OutputFile> open(const std::filesystem::path& path, Mode mode);
 
   OutputFile(OutputFile&& other) noexcept;

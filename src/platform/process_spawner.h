@@ -23,10 +23,14 @@ struct SpawnRequest {
   std::filesystem::path working_folder;
   // Its whole environment as "NAME=value" entries; none: this process's environment.
   std::optional<std::vector<std::string>> environment;
+  // Variables left out of the environment it gets (by name, every entry of each).
+  std::vector<std::string> removed_variables;
   // A pipe in place of the inherited standard output / standard error, read through
-  // Process::read. Standard input is always /dev/null, and no other descriptor is inherited.
+  // Process::read. No descriptor above 2 is inherited.
   bool pipe_stdout = false;
   bool pipe_stderr = false;
+  // This process's standard input passed on; otherwise the program reads /dev/null.
+  bool inherit_stdin = false;
   // Starts the program in a session of its own, so that it outlives the end of this one.
   bool new_session = false;
 };
@@ -60,6 +64,10 @@ class ProcessSpawner {
   // Starts the program. Fails with the system's text for what failed: EINVAL's for an empty
   // argv, ENOENT's or EACCES's for a program that does not exist or may not be run. Any thread.
   virtual Result<std::unique_ptr<Process>> spawn(const SpawnRequest& request) = 0;
+
+  // Best effort: runs every thread of the started program `pid` a step above the normal
+  // scheduling priority. A refusal (no privilege to raise it) is ignored. Any thread.
+  virtual void raise_priority(int pid) { (void)pid; }
 };
 
 }  // namespace tolm::platform

@@ -8,6 +8,7 @@
 #include "model/core.h"
 #include "network/shared_client.h"
 #include "platform/linux/linux_file_system.h"
+#include "platform/linux/posix_process_spawner.h"
 #include "support/fake_clock.h"
 #include "support/fake_credential_store.h"
 #include "support/fake_services.h"
@@ -23,7 +24,8 @@ struct EngineFakes {
   FakeClock clock;
   FakeCredentialStore credentials;
   network::SharedClient http{sleeper, network::Timeouts{std::chrono::seconds(10), std::chrono::seconds(20)}};
-  const engine::Engine engine{http, clock, credentials};
+  platform::PosixProcessSpawner spawner;
+  const engine::Engine engine{http, clock, credentials, spawner};
   model::Core core{data.path(), model::Data{}, nullptr, std::make_shared<platform::LinuxFileSystem>()};
 };
 

@@ -16,6 +16,7 @@
 #include "engine/receipt.h"
 #include "model/library.h"
 #include "model/whole_file.h"
+#include "platform/linux/posix_process_spawner.h"
 #include "platform/time_text.h"
 #include "support/fake_credential_store.h"
 #include "support/fake_services.h"
@@ -104,7 +105,8 @@ class InstallTest : public ::testing::Test {
   TickingClock clock;
   testing::FakeCredentialStore credentials;
   network::SharedClient http{sleeper, network::Timeouts{std::chrono::seconds(10), std::chrono::seconds(20)}};
-  const Engine engine{http, clock, credentials};
+  platform::PosixProcessSpawner spawner;
+  const Engine engine{http, clock, credentials, spawner};
   std::shared_ptr<testing::RecordingShell> shell = std::make_shared<testing::RecordingShell>();
   std::shared_ptr<model::Core> core;
   std::atomic<uint64_t> free{1ULL << 40};

@@ -6,7 +6,8 @@
 //
 // The data directory comes from the environment as in the program (XDG_DATA_HOME, HOME,
 // APPDATA). Each op prints one line of compact JSON, {"ok":REPLY} or {"error":"TEXT"}. --wait
-// waits after each op until no long operation is running. --total-memory gives the machine that
+// waits after each op until no long operation is running, and at the end until every game the
+// run launched has ended and its session has recorded the end. --total-memory gives the machine that
 // much memory. Exits 0, or 1 with the failure on standard error when it cannot start.
 #include <charconv>
 #include <condition_variable>
@@ -168,10 +169,13 @@ int run(int argc, char** argv) {
     return 1;
   }
   JobTracker jobs;
+  // The threads of launched games' sessions, counted apart so that each op waits only for its
+  // job and the end of the run for every game.
+  JobTracker sessions;
   // Saved sign-ins stay in memory: the harness never touches the desktop's keyring.
   auto services = std::make_shared<const lib::ProgramServices>(
       started->core->data_dir, folders, std::make_shared<testing::FakeCredentialStore>(),
-      std::make_shared<platform::SystemClock>(), started->core->files);
+      std::make_shared<platform::SystemClock>(), started->core->files, sessions.launcher());
   commands::DispatchContext context = commands::program_context(folders, lib::dispatch_services(services));
   context.launch_thread = jobs.launcher();
   if (options->total_memory) {
@@ -183,6 +187,8 @@ int run(int argc, char** argv) {
     std::cout << reply_line(reply) << std::endl;
     if (options->wait) jobs.wait_until_idle();
   }
+  // A game started by the run has ended and its end is recorded once its session threads are done.
+  if (options->wait) sessions.wait_until_idle();
   return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "model/records.h"
 #include "model/state_file.h"
 #include "skins/skins.h"
+#include "support/fake_game.h"
 #include "support/fake_services.h"
 #include "support/game_universe.h"
 #include "support/library_fixture.h"
@@ -187,6 +188,52 @@ TEST_F(HarnessTest, TheNetworkOptionsReachTheSkinClient) {
   const std::string line = json{{"ok", expected}}.dump();
   EXPECT_EQ(result.lines, std::vector<std::string>{line});
   EXPECT_EQ(services.requests().size(), 3u);
+}
+
+// An offline profile plays the fake game installed from the universe; with --wait the run ends
+// only once the game has ended and its end is recorded.
+TEST_F(HarnessTest, LaunchWaitsForTheGameItStarted) {
+  const Result<testing::FakeGameJars> jars = testing::build_fake_game(root.path());
+  ASSERT_TRUE(jars.ok()) << jars.error();
+  testing::FakeServices services;
+  testing::GameUniverse universe(services);
+  universe.add(testing::fake_game_version("1.20.1-fake", *jars));
+  testing::add_standard_universe(universe);
+  std::vector<std::string> options = universe_options(services);
+  for (const char* host :
+       {"libraries.minecraft.net", "resources.download.minecraft.net", "piston-data.mojang.com", "github.com"}) {
+    options.insert(options.end(),
+                   {"--connect-to", std::string(host) + ":443:127.0.0.1:" + std::to_string(services.port())});
+  }
+  std::vector<std::string> create = options;
+  create.insert(create.end(), {"offlineAccount", R"({"name":"Steve"})", "createGame",
+                               R"({"name":"Fake","version":"1.20.1-fake","memory":1024})"});
+  const ProcessRun created = run(create);
+  ASSERT_EQ(created.status, 0) << created.errors;
+  ASSERT_EQ(created.lines.size(), 2u);
+  const json reply = json::parse(created.lines[1]);
+  ASSERT_TRUE(reply.contains("ok")) << created.lines[1];
+  const std::string id = reply["ok"]["id"];
+
+  std::vector<std::string> play = options;
+  const std::string game = json{{"id", id}}.dump();
+  play.insert(play.end(), {"--wait", "--events", events().string(), "install", game, "launch", game});
+  const ProcessRun played = run(play);
+  ASSERT_EQ(played.status, 0) << played.errors;
+  EXPECT_EQ(played.lines, (std::vector<std::string>{R"({"ok":{"started":true}})", R"({"ok":{"started":true}})"}));
+
+  std::vector<std::string> phases;
+  for (const json& line : event_lines()) {
+    if (line["event"] == "operation" && line["payload"]["phase"] != "launching") {
+      phases.push_back(line["payload"]["phase"].get<std::string>());
+    }
+  }
+  ASSERT_GE(phases.size(), 2u);
+  EXPECT_EQ(phases[phases.size() - 2], "running");
+  EXPECT_EQ(phases.back(), "ready");
+  const fs::path folder = data_dir() / "games" / reply["ok"].value("folder", id);
+  const std::string log = read_file(folder / "logs/tolm-latest.log");
+  EXPECT_NE(log.find("HELPER found\n"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // the child's folder, environment and descriptors, and the restart's use of the spawner.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <memory>
@@ -87,6 +89,61 @@ TEST(PosixProcessSpawner, WorkingFolderEnvironmentAndInput) {
   const Outcome cat = run(request_for({"/bin/cat"}));
   EXPECT_EQ(cat.out, "");
   EXPECT_EQ(cat.code, 0);
+}
+
+TEST(PosixProcessSpawner, InheritedInputRemovedVariablesAndSignalDefaults) {
+  // This process's standard input, a pipe holding a line, is the child's when asked.
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const int saved_input = ::dup(STDIN_FILENO);
+  ASSERT_EQ(::write(ends[1], "typed\n", 6), 6);
+  ::close(ends[1]);
+  ::dup2(ends[0], STDIN_FILENO);
+  ::close(ends[0]);
+  SpawnRequest cat = request_for({"/bin/cat"});
+  cat.inherit_stdin = true;
+  const Outcome typed = run(cat);
+  ::dup2(saved_input, STDIN_FILENO);
+  ::close(saved_input);
+  EXPECT_EQ(typed.out, "typed\n");
+
+  SpawnRequest env = request_for({"/usr/bin/env"});
+  env.environment =
+      std::vector<std::string>{"JAVA_TOOL_OPTIONS=-Dx", "KEEP=1", "_JAVA_OPTIONS=-Dy", "JDK_JAVA_OPTIONS=z"};
+  env.removed_variables = {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS"};
+  EXPECT_EQ(run(env).out, "KEEP=1\n");
+
+  // A signal this process ignores or blocks reaches the child at its default.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction before {};
+  ::sigaction(SIGTERM, &ignore, &before);
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGHUP);
+  sigset_t mask_before;
+  ::pthread_sigmask(SIG_BLOCK, &blocked, &mask_before);
+  const Outcome status = run(request_for({"/bin/grep", "-E", "^Sig(Blk|Ign)", "/proc/self/status"}));
+  ::pthread_sigmask(SIG_SETMASK, &mask_before, nullptr);
+  ::sigaction(SIGTERM, &before, nullptr);
+  ASSERT_EQ(status.out.rfind("SigBlk:\t0000000000000000\nSigIgn:\t", 0), 0u) << status.out;
+  const unsigned long long ignored = std::stoull(status.out.substr(status.out.rfind('\t') + 1), nullptr, 16);
+  EXPECT_EQ(ignored & (1ULL << (SIGTERM - 1)), 0u) << status.out;
+}
+
+TEST(PosixProcessSpawner, RaisingAProcessIsBestEffort) {
+  PosixProcessSpawner spawner;
+  Result<std::unique_ptr<Process>> sleeper = spawner.spawn(request_for({"/bin/sleep", "600"}));
+  ASSERT_TRUE(sleeper.ok()) << sleeper.error();
+  const int pid = (*sleeper)->pid();
+  const int before = ::getpriority(PRIO_PROCESS, static_cast<id_t>(pid));
+  spawner.raise_priority(pid);
+  const int after = ::getpriority(PRIO_PROCESS, static_cast<id_t>(pid));
+  // Only a privileged user may go above the normal priority; anyone else keeps it.
+  EXPECT_TRUE(after == before - 5 || (::geteuid() != 0 && after == before)) << before << " " << after;
+  spawner.raise_priority(999999999);  // no such process: nothing happens
+  ::kill(pid, SIGKILL);
+  EXPECT_EQ(*(*sleeper)->wait(), 128 + SIGKILL);
 }
 
 TEST(PosixProcessSpawner, NoOtherDescriptorReachesTheChild) {

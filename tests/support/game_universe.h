@@ -94,7 +94,7 @@ inline constexpr const char* kQuiltLoaderVersion = "0.19.2";
 // jdk-<major>-tolm/bin/java is runtime_java_script), and its address.
 std::string standard_runtime_archive(unsigned major);
 std::string standard_runtime_link(unsigned major);
-// A shell script that runs the machine's own Java (Debian's default-jdk-headless) with its
+// A shell script that runs the machine's own Java (Debian's default-jdk) with its
 // arguments, so a managed runtime of the fake universe starts a real JVM.
 std::string runtime_java_script();
 

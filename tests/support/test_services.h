@@ -14,6 +14,7 @@
 #include "commands/services.h"
 #include "network/shared_client.h"
 #include "platform/linux/linux_file_system.h"
+#include "platform/linux/posix_process_spawner.h"
 #include "support/fake_clock.h"
 #include "support/fake_credential_store.h"
 #include "support/fake_sleeper.h"
@@ -51,7 +52,8 @@ class TestServices {
   const catalog::Catalog catalog;
   const launchers::Launchers launchers;
   const imports::Imports imports{http, clock};
-  const engine::Engine engine{http, clock, credentials};
+  platform::PosixProcessSpawner spawner;
+  const engine::Engine engine{http, clock, credentials, spawner};
   const content::Content content{http, clock, credentials, [this] { return build_config(); }};
   const updates::Updates updates{http, clock, accounts::build_config};
   const news::News news{http, clock};

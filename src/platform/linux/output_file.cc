@@ -11,8 +11,11 @@
 namespace tolm::platform {
 
 Result<OutputFile> OutputFile::open(const std::filesystem::path& path, Mode mode) {
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == Mode::kAppend ? O_APPEND : O_TRUNC);
-  const int fd = ::open(path.c_str(), flags, 0644);
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+  if (mode == Mode::kAppend) flags |= O_APPEND;
+  if (mode == Mode::kTruncate) flags |= O_TRUNC;
+  if (mode == Mode::kPrivateNew) flags |= O_EXCL | O_NOFOLLOW;
+  const int fd = ::open(path.c_str(), flags, mode == Mode::kPrivateNew ? 0600 : 0644);
   if (fd < 0) return last_os_failure();
   return OutputFile(fd);
 }

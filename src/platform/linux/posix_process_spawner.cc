@@ -3,10 +3,16 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <utility>
 
 #include "platform/linux/pidfd.h"
@@ -16,6 +22,9 @@ extern char** environ;
 
 namespace tolm::platform {
 namespace {
+
+// How far the game's threads are raised above the normal nice value.
+constexpr int kRaisedPriorityStep = 5;
 
 // A descriptor closed when the object goes.
 class Descriptor {
@@ -107,10 +116,12 @@ Status from_error_number(int error) {
   return ok_status();
 }
 
-// The child's descriptors: /dev/null as standard input, the pipes' writing ends as its output,
-// nothing else (this process's descriptors without close-on-exec among them).
+// The child's descriptors: /dev/null as standard input unless it inherits this one, the pipes' writing ends as its
+// output, nothing else (this process's descriptors without close-on-exec among them).
 Status plan_descriptors(SpawnSetup& setup, const SpawnRequest& request, const Pipe* out, const Pipe* err) {
-  TOLM_TRY(from_error_number(posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0)));
+  if (!request.inherit_stdin) {
+    TOLM_TRY(from_error_number(posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0)));
+  }
   if (out != nullptr)
     TOLM_TRY(from_error_number(posix_spawn_file_actions_adddup2(&setup.actions, out->write_end.get(), 1)));
   if (err != nullptr)
@@ -122,13 +133,15 @@ Status plan_descriptors(SpawnSetup& setup, const SpawnRequest& request, const Pi
   return ok_status();
 }
 
-// The child starts with no blocked signals and SIGPIPE at its default, whatever this process set.
+// The child starts with no blocked signals and every signal this process caught or ignored at its
+// default, whatever this process set.
 Status plan_attributes(SpawnSetup& setup, const SpawnRequest& request) {
   sigset_t none;
   sigemptyset(&none);
   sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
+  sigfillset(&defaults);
+  sigdelset(&defaults, SIGKILL);
+  sigdelset(&defaults, SIGSTOP);
   short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
   if (request.new_session) flags |= POSIX_SPAWN_SETSID;
   TOLM_TRY(from_error_number(posix_spawnattr_setsigmask(&setup.attributes, &none)));
@@ -144,7 +157,39 @@ std::vector<char*> pointers(const std::vector<std::string>& texts) {
   return result;
 }
 
+// The child's environment: the request's or this process's, without the removed variables.
+std::vector<std::string> environment_of(const SpawnRequest& request) {
+  std::vector<std::string> entries;
+  if (request.environment) {
+    entries = *request.environment;
+  } else {
+    for (char** entry = environ; *entry != nullptr; ++entry) entries.emplace_back(*entry);
+  }
+  std::erase_if(entries, [&](const std::string& entry) {
+    const std::string_view name = std::string_view(entry).substr(0, entry.find('='));
+    return std::find(request.removed_variables.begin(), request.removed_variables.end(), name) !=
+           request.removed_variables.end();
+  });
+  return entries;
+}
+
 }  // namespace
+
+void PosixProcessSpawner::raise_priority(int pid) {
+  // Linux keeps a nice value per thread, so each thread present now is raised; a refusal (a user
+  // without CAP_SYS_NICE may not go below 0) leaves it where it was.
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    const std::string name = task.path().filename().string();
+    char* end = nullptr;
+    const long tid = std::strtol(name.c_str(), &end, 10);
+    if (end == name.c_str() || *end != '\0') continue;
+    errno = 0;
+    const int now = ::getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+    if (now == -1 && errno != 0) continue;
+    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), now - kRaisedPriorityStep);
+  }
+}
 
 Result<std::unique_ptr<Process>> PosixProcessSpawner::spawn(const SpawnRequest& request) {
   if (request.argv.empty()) return fail(os_error_text(EINVAL));
@@ -161,8 +206,9 @@ Result<std::unique_ptr<Process>> PosixProcessSpawner::spawn(const SpawnRequest& 
   TOLM_TRY(plan_attributes(setup, request));
 
   const std::vector<char*> argv = pointers(request.argv);
-  const std::vector<char*> environment = request.environment ? pointers(*request.environment) : std::vector<char*>{};
-  char* const* envp = request.environment ? environment.data() : environ;
+  const std::vector<std::string> entries = environment_of(request);
+  const std::vector<char*> environment = pointers(entries);
+  char* const* envp = environment.data();
   pid_t pid = -1;
   TOLM_TRY(from_error_number(posix_spawn(&pid, argv[0], &setup.actions, &setup.attributes, argv.data(), envp)));
   // Nothing else waits for this child, so its pid stays its own until the pidfd holds it.

@@ -1,0 +1,146 @@
+// Times launch_game of the fake game, installed with 4,000 asset objects, from the call to the
+// game's first line in its log, against the same Java started directly with the argument list
+// the launch recorded, to its first line of output.
+//   tolm_launch_bench WORK_DIR ROUNDS
+// Prints "launch <mean seconds>", "direct <mean seconds>" and "call <mean seconds>" (until
+// launch_game returned).
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "accounts/account_library.h"
+#include "engine/engine.h"
+#include "engine/java_runtime.h"
+#include "model/core.h"
+#include "model/library.h"
+#include "network/shared_client.h"
+#include "platform/linux/linux_file_system.h"
+#include "platform/linux/posix_process_spawner.h"
+#include "platform/linux/system_clock.h"
+#include "support/fake_credential_store.h"
+#include "support/fake_game.h"
+#include "support/fake_services.h"
+#include "support/fake_sleeper.h"
+#include "support/game_universe.h"
+#include "support/session_threads.h"
+
+namespace {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace tolm;
+
+constexpr const char* kVersion = "1.20.1-bench";
+constexpr const char* kGameId = "0f8fad5b-d9cb-469f-a165-70867728950e";
+constexpr const char* kFirstLine = "FAKE GAME STARTED\n";
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Waits until the file begins with the game's first line.
+void wait_for_first_line(const fs::path& log) {
+  while (read_text(log).rfind(kFirstLine, 0) != 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: tolm_launch_bench WORK_DIR ROUNDS\n");
+    return 2;
+  }
+  const fs::path work = argv[1];
+  const int rounds = std::atoi(argv[2]);
+  const Result<testing::FakeGameJars> jars = testing::build_fake_game(work);
+  if (!jars.ok()) {
+    std::fprintf(stderr, "%s\n", jars.error().c_str());
+    return 1;
+  }
+  testing::FakeServices services;
+  testing::GameUniverse universe(services);
+  universe.add(testing::fake_game_version(kVersion, *jars, 4000));
+  testing::add_standard_universe(universe);
+
+  testing::FakeSleeper sleeper;
+  platform::SystemClock clock;
+  testing::FakeCredentialStore credentials;
+  network::SharedClient http(sleeper);
+  platform::PosixProcessSpawner spawner;
+  testing::SessionThreads sessions;
+  const engine::Engine engine{http, clock, credentials, spawner, sessions.starter()};
+  model::Data library;
+  model::Game game;
+  game.id = kGameId;
+  game.name = "Bench";
+  game.version = kVersion;
+  game.memory = 256;
+  game.created = "2025-01-02T03:04:05+00:00";
+  library.games.push_back(game);
+  model::Core core(work / "data", std::move(library), nullptr, std::make_shared<platform::LinuxFileSystem>());
+  const Status installed = engine::install_game(engine, core, kGameId, [](const fs::path&) { return 1ULL << 40; });
+  if (!installed.ok() || !accounts::create_offline_account(core, "Bench").ok()) {
+    std::fprintf(stderr, "install: %s\n", installed.ok() ? "no account" : installed.error().c_str());
+    return 1;
+  }
+  const fs::path folder = core.data_dir / "games" / kGameId;
+
+  double launched = 0;
+  double called = 0;  // until launch_game returned: the launcher's own steps
+  for (int round = 0; round < rounds; ++round) {
+    const auto start = Clock::now();
+    const Status status = engine::launch_game(engine, core, kGameId, std::nullopt);
+    if (!status.ok()) {
+      std::fprintf(stderr, "launch: %s\n", status.error().c_str());
+      return 1;
+    }
+    called += std::chrono::duration<double>(Clock::now() - start).count();
+    wait_for_first_line(folder / "logs/tolm-latest.log");
+    launched += std::chrono::duration<double>(Clock::now() - start).count();
+    sessions.wait_until_done();
+  }
+
+  const nlohmann::json plan = nlohmann::json::parse(read_text(folder / "launch-plan.json"));
+  platform::SpawnRequest direct;
+  direct.argv.push_back(plan["java"].get<std::string>());
+  for (const auto& argument : plan["arguments"]) direct.argv.push_back(argument.get<std::string>());
+  direct.working_folder = folder;
+  direct.pipe_stdout = true;
+  double started = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const auto start = Clock::now();
+    Result<std::unique_ptr<platform::Process>> process = spawner.spawn(direct);
+    if (!process.ok()) {
+      std::fprintf(stderr, "java: %s\n", process.error().c_str());
+      return 1;
+    }
+    std::string output;
+    char buffer[4096];
+    while (output.find('\n') == std::string::npos) {
+      const Result<size_t> n = (*process)->read(platform::OutputStream::kStdout, buffer, sizeof buffer);
+      if (!n.ok() || *n == 0) break;
+      output.append(buffer, *n);
+    }
+    started += std::chrono::duration<double>(Clock::now() - start).count();
+    while (true) {
+      const Result<size_t> n = (*process)->read(platform::OutputStream::kStdout, buffer, sizeof buffer);
+      if (!n.ok() || *n == 0) break;
+    }
+    (void)(*process)->wait();
+  }
+  std::printf("launch %.6f\n", launched / rounds);
+  std::printf("direct %.6f\n", started / rounds);
+  std::printf("call %.6f\n", called / rounds);
+  return 0;
+}

@@ -1,0 +1,300 @@
+// launch_game: from an installed game's receipt to a running Java process handed to its session.
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "accounts/skin_model.h"
+#include "diagnostics/redaction.h"
+#include "engine/engine.h"
+#include "engine/game_session.h"
+#include "engine/install_checks.h"
+#include "engine/java_runtime.h"
+#include "engine/launch_arguments.h"
+#include "engine/receipt.h"
+#include "model/library.h"
+#include "model/progress.h"
+#include "model/whole_file.h"
+#include "network/download.h"
+#include "platform/not_built.h"
+#include "platform/os_error.h"
+#include "platform/time_text.h"
+#include "skins/skins.h"
+#include "storage/archive.h"
+#include "storage/atomic_file.h"
+
+namespace tolm::engine {
+namespace {
+namespace fs = std::filesystem;
+using model::Phase;
+using nlohmann::json;
+
+constexpr const char* kInstallFirst = "Install this game before playing.";
+constexpr const char* kChoosePlayer = "Choose who's playing. Add or select an account.";
+constexpr const char* kImportNeedsRecovery =
+    "An interrupted import needs recovery. Restore the pre-import backup before playing.";
+constexpr const char* kLaunchPlanFile = "launch-plan.json";
+// Holds the whole argument list for Java 9 and later, so the access token never shows in the
+// process's command line, which every local user can read.
+constexpr const char* kArgumentFile = ".tolm-java-arguments";
+constexpr uint64_t kFirstArgumentFileJava = 9;
+constexpr uint64_t kNativesExtractionLimit = 536'870'912;  // 512 MiB unpacked per archive
+
+void report(model::Core& core, const std::string& game_id, const std::string& message) {
+  model::report_phase(core, game_id, Phase::kLaunching, message);
+}
+
+Result<model::Account> selected_account(model::Core& core) {
+  std::optional<model::Account> account = core.state.with([](const model::Data& data) -> std::optional<model::Account> {
+    if (!data.selected_account) return std::nullopt;
+    for (const model::Account& candidate : data.accounts) {
+      if (candidate.id == *data.selected_account) return candidate;
+    }
+    return std::nullopt;
+  });
+  if (!account) return fail(kChoosePlayer);
+  return std::move(*account);
+}
+
+// The session's access token: "0" for an offline profile. A Microsoft account's refresh belongs
+// to the sign-in, which answers its own text until it is built.
+Result<std::string> refresh_session(const model::Account& account) {
+  if (account.kind == "offline") return std::string("0");
+  return not_built();
+}
+
+Status refuse_unfinished_import(const fs::path& folder) {
+  const Result<std::string> text = model::read_whole_file(folder / "transaction.json");
+  if (!text) return ok_status();
+  const json transaction = json::parse(*text, nullptr, false);
+  const bool applying = transaction.is_object() && transaction.value("state", json()) == json("applying");
+  return applying ? Status(fail(kImportNeedsRecovery)) : ok_status();
+}
+
+Result<fs::path> provide_java(const Engine& engine, model::Core& core, const std::string& game_id, const Plan& plan) {
+  if (std::optional<fs::path> java = find_verified_runtime(core.data_dir, plan.java)) return std::move(*java);
+  report(core, game_id, "Preparing Java " + std::to_string(plan.java));
+  TOLM_TRY(ensure_java_runtime(engine, core, plan, game_id));
+  if (std::optional<fs::path> java = find_verified_runtime(core.data_dir, plan.java)) return std::move(*java);
+  return fail("Java " + std::to_string(plan.java) + " is required to run this game.");
+}
+
+Failure verify_hint_error(const std::string& text) { return fail(text + ". Use Verify / reinstall to repair."); }
+
+// Downloads again the receipt files that are missing or damaged (a bounded few, in the caches),
+// then checks every receipt file is in place.
+Status repair_and_check_files(const Engine& engine, model::Core& core, const std::string& game_id,
+                              const fs::path& folder, const Plan& plan) {
+  TOLM_ASSIGN_OR_RETURN(const std::vector<size_t> damaged,
+                        plan_cache_repair(core.links, core.data_dir, plan.artifacts));
+  for (size_t n = 0; n < damaged.size(); ++n) {
+    TOLM_TRY(model::check_cancelled(core));
+    report(core, game_id,
+           "Repairing required file " + std::to_string(n + 1) + " of " + std::to_string(damaged.size()) +
+               " \u00b7 verified download");
+    const Artifact& artifact = plan.artifacts[damaged[n]];
+    TOLM_ASSIGN_OR_RETURN(const storage::DigestKind kind, network::parse_digest_kind(artifact.kind));
+    const network::DownloadRequest request{.url = artifact.url,
+                                           .destination = core.data_dir / artifact.path,
+                                           .digest = artifact.hash,
+                                           .kind = kind,
+                                           .size = artifact.size};
+    TOLM_TRY(network::download_verified(engine.http, core.links, request, core.cancel, {}));
+    if (artifact.native) {
+      TOLM_TRY(storage::extract_archive_safely(core.links, request.destination, folder / "natives",
+                                               kNativesExtractionLimit));
+    }
+  }
+  if (!damaged.empty()) TOLM_TRY(check_classpath_libraries(core.links, core.data_dir, plan));
+  for (const Artifact& artifact : plan.artifacts) {
+    TOLM_TRY(model::check_cancelled(core));
+    const Status file = check_receipt_file(core.links, core.data_dir, artifact.path, artifact.size);
+    if (!file) return verify_hint_error(file.error());
+  }
+  return ok_status();
+}
+
+// The GPU preference is a Windows registry value; Linux has no counterpart to set.
+void prefer_high_performance_gpu(const fs::path&) {}
+
+bool look_is_slim(const skins::Skins& skins, model::Core& core) {
+  const Result<std::optional<json>> look = skins::read_skin_look(skins, core);
+  if (!look || !*look) return false;
+  const json& value = **look;
+  return value.is_object() && value.value("variant", json()) == json("slim");
+}
+
+Status write_launch_plan(model::Core& core, const fs::path& folder, const model::Account& account,
+                         const model::Game& game, const fs::path& java, const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& secrets) {
+  const json plan{
+      {"accountType", account.kind}, {"arguments", arguments}, {"game", game.version}, {"java", java.string()}};
+  TOLM_ASSIGN_OR_RETURN(const std::string text, storage::pretty_json_text(plan));
+  return storage::write_file_atomic(*core.files, core.links, folder / kLaunchPlanFile,
+                                    diagnostics::redact_text(text, secrets));
+}
+
+// One argument as a Java argument file reads it: in double quotes, with its backslashes, quotes
+// and line breaks escaped.
+std::string argument_file_entry(const std::string& argument) {
+  std::string entry = "\"";
+  for (const char c : argument) {
+    switch (c) {
+      case '\\':
+        entry += "\\\\";
+        break;
+      case '"':
+        entry += "\\\"";
+        break;
+      case '\n':
+        entry += "\\n";
+        break;
+      case '\r':
+        entry += "\\r";
+        break;
+      case '\t':
+        entry += "\\t";
+        break;
+      case '\f':
+        entry += "\\f";
+        break;
+      default:
+        entry += c;
+    }
+  }
+  return entry + "\"\n";
+}
+
+// The argument file of Java 9 and later, readable by the player alone.
+Status write_argument_file(model::Core& core, const fs::path& path, const std::vector<std::string>& arguments) {
+  TOLM_TRY(core.files->remove(path));
+  TOLM_ASSIGN_OR_RETURN(platform::OutputFile file,
+                        platform::OutputFile::open(path, platform::OutputFile::Mode::kPrivateNew));
+  std::string text;
+  for (const std::string& argument : arguments) text += argument_file_entry(argument);
+  TOLM_TRY(file.write(text));
+  return file.close();
+}
+
+Failure start_failed_error(const std::string& system_error) {
+  return fail("Minecraft could not start: " + system_error);
+}
+
+// The system's text without the " (os error N)" the platform adds, as the start message shows it.
+std::string bare_system_text(const std::string& text) {
+  const size_t suffix = text.rfind(" (os error ");
+  return suffix == std::string::npos ? text : text.substr(0, suffix);
+}
+
+void record_last_played(const Engine& engine, model::Core& core, const std::string& game_id) {
+  const std::string now = format_rfc3339(engine.clock.now());
+  core.state.with([&](model::Data& data) {
+    for (model::Game& game : data.games) {
+      if (game.id == game_id) game.last_played = now;
+    }
+  });
+  (void)model::save_state(core);
+}
+
+}  // namespace
+
+Status launch_game(const Engine& engine, model::Core& core, std::string_view id,
+                   const std::optional<JoinServer>& server) {
+  const std::string game_id(id);
+  TOLM_TRY(model::ensure_game_stopped(core, game_id));
+  TOLM_ASSIGN_OR_RETURN(const model::Game game, model::find_game(core, game_id));
+  if (!game.installed) return fail(kInstallFirst);
+  TOLM_ASSIGN_OR_RETURN(const model::Account account, selected_account(core));
+  report(core, game_id, "Step 1 of 4 \u00b7 Checking account and Java");
+  TOLM_ASSIGN_OR_RETURN(const std::string token, refresh_session(account));
+  TOLM_ASSIGN_OR_RETURN(const fs::path folder, model::game_folder(core, game_id));
+  TOLM_TRY(refuse_unfinished_import(folder));
+  TOLM_ASSIGN_OR_RETURN(const Plan plan, load_receipt(folder));
+  TOLM_ASSIGN_OR_RETURN(const fs::path java, provide_java(engine, core, game_id, plan));
+  report(core, game_id, "Step 2 of 4 \u00b7 Verifying libraries and client");
+  TOLM_TRY(repair_and_check_files(engine, core, game_id, folder, plan));
+  const skins::Skins skins{engine.http, engine.clock};
+  (void)skins::build_skin_pack(skins, core, game_id);
+  prefer_high_performance_gpu(java);
+
+  report(core, game_id, "Step 3 of 4 \u00b7 Building launch arguments");
+  TOLM_TRY(check_path_separator_free(core.data_dir));
+  TOLM_TRY(check_path_separator_free(folder));
+  const std::string classpath = classpath_text(core.data_dir, plan);
+  const std::string uuid = account.kind == "offline"
+                               ? accounts::uuid_for_skin_model(account.uuid, look_is_slim(skins, core),
+                                                               skins::skin_pack_format(core.data_dir, game.version))
+                               : account.uuid;
+  const std::vector<std::string> secrets{token, account.name};
+  const PlaceholderMap placeholders = build_placeholders(PlaceholderInputs{.account = account,
+                                                                           .player_uuid = uuid,
+                                                                           .access_token = token,
+                                                                           .game_version = game.version,
+                                                                           .data_dir = core.data_dir,
+                                                                           .game_folder = folder,
+                                                                           .version = plan.version,
+                                                                           .classpath = classpath});
+  TOLM_ASSIGN_OR_RETURN(const std::vector<std::string> arguments,
+                        assemble_launch_arguments(ArgumentInputs{.game = game,
+                                                                 .plan = plan,
+                                                                 .placeholders = placeholders,
+                                                                 .secrets = secrets,
+                                                                 .data_dir = core.data_dir,
+                                                                 .game_folder = folder,
+                                                                 .server = server,
+                                                                 .os = platform::host_operating_system()}));
+  TOLM_TRY(write_launch_plan(core, folder, account, game, java, arguments, secrets));
+  TOLM_TRY(model::check_cancelled(core));
+
+  report(core, game_id, "Step 4 of 4 \u00b7 Starting Minecraft");
+  const fs::path logs = folder / "logs";
+  TOLM_TRY(core.files->create_folders(logs));
+  platform::SpawnRequest request;
+  request.argv.push_back(java.string());
+  fs::path argument_file;
+  if (plan.java >= kFirstArgumentFileJava) {
+    argument_file = folder / kArgumentFile;
+    TOLM_TRY(write_argument_file(core, argument_file, arguments));
+    request.argv.push_back("@" + argument_file.string());
+  } else {
+    // Java 8 reads no argument file: its command line, token included, is visible to local users.
+    request.argv.insert(request.argv.end(), arguments.begin(), arguments.end());
+  }
+  request.working_folder = folder;
+  request.removed_variables = {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS"};
+  request.pipe_stdout = true;
+  request.pipe_stderr = true;
+  request.inherit_stdin = true;
+  request.new_session = true;
+  // The log is opened before the start, so a game is never started whose output has nowhere to go.
+  Result<platform::OutputFile> log =
+      platform::OutputFile::open(logs / "tolm-latest.log", platform::OutputFile::Mode::kTruncate);
+  if (!log) {
+    if (!argument_file.empty()) (void)core.files->remove(argument_file);
+    return log.failure();
+  }
+  Result<std::unique_ptr<platform::Process>> process = engine.spawner.spawn(request);
+  if (!process) {
+    if (!argument_file.empty()) (void)core.files->remove(argument_file);
+    return start_failed_error(bare_system_text(process.error()));
+  }
+  const model::GameSession session{
+      .pid = static_cast<uint32_t>((*process)->pid()), .pidfd = (*process)->pidfd(), .start = engine.clock.now()};
+  core.running.with([&](std::map<std::string, model::GameSession>& running) { running[game_id] = session; });
+  record_last_played(engine, core, game_id);
+  engine.spawner.raise_priority((*process)->pid());
+  (void)core.files->remove(logs / "tolm-crash.json");
+  model::report_phase(core, game_id, Phase::kRunning,
+                      "Playing since " + platform::local_time_text(engine.clock.now(), "%H:%M") + " \u00b7 " +
+                          (account.kind == "offline" ? "OFFLINE PROFILE" : "MICROSOFT"));
+  start_game_session(engine, core,
+                     LaunchedGame{.game_id = game_id,
+                                  .process = std::move(*process),
+                                  .log = std::move(*log),
+                                  .secrets = secrets,
+                                  .argument_file = argument_file});
+  return ok_status();
+}
+
+}  // namespace tolm::engine

@@ -1,0 +1,310 @@
+// The argument list handed to Java: the user's option check, the fixed flags, the placeholder
+// filling, the server arguments and the assembly, down to the whole list of a fixture version on
+// Linux.
+#include "engine/launch_arguments.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/game_documents.h"
+
+namespace tolm::engine {
+namespace {
+using nlohmann::json;
+using Texts = std::vector<std::string>;
+
+constexpr const char* kRefused =
+    "Advanced arguments accept up to 32 -XX: or -D options, one per line. Memory, classpath, agents, and launch "
+    "identity are managed by TOLM.";
+
+model::Account account_of(std::string name, std::string kind, std::string uuid) {
+  model::Account account;
+  account.id = "a";
+  account.name = std::move(name);
+  account.kind = std::move(kind);
+  account.uuid = std::move(uuid);
+  return account;
+}
+
+const platform::OperatingSystem kLinux{"linux", "x86_64", "6.1.0-18-amd64"};
+
+TEST(AdvancedJvmOptions, ListsAndSingleOptions) {
+  EXPECT_TRUE(parse_advanced_jvm_options({}).ok());
+  EXPECT_TRUE(parse_advanced_jvm_options(Texts(32, "-XX:+UseZGC")).ok());
+  EXPECT_EQ(parse_advanced_jvm_options(Texts(33, "-XX:+UseZGC")).error(), kRefused);
+
+  struct Case {
+    std::string option;
+    bool passes;
+  };
+  const std::vector<Case> cases = {
+      {"-XX:+UseZGC", true},
+      {"-Dfoo=bar", true},
+      {"-D", true},
+      {"-Dwith\ttab", true},
+      {"-D" + std::string(510, 'x'), true},   // 512 bytes
+      {"-D" + std::string(511, 'x'), false},  // 513 bytes
+      {"-Xmx4G", false},
+      {"-javaagent:x.jar", false},
+      {"-cp", false},
+      {"-d64", false},
+      {"", false},
+      {"-dfoo", false},
+      {"-Djava.CLASS.Path=x", false},
+      {"-Dx=java.library.path", false},
+      {"-Dline\nfeed", false},
+      {"-Dcarriage\rreturn", false},
+      {std::string("-Dnul\0x", 7), false},
+      {"-XX:OnError=sh -c id", false},
+      {"-XX:OnOutOfMemoryError=kill -9 %p", false},
+      {"-XX:VMOptionsFile=/tmp/options", false},
+      {"-XX:Flags=/tmp/flags", false},
+  };
+  for (const Case& c : cases) {
+    const Status status = parse_advanced_jvm_options({"-XX:+UseG1GC", c.option});
+    EXPECT_EQ(status.ok(), c.passes) << c.option;
+    if (!c.passes) {
+      EXPECT_EQ(status.error(), kRefused) << c.option;
+    }
+  }
+}
+
+TEST(DefaultJvmFlags, ByJavaMajor) {
+  EXPECT_EQ(default_jvm_flags(8),
+            (Texts{"-XX:+UseG1GC", "-XX:MaxGCPauseMillis=50", "-XX:-UsePerfData", "-Dlog4j2.formatMsgNoLookups=true"}));
+  EXPECT_EQ(default_jvm_flags(17), (Texts{"-XX:+UseG1GC", "-XX:+UnlockExperimentalVMOptions", "-XX:MaxGCPauseMillis=30",
+                                          "-XX:G1NewSizePercent=20", "-XX:G1ReservePercent=20", "-XX:-UsePerfData",
+                                          "-Dlog4j2.formatMsgNoLookups=true"}));
+  EXPECT_EQ(default_jvm_flags(21), (Texts{"-XX:+UseG1GC", "-XX:+UnlockExperimentalVMOptions", "-XX:MaxGCPauseMillis=20",
+                                          "-XX:G1NewSizePercent=20", "-XX:G1ReservePercent=20", "-XX:SurvivorRatio=32",
+                                          "-XX:-UsePerfData", "-Dlog4j2.formatMsgNoLookups=true"}));
+  EXPECT_EQ(default_jvm_flags(15).size(), 4u);
+  EXPECT_EQ(default_jvm_flags(16).size(), 7u);
+  EXPECT_EQ(default_jvm_flags(20).size(), 7u);
+}
+
+TEST(ArgumentRules, EntriesThatApplyOnLinux) {
+  const json entries = json::parse(R"([
+    "plain",
+    {"rules": [{"action": "allow", "os": {"name": "linux"}}], "value": ["a", 5, "b"]},
+    {"rules": [{"action": "allow", "os": {"name": "windows"}}], "value": "windows only"},
+    {"value": "no rules"},
+    {"rules": [{"action": "allow"}], "value": {"not": "text"}},
+    7
+  ])");
+  EXPECT_EQ(eval_argument_rules(entries, kLinux), (Texts{"plain", "a", "b", "no rules"}));
+  EXPECT_EQ(eval_argument_rules(json::object(), kLinux), Texts{});
+}
+
+TEST(ArgumentTemplates, FillingAndTheUnresolvedMessage) {
+  const PlaceholderMap map{{"auth_player_name", "Steve"}, {"version_name", "1.20.1"}};
+  EXPECT_EQ(*fill_argument_template("${auth_player_name}-${version_name}-${auth_player_name}", map, {"Steve"}),
+            "Steve-1.20.1-Steve");
+  EXPECT_EQ(fill_argument_template("${auth_player_name}_${foo}", map, {"0", "Steve"}).error(),
+            "Unresolved launch argument: [REDACTED]_${foo}");
+  EXPECT_EQ(fill_argument_template("broken ${", map, {}).error(), "Unresolved launch argument: broken ${");
+}
+
+TEST(Placeholders, TheNineteenValuesOfALaunch) {
+  const model::Account account = account_of("Alex", "microsoft", "0a1b2c3d-0000-4000-8000-00000000abcd");
+  const json version = json::parse(R"({"assetIndex": {"id": "12"}})");
+  const PlaceholderMap map = build_placeholders(PlaceholderInputs{.account = account,
+                                                                  .player_uuid = account.uuid,
+                                                                  .access_token = "token-abc",
+                                                                  .game_version = "1.20.1",
+                                                                  .data_dir = "/data",
+                                                                  .game_folder = "/data/games/g",
+                                                                  .version = version,
+                                                                  .classpath = "/data/a.jar:/data/b.jar"});
+  const PlaceholderMap expected{{"auth_player_name", "Alex"},
+                                {"version_name", "1.20.1"},
+                                {"game_directory", "/data/games/g"},
+                                {"assets_root", "/data/cache/assets"},
+                                {"assets_index_name", "12"},
+                                {"auth_uuid",
+                                 "0a1b2c3d000040008000"
+                                 "00000000abcd"},
+                                {"auth_access_token", "token-abc"},
+                                {"auth_session", "token-abc"},
+                                {"user_type", "msa"},
+                                {"version_type", "release"},
+                                {"user_properties", "{}"},
+                                {"natives_directory", "/data/games/g/natives"},
+                                {"launcher_name", "TOLM"},
+                                {"launcher_version", "1.9.0"},
+                                {"classpath", "/data/a.jar:/data/b.jar"},
+                                {"classpath_separator", ":"},
+                                {"library_directory", "/data/cache/libraries"},
+                                {"clientid", ""},
+                                {"auth_xuid", ""}};
+  EXPECT_EQ(map, expected);
+  const model::Account offline = account_of("Steve", "offline", "u");
+  const PlaceholderMap legacy = build_placeholders(PlaceholderInputs{.account = offline,
+                                                                     .player_uuid = "u",
+                                                                     .access_token = "0",
+                                                                     .game_version = "1.0",
+                                                                     .data_dir = "/data",
+                                                                     .game_folder = "/g",
+                                                                     .version = json(),
+                                                                     .classpath = ""});
+  EXPECT_EQ(legacy[4].second, "") << "no asset index";
+  EXPECT_EQ(legacy[8].second, "legacy");
+}
+
+TEST(ServerArguments, QuickPlayOrServerAndPort) {
+  const json quick =
+      json::parse(R"({"arguments": {"game": [{"rules": [], "value": ["--quickPlayMultiplayer", "${x}"]}]}})");
+  EXPECT_EQ(build_game_arguments(quick, "play.example.net", 25565),
+            (Texts{"--quickPlayMultiplayer", "play.example.net:25565"}));
+  EXPECT_EQ(build_game_arguments(json::parse(R"({"minecraftArguments": "--username x"})"), "play.example.net", 25565),
+            (Texts{"--server", "play.example.net", "--port", "25565"}));
+}
+
+// An assembly over a small version document, with the fixture's paths.
+struct Assembly {
+  model::Game game;
+  model::Account account = account_of("Steve", "offline", "00000000-0000-3000-8000-000000000001");
+  Plan plan;
+  std::optional<JoinServer> server;
+
+  Result<Texts> run() {
+    game.version = "1.20.1";
+    game.memory = 2048;
+    plan.classpath = {"cache/libraries/a.jar", "cache/versions/1.20.1/client.jar"};
+    const std::string classpath = classpath_text("/data", plan);
+    const PlaceholderMap placeholders = build_placeholders(PlaceholderInputs{.account = account,
+                                                                             .player_uuid = account.uuid,
+                                                                             .access_token = "0",
+                                                                             .game_version = game.version,
+                                                                             .data_dir = "/data",
+                                                                             .game_folder = "/data/games/g",
+                                                                             .version = plan.version,
+                                                                             .classpath = classpath});
+    const std::vector<std::string> secrets{"0", account.name};
+    return assemble_launch_arguments(ArgumentInputs{.game = game,
+                                                    .plan = plan,
+                                                    .placeholders = placeholders,
+                                                    .secrets = secrets,
+                                                    .data_dir = "/data",
+                                                    .game_folder = "/data/games/g",
+                                                    .server = server,
+                                                    .os = kLinux});
+  }
+};
+
+constexpr const char* kClasspath = "/data/cache/libraries/a.jar:/data/cache/versions/1.20.1/client.jar";
+
+TEST(ArgumentAssembly, ClassPathAndLibraryPathAddedOnlyWhereMissing) {
+  Assembly has_both;
+  has_both.plan.version = json::parse(
+      R"({"mainClass": "M", "arguments": {"jvm": ["-Djava.library.path=${natives_directory}", "-cp", "${classpath}"], "game": []},
+          "minecraftArguments": ""})");
+  const Texts both = *has_both.run();
+  EXPECT_EQ(std::count(both.begin(), both.end(), "-cp"), 1);
+  EXPECT_EQ(std::count(both.begin(), both.end(), "-Djava.library.path=/data/games/g/natives"), 1);
+
+  Assembly without_arguments;
+  without_arguments.game.jvm_args = {"-Dmine=1"};
+  without_arguments.plan.java = 8;
+  without_arguments.plan.version = json::parse(R"({"mainClass": "M", "minecraftArguments": "--a  ${version_name}"})");
+  EXPECT_EQ(*without_arguments.run(),
+            (Texts{"-Xmx2048M", "-Xms2048M", "-XX:+UseG1GC", "-XX:MaxGCPauseMillis=50", "-XX:-UsePerfData",
+                   "-Dlog4j2.formatMsgNoLookups=true", "-Dmine=1", "-Djava.library.path=/data/games/g/natives", "-cp",
+                   kClasspath, "M", "--a", "1.20.1"}));
+
+  Assembly jvm_without_paths;
+  jvm_without_paths.plan.version = json::parse(R"({"mainClass": "M", "arguments": {"jvm": ["-Dx=${launcher_name}"]},
+                                                   "minecraftArguments": ""})");
+  const Texts added = *jvm_without_paths.run();
+  const Texts tail(added.end() - 5, added.end());
+  EXPECT_EQ(tail, (Texts{"-Dx=TOLM", "-cp", kClasspath, "-Djava.library.path=/data/games/g/natives", "M"}));
+}
+
+TEST(ArgumentAssembly, LegacyArgumentsServerAndWindowSize) {
+  Assembly legacy;
+  legacy.plan.version = json::parse(
+      R"({"mainClass": "M", "minecraftArguments": "--username ${auth_player_name}  --session ${auth_session}"})");
+  legacy.server = JoinServer{"mc.example.org", 25565};
+  legacy.game.width = 854;
+  const Texts with_width_only = *legacy.run();
+  const Texts tail(with_width_only.end() - 8, with_width_only.end());
+  EXPECT_EQ(tail, (Texts{"--username", "Steve", "--session", "0", "--server", "mc.example.org", "--port", "25565"}));
+
+  legacy.game.height = 480;
+  const Texts sized = *legacy.run();
+  EXPECT_EQ(Texts(sized.end() - 4, sized.end()), (Texts{"--width", "854", "--height", "480"}));
+}
+
+TEST(ArgumentAssembly, DocumentGapsAndRefusedOptions) {
+  const struct {
+    const char* document;
+    const char* message;
+  } cases[] = {
+      {R"({"minecraftArguments": ""})", "Missing main class"},
+      {R"({"mainClass": "M"})", "Missing game arguments"},
+      {R"({"mainClass": "M", "minecraftArguments": "", "logging": {"client": {"argument": "-Dlog=${path}"}}})",
+       "Missing logging file"},
+      {R"({"mainClass": "M", "arguments": {"game": ["--user", "${auth_player_name}_${foo}"]}})",
+       "Unresolved launch argument: [REDACTED]_${foo}"},
+  };
+  for (const auto& c : cases) {
+    Assembly assembly;
+    assembly.plan.version = json::parse(c.document);
+    EXPECT_EQ(assembly.run().error(), c.message) << c.document;
+  }
+  Assembly agent;
+  agent.plan.version = json::parse(R"({"mainClass": "M", "minecraftArguments": ""})");
+  agent.game.jvm_args = {"-javaagent:x.jar"};
+  EXPECT_EQ(agent.run().error(), kRefused);
+}
+
+TEST(ArgumentAssembly, PathsHoldingTheClassPathSeparatorAreRefused) {
+  EXPECT_TRUE(check_path_separator_free("/home/player/.local/share/app.tolm.launcher").ok());
+  EXPECT_EQ(check_path_separator_free("/media/disk:1/tolm").error(),
+            "Minecraft cannot start from /media/disk:1/tolm: Java cannot load classes from a folder whose path holds "
+            "':'. Move it to a path without ':'.");
+}
+
+// The whole list of the modern fixture version on Linux: Linux rules only, ':' between class-path
+// entries, the logging argument and every game argument filled.
+TEST(ArgumentAssembly, GoldenListOfTheFixtureVersionOnLinux) {
+  Assembly modern;
+  modern.plan.version = testing::modern_version("1.20.1", "release", "2023-06-12T13:25:51+00:00").value();
+  modern.plan.java = 17;
+  modern.game.jvm_args = {"-XX:+UseZGC"};
+  modern.game.width = 1280;
+  modern.game.height = 720;
+  const Texts expected = {
+      "-Xmx2048M",
+      "-Xms2048M",
+      "-XX:+UseG1GC",
+      "-XX:+UnlockExperimentalVMOptions",
+      "-XX:MaxGCPauseMillis=30",
+      "-XX:G1NewSizePercent=20",
+      "-XX:G1ReservePercent=20",
+      "-XX:-UsePerfData",
+      "-Dlog4j2.formatMsgNoLookups=true",
+      "-XX:+UseZGC",
+      "-Djava.library.path=/data/games/g/natives",
+      "-cp",
+      kClasspath,
+      "-Dlog4j.configurationFile=/data/cache/logging/client-1.12.xml",
+      "net.minecraft.client.main.Main",
+      "--username",
+      "Steve",
+      "--version",
+      "1.20.1",
+      "--accessToken",
+      "0",
+      "--width",
+      "1280",
+      "--height",
+      "720",
+  };
+  EXPECT_EQ(*modern.run(), expected);
+}
+
+}  // namespace
+}  // namespace tolm::engine

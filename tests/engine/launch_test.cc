@@ -1,0 +1,269 @@
+// launch_game on a game installed from the fake universe, running the real JVM on the fake game:
+// what the game is started with, what the launch records, and the refusals before a process
+// starts.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "accounts/account_library.h"
+#include "engine/engine.h"
+#include "engine/java_runtime.h"
+#include "engine/receipt.h"
+#include "model/library.h"
+#include "model/progress.h"
+#include "model/whole_file.h"
+#include "network/shared_client.h"
+#include "platform/linux/posix_process_spawner.h"
+#include "platform/linux/system_clock.h"
+#include "support/fake_credential_store.h"
+#include "support/fake_game.h"
+#include "support/fake_services.h"
+#include "support/fake_sleeper.h"
+#include "support/game_universe.h"
+#include "support/library_fixture.h"
+#include "support/recording_shell.h"
+#include "support/session_threads.h"
+#include "support/temp_dir.h"
+
+namespace tolm::engine {
+namespace {
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr const char* kVersion = "1.20.1-fake";
+
+// A shell that also runs a hook on every event it records.
+class HookedShell final : public testing::RecordingShell {
+ public:
+  void emit(const std::string& event, const nlohmann::ordered_json& payload) override {
+    testing::RecordingShell::emit(event, payload);
+    if (hook) hook(payload);
+  }
+  std::function<void(const nlohmann::ordered_json&)> hook;
+};
+
+class LaunchTest : public ::testing::Test {
+ public:
+  LaunchTest() : LaunchTest(fs::path()) {}
+  explicit LaunchTest(const fs::path& data_subfolder) : data_dir_(data.path() / data_subfolder) {
+    const Result<testing::FakeGameJars> jars = testing::build_fake_game(work.path());
+    EXPECT_TRUE(jars.ok()) << jars.error();
+    if (jars.ok()) universe.add(testing::fake_game_version(kVersion, *jars));
+    testing::add_standard_universe(universe);
+    model::Game game = testing::sample_game();
+    game.version = kVersion;
+    game.memory = 256;
+    core = testing::core_with_games(data_dir_, {game}, shell);
+  }
+
+  void SetUp() override {
+    const Status installed = install_game(engine, *core, testing::kGameId, [](const fs::path&) { return 1ULL << 40; });
+    ASSERT_TRUE(installed.ok()) << installed.error();
+    ASSERT_TRUE(accounts::create_offline_account(*core, "Steve").ok());
+    baseline_requests = services.requests().size();
+  }
+
+  fs::path folder() const { return data_dir_ / "games" / testing::kGameId; }
+
+  Status launch() {
+    const Status launched = launch_game(engine, *core, testing::kGameId, std::nullopt);
+    EXPECT_TRUE(sessions.wait_until_done());
+    return launched;
+  }
+
+  std::vector<json> operations() const {
+    std::vector<json> records;
+    for (const testing::RecordedEvent& event : shell->events_named("operation")) {
+      records.push_back(json::parse(event.payload));
+    }
+    return records;
+  }
+
+  size_t running_games() {
+    return core->running.with([](const auto& running) { return running.size(); });
+  }
+
+  testing::TempDir work;
+  testing::TempDataDir data;
+  fs::path data_dir_;
+  testing::FakeServices services;
+  testing::GameUniverse universe{services};
+  testing::FakeSleeper sleeper;
+  platform::SystemClock clock;
+  testing::FakeCredentialStore credentials;
+  network::SharedClient http{sleeper, network::Timeouts{std::chrono::seconds(10), std::chrono::seconds(20)}};
+  platform::PosixProcessSpawner spawner;
+  testing::SessionThreads sessions;
+  const Engine engine{http, clock, credentials, spawner, sessions.starter()};
+  std::shared_ptr<HookedShell> shell = std::make_shared<HookedShell>();
+  std::shared_ptr<model::Core> core;
+  size_t baseline_requests = 0;
+};
+
+bool has_line(const std::string& log, const std::string& line) {
+  return log.find("\n" + line + "\n") != std::string::npos || log.rfind(line + "\n", 0) == 0;
+}
+
+TEST_F(LaunchTest, TheFakeGameRunsWithItsArgumentsNativesAndHelper) {
+  ::setenv("JAVA_TOOL_OPTIONS", "-Dinjected=1", 1);
+  ::setenv("_JAVA_OPTIONS", "-Dinjected=2", 1);
+  const Status launched = launch();
+  ::unsetenv("JAVA_TOOL_OPTIONS");
+  ::unsetenv("_JAVA_OPTIONS");
+  ASSERT_TRUE(launched.ok()) << launched.error();
+
+  const std::string log = testing::read_file(folder() / "logs/tolm-latest.log");
+  EXPECT_TRUE(has_line(log, "FAKE GAME STARTED")) << log;
+  // The player's name is a known secret of the launch, so the log shows it redacted.
+  EXPECT_NE(log.find("ARG --username\nARG [REDACTED]\nARG --version\nARG 1.20.1-fake\nARG --accessToken\nARG 0\n"),
+            std::string::npos)
+      << log;
+  EXPECT_TRUE(has_line(log, "LIBRARY PATH " + (folder() / "natives").string())) << log;
+  EXPECT_TRUE(has_line(log, std::string("NATIVE ") + testing::kFakeGameNative)) << log;
+  EXPECT_TRUE(has_line(log, "HELPER found")) << log;
+  EXPECT_TRUE(has_line(log, "JAVA_TOOL_OPTIONS unset")) << log;
+  EXPECT_EQ(log.find("Picked up"), std::string::npos) << "no option variable reached Java: " << log;
+  EXPECT_TRUE(has_line(log, "WORKING FOLDER " + folder().string())) << log;
+  // Java 17 reads its arguments from a file only the player can read; the command line that
+  // every local user sees holds nothing but the file's name.
+  EXPECT_TRUE(has_line(log, "ARGFILE rw-------")) << log;
+  const std::smatch cmdline = [&] {
+    std::smatch match;
+    std::regex_search(log, match, std::regex("CMDLINE ([^\n]*)"));
+    return match;
+  }();
+  ASSERT_FALSE(cmdline.empty()) << log;
+  EXPECT_EQ(cmdline[1].str().find("--accessToken"), std::string::npos) << cmdline[1];
+  EXPECT_NE(cmdline[1].str().find(" @" + (folder() / ".tolm-java-arguments").string()), std::string::npos)
+      << cmdline[1];
+  EXPECT_FALSE(fs::exists(folder() / ".tolm-java-arguments")) << "removed when the session ended";
+
+  const json plan = json::parse(testing::read_file(folder() / "launch-plan.json"));
+  EXPECT_EQ(plan["accountType"], "offline");
+  EXPECT_EQ(plan["game"], kVersion);
+  EXPECT_EQ(plan["java"], find_verified_runtime(data_dir_, 17)->string());
+  const std::vector<std::string> arguments = plan["arguments"];
+  ASSERT_GE(arguments.size(), 2u);
+  EXPECT_EQ(arguments[0], "-Xmx256M");
+  EXPECT_EQ(arguments[1], "-Xms256M");
+  const auto name = std::find(arguments.begin(), arguments.end(), "--username");
+  ASSERT_NE(name, arguments.end());
+  EXPECT_EQ(*(name + 1), "[REDACTED]");
+  EXPECT_EQ(testing::read_file(folder() / "launch-plan.json").find("Steve"), std::string::npos);
+
+  std::vector<std::string> messages;
+  for (const json& record : operations())
+    messages.push_back(record["phase"].get<std::string>() + " " + record["message"].get<std::string>());
+  ASSERT_GE(messages.size(), 6u);
+  const std::vector<std::string> tail(messages.end() - 6, messages.end());
+  EXPECT_EQ(tail[0], "launching Step 1 of 4 \u00b7 Checking account and Java");
+  EXPECT_EQ(tail[1], "launching Step 2 of 4 \u00b7 Verifying libraries and client");
+  EXPECT_EQ(tail[2], "launching Step 3 of 4 \u00b7 Building launch arguments");
+  EXPECT_EQ(tail[3], "launching Step 4 of 4 \u00b7 Starting Minecraft");
+  EXPECT_TRUE(
+      std::regex_match(tail[4], std::regex("running Playing since [0-2][0-9]:[0-5][0-9] \u00b7 OFFLINE PROFILE")))
+      << tail[4];
+  EXPECT_EQ(tail[5], "ready Game closed. Ready to play.");
+  EXPECT_EQ(running_games(), 0u);
+  EXPECT_TRUE(model::find_game(*core, testing::kGameId)->last_played.has_value());
+  EXPECT_EQ(services.requests().size(), baseline_requests) << "nothing to repair, nothing fetched";
+}
+
+TEST_F(LaunchTest, RefusalsBeforeAnyProcessStarts) {
+  const struct Case {
+    const char* name;
+    std::function<void(LaunchTest&)> arrange;
+    std::string message;
+  } cases[] = {
+      {"no account",
+       [](LaunchTest& t) { t.core->state.with([](model::Data& library) { library.selected_account.reset(); }); },
+       "Choose who's playing. Add or select an account."},
+      {"an import being applied",
+       [](LaunchTest& t) { testing::write_file(t.folder() / "transaction.json", R"({"state":"applying"})"); },
+       "An interrupted import needs recovery. Restore the pre-import backup before playing."},
+      {"a missing receipt", [](LaunchTest& t) { fs::remove(t.folder() / "install.json"); },
+       "Installation receipt is missing. Reinstall to repair."},
+      {"an invalid receipt", [](LaunchTest& t) { testing::write_file(t.folder() / "install.json", "{}"); },
+       "Installation receipt is invalid."},
+      {"a Java that may not run",
+       [](LaunchTest& t) { fs::permissions(*find_verified_runtime(t.data_dir_, 17), fs::perms::owner_read); },
+       "Minecraft could not start: Permission denied"},
+  };
+  const std::string receipt = testing::read_file(folder() / "install.json");
+  const fs::path java = *find_verified_runtime(data_dir_, 17);
+  for (const Case& c : cases) {
+    c.arrange(*this);
+    EXPECT_EQ(launch().error(), c.message) << c.name;
+    EXPECT_EQ(running_games(), 0u) << c.name;
+    // Put the game back as it was.
+    core->state.with([](model::Data& library) { library.selected_account = library.accounts.at(0).id; });
+    fs::remove(folder() / "transaction.json");
+    testing::write_file(folder() / "install.json", receipt);
+    fs::permissions(java, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  }
+  // The log is opened just before the start, so only the Java that may not run left one, empty.
+  EXPECT_EQ(testing::read_file(folder() / "logs/tolm-latest.log"), "") << "no game was started";
+  EXPECT_FALSE(fs::exists(folder() / ".tolm-java-arguments"));
+  // A completed import, or a transaction file that is not JSON, does not stand in the way.
+  testing::write_file(folder() / "transaction.json", R"({"state":"complete"})");
+  EXPECT_TRUE(launch().ok());
+  testing::write_file(folder() / "transaction.json", "not json");
+  EXPECT_TRUE(launch().ok());
+}
+
+TEST_F(LaunchTest, ADamagedFileIsRepairedWithOneDownload) {
+  const Plan plan = load_receipt(folder()).value();
+  const auto helper = std::find_if(plan.artifacts.begin(), plan.artifacts.end(),
+                                   [](const Artifact& a) { return a.path.find("helper") != std::string::npos; });
+  ASSERT_NE(helper, plan.artifacts.end());
+  testing::write_file(data_dir_ / helper->path, "damaged");
+  const Status launched = launch();
+  ASSERT_TRUE(launched.ok()) << launched.error();
+  std::vector<std::string> gets;
+  for (size_t i = baseline_requests; i < services.requests().size(); ++i) {
+    gets.push_back(services.requests()[i].method + " " + services.requests()[i].path);
+  }
+  EXPECT_EQ(gets, std::vector<std::string>{"GET /" + helper->path.substr(std::string("cache/libraries/").size())});
+  bool repaired = false;
+  for (const json& record : operations()) {
+    repaired |= record["message"] == "Repairing required file 1 of 1 \u00b7 verified download";
+  }
+  EXPECT_TRUE(repaired);
+  EXPECT_TRUE(has_line(testing::read_file(folder() / "logs/tolm-latest.log"), "HELPER found"));
+}
+
+TEST_F(LaunchTest, ACancelWhileTheArgumentsAreBuiltStartsNoProcess) {
+  shell->hook = [this](const nlohmann::ordered_json& payload) {
+    if (payload.value("message", "") == "Step 3 of 4 \u00b7 Building launch arguments") core->cancel = true;
+  };
+  EXPECT_EQ(launch().error(), model::kCancelled);
+  EXPECT_EQ(running_games(), 0u);
+  EXPECT_TRUE(fs::exists(folder() / "launch-plan.json")) << "written before the cancel was read";
+  EXPECT_FALSE(fs::exists(folder() / "logs/tolm-latest.log"));
+}
+
+// A data directory whose path holds ':' would split the class path.
+class ColonDataDirectoryTest : public LaunchTest {
+ protected:
+  ColonDataDirectoryTest() : LaunchTest("disk:1") {}
+};
+
+TEST_F(ColonDataDirectoryTest, TheLaunchNamesTheFolder) {
+  EXPECT_EQ(launch().error(), "Minecraft cannot start from " + data_dir_.string() +
+                                  ": Java cannot load classes from a folder whose path holds ':'. Move it to a path "
+                                  "without ':'.");
+  EXPECT_EQ(running_games(), 0u);
+}
+
+}  // namespace
+}  // namespace tolm::engine

@@ -1,0 +1,61 @@
+// A stand-in for the game's client, started by the launch tests with the real JVM. It reports
+// what it was started with, one fact a line, and is steered by system properties:
+//   tolm.exit=N           exit with code N (after everything else)
+//   tolm.sleep=MS         wait that long before exiting
+//   tolm.window=true      open a 300 x 300 window and exit when it is closed
+//   tolm.ignoreClose=true keep the window open when asked to close it
+//   tolm.flood=N          print N further lines
+//   tolm.invalidUtf8=true print a line holding bytes that are not UTF-8
+package tolm.fakegame;
+
+import java.io.File;
+import java.io.PrintStream;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Paths;
+import java.nio.file.attribute.PosixFilePermissions;
+import java.util.Arrays;
+
+public final class Main {
+  // The command line as every local user sees it, and the permissions of an argument file on it.
+  private static void reportCommandLine(PrintStream out) throws Exception {
+    byte[] bytes = Files.readAllBytes(Paths.get("/proc/self/cmdline"));
+    String[] parts = new String(bytes, StandardCharsets.UTF_8).split("\u0000");
+    out.println("CMDLINE " + String.join(" ", parts));
+    for (String part : parts) {
+      if (part.startsWith("@")) {
+        out.println("ARGFILE " + PosixFilePermissions.toString(Files.getPosixFilePermissions(Paths.get(part.substring(1)))));
+      }
+    }
+  }
+
+  public static void main(String[] args) throws Exception {
+    PrintStream out = System.out;
+    out.println("FAKE GAME STARTED");
+    for (String arg : args) out.println("ARG " + arg);
+    String libraryPath = System.getProperty("java.library.path", "");
+    out.println("LIBRARY PATH " + libraryPath);
+    for (String folder : libraryPath.split(File.pathSeparator)) {
+      String[] names = new File(folder).list();
+      if (names == null) continue;
+      Arrays.sort(names);
+      for (String name : names) out.println("NATIVE " + name);
+    }
+    // The helper lives in another jar: a class path joined with the wrong separator fails here
+    // with NoClassDefFoundError.
+    out.println("HELPER " + tolm.fakegame.lib.Helper.greeting());
+    out.println("JAVA_TOOL_OPTIONS " + (System.getenv("JAVA_TOOL_OPTIONS") == null ? "unset" : "set"));
+    out.println("WORKING FOLDER " + new File("").getAbsolutePath());
+    reportCommandLine(out);
+    int flood = Integer.getInteger("tolm.flood", 0);
+    for (int i = 0; i < flood; i++) out.println("FLOOD " + i);
+    if (Boolean.getBoolean("tolm.invalidUtf8")) {
+      out.write(new byte[] {'B', 'A', 'D', ' ', (byte) 0xff, (byte) 0xfe, '\n'});
+    }
+    out.flush();
+    if (Boolean.getBoolean("tolm.window")) Window.open(Boolean.getBoolean("tolm.ignoreClose"));
+    long sleep = Long.getLong("tolm.sleep", 0L);
+    if (sleep > 0) Thread.sleep(sleep);
+    if (!Boolean.getBoolean("tolm.window")) System.exit(Integer.getInteger("tolm.exit", 0));
+  }
+}
