@@ -35,7 +35,7 @@ using namespace tolm;
 
 // A valid version 4 id for every number.
 std::string game_id(size_t i) {
-  char text[40];
+  char text[64];
   std::snprintf(text, sizeof text, "%08zx-0000-4000-8000-%012zx", i, i);
   return text;
 }

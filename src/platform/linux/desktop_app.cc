@@ -167,8 +167,8 @@ class GtkDesktop final : public DesktopApp {
                        if (!desktop->start_posted_) {
                          desktop->start_posted_ = true;
                          g_idle_add(
-                             +[](gpointer self) -> gboolean {
-                               static_cast<GtkDesktop*>(self)->start_client();
+                             +[](gpointer posted) -> gboolean {
+                               static_cast<GtkDesktop*>(posted)->start_client();
                                return G_SOURCE_REMOVE;
                              },
                              self);
