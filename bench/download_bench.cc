@@ -1,8 +1,10 @@
 // Times download_verified against curl followed by sha1sum, both fetching the same files from
 // the same loopback server: one large file and many small ones, one after the other.
 //   tolm_download_bench WORK_DIR [LARGE_MIB] [SMALL_COUNT]
-// Prints, for each set and in total, the time of download_verified, of curl + sha1sum, and of
-// curl + sha1sum + sync of each file (the same durability as download_verified), with the ratios.
+// Prints, for the large file and for the small files each on a row of its own, the time of
+// download_verified, of curl + sha1sum, and of curl + sha1sum + sync of each file (the same
+// durability as download_verified), with the ratios. The target is on the ratio against the same
+// durability, for each row; the status is 1 when a row is above it.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -106,11 +108,19 @@ CurlTimes run_curl(const std::vector<Item>& items, const fs::path& folder, const
   return CurlTimes{plain, seconds_since(start)};
 }
 
-void report(const std::string& name, double ours, const CurlTimes& curl) {
+// download_verified over curl + sha1sum + sync of each file, for either row.
+constexpr double kTargetRatio = 1.5;
+
+// True when the row is within its target.
+bool report(const std::string& name, double ours, const CurlTimes& curl) {
+  const double ratio = ours / curl.durable;
+  const bool pass = ratio <= kTargetRatio;
   std::printf(
       "%-16s download_verified %7.3f s | curl + sha1sum %7.3f s, ratio %.3f | + sync of each file %7.3f s, ratio "
-      "%.3f\n",
-      name.c_str(), ours, curl.plain, ours / curl.plain, curl.durable, ours / curl.durable);
+      "%.3f (target %.1f) %s\n",
+      name.c_str(), ours, curl.plain, ours / curl.plain, curl.durable, ratio, kTargetRatio,
+      pass ? "PASS" : "ABOVE TARGET");
+  return pass;
 }
 
 }  // namespace
@@ -136,8 +146,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  double ours = 0;
-  CurlTimes theirs{0, 0};
+  bool all_pass = true;
   const std::string large_name = std::to_string(large_mib) + " MiB file";
   const std::string small_name = std::to_string(small_count) + " x 64 KiB";
   for (const auto& [name, set] : {std::pair{large_name, &large}, std::pair{small_name, &small}}) {
@@ -149,12 +158,9 @@ int main(int argc, char** argv) {
       const CurlTimes curl = run_curl(*set, work / "curl", services);
       best_curl = CurlTimes{std::min(best_curl.plain, curl.plain), std::min(best_curl.durable, curl.durable)};
     }
-    report(name, best_ours, best_curl);
-    ours += best_ours;
-    theirs = CurlTimes{theirs.plain + best_curl.plain, theirs.durable + best_curl.durable};
+    all_pass = report(name, best_ours, best_curl) && all_pass;
   }
-  report("total", ours, theirs);
   fs::remove_all(work / "ours");
   fs::remove_all(work / "curl");
-  return 0;
+  return all_pass ? 0 : 1;
 }

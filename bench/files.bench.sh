@@ -33,14 +33,16 @@ echo "tree: $(find tree -type f | wc -l) files, $(du -sh tree | cut -f1); zip: $
 ratio() {  # ratio NAME CSV TARGET: first command's mean over the second's
   awk -F, -v name="$1" -v target="$3" 'NR == 2 { ours = $2 } NR == 3 { theirs = $2 }
     END { r = ours / theirs; printf "%-34s ours %.3f s  tool %.3f s  ratio %.2f (target %s) %s\n",
-          name, ours, theirs, r, target, (r <= target ? "ok" : "ABOVE TARGET") }' "$2"
+          name, ours, theirs, r, target, (r <= target ? "PASS" : "ABOVE TARGET"); exit (r <= target ? 0 : 1) }' "$2"
 }
 
 run() {  # run NAME TARGET PREPARE OURS THEIRS
   local name=$1 target=$2 prepare=$3
   hyperfine --style basic --warmup 1 --runs 5 --prepare "$prepare" --export-csv "$work/$name.csv" "$4" "$5" >/dev/null
-  ratio "$name" "$work/$name.csv" "$target"
+  ratio "$name" "$work/$name.csv" "$target" || missed=1
 }
+
+missed=0
 
 run "hash_file sha1 (1 GiB)" 1.1 true "$tool hash big.bin sha1" "sha1sum big.bin"
 run "hash_file sha256 (1 GiB)" 1.1 true "$tool hash big.bin sha256" "sha256sum big.bin"
@@ -48,3 +50,4 @@ run "copy_tree_verified (10,000 files)" 1.5 "rm -rf copy" "$tool copy tree copy"
   "cp -r tree copy && find tree copy -type f -exec sha256sum {} + >/dev/null"
 run "extract_archive_safely (20,000)" 1.5 "rm -rf out && mkdir out" "$tool extract entries.zip out" \
   "bsdtar -xf entries.zip -C out"
+exit "$missed"

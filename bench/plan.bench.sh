@@ -19,4 +19,5 @@ end=$(date +%s.%N)
 awk -v ours="$ours" -v start="$start" -v end="$end" -v rounds="$rounds" -v files="$files" 'BEGIN {
   theirs = (end - start) / rounds; r = ours / theirs; target = 2
   printf "%-34s ours %.4f s  shell %.4f s  ratio %.2f (target %s) %s\n",
-         "build_plan (" files " files)", ours, theirs, r, target, (r <= target ? "PASS" : "ABOVE TARGET") }'
+         "build_plan (" files " files)", ours, theirs, r, target, (r <= target ? "PASS" : "ABOVE TARGET")
+  exit (r <= target ? 0 : 1) }'

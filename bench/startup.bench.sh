@@ -1,71 +1,138 @@
 #!/usr/bin/env bash
-# Start-up of the launcher: the time from process start to the page's first `dispatch` call and the
-# resident memory one second later (the launcher alone, and with its WebKit processes), each the
-# median of several starts, for a minimal probe page (the shell's own cost) and for the program
-# itself (its setup hook, dispatcher and real page, whose first call is `dispatch` `snapshot`).
+# Start-up of the launcher, each figure the median of several starts:
+#  - the time from process start until window "main" is mapped, for a minimal probe page (a bare
+#    WebKitGTK window with the shell's own cost) and for the program with a library of 10,000
+#    games (target: within 1.1 of the bare window, since the window appears before set-up);
+#  - the time until the page's first `dispatch` call (the program's is `snapshot`), and the
+#    memory once the launcher is idle, read as PSS of the launcher alone and with its WebKit
+#    processes (figures only).
 #   bench/startup.bench.sh BUILD_DIR
 set -euo pipefail
 build=${1:-build}
 probe="$build/tolm_desktop_probe"
+library_tool="$build/bench/tolm_library_bench"
 runs=${TOLM_BENCH_RUNS:-5}
 if [ -z "${TOLM_IN_TEST_SESSION:-}" ]; then
   export TOLM_IN_TEST_SESSION=1
   exec xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash "$0" "$@" 2>/dev/null
 fi
 [ -x "$probe" ] || { echo "startup: $probe is missing (build the benchmarks target)"; exit 1; }
+[ -x "$library_tool" ] || { echo "startup: $library_tool is missing (build the benchmarks target)"; exit 1; }
+title="TOLM — Your worlds, ready."
 
-# Resident KiB of a process and of it with all its descendants.
-rss_of() {
-  ps -e -o pid=,ppid=,rss= | awk -v root="$1" '
-    { parent[$1] = $2; rss[$1] = $3 }
-    END {
-      for (p in rss) { q = p; while (q != "" && q != root && q in parent && q != parent[q]) q = parent[q];
-                       if (q == root) tree += rss[p] }
-      print rss[root] + 0, tree + 0 }'
+# The process and all its descendants.
+tree_of() {
+  ps -e -o pid=,ppid= | awk -v root="$1" '
+    { parent[$1] = $2 }
+    END { for (p in parent) { q = p; while (q != "" && q != root && q in parent && q != parent[q]) q = parent[q];
+                              if (q == root) print p } }'
 }
 
-# One start: prints "MS OWN_KIB TREE_KIB", or "none" when the page made no call within 30 s.
-# "probe" serves the minimal page, which hides the window at once; "program" runs the program.
+# Proportional set size in KiB of one process (0 when it has gone).
+pss_of() { awk '/^Pss:/ { print $2; found = 1 } END { if (!found) print 0 }' "/proc/$1/smaps_rollup" 2>/dev/null || echo 0; }
+
+# CPU ticks used so far by the process tree.
+ticks_of() {
+  local total=0 p
+  for p in $(tree_of "$1"); do
+    total=$((total + $(awk '{ print $14 + $15 }' "/proc/$p/stat" 2>/dev/null || echo 0)))
+  done
+  echo "$total"
+}
+
+# Waits until the tree has used less than 2 ticks in half a second (at most 15 s), then prints
+# "OWN_KIB TREE_KIB".
+idle_pss() {
+  local before after
+  for _ in $(seq 30); do
+    before=$(ticks_of "$1"); sleep 0.5; after=$(ticks_of "$1")
+    [ $((after - before)) -lt 2 ] && break
+  done
+  local own tree=0 p
+  own=$(pss_of "$1")
+  for p in $(tree_of "$1"); do tree=$((tree + $(pss_of "$p"))); done
+  echo "$own $tree"
+}
+
+# Milliseconds since `started` until window "main" is viewable (polled), or "none" after 30 s.
+map_ms() {
+  local started=$1 deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    if xwininfo -name "$title" 2>/dev/null | grep -q 'IsViewable'; then
+      echo $(( ($(date +%s%N) - started) / 1000000 )); return
+    fi
+    sleep 0.005
+  done
+  echo none
+}
+
+# One start: prints "MAP_MS DISPATCH_MS OWN_KIB TREE_KIB", or "none". "probe" serves the
+# minimal page, which hides the window at once; "program" runs the program on an empty library,
+# "program-10000" on one of 10,000 games (its folders made by an unmeasured start before).
 one_start() {
-  local mode=$1 home line started now result=none
-  home=$(mktemp -d)
-  [ "$mode" = probe ] && mode=hide
+  local mode=$1 home=$2 line started now mapped result=none
   started=$(date +%s%N)
   coproc PROBE { exec env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
     XDG_CONFIG_HOME="$home/config" XDG_STATE_HOME="$home/state" TOLM_PROBE_MODE="$mode" "$probe" 2>/dev/null; }
   local pid=$PROBE_PID
-  while IFS= read -r -t 30 -u "${PROBE[0]}" line; do
+  mapped=$(map_ms "$started")
+  while IFS= read -r -t 60 -u "${PROBE[0]}" line; do
     if [[ $line == '{"op":'* ]]; then
       now=$(date +%s%N)
-      sleep 1
-      result="$(( (now - started) / 1000000 )) $(rss_of "$pid")"
+      result="$mapped $(( (now - started) / 1000000 )) $(idle_pss "$pid")"
       break
     fi
   done
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  rm -rf "$home"
   echo "$result"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "n/a"; else print v[int((NR + 1) / 2)] }'; }
 
-for mode in probe program; do
+declare -A map_of
+for mode in probe program program-10000; do
+  home=$(mktemp -d)
+  run_mode=$mode
+  [ "$mode" = probe ] && run_mode=hide
+  if [ "$mode" = program-10000 ]; then
+    run_mode=program
+    "$library_tool" --write-library "$home/data/app.tolm.launcher" 10000
+    one_start "$run_mode" "$home" >/dev/null
+  fi
   samples=()
   for _ in $(seq "$runs"); do
-    samples+=("$(one_start "$mode")")
+    samples+=("$(one_start "$run_mode" "$home")")
     # A page that makes no call at start will not make one the next time either.
     [ "${samples[-1]}" = none ] && break
   done
-  measured=$(printf '%s\n' "${samples[@]}" | grep -v '^none$' || true)
-  label=$([ "$mode" = probe ] && echo "minimal page" || echo "program (real page, setup and dispatcher)")
+  rm -rf "$home"
+  measured=$(printf '%s\n' "${samples[@]}" | grep -v '^none' || true)
+  case $mode in
+    probe) label="minimal page (bare window)" ;;
+    program) label="program, empty library" ;;
+    *) label="program, 10,000 games" ;;
+  esac
   if [ -z "$measured" ]; then
-    echo "$label: the page made no dispatch call within 30 s"
+    echo "$label: the page made no dispatch call within 60 s"
+    map_of[$mode]=none
     continue
   fi
-  ms=$(awk '{ print $1 }' <<<"$measured" | median)
-  own=$(awk '{ print $2 }' <<<"$measured" | median)
-  tree=$(awk '{ print $3 }' <<<"$measured" | median)
+  mapped=$(awk '{ print $1 }' <<<"$measured" | median)
+  ms=$(awk '{ print $2 }' <<<"$measured" | median)
+  own=$(awk '{ print $3 }' <<<"$measured" | median)
+  tree=$(awk '{ print $4 }' <<<"$measured" | median)
   count=$(wc -l <<<"$measured")
-  echo "$label: first dispatch after ${ms} ms; resident $((own / 1024)) MiB (launcher), $((tree / 1024)) MiB (with WebKit processes); median of $count starts"
+  map_of[$mode]=$mapped
+  echo "$label: window mapped after ${mapped} ms; first dispatch after ${ms} ms; idle PSS $((own / 1024)) MiB (launcher), $((tree / 1024)) MiB (with WebKit processes); median of $count starts"
 done
+
+if [ "${map_of[probe]}" = none ] || [ "${map_of[program-10000]}" = none ]; then
+  echo "window first map, 10,000 games over the bare window: not measured ABOVE TARGET"
+  exit 1
+fi
+awk -v ours="${map_of[program-10000]}" -v bare="${map_of[probe]}" 'BEGIN {
+  r = ours / bare; target = 1.1
+  printf "window first map, 10,000 games %d ms over the bare window %d ms: ratio %.2f (target %s) %s\n",
+         ours, bare, r, target, (r <= target ? "PASS" : "ABOVE TARGET")
+  exit (r <= target ? 0 : 1) }'

@@ -8,7 +8,10 @@ namespace tolm::commands {
 
 nlohmann::json build_snapshot(model::Core& core, const DispatchContext& context) {
   const uint64_t memory = context.total_memory().value_or(0);
-  nlohmann::json data = core.state.with([](const model::Data& library) { return model::serialize_data(library); });
+  // Only the copy is made under the lock; the one serialisation of the library follows outside it,
+  // so a large library holds up no change while the page's form is built.
+  const model::Data library = core.state.with([](const model::Data& held) { return held; });
+  nlohmann::json data = model::serialize_data(library);
   nlohmann::json operation = core.operation.with([](const std::optional<model::Operation>& held) -> nlohmann::json {
     if (!held) return nullptr;
     return nlohmann::json(model::operation_json(*held));

@@ -10,7 +10,8 @@
 
 namespace tolm::commands {
 
-// Takes the locks on state, operation and running one after the other, each only to copy, so
+// Takes the locks on state, operation and running one after the other, each only to copy (the
+// library is serialised once, from its copy, after the lock is released), so
 // its parts may come from slightly different moments. `operation` is null until the first record
 // of the process; `ramMB` is the total memory in whole MiB, 0 when it cannot be read; only three
 // booleans of the build configuration leave the program. No failure; any thread.

@@ -2,7 +2,10 @@
 
 #include <mutex>
 #include <optional>
+#include <string>
 #include <system_error>
+#include <unordered_map>
+#include <vector>
 
 #include "model/library.h"
 #include "platform/os_error.h"
@@ -123,14 +126,27 @@ Result<std::string> unique_game_folder(const storage::LinkGuard& links, const fs
   return fail(kTooManyFolders);
 }
 
-Status rename_game_folder(model::Core& core, std::string_view id) {
-  const std::lock_guard serial(core.folder_renames);
-  TOLM_TRY(model::ensure_game_stopped(core, id));
-  TOLM_ASSIGN_OR_RETURN(const model::Game game, model::find_game(core, id));
-  const std::string wanted = game_folder_name(game.name, game.version);
-  if (game.folder && (*game.folder == wanted || is_numbered_variant(*game.folder, wanted))) return ok_status();
+namespace {
 
-  TOLM_ASSIGN_OR_RETURN(const fs::path old_path, model::game_folder(core, id));
+// One game's folder moved to the name its name and version ask for, or created there when it was
+// missing: what a rollback needs to put it back.
+struct FolderMove {
+  std::string id;
+  std::optional<std::string> old_folder;
+  std::string new_name;
+  fs::path old_path;
+  fs::path new_path;
+  bool moved = false;  // false: the folder was missing and has been created
+};
+
+// Moves the folder of `game` (a copy the caller read under folder_renames) to its wanted name;
+// none when its `folder` is already that name or a numbered variant of it. The record is not
+// touched. rename_game_folder's messages but the save's.
+Result<std::optional<FolderMove>> move_folder(model::Core& core, const model::Game& game) {
+  const std::string wanted = game_folder_name(game.name, game.version);
+  if (game.folder && (*game.folder == wanted || is_numbered_variant(*game.folder, wanted))) return std::nullopt;
+
+  TOLM_ASSIGN_OR_RETURN(const fs::path old_path, model::game_folder_of(core, game));
   TOLM_ASSIGN_OR_RETURN(const std::string new_name,
                         unique_game_folder(core.links, core.data_dir, game.name, game.version));
   const fs::path new_path = core.layout().game_folder(new_name);
@@ -145,15 +161,64 @@ Status rename_game_folder(model::Core& core, std::string_view id) {
   } else {
     TOLM_TRY(core.files->create_folders(new_path));
   }
+  return std::optional<FolderMove>(FolderMove{game.id, game.folder, new_name, old_path, new_path, moved});
+}
 
-  if (!set_folder(core, id, new_name)) return fail(kGameMissing);
+// Puts a moved folder back; a created folder stays. False when the move back fails.
+bool undo_move(model::Core& core, const FolderMove& move) {
+  return !move.moved || core.files->rename(move.new_path, move.old_path).ok();
+}
+
+}  // namespace
+
+Status rename_game_folder(model::Core& core, std::string_view id) {
+  const std::lock_guard serial(core.folder_renames);
+  TOLM_TRY(model::ensure_game_stopped(core, id));
+  TOLM_ASSIGN_OR_RETURN(const model::Game game, model::find_game(core, id));
+  TOLM_ASSIGN_OR_RETURN(const std::optional<FolderMove> move, move_folder(core, game));
+  if (!move) return ok_status();
+
+  if (!set_folder(core, id, move->new_name)) return fail(kGameMissing);
   const Status saved = model::save_state(core);
   if (saved.ok()) return saved;
 
   set_folder(core, id, game.folder);
-  if (!moved) return saved;
-  if (!core.files->rename(new_path, old_path).ok()) return fail(kRollbackFailed);
+  if (!undo_move(core, *move)) return fail(kRollbackFailed);
   return saved;
+}
+
+Status name_game_folders(model::Core& core) {
+  const std::lock_guard serial(core.folder_renames);
+  const std::vector<model::Game> games = core.state.with([](const model::Data& data) { return data.games; });
+  std::vector<FolderMove> moves;
+  for (const model::Game& game : games) {
+    if (game.folder || !model::ensure_game_stopped(core, game.id).ok()) continue;
+    Result<std::optional<FolderMove>> move = move_folder(core, game);
+    // A folder that cannot follow its game's name keeps its id-named place.
+    if (move.ok() && *move) moves.push_back(std::move(**move));
+  }
+  if (moves.empty()) return ok_status();
+
+  // Every record by id, found through one index instead of a search per game.
+  const auto set_folders = [&](bool to_new) {
+    core.state.with([&](model::Data& data) {
+      std::unordered_map<std::string_view, model::Game*> by_id;
+      by_id.reserve(data.games.size());
+      for (model::Game& game : data.games) by_id.emplace(game.id, &game);
+      for (const FolderMove& move : moves) {
+        const auto found = by_id.find(move.id);
+        if (found != by_id.end()) found->second->folder = to_new ? move.new_name : move.old_folder;
+      }
+    });
+  };
+  set_folders(true);
+  const Status saved = model::save_state(core);
+  if (saved.ok()) return saved;
+
+  set_folders(false);
+  bool rolled_back = true;
+  for (auto move = moves.rbegin(); move != moves.rend(); ++move) rolled_back = undo_move(core, *move) && rolled_back;
+  return rolled_back ? saved : Status(fail(kRollbackFailed));
 }
 
 }  // namespace tolm::game_folders

@@ -52,4 +52,13 @@ Result<std::string> unique_game_folder(const storage::LinkGuard& links, const st
 // Blocking; any thread.
 Status rename_game_folder(model::Core& core, std::string_view id);
 
+// At start: every game without a stored `folder` and not running gets its folder moved (or
+// created) as rename_game_folder would, in list order, and the library is saved once at the end
+// (a save per game would write nothing the last save does not). A game whose folder cannot be
+// moved keeps its id-named folder and stays without `folder`. When the save fails, every record
+// is restored and every moved folder moved back (created folders stay), and the save's message
+// returned; kRollbackFailed when a move back fails too. Nothing to rename: no save. Blocking; any
+// thread.
+Status name_game_folders(model::Core& core);
+
 }  // namespace tolm::game_folders

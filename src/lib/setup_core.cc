@@ -23,16 +23,6 @@ void repair(std::optional<std::string>& selected, const std::vector<Record>& rec
   selected = records.empty() ? std::nullopt : std::optional<std::string>(records.front().id);
 }
 
-std::vector<std::string> game_ids(model::Core& core, bool only_without_folder) {
-  return core.state.with([&](const model::Data& data) {
-    std::vector<std::string> ids;
-    for (const model::Game& game : data.games) {
-      if (!only_without_folder || !game.folder) ids.push_back(game.id);
-    }
-    return ids;
-  });
-}
-
 }  // namespace
 
 void repair_selection(model::Data& data) {
@@ -44,17 +34,18 @@ Result<StartedCore> setup_core(const model::FolderVariables& folders, std::share
                                std::shared_ptr<platform::FileSystem> files) {
   TOLM_ASSIGN_OR_RETURN(fs::path base, model::local_data_folder(folders));
   TOLM_ASSIGN_OR_RETURN(const fs::path data_dir, model::resolve_data_dir(base, folders));
-  TOLM_TRY(model::ensure_data_layout(storage::LinkGuard(data_dir), data_dir));
+  TOLM_TRY(model::ensure_data_layout(*files, storage::LinkGuard(data_dir), data_dir));
   TOLM_ASSIGN_OR_RETURN(model::Data library, model::load_state(data_dir));
   repair_selection(library);
   auto core = std::make_shared<model::Core>(data_dir, std::move(library), std::move(shell), std::move(files));
-  for (const std::string& id : game_ids(*core, /*only_without_folder=*/true)) {
-    // A game whose folder cannot follow its name keeps its id-named folder.
-    (void)game_folders::rename_game_folder(*core, id);
-  }
-  for (const std::string& id : game_ids(*core, /*only_without_folder=*/false)) {
-    TOLM_ASSIGN_OR_RETURN(const fs::path folder, model::game_folder(*core, id));
-    TOLM_TRY(model::ensure_game_layout(core->links, folder));
+  // Folder renames that fail are skipped, and so is a failed save: the library in memory keeps
+  // its folders unset and the next start tries again.
+  (void)game_folders::name_game_folders(*core);
+  // One copy of the records, each resolved as it stands, instead of a search by id per game.
+  const std::vector<model::Game> games = core->state.with([](const model::Data& data) { return data.games; });
+  for (const model::Game& game : games) {
+    TOLM_ASSIGN_OR_RETURN(const fs::path folder, model::game_folder_of(*core, game));
+    TOLM_TRY(model::ensure_game_layout(*core->files, core->links, folder));
   }
   return StartedCore{std::move(base), std::move(core)};
 }

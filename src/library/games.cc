@@ -149,7 +149,7 @@ Result<model::Game> create_game(model::Core& core, const platform::Clock& clock,
   game.loader = request.loader;
   game.memory = static_cast<uint32_t>(memory);
   game.created = format_rfc3339(clock.now());
-  TOLM_TRY(model::ensure_game_layout(core.links, core.layout().game_folder(folder)));
+  TOLM_TRY(model::ensure_game_layout(*core.files, core.links, core.layout().game_folder(folder)));
 
   core.state.with([&](model::Data& data) {
     data.games.push_back(game);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <span>
 #include <system_error>
 
@@ -58,14 +59,27 @@ Result<fs::path> follow_pointer(const fs::path& pointer) {
   return target;
 }
 
-Status ensure_layout(const storage::LinkGuard& links, const fs::path& folder,
+// Each folder is looked at once, without following links: a folder that is there costs one
+// lstat, a missing one is created, a link anywhere below `folder` is refused. Folders shared by
+// several entries ("cache" of "cache/assets" and "cache/libraries") are looked at only the first
+// time.
+Status ensure_layout(platform::FileSystem& files, const storage::LinkGuard& links, const fs::path& folder,
                      std::span<const std::string_view> layout) {
+  TOLM_TRY(storage::refuse_links(links, folder));
+  TOLM_TRY(files.create_folders(folder));
+  std::set<fs::path> seen;
   for (const std::string_view relative : layout) {
-    const fs::path path = folder / relative;
-    TOLM_TRY(storage::refuse_links(links, path));
-    std::error_code ec;
-    fs::create_directories(path, ec);
-    if (ec) return fail(os_error_text(ec));
+    fs::path path = folder;
+    for (const fs::path& part : fs::path(relative)) {
+      path /= part;
+      if (!seen.insert(path).second) continue;
+      std::error_code ec;
+      const fs::file_status status = fs::symlink_status(path, ec);
+      if (status.type() == fs::file_type::symlink) return fail(storage::kLinksRefused);
+      if (status.type() == fs::file_type::directory) continue;
+      // Missing, or something else in the way: the creation answers the system's text for it.
+      TOLM_TRY(files.create_folders(path));
+    }
   }
   return ok_status();
 }
@@ -92,12 +106,12 @@ Result<fs::path> resolve_data_dir(const fs::path& base, const FolderVariables& v
   return dir;
 }
 
-Status ensure_data_layout(const storage::LinkGuard& links, const fs::path& data_dir) {
-  return ensure_layout(links, data_dir, DataLayout::created_folders());
+Status ensure_data_layout(platform::FileSystem& files, const storage::LinkGuard& links, const fs::path& data_dir) {
+  return ensure_layout(files, links, data_dir, DataLayout::created_folders());
 }
 
-Status ensure_game_layout(const storage::LinkGuard& links, const fs::path& game_folder) {
-  return ensure_layout(links, game_folder, GameLayout::created_folders());
+Status ensure_game_layout(platform::FileSystem& files, const storage::LinkGuard& links, const fs::path& game_folder) {
+  return ensure_layout(files, links, game_folder, GameLayout::created_folders());
 }
 
 }  // namespace tolm::model

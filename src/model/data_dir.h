@@ -8,6 +8,7 @@
 #include <string>
 
 #include "model/data_layout.h"
+#include "platform/file_system.h"
 #include "platform/result.h"
 #include "storage/path_safety.h"
 
@@ -48,11 +49,15 @@ Result<std::filesystem::path> local_data_folder(const FolderVariables& variables
 //     (kLinksRefused). Folders above the data directory are not looked at.
 Result<std::filesystem::path> resolve_data_dir(const std::filesystem::path& base, const FolderVariables& variables);
 
-// Create the folder layout inside the data directory / a game folder, in order, each after
-// refuse_links with `links` (the data directory's guard, so the folders above the new one up to
-// the data directory are tested too). Existing folders are fine. The first failure stops the
-// walk: kLinksRefused or the system's text; folders made stay.
-Status ensure_data_layout(const storage::LinkGuard& links, const std::filesystem::path& data_dir);
-Status ensure_game_layout(const storage::LinkGuard& links, const std::filesystem::path& game_folder);
+// Create the folder layout inside the data directory / a game folder through `files`, in order.
+// The folder itself is checked with refuse_links and `links` (the data directory's guard, so the
+// folders above it up to the data directory are tested too) and created when missing; below it,
+// each folder of the layout is looked at once without following links and created when missing.
+// Existing folders are fine. The first failure stops the walk: kLinksRefused or the system's
+// text; folders made stay.
+Status ensure_data_layout(platform::FileSystem& files, const storage::LinkGuard& links,
+                          const std::filesystem::path& data_dir);
+Status ensure_game_layout(platform::FileSystem& files, const storage::LinkGuard& links,
+                          const std::filesystem::path& game_folder);
 
 }  // namespace tolm::model

@@ -50,6 +50,10 @@ Status ensure_game_stopped(Core& core, std::string_view id) {
 
 Result<fs::path> game_folder(Core& core, std::string_view id) {
   TOLM_ASSIGN_OR_RETURN(const Game game, find_game(core, id));
+  return game_folder_of(core, game);
+}
+
+Result<fs::path> game_folder_of(const Core& core, const Game& game) {
   TOLM_ASSIGN_OR_RETURN(const fs::path name, storage::safe_relative_path(game.folder.value_or(game.id)));
   if (std::distance(name.begin(), name.end()) != 1) return fail(kInvalidGameFolder);
   fs::path path = core.layout().game_folder(name);

@@ -32,6 +32,11 @@ Status ensure_game_stopped(Core& core, std::string_view id);
 // kInvalidGameFolder for a name of more than one component, or refuse_links's. Creates nothing.
 Result<std::filesystem::path> game_folder(Core& core, std::string_view id);
 
+// game_folder for a game record the caller holds (a copy), without looking it up: the same
+// checks and messages but find_game's. For walks over the whole library, which would otherwise
+// search the list once per game.
+Result<std::filesystem::path> game_folder_of(const Core& core, const Game& game);
+
 // A copy of the library and its place in the order of copies (SaveOrder).
 struct StateCopy {
   Data data;

@@ -38,7 +38,7 @@ TEST_F(LibraryOpsTest, CreateGamePassesTheCatalogsFailureOnAndAddsNothing) {
 }
 
 TEST_F(LibraryOpsTest, GameSettingsMoveTheFolderAfterTheName) {
-  ASSERT_TRUE(model::ensure_game_layout(core->links, game_dir()).ok());
+  ASSERT_TRUE(model::ensure_game_layout(*core->files, core->links, game_dir()).ok());
   const Result<json> reply = dispatch("gameSettings", {{"id", kGameId}, {"name", "Hardcore"}, {"memory", 3072}});
   ASSERT_TRUE(reply.ok()) << reply.error();
   EXPECT_EQ((*reply)["data"]["games"][0]["name"], "Hardcore");
@@ -79,7 +79,7 @@ TEST_F(LibraryOpsTest, GameSettingsCheckTheJvmOptionsThePageSends) {
       {"a flags file", {"-XX:Flags=/tmp/f"}, false},
       {"a refused option after good ones", {"-XX:+UseZGC", "-Xss1M"}, false},
   };
-  ASSERT_TRUE(model::ensure_game_layout(core->links, game_dir()).ok());
+  ASSERT_TRUE(model::ensure_game_layout(*core->files, core->links, game_dir()).ok());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const model::Game before = core->state.copy().games.at(0);

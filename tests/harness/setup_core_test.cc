@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "game_folders/game_folders.h"
 #include "model/library.h"
 #include "model/state_file.h"
 #include "platform/linux/linux_file_system.h"
+#include "support/fault_file_system.h"
 #include "support/library_fixture.h"
 #include "support/recording_shell.h"
 #include "support/temp_dir.h"
@@ -30,7 +33,10 @@ class SetupCoreTest : public ::testing::Test {
     ASSERT_TRUE(testing::store_state(state_file(), data).ok());
   }
 
-  Result<StartedCore> start() { return setup_core(folders, shell, std::make_shared<platform::LinuxFileSystem>()); }
+  Result<StartedCore> start(std::shared_ptr<platform::FileSystem> files = nullptr) {
+    if (!files) files = std::make_shared<platform::LinuxFileSystem>();
+    return setup_core(folders, shell, std::move(files));
+  }
 
   testing::TempDataDir root;
   model::FolderVariables folders{std::nullopt, root.path().string(), std::nullopt};
@@ -92,6 +98,50 @@ TEST_F(SetupCoreTest, GivesGamesTheirFoldersAndLayouts) {
   const Result<model::Data> saved = model::load_state(base());
   ASSERT_TRUE(saved.ok());
   EXPECT_EQ(saved->games[0].folder, "Survival - 1.21.4") << "the rename saves the library";
+}
+
+// Three games without a stored folder: one whose id-named folder holds a world, two whose folders
+// are missing and whose names clash.
+class FirstStartTest : public SetupCoreTest {
+ protected:
+  static constexpr const char* kThirdGameId = "16fd2706-8baf-433b-82eb-8c7fada847da";
+
+  void SetUp() override {
+    model::Data data;
+    data.games = {sample_game(testing::kGameId, "Survival"), sample_game(testing::kOtherGameId, "Creative"),
+                  sample_game(kThirdGameId, "Creative")};
+    store(data);
+    write_file(base() / "games" / testing::kGameId / "saves/world/level.dat", "world");
+  }
+
+  std::shared_ptr<testing::FaultFileSystem> files = std::make_shared<testing::FaultFileSystem>();
+};
+
+TEST_F(FirstStartTest, GivesEveryGameItsFolderAndSavesOnce) {
+  const Result<StartedCore> started = start(files);
+  ASSERT_TRUE(started.ok()) << started.error();
+  EXPECT_EQ(files->renames_onto(state_file()), 1u);
+  const Result<model::Data> saved = model::load_state(base());
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  const std::vector<std::string> expected = {"Survival - 1.21.4", "Creative - 1.21.4", "Creative - 1.21.4 (2)"};
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(saved->games[i].folder, expected[i]);
+    EXPECT_EQ(started->core->state.copy().games[i].folder, expected[i]);
+    EXPECT_TRUE(fs::is_directory(base() / "games" / expected[i] / "mods")) << expected[i];
+  }
+  EXPECT_EQ(read_file(base() / "games/Survival - 1.21.4/saves/world/level.dat"), "world");
+  EXPECT_FALSE(fs::exists(base() / "games" / testing::kGameId));
+}
+
+TEST_F(FirstStartTest, AFailedSaveTakesEveryRenameBack) {
+  const std::string before = read_file(state_file());
+  files->no_space_after(0);
+  const Result<StartedCore> started = start(files);
+  ASSERT_TRUE(started.ok()) << started.error();
+  EXPECT_EQ(read_file(state_file()), before);
+  for (const model::Game& game : started->core->state.copy().games) EXPECT_EQ(game.folder, std::nullopt) << game.id;
+  EXPECT_EQ(read_file(base() / "games" / testing::kGameId / "saves/world/level.dat"), "world");
+  EXPECT_FALSE(fs::exists(base() / "games/Survival - 1.21.4"));
 }
 
 TEST_F(SetupCoreTest, AGameFolderThatIsRefusedEndsTheStart) {

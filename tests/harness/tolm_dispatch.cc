@@ -32,6 +32,7 @@
 #include "model/data_dir.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/system_clock.h"
+#include "platform/reply_text.h"
 #include "support/fake_credential_store.h"
 #include "support/network_seam.h"
 
@@ -139,11 +140,7 @@ class JobTracker {
   int running_ = 0;
 };
 
-std::string reply_line(const Result<nlohmann::json>& reply) {
-  const nlohmann::json line =
-      reply.ok() ? nlohmann::json{{"ok", reply.value()}} : nlohmann::json{{"error", reply.error()}};
-  return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
+std::string reply_line(const Result<nlohmann::json>& reply) { return platform::reply_text(reply); }
 
 int run(int argc, char** argv) {
   Result<Options> options = parse_options(argc, argv);

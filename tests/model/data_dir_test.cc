@@ -7,6 +7,7 @@
 
 #include "model/model.h"
 #include "storage/path_safety.h"
+#include "support/fault_file_system.h"
 #include "support/temp_dir.h"
 
 namespace tolm::model {
@@ -163,34 +164,42 @@ std::vector<std::string> tree_of(const fs::path& root) {
 
 TEST(Layouts, CreateEveryFolderAndChangeNothingTheSecondTime) {
   TempDataDir data;
-  ASSERT_TRUE(ensure_data_layout(data.links(), data / "dir").ok());
+  testing::FaultFileSystem files;
+  ASSERT_TRUE(ensure_data_layout(files, data.links(), data / "dir").ok());
   const std::vector<std::string> expected = {"backups/",        "cache/",          "cache/assets/", "cache/libraries/",
                                              "cache/runtimes/", "cache/versions/", "downloads/",    "games/",
                                              "logs/",           "reports/",        "trash/"};
   EXPECT_EQ(tree_of(data / "dir"), expected);
   write_file(data / "dir/games/keep.txt", "x");
-  ASSERT_TRUE(ensure_data_layout(data.links(), data / "dir").ok());
+  ASSERT_TRUE(ensure_data_layout(files, data.links(), data / "dir").ok());
   EXPECT_EQ(tree_of(data / "dir").size(), expected.size() + 1);
 
   const fs::path game = data / "dir/games/Survival - 1.21.4";
-  ASSERT_TRUE(ensure_game_layout(data.links(), game).ok());
-  ASSERT_TRUE(ensure_game_layout(data.links(), game).ok());
+  ASSERT_TRUE(ensure_game_layout(files, data.links(), game).ok());
+  const size_t first_creations = files.calls().size();
+  ASSERT_TRUE(ensure_game_layout(files, data.links(), game).ok());
+  // Every folder came through the file system: the game folder and its ten subfolders; the
+  // second time only the game folder is asked for again.
+  EXPECT_EQ(files.count("create_folders", game), 2u);
+  EXPECT_EQ(files.calls().size() - first_creations, 1u);
+  EXPECT_EQ(files.count("create_folders", game / "mods"), 1u);
   EXPECT_EQ(tree_of(game),
             (std::vector<std::string>{"config/", "datapacks/", "defaultconfigs/", "logs/", "mods/", "resourcepacks/",
                                       "saves/", "screenshots/", "server-resource-packs/", "shaderpacks/"}));
 }
 
 TEST(Layouts, StopAtTheFirstFailureKeepingWhatWasMade) {
+  testing::FaultFileSystem files;
   {
     TempDataDir data;
     write_file(data / "games", "a file");
-    EXPECT_EQ(ensure_data_layout(data.links(), data.path()).error(), "Not a directory (os error 20)");
+    EXPECT_EQ(ensure_data_layout(files, data.links(), data.path()).error(), "Not a directory (os error 20)");
   }
   {
     TempDataDir data;
     testing::TempDir elsewhere;
     fs::create_directory_symlink(elsewhere.path(), data / "cache");
-    EXPECT_EQ(ensure_data_layout(data.links(), data.path()).error(), storage::kLinksRefused);
+    EXPECT_EQ(ensure_data_layout(files, data.links(), data.path()).error(), storage::kLinksRefused);
     EXPECT_TRUE(fs::is_directory(data / "games"));
     EXPECT_TRUE(fs::is_empty(elsewhere.path()));
     EXPECT_FALSE(fs::exists(data / "downloads"));

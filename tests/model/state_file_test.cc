@@ -319,6 +319,31 @@ TEST(PageForms, SameMembersAsTheFileKeysInByteOrder) {
             R"("schema":1,"selectedAccount":null,"selectedGame":null})");
 }
 
+// The page form of the full library as the page has always been sent it: the snapshot's `data`
+// must not change by a byte however it is built.
+TEST(PageForms, FullLibraryIsSentByteForByteAsBefore) {
+  const Result<Data> read = deserialize_data(kFullLibrary);
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(
+      serialize_data(*read).dump(),
+      R"({"accounts":[{"access":"Xbox Game Pass","capes":["Migrator","Pan"],"id":"069a79f444e94726a5befca90e38aaf5",)"
+      R"("kind":"microsoft","name":"Notch","uuid":"069a79f444e94726a5befca90e38aaf5","verified":"2025-03-01T09:00:00+00:00"},)"
+      R"({"id":"b3a1c6a2-5f0e-4a8b-9c7d-1e2f3a4b5c6d","kind":"offline","name":"Steve","uuid":"5627dd98-e6be-3c21-b8a8-e92344183641"}],)"
+      R"("games":[{"created":"2025-01-02T03:04:05+00:00","folder":"Grüße - 1.21.4","height":1080,)"
+      R"("id":"0f8fad5b-d9cb-469f-a165-70867728950e","installed":true,"jvmArgs":["-XX:+UseG1GC","-Dfile.encoding=UTF-8"],)"
+      R"("lastPlayed":"2025-03-02T18:30:00+00:00","loader":"quilt:0.26.4","memory":6144,"name":"Grüße",)"
+      R"("notes":"Line one\nsays \"hi\" \\ a/b\t\u0001","playtime":18446744073709551615,"tags":["survival","modded"],)"
+      R"("verified":"2025-03-01T10:00:00.250+00:00","version":"1.21.4","width":1920},)"
+      R"({"created":"2025-01-03T00:00:00+00:00","folder":null,"height":null,"id":"7c9e6679-7425-40de-944b-e07fc1f90ae7",)"
+      R"("installed":false,"jvmArgs":[],"lastPlayed":null,"loader":"fabric:0.16.9","memory":2048,"name":"Fabric","notes":"",)"
+      R"("playtime":0,"tags":[],"verified":null,"version":"1.20.1","width":null},)"
+      R"({"created":"2025-01-04T00:00:00+00:00","folder":"Imported","height":null,"id":"16fd2706-8baf-433b-82eb-8c7fada847da",)"
+      R"("installed":false,"jvmArgs":[],"lastPlayed":null,"loader":"0.14.21","memory":4096,"name":"Imported","notes":"",)"
+      R"("playtime":0,"tags":[],"verified":null,"version":"1.19.2","width":null}],)"
+      R"("preferences":{"reducedMotion":false,"setupDone":true,"snapshots":true},"schema":1,)"
+      R"("selectedAccount":"069a79f444e94726a5befca90e38aaf5","selectedGame":"0f8fad5b-d9cb-469f-a165-70867728950e"})");
+}
+
 TEST(LoadState, OnlyAMissingFileGivesTheEmptyLibrary) {
   const std::string schema_two = R"({"schema":2,"games":[],"accounts":[],)" + std::string(kPreferences) + "}";
   struct Case {

@@ -158,6 +158,27 @@ class GtkDesktop final : public DesktopApp {
       return;
     }
     create_window();
+    // The client starts once the window is on screen and drawn (an idle callback runs after the
+    // pending redraws), so that a slow start, such as a large library's folders, never keeps the
+    // window from appearing.
+    g_signal_connect(GTK_WIDGET(window_), "map-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                       auto* desktop = static_cast<GtkDesktop*>(self);
+                       if (!desktop->start_posted_) {
+                         desktop->start_posted_ = true;
+                         g_idle_add(
+                             +[](gpointer posted) -> gboolean {
+                               static_cast<GtkDesktop*>(posted)->start_client();
+                               return G_SOURCE_REMOVE;
+                             },
+                             self);
+                       }
+                       return FALSE;
+                     }),
+                     this);
+  }
+
+  void start_client() {
     const Status started = client_.on_started(*this);
     if (!started.ok()) {
       std::fprintf(stderr, "%s\n", started.error().c_str());
@@ -165,7 +186,7 @@ class GtkDesktop final : public DesktopApp {
       g_application_quit(G_APPLICATION(app_));
       return;
     }
-    page_->load();
+    if (page_) page_->load();
   }
 
   void create_window() {
@@ -307,6 +328,7 @@ class GtkDesktop final : public DesktopApp {
   TrayIndicator tray_;
   PosixProcessSpawner spawner_;
   int exit_status_ = 0;
+  bool start_posted_ = false;  // the client's start is queued or done; main thread only
 
   std::mutex events_mutex_;
   std::deque<std::string> events_;

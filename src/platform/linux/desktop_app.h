@@ -70,8 +70,8 @@ class DesktopApp;
 class DesktopClient {
  public:
   virtual ~DesktopClient() = default;
-  // Once, after window "main" is shown and before the page loads or any command is served. A
-  // failure ends the process: its text goes to standard error and the status is 1.
+  // Once, after window "main" is shown and first drawn and before the page loads or any command
+  // is served. A failure ends the process: its text goes to standard error and the status is 1.
   virtual Status on_started(DesktopApp& app) = 0;
   // The page's invoke(command, args).
   virtual void on_page_command(const std::string& command, const nlohmann::json& args, PageReply reply) = 0;

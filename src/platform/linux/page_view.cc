@@ -9,6 +9,7 @@
 #include "platform/json_reader.h"
 #include "platform/linux/bridge_script.h"
 #include "platform/linux/main_thread.h"
+#include "platform/reply_text.h"
 
 namespace tolm::platform::desktop {
 namespace {
@@ -68,11 +69,6 @@ bool same_document(const char* current, const char* target, WebKitNavigationType
   const size_t hash = to.find('#');
   if (hash == std::string_view::npos) return false;
   return from.substr(0, from.find('#')) == to.substr(0, hash);
-}
-
-std::string reply_text(const Result<json>& result) {
-  const json envelope = result.ok() ? json{{"ok", result.value()}} : json{{"error", result.error()}};
-  return envelope.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 }  // namespace
@@ -274,7 +270,7 @@ void PageView::handle_message(JSCValue* message, WebKitScriptMessageReply* reply
   };
   JSCContext* context = jsc_value_get_context(message);
   const auto answer_now = [context, reply](const Result<json>& result) {
-    JSCValue* value = jsc_value_new_string(context, reply_text(result).c_str());
+    JSCValue* value = jsc_value_new_string(context, platform::reply_text(result).c_str());
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
   };
@@ -289,7 +285,7 @@ void PageView::handle_message(JSCValue* message, WebKitScriptMessageReply* reply
   auto answered = std::make_shared<std::atomic<bool>>(false);
   PageReply later = [reply, context, answered](Result<json> result) {
     if (answered->exchange(true)) return;
-    post_to_main([reply, context, text = reply_text(result)] {
+    post_to_main([reply, context, text = platform::reply_text(result)] {
       JSCValue* value = jsc_value_new_string(context, text.c_str());
       webkit_script_message_reply_return_value(reply, value);
       g_object_unref(value);
