@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
   testing::FakeClock clock;
   testing::FakeCredentialStore credentials;
   network::SharedClient http(sleeper);
-  const engine::Engine engine{http, clock, credentials};
+  platform::NoGameWindows windows;
+  const engine::Engine engine{http, clock, credentials, windows, sleeper};
   model::Core core(work / "data", model::Data{}, nullptr, std::make_shared<platform::LinuxFileSystem>());
 
   const Result<engine::Plan> first = engine::build_plan(engine, core, kVersion, std::nullopt);

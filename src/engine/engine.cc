@@ -7,6 +7,5 @@ namespace tolm::engine {
 Status launch_game(const Engine&, model::Core&, std::string_view, const std::optional<JoinServer>&) {
   return not_built();
 }
-Status stop_game(const Engine&, model::Core&, std::string_view) { return not_built(); }
 
 }  // namespace tolm::engine

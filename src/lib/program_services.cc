@@ -21,7 +21,7 @@ ProgramServices::ProgramServices(const std::filesystem::path& data_dir, const mo
       catalog_{http_, *clock_, *files_, data_dir},
       launchers_{folders, *clock_},
       imports_{http_, *clock_},
-      engine_{http_, *clock_, *credentials_},
+      engine_{http_, *clock_, *credentials_, windows_, sleeper_},
       content_{http_, *clock_, *credentials_, accounts::build_config},
       updates_{http_, *clock_, accounts::build_config},
       news_{http_, *clock_},

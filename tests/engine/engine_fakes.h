@@ -23,7 +23,8 @@ struct EngineFakes {
   FakeClock clock;
   FakeCredentialStore credentials;
   network::SharedClient http{sleeper, network::Timeouts{std::chrono::seconds(10), std::chrono::seconds(20)}};
-  const engine::Engine engine{http, clock, credentials};
+  platform::NoGameWindows windows;
+  const engine::Engine engine{http, clock, credentials, windows, sleeper};
   model::Core core{data.path(), model::Data{}, nullptr, std::make_shared<platform::LinuxFileSystem>()};
 };
 

@@ -102,7 +102,8 @@ class InstallTest : public ::testing::Test {
   TickingClock clock;
   testing::FakeCredentialStore credentials;
   network::SharedClient http{sleeper, network::Timeouts{std::chrono::seconds(10), std::chrono::seconds(20)}};
-  const Engine engine{http, clock, credentials};
+  platform::NoGameWindows windows;
+  const Engine engine{http, clock, credentials, windows, sleeper};
   std::shared_ptr<testing::RecordingShell> shell = std::make_shared<testing::RecordingShell>();
   std::shared_ptr<model::Core> core;
   std::atomic<uint64_t> free{1ULL << 40};

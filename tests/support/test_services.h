@@ -14,6 +14,7 @@
 #include "commands/services.h"
 #include "network/shared_client.h"
 #include "platform/linux/linux_file_system.h"
+#include "platform/linux/x11_game_windows.h"
 #include "support/fake_clock.h"
 #include "support/fake_credential_store.h"
 #include "support/fake_sleeper.h"
@@ -41,6 +42,9 @@ class TestServices {
   // The build configuration the services read; a test may replace it before the call it affects.
   std::function<nlohmann::json()> build_config = accounts::build_config;
   FakeSleeper sleeper;
+  // A running game's session waits in real time (its window, its close), on the test's display.
+  platform::ThreadSleeper session_waits;
+  platform::X11GameWindows windows;
   platform::LinuxFileSystem files;
   network::SharedClient http{sleeper, network::Timeouts{std::chrono::seconds(30), std::chrono::seconds(30)}};
 
@@ -51,7 +55,7 @@ class TestServices {
   const catalog::Catalog catalog;
   const launchers::Launchers launchers;
   const imports::Imports imports{http, clock};
-  const engine::Engine engine{http, clock, credentials};
+  const engine::Engine engine{http, clock, credentials, windows, session_waits};
   const content::Content content{http, clock, credentials, [this] { return build_config(); }};
   const updates::Updates updates{http, clock, accounts::build_config};
   const news::News news{http, clock};
