@@ -139,7 +139,8 @@ int run(const fs::path& work) {
   testing::FakeCredentialStore credentials;
   network::SharedClient http(sleeper);
   platform::PosixProcessSpawner spawner;
-  const engine::Engine engine{http, clock, credentials, spawner};
+  platform::NoGameWindows windows;
+  const engine::Engine engine{http, clock, credentials, spawner, windows, sleeper};
   const fs::path data = work / "data";
   model::Game game = testing::sample_game();
   game.version = kVersion;

@@ -79,7 +79,9 @@ int main(int argc, char** argv) {
   network::SharedClient http(sleeper);
   platform::PosixProcessSpawner spawner;
   testing::SessionThreads sessions;
-  const engine::Engine engine{http, clock, credentials, spawner, sessions.starter()};
+  platform::NoGameWindows windows;
+  platform::ThreadSleeper session_waits;
+  const engine::Engine engine{http, clock, credentials, spawner, windows, session_waits, sessions.starter()};
   model::Data library;
   model::Game game;
   game.id = kGameId;

@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
   testing::FakeCredentialStore credentials;
   network::SharedClient http(sleeper);
   platform::PosixProcessSpawner spawner;
-  const engine::Engine engine{http, clock, credentials, spawner};
+  platform::NoGameWindows windows;
+  const engine::Engine engine{http, clock, credentials, spawner, windows, sleeper};
   model::Core core(work / "data", model::Data{}, nullptr, std::make_shared<platform::LinuxFileSystem>());
 
   const Result<engine::Plan> first = engine::build_plan(engine, core, kVersion, std::nullopt);

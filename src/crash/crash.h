@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,11 @@ struct CrashFinding {
 
   bool operator==(const CrashFinding&) const = default;
 };
+
+// The finding as the crash file and the "crash-diagnosis" event carry it: code, title, summary,
+// evidence, actions, in that order; each action's label and kind, then path, value and url where
+// present. Pure.
+nlohmann::ordered_json finding_json(const CrashFinding& finding);
 
 // The finding of the game's last session that started at `session_start`, or nothing when no
 // rule matches. Reads the game's log, its newest crash report and its mods. Never fails.

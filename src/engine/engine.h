@@ -18,13 +18,16 @@
 #include "engine/keyed_locks.h"
 #include "engine/plan.h"
 #include "engine/receipt.h"
+#include "engine/session_registry.h"
 #include "maintenance/maintenance.h"
 #include "model/core.h"
 #include "network/shared_client.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"
+#include "platform/game_windows.h"
 #include "platform/process_spawner.h"
 #include "platform/result.h"
+#include "platform/sleeper.h"
 
 namespace tolm::engine {
 
@@ -36,17 +39,23 @@ SessionThreadStarter detached_session_threads();
 
 // What the engine works with: the shared HTTPS client of metadata and downloads, the clock of
 // progress speeds and play times, the credential store that holds the players' sessions, the
-// spawner that starts the game's Java process, and the starter of a session's threads (the
-// test harness counts them to wait for a game's end). Built once by the program; everything
-// referred to outlives it.
+// spawner that starts the game's Java process, the desktop where running games show their
+// windows, the sleeper of the games' sessions (the window checks, the wait for a window to close,
+// the pause before a crash analysis) and the starter of a session's threads (the test harness
+// counts them to wait for a game's end). Built once by the program; everything referred to
+// outlives it and every game session it starts.
 struct Engine {
   network::SharedClient& http;
   const platform::Clock& clock;
   platform::CredentialStore& credentials;
   platform::ProcessSpawner& spawner;
+  const platform::GameWindows& windows;
+  const platform::Sleeper& sleeper;
   SessionThreadStarter session_threads = detached_session_threads();
   // The names that plans work on (a version id, an asset index) held by one plan at a time.
   std::shared_ptr<KeyedLocks> plans = std::make_shared<KeyedLocks>();
+  // The processes and threads of the running games' sessions.
+  std::shared_ptr<SessionRegistry> sessions = std::make_shared<SessionRegistry>();
 };
 
 // The server a launched game joins at start.
@@ -84,8 +93,13 @@ Status install_game(const Engine& engine, model::Core& core, std::string_view ga
 Status launch_game(const Engine& engine, model::Core& core, std::string_view game_id,
                    const std::optional<JoinServer>& server);
 
-// Asks the game's window to close, then ends its process. Fails with "Game is not running" or
-// "Could not stop Minecraft.".
+// Ends a running game. When its window takes a close request, asks it to close and checks every
+// 100 ms, 30 times, whether the game has left Core.running (its exit then judged by its own exit
+// code); otherwise, or when it stays, takes it out of Core.running and kills its process (its
+// exit then counts as a clean close). Fails with "Game is not running" without an entry, and
+// with "Could not stop Minecraft." when the process lives on after a failed kill (the entry is
+// then put back). Blocks for up to about 3 seconds; never holds a lock of Core while it waits or
+// calls the system.
 Status stop_game(const Engine& engine, model::Core& core, std::string_view game_id);
 
 // The check rows {"code", "ok", "message"} of an installed game, in the order files, classpath,

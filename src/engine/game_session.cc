@@ -1,92 +1,274 @@
-// A game session reduced to what the launch needs: its output copied into the log and its end
-// recorded. The window watcher, the crash analysis and stop_game's part come with the full session.
 #include "engine/game_session.h"
 
-#include <condition_variable>
-#include <mutex>
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
-#include "diagnostics/redaction.h"
-#include "model/operation.h"
+#include "crash/crash.h"
+#include "engine/running_games.h"
+#include "model/library.h"
 #include "model/progress.h"
+#include "platform/utf8.h"
+#include "storage/atomic_file.h"
 
 namespace tolm::engine {
 namespace {
 
-// What the session's threads share: the log behind its lock, and whether the output pump is done.
-struct SessionState {
-  explicit SessionState(LaunchedGame launched) : game(std::move(launched)) {}
+using std::chrono::milliseconds;
 
-  LaunchedGame game;
-  std::mutex log_lock;
-  std::mutex pump_lock;
-  std::condition_variable pump_done;
-  bool pumped = false;
-};
+constexpr int kWatchPasses = 1200;
+constexpr milliseconds kWatchInterval{250};
+constexpr milliseconds kCrashPause{300};
+constexpr size_t kReadBuffer = 8192;
+constexpr uint64_t kStreamCap = 8'388'608;
+constexpr size_t kLineCap = 1'048'576;
+constexpr uint64_t kMaxSessionSeconds = 86'400;
+constexpr size_t kShortestSecret = 3;
+constexpr const char* kRedacted = "[REDACTED]";
+constexpr const char* kGameClosed = "Game closed. Ready to play.";
 
-// Copies one stream into the log line by line, each line redacted, until the stream ends.
-void pump(SessionState& state, platform::OutputStream stream) {
-  std::string pending;
-  char buffer[8192];
-  auto write_line = [&](std::string_view line) {
-    const std::string text = diagnostics::redact_text(line, state.game.secrets) + "\n";
-    std::lock_guard lock(state.log_lock);
-    (void)state.game.log.write(text);
-  };
-  for (;;) {
-    const Result<size_t> n = state.game.process->read(stream, buffer, sizeof buffer);
-    if (!n || *n == 0) break;
-    pending.append(buffer, *n);
-    for (size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-      write_line(std::string_view(pending).substr(0, end));
-      pending.erase(0, end + 1);
+// Every occurrence of each secret of three or more bytes replaced, in list order. Shorter ones
+// (an offline session's token "0") are left, since hiding them would garble every line.
+std::string redact_secrets(std::string_view text, const std::vector<std::string>& secrets) {
+  std::string result(text);
+  for (const std::string& secret : secrets) {
+    if (secret.size() < kShortestSecret) continue;
+    for (size_t at = result.find(secret); at != std::string::npos; at = result.find(secret, at)) {
+      result.replace(at, secret.size(), kRedacted);
+      at += std::string_view(kRedacted).size();
     }
   }
-  if (!pending.empty()) write_line(pending);
+  return result;
 }
 
-void record_end(model::Core& core, const std::string& game_id, const Result<int>& code) {
-  const int exit_code = code ? *code : -1;
-  if (exit_code == 0) {
-    model::report_phase(core, game_id, model::Phase::kReady, "Game closed. Ready to play.");
-    return;
+// Drops an incomplete UTF-8 sequence from the end of a line that was cut short.
+void drop_partial_character(std::string& text) {
+  size_t lead = text.size();
+  while (lead > 0 && text.size() - lead < 3 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) --lead;
+  if (lead == 0) return;
+  const auto first = static_cast<unsigned char>(text[lead - 1]);
+  const size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+  if (text.size() - (lead - 1) < length) text.resize(lead - 1);
+}
+
+// One stream's way into the game log: bytes in, whole redacted lines out.
+class StreamLog {
+ public:
+  StreamLog(GameLog& log, const std::vector<std::string>& secrets) : log_(log), secrets_(secrets) {}
+
+  void take(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const size_t feed = bytes.find('\n');
+      keep(bytes.substr(0, feed));
+      if (feed == std::string_view::npos) return;
+      end_line(true);
+      bytes.remove_prefix(feed + 1);
+    }
   }
-  const std::string message = "The game closed unexpectedly (exit code " + std::to_string(exit_code) +
-                              "). TOLM did not recognise this crash; view the log or create a report.";
-  model::Operation record;
-  record.id = game_id;
-  record.game_id = game_id;
-  record.phase = model::Phase::kFailed;
-  record.message = message;
-  record.error = message;
-  model::emit_operation(core, std::move(record));
+
+  // The stream has ended: a last line without a line feed is logged too.
+  void finish() {
+    if (pending_) end_line(false);
+  }
+
+ private:
+  bool discarding() const { return !logging_ || written_ > kStreamCap; }
+
+  void keep(std::string_view part) {
+    if (part.empty()) return;
+    pending_ = true;
+    if (discarding() || cut_) return;
+    const size_t room = kLineCap - line_.size();
+    cut_ = part.size() > room;
+    line_.append(part.substr(0, room));
+  }
+
+  void end_line(bool by_feed) {
+    if (!discarding()) write_line(by_feed);
+    line_.clear();
+    cut_ = false;
+    pending_ = false;
+  }
+
+  void write_line(bool by_feed) {
+    if (cut_) {
+      drop_partial_character(line_);
+    } else if (by_feed && !line_.empty() && line_.back() == '\r') {
+      line_.pop_back();
+    }
+    if (!is_valid_utf8(line_)) {
+      logging_ = false;
+      return;
+    }
+    std::string text = redact_secrets(line_, secrets_);
+    written_ += text.size();
+    text.push_back('\n');
+    std::lock_guard lock(log_.lock);
+    (void)log_.file.write(text);
+  }
+
+  GameLog& log_;
+  const std::vector<std::string>& secrets_;
+  std::string line_;      // the current line, at most kLineCap bytes
+  bool pending_ = false;  // bytes have come since the last line feed
+  bool cut_ = false;      // the current line passed kLineCap
+  bool logging_ = true;   // no line that is not UTF-8 has come
+  uint64_t written_ = 0;  // redacted line text logged, without the line feeds
+};
+
+void add_play_time(const Engine& engine, model::Core& core, const std::string& game_id,
+                   std::chrono::system_clock::time_point start) {
+  const std::chrono::system_clock::time_point now = engine.clock.now();
+  const std::optional<uint64_t> length =
+      now < start ? std::nullopt
+                  : std::optional<uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(now - start).count());
+  core.state.with([&](model::Data& data) {
+    const auto game = std::find_if(data.games.begin(), data.games.end(),
+                                   [&](const model::Game& candidate) { return candidate.id == game_id; });
+    if (game == data.games.end() || !length) return;
+    const uint64_t added = std::min(*length, kMaxSessionSeconds);
+    game->playtime = game->playtime > std::numeric_limits<uint64_t>::max() - added
+                         ? std::numeric_limits<uint64_t>::max()
+                         : game->playtime + added;
+  });
+  (void)model::save_state(core);
+}
+
+// The failure text of a failing exit, after the crash analysis had its chance: a finding is
+// stored as the game's crash file and sent to the page first.
+std::string failure_message(const Engine& engine, model::Core& core, const std::string& game_id,
+                            std::chrono::system_clock::time_point start, int exit_code) {
+  engine.sleeper.sleep_for(kCrashPause);
+  const std::optional<crash::CrashFinding> finding =
+      crash::collect_crash_evidence(crash::Crash{}, core, game_id, start);
+  if (!finding) {
+    return "The game closed unexpectedly (exit code " + std::to_string(exit_code) +
+           "). TOLM did not recognise this crash; view the log or create a report.";
+  }
+  const nlohmann::ordered_json diagnosis = crash::finding_json(*finding);
+  if (const Result<std::filesystem::path> folder = model::game_folder(core, game_id); folder.ok()) {
+    (void)storage::save_json_pretty(*core.files, core.links, *folder / "logs" / "tolm-crash.json", diagnosis);
+  }
+  core.emit("crash-diagnosis", nlohmann::ordered_json{{"diagnosis", diagnosis}, {"gameId", game_id}});
+  return finding->title + ". " + finding->summary;
+}
+
+// Whether the current operation belongs to another game's job, which the end must not overwrite.
+bool another_job_runs(model::Core& core, const std::string& game_id) {
+  if (!core.busy.load()) return false;
+  return core.operation.with([&](const std::optional<model::Operation>& operation) {
+    return operation.has_value() && operation->game_id != game_id;
+  });
+}
+
+void record_end(model::Core& core, const std::string& game_id, const std::optional<std::string>& failure) {
+  if (another_job_runs(core, game_id)) {
+    if (failure) core.emit("game-failure", *failure);
+    core.emit("state-changed", nullptr);
+  } else if (!failure) {
+    model::report_phase(core, game_id, model::Phase::kReady, kGameClosed);
+  } else {
+    model::emit_operation(
+        core,
+        model::Operation{
+            .id = game_id, .game_id = game_id, .phase = model::Phase::kFailed, .message = *failure, .error = *failure});
+  }
+}
+
+// Runs `body` on a thread of the engine's session starter, counted by the registry. A body that
+// throws ends its thread quietly: a session thread has nobody to report to.
+template <class Body>
+void start_thread(const Engine& engine, Body body) {
+  const std::shared_ptr<SessionRegistry> registry = engine.sessions;
+  registry->thread_starting();
+  try {
+    engine.session_threads([registry, body = std::move(body)]() mutable {
+      try {
+        body();
+      } catch (...) {
+      }
+      registry->thread_ended();
+    });
+  } catch (...) {
+    registry->thread_ended();
+    throw;
+  }
 }
 
 }  // namespace
 
+void pump_game_output(platform::Process& process, platform::OutputStream stream, GameLog& log,
+                      const std::vector<std::string>& secrets) {
+  StreamLog lines(log, secrets);
+  std::array<char, kReadBuffer> buffer{};
+  for (;;) {
+    const Result<size_t> read = process.read(stream, buffer.data(), buffer.size());
+    if (!read.ok()) return;
+    if (*read == 0) break;
+    lines.take(std::string_view(buffer.data(), *read));
+  }
+  lines.finish();
+}
+
+void watch_game_window(const Engine& engine, model::Core& core, const std::string& game_id, uint32_t pid) {
+  const std::unique_ptr<platform::WindowDisplay> display = engine.windows.open();
+  for (int pass = 0; pass < kWatchPasses; ++pass) {
+    engine.sleeper.sleep_for(kWatchInterval);
+    if (!runs_as(core, game_id, pid)) return;
+    if (display->find_process_window(pid)) {
+      core.emit("window-shown", game_id);
+      return;
+    }
+  }
+}
+
+void monitor_game_exit(const Engine& engine, model::Core& core, const std::string& game_id,
+                       std::chrono::system_clock::time_point start, platform::Process& process,
+                       const std::filesystem::path& argument_file) {
+  const Result<int> exit_code = process.wait();
+  const auto pid = static_cast<uint32_t>(process.pid());
+  // Forgotten before the entry goes, so that a stop_game whose kill failed meanwhile puts no
+  // entry back for a game that has ended.
+  engine.sessions->remove(pid, &process);
+  core.emit("game-exited", game_id);
+  const bool was_running = take_running_entry(core, game_id, pid).has_value();
+  add_play_time(engine, core, game_id, start);
+  if (!argument_file.empty()) (void)core.files->remove(argument_file);
+
+  // A game that stop_game took out of Core.running before killing it closed cleanly.
+  std::optional<int> failing_code;
+  if (!exit_code.ok()) {
+    failing_code = -1;
+  } else if (was_running && *exit_code != 0) {
+    failing_code = *exit_code;
+  }
+  std::optional<std::string> failure;
+  if (failing_code) failure = failure_message(engine, core, game_id, start, *failing_code);
+  record_end(core, game_id, failure);
+}
+
 void start_game_session(const Engine& engine, model::Core& core, LaunchedGame game) {
-  auto state = std::make_shared<SessionState>(std::move(game));
-  engine.session_threads([state] {
-    pump(*state, platform::OutputStream::kStdout);
-    std::lock_guard lock(state->pump_lock);
-    state->pumped = true;
-    state->pump_done.notify_all();
-  });
-  engine.session_threads([state, &core] {
-    pump(*state, platform::OutputStream::kStderr);
-    {
-      std::unique_lock lock(state->pump_lock);
-      state->pump_done.wait(lock, [&] { return state->pumped; });
-    }
-    const Result<int> code = state->game.process->wait();
-    {
-      std::lock_guard lock(state->log_lock);
-      (void)state->game.log.close();
-    }
-    const std::string& game_id = state->game.game_id;
-    core.running.with([&](std::map<std::string, model::GameSession>& running) { running.erase(game_id); });
-    if (!state->game.argument_file.empty()) (void)core.files->remove(state->game.argument_file);
-    record_end(core, game_id, code);
+  const std::shared_ptr<platform::Process> process = std::move(game.process);
+  const auto pid = static_cast<uint32_t>(process->pid());
+  const auto log = std::make_shared<GameLog>(std::move(game.log));
+  const auto secrets = std::make_shared<const std::vector<std::string>>(std::move(game.secrets));
+  const std::shared_ptr<SessionRegistry> registry = engine.sessions;
+  registry->add(pid, process);
+
+  // Each thread keeps its own copy of the engine's references and of what it shares.
+  start_thread(engine,
+               [engine, &core, game_id = game.game_id, pid] { watch_game_window(engine, core, game_id, pid); });
+  for (const platform::OutputStream stream : {platform::OutputStream::kStdout, platform::OutputStream::kStderr}) {
+    start_thread(engine, [process, stream, log, secrets] { pump_game_output(*process, stream, *log, *secrets); });
+  }
+  const std::chrono::system_clock::time_point start = engine.clock.now();
+  start_thread(engine, [engine, &core, game_id = game.game_id, start, process, argument_file = game.argument_file] {
+    monitor_game_exit(engine, core, game_id, start, *process, argument_file);
   });
 }
 

@@ -1,7 +1,7 @@
 // The services of the running program: one shared HTTPS client with the real retry waits, the
-// clock, the credential store and the file system it is given, and the service object of every subsystem built
-// from them. The program and the test harness build one after setup_core, since some services
-// hold the data directory; it lives as long as anything that uses it holds it.
+// clock, the credential store and the file system it is given, the desktop's game windows through
+// X11, and the service object of every subsystem built from them. The program and the test harness build one after
+// setup_core, since some services hold the data directory; it lives as long as anything that uses it holds it.
 #pragma once
 
 #include <filesystem>
@@ -15,6 +15,7 @@
 #include "platform/credential_store.h"
 #include "platform/file_system.h"
 #include "platform/linux/posix_process_spawner.h"
+#include "platform/linux/x11_game_windows.h"
 #include "platform/sleeper.h"
 #include "updates/updates.h"
 
@@ -39,6 +40,7 @@ class ProgramServices {
   const std::shared_ptr<platform::FileSystem> files_;
   const platform::ThreadSleeper sleeper_;
   platform::PosixProcessSpawner spawner_;
+  const platform::X11GameWindows windows_;
   network::SharedClient http_;
   const diagnostics::Diagnostics diagnostics_;
   const crash::Crash crash_;

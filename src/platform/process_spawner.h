@@ -38,7 +38,8 @@ struct SpawnRequest {
 enum class OutputStream { kStdout, kStderr };
 
 // A started program. Dropping the object closes the pipes and the pidfd; it neither waits for
-// nor stops the program. One thread at a time.
+// nor stops the program. Each of read (per stream), wait and kill may run on a thread of its own
+// at the same time as the others; one call of each kind at a time.
 class Process {
  public:
   virtual ~Process() = default;
@@ -55,6 +56,11 @@ class Process {
   // Blocks until the program has ended and answers its exit code, or 128 + the number of the
   // signal that ended it. Once only.
   virtual Result<int> wait() = 0;
+
+  // Ends the program at once (SIGKILL through the pidfd, so never another process that took its
+  // number). A program that has already ended, or been waited for, counts as ended: success.
+  // Fails with the system's text.
+  virtual Status kill() = 0;
 };
 
 class ProcessSpawner {

@@ -175,6 +175,16 @@ TEST_F(DispatchTest, RoutesEveryNameExactly) {
   }
 }
 
+TEST_F(DispatchTest, StopAnswersTrueOrTheStopsOwnText) {
+  EXPECT_EQ(error_of("stop", {{"id", testing::kGameId}}), "Game is not running");
+  // An entry without a session of this engine: nothing to signal, the game counts as ended.
+  core->running.with([](auto& running) { running[testing::kGameId] = model::GameSession{.pid = 1}; });
+  const Result<nlohmann::json> stopped = dispatch("stop", {{"id", testing::kGameId}});
+  ASSERT_TRUE(stopped.ok()) << stopped.error();
+  EXPECT_EQ(*stopped, true);
+  EXPECT_TRUE(core->running.copy().empty());
+}
+
 TEST_F(DispatchTest, ArgumentsThatAreNotAnObjectHaveNoKeys) {
   const struct {
     const char* op;

@@ -25,7 +25,8 @@ struct EngineFakes {
   FakeCredentialStore credentials;
   network::SharedClient http{sleeper, network::Timeouts{std::chrono::seconds(10), std::chrono::seconds(20)}};
   platform::PosixProcessSpawner spawner;
-  const engine::Engine engine{http, clock, credentials, spawner};
+  platform::NoGameWindows windows;
+  const engine::Engine engine{http, clock, credentials, spawner, windows, sleeper};
   model::Core core{data.path(), model::Data{}, nullptr, std::make_shared<platform::LinuxFileSystem>()};
 };
 

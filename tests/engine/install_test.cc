@@ -106,7 +106,8 @@ class InstallTest : public ::testing::Test {
   testing::FakeCredentialStore credentials;
   network::SharedClient http{sleeper, network::Timeouts{std::chrono::seconds(10), std::chrono::seconds(20)}};
   platform::PosixProcessSpawner spawner;
-  const Engine engine{http, clock, credentials, spawner};
+  platform::NoGameWindows windows;
+  const Engine engine{http, clock, credentials, spawner, windows, sleeper};
   std::shared_ptr<testing::RecordingShell> shell = std::make_shared<testing::RecordingShell>();
   std::shared_ptr<model::Core> core;
   std::atomic<uint64_t> free{1ULL << 40};

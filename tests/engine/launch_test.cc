@@ -103,7 +103,9 @@ class LaunchTest : public ::testing::Test {
   network::SharedClient http{sleeper, network::Timeouts{std::chrono::seconds(10), std::chrono::seconds(20)}};
   platform::PosixProcessSpawner spawner;
   testing::SessionThreads sessions;
-  const Engine engine{http, clock, credentials, spawner, sessions.starter()};
+  platform::NoGameWindows windows;
+  platform::ThreadSleeper session_waits;
+  const Engine engine{http, clock, credentials, spawner, windows, session_waits, sessions.starter()};
   std::shared_ptr<HookedShell> shell = std::make_shared<HookedShell>();
   std::shared_ptr<model::Core> core;
   size_t baseline_requests = 0;

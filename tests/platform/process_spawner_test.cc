@@ -169,6 +169,16 @@ TEST(PosixProcessSpawner, FailuresAndSignals) {
   EXPECT_EQ((*sleeper)->read(OutputStream::kStdout, nullptr, 0).error(), "Bad file descriptor (os error 9)");
 }
 
+TEST(PosixProcessSpawner, AKillEndsTheProgramAndAKillAfterItsEndStillSucceeds) {
+  PosixProcessSpawner spawner;
+  Result<std::unique_ptr<Process>> sleeper = spawner.spawn(request_for({"/bin/sleep", "600"}));
+  ASSERT_TRUE(sleeper.ok()) << sleeper.error();
+  EXPECT_TRUE((*sleeper)->kill().ok());
+  EXPECT_EQ(*(*sleeper)->wait(), 128 + SIGKILL);
+  // Waited for, the process is gone (ESRCH): that counts as ended, not as a failure.
+  EXPECT_TRUE((*sleeper)->kill().ok());
+}
+
 // Records what it is asked to start and starts nothing.
 class RecordingSpawner final : public ProcessSpawner {
  public:

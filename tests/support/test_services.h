@@ -15,6 +15,7 @@
 #include "network/shared_client.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/posix_process_spawner.h"
+#include "platform/linux/x11_game_windows.h"
 #include "support/fake_clock.h"
 #include "support/fake_credential_store.h"
 #include "support/fake_sleeper.h"
@@ -42,6 +43,9 @@ class TestServices {
   // The build configuration the services read; a test may replace it before the call it affects.
   std::function<nlohmann::json()> build_config = accounts::build_config;
   FakeSleeper sleeper;
+  // A running game's session waits in real time (its window, its close), on the test's display.
+  platform::ThreadSleeper session_waits;
+  platform::X11GameWindows windows;
   platform::LinuxFileSystem files;
   network::SharedClient http{sleeper, network::Timeouts{std::chrono::seconds(30), std::chrono::seconds(30)}};
 
@@ -53,7 +57,7 @@ class TestServices {
   const launchers::Launchers launchers;
   const imports::Imports imports{http, clock};
   platform::PosixProcessSpawner spawner;
-  const engine::Engine engine{http, clock, credentials, spawner};
+  const engine::Engine engine{http, clock, credentials, spawner, windows, session_waits};
   const content::Content content{http, clock, credentials, [this] { return build_config(); }};
   const updates::Updates updates{http, clock, accounts::build_config};
   const news::News news{http, clock};

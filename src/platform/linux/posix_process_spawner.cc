@@ -86,6 +86,11 @@ class PosixProcess final : public Process {
     return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
   }
 
+  Status kill() override {
+    if (send_pidfd_signal(pidfd_.get(), SIGKILL) == 0 || errno == ESRCH) return ok_status();
+    return last_os_failure();
+  }
+
  private:
   pid_t pid_;
   Descriptor pidfd_;

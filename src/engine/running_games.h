@@ -1,0 +1,23 @@
+// Reading and taking the entries of Core.running, each under its lock alone. An entry counts as
+// a process's only while it holds that process id, so a game launched again is never mistaken
+// for the one that ended.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "model/core.h"
+
+namespace tolm::engine {
+
+// A copy of the game's entry; none when it does not run.
+std::optional<model::GameSession> running_entry(model::Core& core, const std::string& game_id);
+
+// Whether the game runs as process `pid`.
+bool runs_as(model::Core& core, const std::string& game_id, uint32_t pid);
+
+// Takes the game's entry out while it names `pid` and gives it; none when it was not there.
+std::optional<model::GameSession> take_running_entry(model::Core& core, const std::string& game_id, uint32_t pid);
+
+}  // namespace tolm::engine

@@ -1,0 +1,224 @@
+// The session of a running game without a window: its output in the game log (caps, cuts,
+// redaction, UTF-8), its exit recorded as "ready" or "failed", its play time, and the rule that
+// leaves another game's operation alone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "engine/session_fixture.h"
+#include "model/busy_lease.h"
+#include "model/progress.h"
+
+namespace tolm::engine {
+namespace {
+
+using testing::kGameId;
+using testing::NoDesktop;
+using testing::SessionFixture;
+using testing::unexpected_exit;
+using namespace std::chrono_literals;
+
+std::vector<std::string> sorted_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// What one stream's pump logs of what the game wrote.
+struct PumpCase {
+  const char* label;
+  std::string written;
+  std::vector<std::string> secrets;
+  std::string logged;
+};
+
+TEST(PumpGameOutput, LinesAsTheyAreLogged) {
+  const std::string mib(1'048'576, 'a');
+  const std::vector<PumpCase> cases = {
+      {"line feeds end lines; a last line without one still counts", "one\ntwo\n\nthree", {}, "one\ntwo\n\nthree\n"},
+      {"a carriage return before the line feed goes with it",
+       "dos\r\nmac\rmid\r\r\nend\r",
+       {},
+       "dos\nmac\rmid\r\nend\r\n"},
+      {"secrets of three bytes or more are redacted; the offline token is not",
+       "token=abcdef0 player Steve\nSteve\n",
+       {"abcdef", "Steve", "0"},
+       "token=[REDACTED]0 player [REDACTED]\n[REDACTED]\n"},
+      {"a line that is not UTF-8 ends the stream's logging", "good\n\xff bad\nlater\n", {}, "good\n"},
+      {"a line is cut after 1 MiB and the rest of it discarded", mib + "rest\nnext\n", {}, mib + "\nnext\n"},
+      {"a cut never splits a character", mib.substr(1) + "\xc3\xa9" + "x\nnext\n", {}, mib.substr(1) + "\nnext\n"},
+  };
+  for (const PumpCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    SessionFixture<NoDesktop> fixture;
+    const std::filesystem::path written = fixture.data.path() / "written.bin";
+    testing::write_file(written, c.written);
+    std::unique_ptr<platform::Process> process = fixture.spawn({"/bin/cat", written.string()});
+    ASSERT_NE(process, nullptr);
+    {
+      GameLog log(
+          std::move(platform::OutputFile::open(fixture.log_path(), platform::OutputFile::Mode::kTruncate)).value());
+      pump_game_output(*process, platform::OutputStream::kStdout, log, c.secrets);
+    }
+    EXPECT_EQ(*process->wait(), 0) << "the pump read the stream to its end";
+    EXPECT_EQ(fixture.log(), c.logged);
+  }
+}
+
+TEST(GameSession, EachStreamLogsAtMostEightMiBOfItsOwn) {
+  SessionFixture<NoDesktop> fixture;
+  // 9 MiB on standard output, then 1 MiB on standard error, in lines of 1 KiB.
+  const std::string out(1023, 'o');
+  const std::string err(1023, 'e');
+  fixture.start_script("yes " + out + " | head -n 9216; yes " + err + " | head -n 1024 >&2");
+  ASSERT_TRUE(fixture.idle());
+  const std::vector<std::string> lines = sorted_lines(fixture.log());
+  const auto errors = std::count(lines.begin(), lines.end(), err);
+  const auto outputs = std::count(lines.begin(), lines.end(), out);
+  EXPECT_EQ(errors, 1024) << "standard error keeps its whole allowance";
+  // Lines go in while at most 8,388,608 bytes are logged: 8,201 lines of 1,023, the last one crossing the mark.
+  EXPECT_EQ(outputs, 8201);
+  EXPECT_EQ(lines.size(), static_cast<size_t>(errors + outputs));
+  EXPECT_EQ(fixture.operation()->phase, model::Phase::kReady) << "the game was never blocked on a full pipe";
+}
+
+// The peak resident memory of this process so far, in KiB.
+long peak_memory_kib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+TEST(GameSession, AStreamWithoutLineFeedsKeepsMemoryBounded) {
+  SessionFixture<NoDesktop> fixture;
+  const long before = peak_memory_kib();
+  fixture.start_script("head -c 209715200 /dev/zero | tr '\\0' a; printf '\\nafter\\n'");
+  ASSERT_TRUE(fixture.idle());
+  const long grown = peak_memory_kib() - before;
+  EXPECT_LT(grown, 64 * 1024) << "KiB more at the peak after 200 MiB without a line feed";
+  EXPECT_EQ(fixture.log(), std::string(1'048'576, 'a') + "\nafter\n");
+}
+
+TEST(GameSession, AStreamThatIsNotUtf8StopsLoggingWhileTheOtherGoesOn) {
+  SessionFixture<NoDesktop> fixture;
+  fixture.start_script("printf 'one\\n\\377\\ntwo\\n'; printf 'err\\n' >&2; sleep 0.1; printf 'err2\\n' >&2");
+  ASSERT_TRUE(fixture.idle());
+  EXPECT_EQ(sorted_lines(fixture.log()), (std::vector<std::string>{"err", "err2", "one"}));
+  EXPECT_EQ(fixture.operation()->message, "Game closed. Ready to play.") << "the game could still write";
+}
+
+TEST(GameSession, TheAccessTokenAndThePlayerNameNeverReachTheLog) {
+  SessionFixture<NoDesktop> fixture;
+  fixture.start_script("echo '--accessToken eyJtoken.secret --username Alex'; echo 'Alex joined' >&2",
+                       {"eyJtoken.secret", "Alex"});
+  ASSERT_TRUE(fixture.idle());
+  EXPECT_EQ(sorted_lines(fixture.log()),
+            (std::vector<std::string>{"--accessToken [REDACTED] --username [REDACTED]", "[REDACTED] joined"}));
+}
+
+TEST(GameSession, ExitCodesDecideTheRecordedEnd) {
+  struct Case {
+    std::string script;
+    model::Phase phase;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"exit 0", model::Phase::kReady, "Game closed. Ready to play."},
+      {"exit 3", model::Phase::kFailed, unexpected_exit(3)},
+      {"kill -9 $$", model::Phase::kFailed, unexpected_exit(137)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    SessionFixture<NoDesktop> fixture;
+    const std::filesystem::path argument_file = fixture.folder() / "launch.args";
+    testing::write_file(argument_file, "-cp x");
+    fixture.hand_over(fixture.spawn({"/bin/sh", "-c", c.script}), {}, argument_file);
+    ASSERT_TRUE(fixture.idle());
+    const std::optional<model::Operation> end = fixture.operation();
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->phase, c.phase);
+    EXPECT_EQ(end->message, c.message);
+    EXPECT_EQ(end->game_id, kGameId);
+    EXPECT_FALSE(fixture.running());
+    EXPECT_FALSE(std::filesystem::exists(argument_file));
+    EXPECT_EQ(fixture.event_names(), (std::vector<std::string>{"game-exited", "operation"}));
+    const std::vector<int64_t> waits = fixture.desktop.sleeper.waits_ms();
+    const bool failed = c.phase == model::Phase::kFailed;
+    EXPECT_EQ(std::count(waits.begin(), waits.end(), 300), failed ? 1 : 0) << "the pause before the crash analysis";
+    if (failed) {
+      EXPECT_EQ(end->id, kGameId);
+      EXPECT_EQ(end->error, c.message);
+    } else {
+      EXPECT_EQ(end->error, std::nullopt);
+    }
+  }
+}
+
+TEST(GameSession, PlayTimeCountsAtMostADayAndNothingWhenTheClockWentBack) {
+  struct Case {
+    std::chrono::nanoseconds played;
+    uint64_t before;
+    uint64_t after;
+  };
+  const uint64_t most = std::numeric_limits<uint64_t>::max();
+  const std::vector<Case> cases = {
+      {90s + 900ms, 10, 100},
+      {30h, 0, 86'400},
+      {-1h, 500, 500},
+      {1h, most - 5, most},
+  };
+  for (const Case& c : cases) {
+    SessionFixture<NoDesktop> fixture;
+    fixture.core->state.with([&](model::Data& data) { data.games[0].playtime = c.before; });
+    const std::filesystem::path go = fixture.folder() / "go";
+    fixture.start_script("while [ ! -e go ]; do sleep 0.02; done");
+    fixture.clock.advance(c.played);
+    testing::write_file(go, "");
+    ASSERT_TRUE(fixture.idle());
+    EXPECT_EQ(fixture.playtime(), c.after) << c.played.count() << " ns played";
+    EXPECT_NE(testing::read_file(fixture.data.path() / "state.json").find("\"playtime\": " + std::to_string(c.after)),
+              std::string::npos)
+        << "the play time is saved";
+  }
+}
+
+TEST(GameSession, AnotherGamesOperationIsLeftAloneAndThePageToldInstead) {
+  for (const std::string script : {"exit 3", "exit 0"}) {
+    SCOPED_TRACE(script);
+    SessionFixture<NoDesktop> fixture;
+    std::optional<model::BusyLease> lease = model::BusyLease::take(*fixture.core);
+    model::report_phase(*fixture.core, testing::kOtherGameId, model::Phase::kDownloading, "Installing");
+    const std::optional<model::Operation> install = fixture.operation();
+    fixture.shell->clear();
+    fixture.start_script(script);
+    ASSERT_TRUE(fixture.idle());
+    EXPECT_EQ(fixture.operation(), install);
+    const std::vector<testing::RecordedEvent> events = fixture.shell->events();
+    std::vector<std::string> expected = {"game-exited", "state-changed"};
+    if (script == "exit 3") expected = {"game-exited", "game-failure", "state-changed"};
+    EXPECT_EQ(fixture.event_names(), expected);
+    if (script == "exit 3") {
+      EXPECT_EQ(events[1].value, unexpected_exit(3));
+    }
+    EXPECT_EQ(events.back().payload, "null");
+  }
+}
+
+TEST(GameSession, TheGamesOwnOperationIsReplacedByItsEnd) {
+  SessionFixture<NoDesktop> fixture;
+  std::optional<model::BusyLease> lease = model::BusyLease::take(*fixture.core);
+  model::report_phase(*fixture.core, kGameId, model::Phase::kRunning, "Playing since 21:07 · OFFLINE PROFILE");
+  fixture.start_script("exit 0");
+  ASSERT_TRUE(fixture.idle());
+  EXPECT_EQ(fixture.operation()->phase, model::Phase::kReady);
+}
+
+}  // namespace
+}  // namespace tolm::engine
