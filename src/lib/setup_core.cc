@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "game_folders/game_folders.h"
 #include "model/library.h"
 #include "model/state_file.h"
+#include "platform/uuid.h"
 #include "storage/path_safety.h"
 
 namespace tolm::lib {
@@ -33,6 +36,35 @@ std::vector<std::string> game_ids(model::Core& core, bool only_without_folder) {
   });
 }
 
+// A failure of one game's record at start, named so that the user can find it: which game and
+// which file hold it.
+Failure game_failure(model::Core& core, const std::string& id, const std::string& message) {
+  const std::string name = core.state.with([&](const model::Data& data) {
+    for (const model::Game& game : data.games) {
+      if (game.id == id) return game.name;
+    }
+    return std::string();
+  });
+  return fail("The game \"" + name + "\" (" + id + ") in " + core.layout().state_file().string() +
+              " cannot be used: " + message);
+}
+
+// Temporary files of state.json's atomic writes that a crash left behind. Only this process
+// writes the data directory once it runs, so none of them is still being written.
+void remove_stale_state_temporaries(model::Core& core) {
+  const std::string stem = fs::path(model::kStateFileName).stem().string() + ".";
+  std::error_code ec;
+  for (fs::directory_iterator it(core.data_dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(stem) || !name.ends_with(".tmp")) continue;
+    const std::string_view middle = std::string_view(name).substr(stem.size(), name.size() - stem.size() - 4);
+    std::error_code type_error;
+    if (is_uuid_text(middle) && it->symlink_status(type_error).type() == fs::file_type::regular) {
+      (void)core.files->remove(it->path());
+    }
+  }
+}
+
 }  // namespace
 
 void repair_selection(model::Data& data) {
@@ -48,13 +80,17 @@ Result<StartedCore> setup_core(const model::FolderVariables& folders, std::share
   TOLM_ASSIGN_OR_RETURN(model::Data library, model::load_state(data_dir));
   repair_selection(library);
   auto core = std::make_shared<model::Core>(data_dir, std::move(library), std::move(shell), std::move(files));
+  remove_stale_state_temporaries(*core);
   for (const std::string& id : game_ids(*core, /*only_without_folder=*/true)) {
     // A game whose folder cannot follow its name keeps its id-named folder.
     (void)game_folders::rename_game_folder(*core, id);
   }
   for (const std::string& id : game_ids(*core, /*only_without_folder=*/false)) {
-    TOLM_ASSIGN_OR_RETURN(const fs::path folder, model::game_folder(*core, id));
-    TOLM_TRY(model::ensure_game_layout(core->links, folder));
+    const Result<fs::path> folder = model::game_folder(*core, id);
+    if (!folder.ok()) return game_failure(*core, id, folder.error());
+    if (const Status laid = model::ensure_game_layout(core->links, *folder); !laid.ok()) {
+      return game_failure(*core, id, laid.error());
+    }
   }
   return StartedCore{std::move(base), std::move(core)};
 }

@@ -1,20 +1,29 @@
 #include "platform/output_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <utility>
 
 #include "platform/os_error.h"
+#include "platform/posix_file.h"
 
 namespace tolm::platform {
 
 Result<OutputFile> OutputFile::open(const std::filesystem::path& path, Mode mode) {
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == Mode::kAppend ? O_APPEND : O_TRUNC);
+  // Opened without blocking and emptied only once known to be a regular file, so a FIFO at the
+  // path (no reader: ENXIO) or a device is refused, never waited on or truncated.
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (mode == Mode::kAppend ? O_APPEND : 0);
   const int fd = ::open(path.c_str(), flags, 0644);
-  if (fd < 0) return last_os_failure();
-  return OutputFile(fd);
+  if (fd < 0) return errno == ENXIO ? Result<OutputFile>(fail(kUnsupportedFileType)) : last_os_failure();
+  OutputFile file(fd);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return last_os_failure();
+  if (!S_ISREG(status.st_mode)) return fail(kUnsupportedFileType);
+  if (mode == Mode::kTruncate && ::ftruncate(fd, 0) != 0) return last_os_failure();
+  return file;
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
