@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "game_folders/game_folders.h"
 #include "model/library.h"
 #include "model/state_file.h"
+#include "platform/uuid.h"
 #include "storage/path_safety.h"
 
 namespace tolm::lib {
@@ -21,6 +24,35 @@ void repair(std::optional<std::string>& selected, const std::vector<Record>& rec
                                              [&](const Record& record) { return record.id == *selected; });
   if (found) return;
   selected = records.empty() ? std::nullopt : std::optional<std::string>(records.front().id);
+}
+
+// A failure of one game's record at start, named so that the user can find it: which game and
+// which file hold it.
+Failure game_failure(model::Core& core, const std::string& id, const std::string& message) {
+  const std::string name = core.state.with([&](const model::Data& data) {
+    for (const model::Game& game : data.games) {
+      if (game.id == id) return game.name;
+    }
+    return std::string();
+  });
+  return fail("The game \"" + name + "\" (" + id + ") in " + core.layout().state_file().string() +
+              " cannot be used: " + message);
+}
+
+// Temporary files of state.json's atomic writes that a crash left behind. Only this process
+// writes the data directory once it runs, so none of them is still being written.
+void remove_stale_state_temporaries(model::Core& core) {
+  const std::string stem = fs::path(model::kStateFileName).stem().string() + ".";
+  std::error_code ec;
+  for (fs::directory_iterator it(core.data_dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(stem) || !name.ends_with(".tmp")) continue;
+    const std::string_view middle = std::string_view(name).substr(stem.size(), name.size() - stem.size() - 4);
+    std::error_code type_error;
+    if (is_uuid_text(middle) && it->symlink_status(type_error).type() == fs::file_type::regular) {
+      (void)core.files->remove(it->path());
+    }
+  }
 }
 
 }  // namespace
@@ -38,14 +70,18 @@ Result<StartedCore> setup_core(const model::FolderVariables& folders, std::share
   TOLM_ASSIGN_OR_RETURN(model::Data library, model::load_state(data_dir));
   repair_selection(library);
   auto core = std::make_shared<model::Core>(data_dir, std::move(library), std::move(shell), std::move(files));
+  remove_stale_state_temporaries(*core);
   // Folder renames that fail are skipped, and so is a failed save: the library in memory keeps
   // its folders unset and the next start tries again.
   (void)game_folders::name_game_folders(*core);
   // One copy of the records, each resolved as it stands, instead of a search by id per game.
   const std::vector<model::Game> games = core->state.with([](const model::Data& data) { return data.games; });
   for (const model::Game& game : games) {
-    TOLM_ASSIGN_OR_RETURN(const fs::path folder, model::game_folder_of(*core, game));
-    TOLM_TRY(model::ensure_game_layout(*core->files, core->links, folder));
+    const Result<fs::path> folder = model::game_folder_of(*core, game);
+    if (!folder.ok()) return game_failure(*core, game.id, folder.error());
+    if (const Status laid = model::ensure_game_layout(*core->files, core->links, *folder); !laid.ok()) {
+      return game_failure(*core, game.id, laid.error());
+    }
   }
   return StartedCore{std::move(base), std::move(core)};
 }

@@ -89,7 +89,7 @@ Status toggle_content(model::Core& core, std::string_view game_id, std::string_v
   TOLM_TRY(backup());
   // The backup ran without the busy flag, long enough for the game to be started meanwhile.
   TOLM_TRY(model::ensure_game_stopped(core, game_id));
-  TOLM_ASSIGN_OR_RETURN(const platform::RenameOutcome moved, files::move_no_replace(item, target));
+  TOLM_ASSIGN_OR_RETURN(const platform::RenameOutcome moved, files::move_no_replace(*core.files, item, target));
   if (moved == platform::RenameOutcome::kTargetExists) return fail(kTargetExists);
   return ok_status();
 }
@@ -110,8 +110,8 @@ Status remove_content(model::Core& core, std::string_view game_id, const fs::pat
   const fs::path trash = core.layout().trashed_content(game_id, new_uuid_v4());
   const fs::path destination = trash / relative.filename();
   TOLM_TRY(storage::refuse_links(core.links, destination));
-  TOLM_TRY(files::make_folders(trash));
-  return files::move(item, destination);
+  TOLM_TRY(files::make_folders(*core.files, trash));
+  return files::move(*core.files, item, destination);
 }
 
 Result<std::vector<json>> list_backups(model::Core& core, std::string_view game_id) {
@@ -120,7 +120,8 @@ Result<std::vector<json>> list_backups(model::Core& core, std::string_view game_
   const model::DataLayout layout = core.layout();
   for (const fs::path& entry : files::folder_entries(layout.game_backups(game_id))) {
     const fs::path receipt_file = layout.backup_receipt(game_id, entry.filename().string());
-    if (std::optional<json> receipt = files::read_json_file(receipt_file)) list.push_back(std::move(*receipt));
+    if (std::optional<json> receipt = files::read_json_file(core.links, receipt_file))
+      list.push_back(std::move(*receipt));
   }
   std::stable_sort(list.begin(), list.end(), created_later);
   return list;
@@ -130,25 +131,25 @@ std::vector<json> list_reports(model::Core& core) {
   std::vector<json> list;
   for (const fs::path& entry : files::folder_entries(core.layout().reports())) {
     if (entry.extension() != ".json") continue;
-    if (std::optional<json> report = files::read_json_file(entry)) list.push_back(std::move(*report));
+    if (std::optional<json> report = files::read_json_file(core.links, entry)) list.push_back(std::move(*report));
   }
   return list;
 }
 
 Result<json> read_crash_finding(model::Core& core, std::string_view game_id) {
   TOLM_ASSIGN_OR_RETURN(const model::GameLayout game, game_layout(core, game_id));
-  return files::read_json_file(game.crash_file()).value_or(nullptr);
+  return files::read_json_file(core.links, game.crash_file()).value_or(nullptr);
 }
 
 Status dismiss_crash_finding(model::Core& core, std::string_view game_id) {
   TOLM_ASSIGN_OR_RETURN(const model::GameLayout game, game_layout(core, game_id));
-  files::remove_file(game.crash_file());
+  files::remove_file(*core.files, game.crash_file());
   return ok_status();
 }
 
 Result<std::string> read_game_log(model::Core& core, std::string_view game_id) {
   TOLM_ASSIGN_OR_RETURN(const model::GameLayout game, game_layout(core, game_id));
-  const std::string text = decode_utf8_lossy(files::read_file_tail(game.latest_log(), kLogTailBytes));
+  const std::string text = decode_utf8_lossy(files::read_file_tail(core.links, game.latest_log(), kLogTailBytes));
   return std::string(last_scalars(text, kLogScalars));
 }
 

@@ -1,10 +1,8 @@
 #include <array>
 #include <string>
-#include <system_error>
 
 #include "maintenance/maintenance.h"
 #include "maintenance/tree_rules.h"
-#include "platform/os_error.h"
 #include "storage/path_safety.h"
 #include "storage/tree_walk.h"
 
@@ -35,15 +33,18 @@ Result<uint64_t> clean_cache(model::Core& core) {
   TOLM_TRY(storage::refuse_links(core.links, cache));
   if (!metadata_readable(cache)) return uint64_t{0};
   uint64_t removed = 0;
-  TOLM_TRY(storage::walk_tree(cache, [&removed](const storage::TreeEntry& entry) -> Status {
-    if (entry.kind != storage::TreeEntryKind::file || !is_removed(entry.relative)) return ok_status();
+  // Only a link stops the cleaning: a special file is removed where a file would be (its name
+  // goes; nothing is opened) and stays elsewhere.
+  const storage::TreeWalkOptions options{.special_files = storage::SpecialFileRule::visit};
+  platform::FileSystem& files = *core.files;
+  const storage::TreeVisitor remove_sources = [&removed, &files](const storage::TreeEntry& entry) -> Status {
+    if (entry.kind == storage::TreeEntryKind::folder || !is_removed(entry.relative)) return ok_status();
     TOLM_ASSIGN_OR_RETURN(const uint64_t length, entry.length());
-    std::error_code ec;
-    fs::remove(entry.path, ec);
-    if (ec) return fail(os_error_text(ec));
+    TOLM_TRY(files.remove(entry.path));
     removed = saturating_add(removed, length);
     return ok_status();
-  }));
+  };
+  TOLM_TRY(storage::walk_tree(cache, remove_sources, options));
   // The import reviews point at sources that are gone now; report previews go with them.
   core.pending.with([](auto& pending) { pending.clear(); });
   return removed;

@@ -32,7 +32,7 @@ inline constexpr const char* kMigrationOperationId = "migration";
 // Free bytes a migration's destination must have beyond the bytes it copies (64 MiB).
 inline constexpr uint64_t kMigrationSafetyMargin = 67'108'864;
 
-// Free bytes for an unprivileged user on the disk that holds `path`; 0 when no disk matches.
+// Free bytes for an unprivileged user on the disk that holds `path`; 0 when it cannot be asked.
 using FreeSpaceProbe = std::function<uint64_t(const std::filesystem::path&)>;
 
 // Removes downloaded import sources and Java runtime archives from cache/ and empties
@@ -41,7 +41,7 @@ using FreeSpaceProbe = std::function<uint64_t(const std::filesystem::path&)>;
 // "runtime.zip" or "runtime.tar.gz" (the archive names the runtime installer downloads to);
 // everything else stays, folders emptied by the removal included. The cache is walked with
 // walk_tree, so a link in it (or the cache itself being one) ends the call with
-// kLinksRefused, a special file with "Unsupported file type.", an unreadable entry with the
+// kLinksRefused (a special file is removed or kept as a file would be), an unreadable entry with the
 // walk's message, a failed removal with the system's text. Files removed before a failure stay
 // removed; Core.pending is emptied only after a complete walk. No cache folder gives 0 and
 // leaves Core.pending alone.
@@ -54,7 +54,8 @@ std::string cache_cleaned_message(uint64_t bytes);
 // {"backups", "cache", "games", "reports", "trash"}: bytes of each folder of the data directory.
 // A folder that does not exist (or is a link) counts 0; links inside are neither counted nor
 // entered; sums saturate at the largest 64-bit value. Fails with the walk's message when an
-// entry or folder cannot be read, or "Unsupported file type." for a special file. Takes no lock.
+// entry or folder cannot be read; a special file counts its length (0) and is never opened.
+// Takes no lock.
 Result<nlohmann::json> storage_usage(const std::filesystem::path& data_dir);
 
 // Copies the whole data directory to `destination`, verifies every file, rewrites the copy's
@@ -62,35 +63,35 @@ Result<nlohmann::json> storage_usage(const std::filesystem::path& data_dir);
 // Records its progress ("copying", id "migration") and its final "ready" record itself.
 // The destination must be absolute, outside the data directory and not above it (their
 // canonical forms compared), and empty; its disk (asked through `free_space` with the
-// destination as given) must hold the bytes to copy plus kMigrationSafetyMargin. Polls the
+// destination's canonical form, once created) must hold the bytes to copy plus kMigrationSafetyMargin. Polls the
 // cancel flag before each file (model::kCancelled). Fails with the constants above,
 // kLinksRefused for a link on either side, "Unsupported file type." for a special file, the
-// walk's or the system's text. Until the pointer is written nothing changes for the running
-// program but a fresh state.json in the data directory; files already copied stay in the
-// destination. The copy's state.json and the pointer are written together under the lock on the
-// library, so every change saved meanwhile reaches the copy.
+// walk's or the system's text. Every copied file is flushed to the disk before it takes its
+// name, and every folder of the copy before the pointer is written. Until the pointer is written nothing changes for
+// the running program but a fresh state.json in the data directory; files already copied stay in the destination. The
+// copy's state.json and the pointer are written together under the lock on the library, so every change saved meanwhile
+// reaches the copy.
 Status migrate_storage(model::Core& core, std::string_view destination, const std::filesystem::path& base_folder,
                        const FreeSpaceProbe& free_space);
 Status migrate_storage(model::Core& core, std::string_view destination, const std::filesystem::path& base_folder);
 
 // What free_disk_space reads of the system; tests pass their own.
 struct DiskProbe {
-  // The mount table in the form of /proc/self/mountinfo, read afresh; nothing when unreadable.
-  std::function<std::optional<std::string>()> mount_table;
-  // The free bytes of the file system mounted at a mount point; 0 when it cannot be asked.
+  // The free bytes of the file system that holds an existing path (links followed); 0 when it
+  // cannot be asked.
   std::function<uint64_t(const std::filesystem::path&)> free_bytes;
 };
 
-// The probe of this system: /proc/self/mountinfo and statvfs.
+// The probe of this system: statvfs.
 DiskProbe system_disk_probe();
 
-// The free bytes of the mount whose mount point is the longest one that contains `path`
-// (compared component by component after lexical normalisation; of equally long ones the last in
-// the table), as `probe` tells them; 0 when no mount point matches (a relative path) or the table
-// cannot be read. Never fails, holds no lock; any thread.
+// The free bytes of the file system that holds `path`, as `probe` tells them for the path itself
+// or, while it does not exist yet, its nearest existing ancestor; so a link on the way (a
+// destination that leads to another disk) counts the disk it leads to. 0 for a relative or empty
+// path. Never fails, holds no lock; any thread.
 uint64_t free_disk_space(const std::filesystem::path& path, const DiskProbe& probe);
 
-// The real probe: the mount with the longest matching path, statvfs f_bavail * f_frsize.
+// The real probe: statvfs f_bavail * f_frsize.
 uint64_t free_disk_space(const std::filesystem::path& path);
 
 }  // namespace tolm::maintenance

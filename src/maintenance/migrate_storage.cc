@@ -1,3 +1,5 @@
+#include <functional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -101,13 +103,31 @@ Status copy_files(model::Core& core, const Listing& listing, const Places& place
     const fs::path target = places.destination / file.relative;
     TOLM_TRY(storage::refuse_links(core.links, target));
     TOLM_TRY(core.files->create_folders(target.parent_path()));
-    TOLM_ASSIGN_OR_RETURN(const bool verified, storage::copy_file_verified(*core.files, file.path, target));
+    TOLM_ASSIGN_OR_RETURN(const bool verified, storage::copy_file_verified(*core.files, file.path, target,
+                                                                           storage::CopyDurability::kFlushed));
     if (!verified) return fail(kMigrationVerifyFailed);
     verified_bytes = saturating_add(verified_bytes, file.length);
     ++verified_files;
     model::emit_operation(core, progress_record(listing, verified_files, verified_bytes));
   }
   return ok_status();
+}
+
+// Flushes every folder of the copy, deepest first, and the destination's parent, so that each
+// copied file's entry is on the disk before the pointer sends the next start there: the files'
+// data was flushed as each was copied. Without this a power loss soon after could leave the next
+// start on a destination whose files were never written.
+Status flush_folders(platform::FileSystem& files, const Listing& listing, const Places& places) {
+  std::set<fs::path, std::greater<>> folders;
+  for (const ListedFile& file : listing.files) {
+    for (fs::path folder = (places.destination / file.relative).parent_path();
+         folder != places.destination && lies_within(folder, places.destination); folder = folder.parent_path()) {
+      if (!folders.insert(folder).second) break;
+    }
+  }
+  for (const fs::path& folder : folders) TOLM_TRY(files.sync_folder(folder));
+  TOLM_TRY(files.sync_folder(places.destination));
+  return files.sync_folder(places.destination.parent_path());
 }
 
 // The copy of state.json was taken at its place in the walk, while operations that hold no busy
@@ -133,9 +153,11 @@ Status migrate_storage(model::Core& core, std::string_view destination, const fs
   TOLM_ASSIGN_OR_RETURN(const Places places, prepare_destination(*core.files, core.links, chosen, core.data_dir));
   TOLM_TRY(model::save_state(core));
   TOLM_ASSIGN_OR_RETURN(const Listing listing, list_files(places.data_dir));
-  // Asked with the destination as chosen: the mount table names paths as the user sees them.
-  if (free_space(chosen) < saturating_add(listing.total, kMigrationSafetyMargin)) return fail(kNotEnoughSpace);
+  // Asked of the destination itself, which exists by now: a link on the way counts its disk.
+  if (free_space(places.destination) < saturating_add(listing.total, kMigrationSafetyMargin))
+    return fail(kNotEnoughSpace);
   TOLM_TRY(copy_files(core, listing, places));
+  TOLM_TRY(flush_folders(*core.files, listing, places));
   TOLM_TRY(switch_to_copy(core, places, base_folder));
   model::report_phase(core, "", model::Phase::kReady, kMigrationReady);
   return ok_status();

@@ -11,16 +11,17 @@ constexpr const char* kMeasuredFolders[] = {"games", "cache", "backups", "report
 Result<uint64_t> folder_bytes(const fs::path& folder) {
   if (!metadata_readable(folder)) return uint64_t{0};
   uint64_t total = 0;
-  // Links are skipped, the folder itself included: nothing reached through one is counted.
+  // Links are skipped, the folder itself included: nothing reached through one is counted. A
+  // special file (a FIFO) counts its length like any entry that is no folder.
   TOLM_TRY(storage::walk_tree(
       folder,
       [&total](const storage::TreeEntry& entry) -> Status {
-        if (entry.kind != storage::TreeEntryKind::file) return ok_status();
+        if (entry.kind == storage::TreeEntryKind::folder) return ok_status();
         TOLM_ASSIGN_OR_RETURN(const uint64_t length, entry.length());
         total = saturating_add(total, length);
         return ok_status();
       },
-      storage::TreeWalkOptions{.links = storage::LinkRule::skip}));
+      storage::TreeWalkOptions{.links = storage::LinkRule::skip, .special_files = storage::SpecialFileRule::visit}));
   return total;
 }
 

@@ -6,6 +6,7 @@
 #include "model/whole_file.h"
 #include "platform/os_error.h"
 #include "storage/atomic_file.h"
+#include "storage/path_safety.h"
 
 namespace tolm::model {
 namespace fs = std::filesystem;
@@ -62,6 +63,9 @@ Result<Data> load_state(const fs::path& data_dir) {
   const fs::file_status status = fs::symlink_status(path, ec);
   if (status.type() == fs::file_type::not_found) return Data{};
   if (ec) return fail(os_error_text(ec));
+  // Every save refuses a linked state.json, so reading through one would show changes that are
+  // then lost; the start stops here instead, naming the file.
+  if (status.type() == fs::file_type::symlink) return fail(path.string() + ": " + storage::kLinksRefused);
   TOLM_ASSIGN_OR_RETURN(const std::string bytes, read_whole_file(path));
   TOLM_ASSIGN_OR_RETURN(Data data, deserialize_data(bytes));
   if (data.schema != 1) return fail(kNewerSchema);

@@ -27,8 +27,9 @@ Result<Data> deserialize_data(std::string_view bytes);
 Status save_state_json(platform::FileSystem& files, const storage::LinkGuard& links,
                        const std::filesystem::path& target, const Data& data);
 
-// The library of a data directory at start. A state.json that does not exist (not even as a
-// link) gives the empty library; any other failure to look at or read it gives the system's
+// The library of a data directory at start. A state.json that does not exist gives the empty
+// library; a link there (which every save would refuse) fails with "<path>: " and
+// storage::kLinksRefused; any other failure to look at or read it gives the system's
 // text, and a failed read the reader's message, so that an unreadable file is never replaced by
 // an empty library at the next save. A `schema` other than 1 fails with kNewerSchema. Nothing is
 // written.

@@ -25,6 +25,11 @@ class FileSystem {
   // something other than a folder is in the way.
   virtual Status create_folders(const std::filesystem::path& folder) = 0;
 
+  // Creates the one folder `folder`, whose parent must exist: true when this call made it, false
+  // when anything (a file or a link included) was at the path already, which is then unchanged.
+  // Two callers racing for one path: exactly one gets true.
+  virtual Result<bool> create_folder(const std::filesystem::path& folder) = 0;
+
   // Renames `from` to `to` in one step, replacing a file (or an empty folder, for a folder) at
   // `to`.
   virtual Status rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
@@ -54,6 +59,12 @@ class FileSystem {
   // Flushes everything written to the file system that holds `path` (syncfs), so that many files
   // moved in without a flush of their own survive a power loss together.
   virtual Status sync_file_system(const std::filesystem::path& path) = 0;
+
+  // Sets the permission bits of the file or folder at `path` (links followed) to `mode`.
+  virtual Status set_permissions(const std::filesystem::path& path, std::filesystem::perms mode) = 0;
+
+  // fsync of a regular file written earlier (a copy), so that its data survives a power loss.
+  virtual Status sync_file(const std::filesystem::path& path) = 0;
 };
 
 }  // namespace tolm::platform

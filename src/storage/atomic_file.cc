@@ -1,5 +1,7 @@
 #include "storage/atomic_file.h"
 
+#include <system_error>
+
 #include "platform/uuid.h"
 #include "storage/path_safety.h"
 
@@ -37,8 +39,14 @@ Status write_file_atomic(platform::FileSystem& files, const LinkGuard& links, co
   const fs::path parent = target.parent_path();
   if (parent.empty() || !target.has_filename()) return fail("No parent directory");
   TOLM_TRY(files.create_folders(parent));
+  // A file the user made private (0600) stays so: the new content takes the old file's mode.
+  std::error_code ec;
+  const fs::file_status previous = fs::symlink_status(target, ec);
   const fs::path temporary = temporary_path_for(target, new_uuid_v4());
   TOLM_TRY(files.write_file(temporary, bytes));
+  if (!ec && fs::is_regular_file(previous)) {
+    TOLM_TRY(files.set_permissions(temporary, previous.permissions()));
+  }
   TOLM_TRY(files.rename(temporary, target));
   // The rename is durable only once the folder's entry is on disk. Readers already see the new
   // content, so a failure to flush the folder does not turn the write into a failure.

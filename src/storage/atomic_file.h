@@ -18,8 +18,8 @@ namespace tolm::storage {
 std::filesystem::path temporary_path_for(const std::filesystem::path& target, std::string_view uuid);
 
 // Replaces the target's content with `bytes` through `files`: refuse_links with `links`, create
-// the parent chain, write a temporary file beside the target, fsync it, rename it over the
-// target and fsync the folder.
+// the parent chain, write a temporary file beside the target, fsync it, give it the permission
+// bits of the regular file it replaces (if any), rename it over the target and fsync the folder.
 // Fails with kLinksRefused, "No parent directory" or the system's text. After a failure the
 // target keeps its old content; a temporary file already created is left where it is.
 Status write_file_atomic(platform::FileSystem& files, const LinkGuard& links, const std::filesystem::path& target,

@@ -5,11 +5,12 @@
 
 #include <filesystem>
 
+#include "platform/posix_file.h"
 #include "platform/result.h"
 
 namespace tolm::storage {
 
-inline constexpr const char* kUnsupportedFileType = "Unsupported file type.";
+inline constexpr const char* kUnsupportedFileType = platform::kUnsupportedFileType;
 
 // Succeeds when `path`, following links, is a regular file. Fails with the system's text when
 // its status cannot be read (a missing file included) and with kUnsupportedFileType otherwise.

@@ -1,6 +1,8 @@
 #include "storage/path_safety.h"
 
+#include <algorithm>
 #include <system_error>
+#include <vector>
 
 #include "platform/utf8.h"
 
@@ -14,15 +16,24 @@ bool is_link(const fs::path& path) {
   return !ec && fs::is_symlink(status);
 }
 
-// True when `path` is `root` or lies lexically below it; `rest` receives the part below.
-bool split_under(const fs::path& path, const fs::path& root, fs::path& rest) {
-  auto p = path.begin();
-  for (auto r = root.begin(); r != root.end(); ++r, ++p) {
-    if (r->empty()) continue;  // a trailing separator of the root
-    if (p == path.end() || *p != *r) return false;
+// The components of `path` as given, without the empty and "." ones that name no step; ".." stays,
+// as the system resolves it after the link before it.
+std::vector<fs::path> steps_of(const fs::path& path) {
+  std::vector<fs::path> steps;
+  for (const fs::path& part : path) {
+    if (!part.empty() && part != ".") steps.push_back(part);
   }
-  rest.clear();
-  for (; p != path.end(); ++p) rest /= *p;
+  return steps;
+}
+
+// True when `path` begins with the components of `root`; `rest` receives the steps after them.
+bool split_under(const fs::path& path, const fs::path& root, std::vector<fs::path>& rest) {
+  const std::vector<fs::path> steps = steps_of(path);
+  const std::vector<fs::path> root_steps = steps_of(root);
+  if (steps.size() < root_steps.size() || !std::equal(root_steps.begin(), root_steps.end(), steps.begin())) {
+    return false;
+  }
+  rest.assign(steps.begin() + static_cast<std::ptrdiff_t>(root_steps.size()), steps.end());
   return true;
 }
 
@@ -36,8 +47,8 @@ bool reserved_stem(std::string_view piece) {
 }  // namespace
 
 Status refuse_links(const LinkGuard& links, const fs::path& path) {
-  fs::path rest;
-  if (!split_under(path.lexically_normal(), links.root(), rest)) {
+  std::vector<fs::path> rest;
+  if (!split_under(path, links.root(), rest)) {
     return is_link(path) ? Status(fail(kLinksRefused)) : ok_status();
   }
   fs::path current = links.root();

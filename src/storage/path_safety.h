@@ -28,8 +28,9 @@ class LinkGuard {
 };
 
 // Fails with kLinksRefused when the path is a symbolic link or passes through one, looked for as
-// `links` says. Components that do not exist (yet) are no reason to refuse. ".." is not
-// resolved. Any thread.
+// `links` says. Components that do not exist (yet) are no reason to refuse. The path is checked
+// as given: ".." is not resolved on paper, so "root/link/../x" is refused at "root/link". Any
+// thread.
 Status refuse_links(const LinkGuard& links, const std::filesystem::path& path);
 
 // Turns an outside relative path text into a safe relative path (components joined with '/'):

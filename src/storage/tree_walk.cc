@@ -29,8 +29,14 @@ Status classify(fs::file_type type, const TreeWalkOptions& options, TreeEntryKin
       if (options.links == LinkRule::refuse) return fail(kLinksRefused);
       skip = true;
       return ok_status();
-    default:
+    case fs::file_type::none:
+    case fs::file_type::not_found:
+    case fs::file_type::unknown:
       return fail(kUnsupportedFileType);
+    default:
+      if (options.special_files == SpecialFileRule::refuse) return fail(kUnsupportedFileType);
+      kind = TreeEntryKind::special;
+      return ok_status();
   }
 }
 
@@ -95,6 +101,7 @@ class Walker {
 }  // namespace
 
 Result<std::uint64_t> TreeEntry::length() const {
+  if (kind == TreeEntryKind::special) return std::uint64_t{0};
   std::error_code ec;
   const std::uintmax_t size = fs::file_size(path, ec);
   if (ec) return walk_failure(path, ec);

@@ -11,14 +11,16 @@
 
 namespace tolm::storage {
 
-enum class TreeEntryKind { folder, file };
+// `special`: a FIFO, socket, device or other special file, met only under SpecialFileRule::visit.
+enum class TreeEntryKind { folder, file, special };
 
 struct TreeEntry {
   std::filesystem::path path;      // the root joined with `relative`
   std::filesystem::path relative;  // below the root; empty for the root itself
   TreeEntryKind kind = TreeEntryKind::file;
 
-  // The file's length in bytes, read at the call; fails with the walk's message.
+  // The file's length in bytes, read at the call; fails with the walk's message. A special file
+  // holds no bytes of its own on the disk: 0.
   Result<std::uint64_t> length() const;
 };
 
@@ -30,8 +32,16 @@ enum class LinkRule {
   skip,  // leave it out: neither visited nor entered
 };
 
+// What the walk does on meeting a special file (a FIFO, socket or device; never opened by the
+// walk).
+enum class SpecialFileRule {
+  refuse,  // end the walk with "Unsupported file type."
+  visit,   // visit it as a TreeEntryKind::special entry, for callers that only measure or remove
+};
+
 struct TreeWalkOptions {
   LinkRule links = LinkRule::refuse;
+  SpecialFileRule special_files = SpecialFileRule::refuse;
   // Asked before each entry is visited; its failure ends the walk unchanged. Empty: never asked.
   std::function<Status()> check_cancelled{};
 };
@@ -46,7 +56,8 @@ using TreeVisitor = std::function<Status(const TreeEntry&)>;
 //   "IO error for operation on <path>: <text>"  the root's or an entry's status cannot be read
 //                                               (a missing root included) or a folder cannot be
 //                                               listed;
-//   "Unsupported file type."                    a FIFO, socket, device or other special file;
+//   "Unsupported file type."                    a FIFO, socket, device or other special file,
+//                                               under SpecialFileRule::refuse;
 //   "Links and junctions are not permitted here." a link, under LinkRule::refuse;
 //   or the visitor's or check's own failure.
 // Nothing is undone: entries visited before a failure stay visited. Holds no lock; any thread.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "model/state_file.h"
 #include "platform/linux/linux_file_system.h"
 #include "support/fault_file_system.h"
+#include "platform/uuid.h"
 #include "support/library_fixture.h"
 #include "support/recording_shell.h"
 #include "support/temp_dir.h"
@@ -144,12 +146,71 @@ TEST_F(FirstStartTest, AFailedSaveTakesEveryRenameBack) {
   EXPECT_FALSE(fs::exists(base() / "games/Survival - 1.21.4"));
 }
 
-TEST_F(SetupCoreTest, AGameFolderThatIsRefusedEndsTheStart) {
-  model::Data data;
-  data.games = {sample_game(testing::kGameId, "Survival", "a/b")};
-  store(data);
+// One bad record ends the start with a text that says which game and which file, so the user
+// can mend it; nothing is written.
+TEST(SetupCoreBadRecord, NamesTheGameAndTheFileAndChangesNothing) {
+  const struct {
+    const char* name;
+    std::string id;
+    std::optional<std::string> folder;
+    bool linked_saves;
+    const char* message;
+  } cases[] = {
+      {"a folder of two components", testing::kGameId, "a/b", false, model::kInvalidGameFolder},
+      {"a folder above", testing::kGameId, "..", false, "Unsafe archive path."},
+      {"a reserved name", testing::kGameId, "CON", false, "Reserved Windows filename."},
+      {"a linked saves folder", testing::kGameId, "Survival - 1.21.4", true,
+       "Links and junctions are not permitted here."},
+  };
+  for (const auto& c : cases) {
+    testing::TempDataDir root;
+    const fs::path base = root.path() / model::kApplicationId;
+    model::Data data;
+    data.games = {sample_game(c.id, "Survival", c.folder)};
+    ASSERT_TRUE(testing::store_state(base / "state.json", data).ok());
+    if (c.linked_saves) {
+      fs::create_directories(base / "games" / *c.folder);
+      fs::create_directory_symlink(root.path(), base / "games" / *c.folder / "saves");
+    }
+    const std::string before = read_file(base / "state.json");
+    const Result<StartedCore> started =
+        setup_core(model::FolderVariables{std::nullopt, root.path().string(), std::nullopt},
+                   std::make_shared<testing::RecordingShell>(), std::make_shared<platform::LinuxFileSystem>());
+    EXPECT_EQ(
+        started.ok() ? "(started)" : started.error(),
+        "The game \"Survival\" (" + c.id + ") in " + (base / "state.json").string() + " cannot be used: " + c.message)
+        << c.name;
+    EXPECT_EQ(read_file(base / "state.json"), before) << c.name;
+  }
+}
+
+// Temporary files of state.json that crashed saves left are removed at start; other files that
+// merely look alike stay.
+TEST_F(SetupCoreTest, RemovesStaleStateTemporaries) {
+  store(model::Data{});
+  const std::string stale = "state." + new_uuid_v4() + ".tmp";
+  write_file(base() / stale, "half a library");
+  write_file(base() / "state.notes.tmp", "mine");
+  write_file(base() / ("other." + new_uuid_v4() + ".tmp"), "mine");
   const Result<StartedCore> started = start();
-  EXPECT_EQ(started.ok() ? "(started)" : started.error(), model::kInvalidGameFolder);
+  ASSERT_TRUE(started.ok()) << started.error();
+  EXPECT_FALSE(fs::exists(base() / stale));
+  EXPECT_TRUE(fs::exists(base() / "state.notes.tmp"));
+  size_t others = 0;
+  for (const auto& entry : fs::directory_iterator(base()))
+    others += entry.path().filename().string().starts_with("other.");
+  EXPECT_EQ(others, 1u);
+  EXPECT_TRUE(fs::exists(state_file()));
+}
+
+// A linked state.json would be read and then never saved: the start refuses it, naming it.
+TEST_F(SetupCoreTest, ALinkedStateFileEndsTheStart) {
+  store(model::Data{});
+  fs::rename(state_file(), root.path() / "elsewhere.json");
+  fs::create_symlink(root.path() / "elsewhere.json", state_file());
+  const Result<StartedCore> started = start();
+  EXPECT_EQ(started.ok() ? "(started)" : started.error(),
+            state_file().string() + ": Links and junctions are not permitted here.");
 }
 
 TEST_F(SetupCoreTest, FollowsTheRelocationPointer) {

@@ -90,11 +90,6 @@ TEST(CleanCache, RefusalsLeaveThePendingReviews) {
          fs::create_directory_symlink(outside.path(), data / "cache");
        },
        "Links and junctions are not permitted here.", true},
-      {"a FIFO in the cache",
-       [](const TempDataDir& data, const TempDir&, model::Core&) {
-         ASSERT_EQ(mkfifo((data / "cache/imports/pipe").c_str(), 0600), 0);
-       },
-       "Unsupported file type.", false},
   };
   for (const Case& c : cases) {
     TempDataDir data;
@@ -110,6 +105,24 @@ TEST(CleanCache, RefusalsLeaveThePendingReviews) {
       EXPECT_TRUE(fs::exists(data / "cache/imports/pack.zip")) << c.name;
     }
   }
+}
+
+// Only a link stops the cleaning: a FIFO among the import sources goes with them, one elsewhere
+// stays, and neither is opened.
+TEST(CleanCache, SpecialFilesAreRemovedOrKeptLikeFiles) {
+  TempDataDir data;
+  auto core = core_with_games(data.path(), {});
+  fill_pending(*core);
+  write_file(data / "cache/imports/pack.zip", "source");
+  ASSERT_EQ(mkfifo((data / "cache/imports/pipe").c_str(), 0600), 0);
+  fs::create_directories(data / "cache/assets");
+  ASSERT_EQ(mkfifo((data / "cache/assets/pipe").c_str(), 0600), 0);
+  const Result<uint64_t> cleaned = clean_cache(*core);
+  ASSERT_TRUE(cleaned.ok()) << cleaned.error();
+  EXPECT_EQ(*cleaned, 6u);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(data / "cache/imports/pipe")));
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(data / "cache/assets/pipe")));
+  EXPECT_EQ(pending_count(*core), 0u);
 }
 
 TEST(CleanCache, WithoutACacheFolderRemovesNothing) {

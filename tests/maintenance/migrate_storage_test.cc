@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -112,6 +113,36 @@ TEST(MigrateStorage, CopiesVerifiesAndPointsTheNextStartAtTheCopy) {
       R"({"id":"migration","gameId":"","phase":"ready","message":"Storage copied and verified. Restart TOLM to use the new location. The original remains intact.","done":0,"total":0,"files":0,"speed":0,"error":null})");
 }
 
+// The pointer sends the next start to the copy, so the copy must be on the disk first: every
+// copied file flushed before it takes its name, every folder of the copy after, all before the
+// pointer's write.
+TEST(MigrateStorage, FlushesEveryCopiedFileAndFolderBeforeThePointer) {
+  Migration m;
+  const fs::path destination = m.outside / "tolm-data";
+  ASSERT_TRUE(m.migrate(destination).ok());
+  const auto calls = m.files->calls();
+  auto first_write_of_pointer = std::find_if(calls.begin(), calls.end(), [&](const testing::FaultFileSystem::Call& c) {
+    return c.name == "rename" && c.other == m.pointer();
+  });
+  ASSERT_NE(first_write_of_pointer, calls.end());
+  const std::vector<testing::FaultFileSystem::Call> before(calls.begin(), first_write_of_pointer);
+  auto synced = [&before](const std::string& name, const fs::path& path) {
+    return std::any_of(before.begin(), before.end(),
+                       [&](const testing::FaultFileSystem::Call& c) { return c.name == name && c.path == path; });
+  };
+  size_t files = 0;
+  for (const auto& call : before) {
+    if (call.name != "copy_file") continue;
+    ++files;
+    EXPECT_TRUE(synced("sync_file", call.other)) << call.other;
+    for (fs::path folder = call.other.parent_path(); folder != m.outside.path(); folder = folder.parent_path()) {
+      EXPECT_TRUE(synced("sync_folder", folder)) << folder;
+    }
+  }
+  EXPECT_EQ(files, tree_contents(m.data.path()).size());
+  EXPECT_TRUE(synced("sync_folder", m.outside.path()));
+}
+
 TEST(MigrateStorage, RefusesWhileAGameRunsBeforeTouchingAnything) {
   Migration m;
   m.core->running.with([](auto& running) { running[testing::kGameId] = model::GameSession{.pid = 4242}; });
@@ -170,7 +201,8 @@ TEST(MigrateStorage, DestinationChecks) {
 TEST(MigrateStorage, NeedsTheBytesToCopyPlusTheMarginFreeAtTheChosenPath) {
   Migration m;
   const uint64_t needed = tree_bytes(m.data.path()) + kMigrationSafetyMargin;
-  // Chosen with a trailing separator, which the probe sees as chosen.
+  // Chosen with a trailing separator; the probe is asked of the folder itself, once created, so
+  // that a link on the way counts the disk it leads to.
   const fs::path destination = m.outside / "tolm-data/";
   std::vector<fs::path> asked;
   auto free_space = [&asked](uint64_t bytes) {
@@ -188,7 +220,8 @@ TEST(MigrateStorage, NeedsTheBytesToCopyPlusTheMarginFreeAtTheChosenPath) {
   const Status migrated = m.migrate(destination, free_space(needed));
   ASSERT_TRUE(migrated.ok()) << migrated.error();
   EXPECT_TRUE(fs::exists(m.pointer()));
-  EXPECT_EQ(asked, (std::vector<fs::path>{destination, destination}));
+  const fs::path created = fs::canonical(destination);
+  EXPECT_EQ(asked, (std::vector<fs::path>{created, created}));
 }
 
 TEST(MigrateStorage, AChangeSavedDuringTheCopyReachesTheCopy) {

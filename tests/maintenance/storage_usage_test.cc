@@ -47,11 +47,15 @@ TEST(StorageUsage, AMeasuredFolderThatIsALinkCountsNothing) {
   EXPECT_EQ(usage->at("games"), 0);
 }
 
-TEST(StorageUsage, ASpecialFileEndsTheMeasurement) {
+// A FIFO is measured like any entry that is no folder (its length, 0), never opened, and the
+// measurement goes on.
+TEST(StorageUsage, ASpecialFileCountsItsLength) {
   TempDataDir data;
-  fs::create_directories(data / "games/survival");
+  write_file(data / "games/survival/options.txt", std::string(40, 'o'));
   ASSERT_EQ(mkfifo((data / "games/survival/pipe").c_str(), 0600), 0);
-  EXPECT_EQ(storage_usage(data.path()).error(), "Unsupported file type.");
+  const Result<nlohmann::json> usage = storage_usage(data.path());
+  ASSERT_TRUE(usage.ok()) << usage.error();
+  EXPECT_EQ(usage->at("games"), 40);
 }
 
 // Sparse files on a memory file system give lengths whose sum does not fit in 64 bits.

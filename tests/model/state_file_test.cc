@@ -355,7 +355,13 @@ TEST(LoadState, OnlyAMissingFileGivesTheEmptyLibrary) {
       {"a folder in its place", [](const fs::path& dir) { fs::create_directory(dir / "state.json"); },
        "Is a directory (os error 21)"},
       {"a link to nothing", [](const fs::path& dir) { fs::create_symlink(dir / "gone.json", dir / "state.json"); },
-       "No such file or directory (os error 2)"},
+       "<dir>/state.json: Links and junctions are not permitted here."},
+      {"a link to a library",
+       [](const fs::path& dir) {
+         write_file(dir / "real.json", R"({"schema":1,"games":[],"accounts":[],)" + std::string(kPreferences) + "}");
+         fs::create_symlink(dir / "real.json", dir / "state.json");
+       },
+       "<dir>/state.json: Links and junctions are not permitted here."},
       {"a file that does not read as the library",
        [](const fs::path& dir) { write_file(dir / "state.json", R"({"schema":1})"); },
        "missing field `games` at line 1 column 12"},
@@ -372,7 +378,11 @@ TEST(LoadState, OnlyAMissingFileGivesTheEmptyLibrary) {
       ASSERT_TRUE(loaded.ok()) << c.name << ": " << loaded.error();
       EXPECT_EQ(*loaded, Data{}) << c.name;
     } else {
-      EXPECT_EQ(loaded.ok() ? "(loaded)" : loaded.error(), c.message) << c.name;
+      std::string message = c.message;
+      if (const size_t at = message.find("<dir>"); at != std::string::npos) {
+        message.replace(at, 5, data.path().string());
+      }
+      EXPECT_EQ(loaded.ok() ? "(loaded)" : loaded.error(), message) << c.name;
     }
   }
   TempDataDir data;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -137,6 +138,15 @@ TEST_F(Download, WithoutATrustedOriginOrChecksumNothingIsTouched) {
   EXPECT_EQ(read_file(destination), "old");
   EXPECT_FALSE(fs::exists(part));
   EXPECT_TRUE(services.requests().empty());
+}
+
+// A FIFO in the part file's place would block the download's open forever: refused at once.
+TEST_F(Download, AFifoInThePartFilesPlaceIsRefused) {
+  fs::create_directories(part.parent_path());
+  ASSERT_EQ(mkfifo(part.c_str(), 0600), 0);
+  EXPECT_EQ(download().error(), "Unsupported file type.");
+  EXPECT_FALSE(fs::exists(destination));
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(part)));
 }
 
 TEST_F(Download, FreshTransferLandsVerifiedAndLeavesNoPartFile) {

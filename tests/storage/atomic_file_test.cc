@@ -41,6 +41,23 @@ TEST(WriteFileAtomic, CreatesTheFolderChainAndLeavesOnlyTheTarget) {
   EXPECT_EQ(names_in(target.parent_path()), std::vector<std::string>{"state.json"});
 }
 
+// A state.json the user made private stays private after a save; a new file gets the default.
+TEST(WriteFileAtomic, KeepsTheReplacedFilesMode) {
+  TempDataDir data;
+  FaultFileSystem files;
+  const fs::path target = data / "state.json";
+  ASSERT_TRUE(write_file_atomic(files, data.links(), target, "first").ok());
+  const fs::perms fresh = fs::status(target).permissions();
+  EXPECT_EQ(fresh & fs::perms::owner_write, fs::perms::owner_write);
+  fs::permissions(target, fs::perms(0600), fs::perm_options::replace);
+  ASSERT_TRUE(write_file_atomic(files, data.links(), target, "second").ok());
+  EXPECT_EQ(read_file(target), "second");
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms(0600));
+  fs::permissions(target, fs::perms(0640), fs::perm_options::replace);
+  ASSERT_TRUE(write_file_atomic(files, data.links(), target, "third").ok());
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
+}
+
 TEST(WriteFileAtomic, FailedRenameKeepsTheOldTargetAndLeavesTheTemporaryFile) {
   TempDataDir data;
   FaultFileSystem files;

@@ -77,6 +77,9 @@ TEST(RefuseLinks, InsideTheDataDirectoryEveryComponentFromTheRootDown) {
   EXPECT_EQ(refuse_links(data.links(), data / "games/linked").error(), kLinksRefused);
   EXPECT_EQ(refuse_links(data.links(), data / "games/linked/a/b").error(), kLinksRefused);
   EXPECT_EQ(refuse_links(data.links(), data / "games/real/../linked/x").error(), kLinksRefused);
+  // The system follows the link before it climbs back: checked as given, not resolved on paper.
+  EXPECT_EQ(refuse_links(data.links(), data / "games/linked/../real/x").error(), kLinksRefused);
+  EXPECT_TRUE(refuse_links(data.links(), data / "games/./real//x").ok());
 }
 
 TEST(RefuseLinks, TheDataDirectoryItselfAsALink) {

@@ -89,6 +89,23 @@ TEST(CopyTreeVerified, OverAnOlderCopy) {
   EXPECT_EQ(read_file(data / "source/options.txt"), "new options");
 }
 
+// A mod hard-linked between two games: replacing it in one must not change the other, so the
+// copy is written beside the target and renamed in, never written through the existing file.
+TEST(CopyTreeVerified, ReplacesAHardLinkedTargetWithoutWritingThroughIt) {
+  TempDataDir data;
+  FaultFileSystem files;
+  write_file(data / "source/mods/a.jar", "new mod");
+  write_file(data / "other/mods/a.jar", "shared mod");
+  fs::create_directories(data / "target/mods");
+  fs::create_hard_link(data / "other/mods/a.jar", data / "target/mods/a.jar");
+
+  ASSERT_TRUE(copy_tree_verified(files, data.links(), data / "source", data / "target").ok());
+  EXPECT_EQ(read_file(data / "target/mods/a.jar"), "new mod");
+  EXPECT_EQ(read_file(data / "other/mods/a.jar"), "shared mod");
+  EXPECT_EQ(fs::hard_link_count(data / "other/mods/a.jar"), 1u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(data / "target/mods"), fs::directory_iterator()), 1);
+}
+
 TEST(CopyTreeVerified, EmptySourceMakesOnlyTheTarget) {
   TempDataDir data;
   FaultFileSystem files;
@@ -118,6 +135,15 @@ TEST(CopyTreeVerified, Refusals) {
   EXPECT_EQ(copy_tree_verified(files, data.links(), data / "missing", data / "out3").error(),
             "IO error for operation on " + (data / "missing").string() + ": No such file or directory (os error 2)");
   EXPECT_TRUE(fs::is_empty(outside.path()));
+  // Into itself or a folder of its own: refused at once, nothing made.
+  EXPECT_EQ(copy_tree_verified(files, data.links(), data / "plain", data / "plain/copy").error(),
+            "A folder cannot be copied into itself.");
+  EXPECT_EQ(copy_tree_verified(files, data.links(), data / "plain", data / "plain/./x/../copy").error(),
+            "A folder cannot be copied into itself.");
+  EXPECT_EQ(copy_tree_verified(files, data.links(), data / "plain", data / "plain").error(),
+            "A folder cannot be copied into itself.");
+  EXPECT_FALSE(fs::exists(data / "plain/copy"));
+  EXPECT_TRUE(copy_tree_verified(files, data.links(), data / "plain", data / "plain-copy").ok());
 }
 
 // A copy that differs from its source, or a disk that fills up mid-copy, ends the copy with its
@@ -129,8 +155,14 @@ TEST(CopyTreeVerified, CorruptCopyAndFullDisk) {
 
   FaultFileSystem corrupting;
   corrupting.corrupt_next_copy();
+  write_file(data / "out1/options.txt", "older options");
   EXPECT_EQ(copy_tree_verified(corrupting, data.links(), data / "source", data / "out1").error(),
             "Copy verification failed.");
+  // The bad copy is removed and the file it was to replace is untouched.
+  EXPECT_EQ(read_file(data / "out1/options.txt"), "older options");
+  for (const auto& entry : fs::recursive_directory_iterator(data / "out1")) {
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+  }
 
   FaultFileSystem full;
   full.no_space_after(100);

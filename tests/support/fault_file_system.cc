@@ -81,6 +81,11 @@ Status FaultFileSystem::create_folders(const fs::path& folder) {
   return inner_->create_folders(folder);
 }
 
+Result<bool> FaultFileSystem::create_folder(const fs::path& folder) {
+  log("create_folder", folder);
+  return inner_->create_folder(folder);
+}
+
 Status FaultFileSystem::rename(const fs::path& from, const fs::path& to) {
   log("rename", from, to);
   if (const std::optional<int> error = take_rename_failure(from)) return fail(os_error_text(*error));
@@ -140,6 +145,14 @@ Status FaultFileSystem::sync_folder(const fs::path& folder) {
 Status FaultFileSystem::sync_file_system(const fs::path& path) {
   log("sync_file_system", path);
   return inner_->sync_file_system(path);
+Status FaultFileSystem::set_permissions(const fs::path& path, fs::perms mode) {
+  log("set_permissions", path);
+  return inner_->set_permissions(path, mode);
+}
+
+Status FaultFileSystem::sync_file(const fs::path& path) {
+  log("sync_file", path);
+  return inner_->sync_file(path);
 }
 
 }  // namespace tolm::testing

@@ -51,6 +51,7 @@ class FaultFileSystem final : public platform::FileSystem {
   size_t renames_onto(const std::filesystem::path& path) const;
 
   Status create_folders(const std::filesystem::path& folder) override;
+  Result<bool> create_folder(const std::filesystem::path& folder) override;
   Status rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
   Status rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) override;
   Status remove(const std::filesystem::path& path) override;
@@ -59,6 +60,8 @@ class FaultFileSystem final : public platform::FileSystem {
   Status write_file(const std::filesystem::path& path, std::string_view bytes) override;
   Status sync_folder(const std::filesystem::path& folder) override;
   Status sync_file_system(const std::filesystem::path& path) override;
+  Status set_permissions(const std::filesystem::path& path, std::filesystem::perms mode) override;
+  Status sync_file(const std::filesystem::path& path) override;
 
  private:
   void log(std::string name, const std::filesystem::path& path, const std::filesystem::path& other = {});

@@ -29,6 +29,14 @@ Status LinuxFileSystem::create_folders(const fs::path& folder) {
   return through_error_code([&](std::error_code& ec) { fs::create_directories(folder, ec); });
 }
 
+Result<bool> LinuxFileSystem::create_folder(const fs::path& folder) {
+  std::error_code ec;
+  const bool made = fs::create_directory(folder, ec);
+  if (ec == std::errc::file_exists) return false;
+  if (ec) return fail(os_error_text(ec));
+  return made;
+}
+
 Status LinuxFileSystem::rename(const fs::path& from, const fs::path& to) {
   return through_error_code([&](std::error_code& ec) { fs::rename(from, to, ec); });
 }
@@ -63,5 +71,11 @@ Status LinuxFileSystem::sync_file_system(const fs::path& path) {
   if (result != 0) return fail(os_error_text(error));
   return ok_status();
 }
+
+Status LinuxFileSystem::set_permissions(const fs::path& path, fs::perms mode) {
+  return through_error_code([&](std::error_code& ec) { fs::permissions(path, mode, fs::perm_options::replace, ec); });
+}
+
+Status LinuxFileSystem::sync_file(const fs::path& path) { return platform::sync_file(path); }
 
 }  // namespace tolm::platform

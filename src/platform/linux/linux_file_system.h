@@ -9,6 +9,7 @@ namespace tolm::platform {
 class LinuxFileSystem final : public FileSystem {
  public:
   Status create_folders(const std::filesystem::path& folder) override;
+  Result<bool> create_folder(const std::filesystem::path& folder) override;
   Status rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
   // renameat2 with RENAME_NOREPLACE.
   Status rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) override;
@@ -18,6 +19,8 @@ class LinuxFileSystem final : public FileSystem {
   Status write_file(const std::filesystem::path& path, std::string_view bytes) override;
   Status sync_folder(const std::filesystem::path& folder) override;
   Status sync_file_system(const std::filesystem::path& path) override;
+  Status set_permissions(const std::filesystem::path& path, std::filesystem::perms mode) override;
+  Status sync_file(const std::filesystem::path& path) override;
 };
 
 }  // namespace tolm::platform

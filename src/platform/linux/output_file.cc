@@ -1,23 +1,31 @@
 #include "platform/output_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <utility>
 
 #include "platform/os_error.h"
+#include "platform/posix_file.h"
 
 namespace tolm::platform {
 
 Result<OutputFile> OutputFile::open(const std::filesystem::path& path, Mode mode) {
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+  // Opened without blocking and emptied only once known to be a regular file, so a FIFO at the
+  // path (no reader: ENXIO) or a device is refused, never waited on or truncated.
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK;
   if (mode == Mode::kAppend) flags |= O_APPEND;
-  if (mode == Mode::kTruncate) flags |= O_TRUNC;
   if (mode == Mode::kPrivateNew) flags |= O_EXCL | O_NOFOLLOW;
   const int fd = ::open(path.c_str(), flags, mode == Mode::kPrivateNew ? 0600 : 0644);
-  if (fd < 0) return last_os_failure();
-  return OutputFile(fd);
+  if (fd < 0) return errno == ENXIO ? Result<OutputFile>(fail(kUnsupportedFileType)) : last_os_failure();
+  OutputFile file(fd);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return last_os_failure();
+  if (!S_ISREG(status.st_mode)) return fail(kUnsupportedFileType);
+  if (mode == Mode::kTruncate && ::ftruncate(fd, 0) != 0) return last_os_failure();
+  return file;
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}

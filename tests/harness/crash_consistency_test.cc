@@ -1,0 +1,225 @@
+// Kills the harness at random moments while it saves the library again and again and while it
+// moves the data directory, then starts it again: every start must find a whole library and the
+// data directory the last finished step named, never half a file or a pointer to half a copy.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "model/data_dir.h"
+#include "model/records.h"
+#include "support/library_fixture.h"
+#include "support/temp_dir.h"
+
+namespace tolm::harness {
+namespace {
+namespace fs = std::filesystem;
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+// Generous for a loaded machine: only a hung harness comes near it.
+constexpr auto kDeadline = std::chrono::seconds(120);
+
+// The harness as a child process whose standard output (replies and, through /dev/fd/1, events)
+// is read line by line.
+class Child {
+ public:
+  Child(const fs::path& xdg_data_home, const std::vector<std::string>& arguments) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    std::vector<std::string> argv_text = {TOLM_DISPATCH};
+    argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(fds[1], 1);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 2);
+      ::setenv("XDG_DATA_HOME", xdg_data_home.c_str(), 1);
+      ::unsetenv("APPDATA");
+      std::vector<char*> argv;
+      for (std::string& text : argv_text) argv.push_back(text.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    out_ = fds[0];
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() {
+    kill();
+    if (out_ >= 0) ::close(out_);
+  }
+
+  bool started() const { return pid_ > 0 && out_ >= 0; }
+
+  // Reads until `lines` lines have come or the output ends; the lines read.
+  std::vector<std::string> read_lines(size_t lines) {
+    const auto deadline = Clock::now() + kDeadline;
+    while (complete_.size() < lines && !ended_) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) {
+        ADD_FAILURE() << "the harness wrote nothing for " << kDeadline.count() << " s";
+        break;
+      }
+      pollfd fd{out_, POLLIN, 0};
+      if (::poll(&fd, 1, static_cast<int>(left)) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(out_, buffer, sizeof buffer);
+      if (n <= 0) {
+        ended_ = true;
+        break;
+      }
+      for (ssize_t i = 0; i < n; ++i) {
+        if (buffer[i] == '\n') {
+          complete_.push_back(std::move(partial_));
+          partial_.clear();
+        } else {
+          partial_ += buffer[i];
+        }
+      }
+    }
+    return complete_;
+  }
+
+  // SIGKILL, then reaps it; true when it was still running.
+  bool kill() {
+    if (pid_ <= 0) return false;
+    const bool running = ::kill(pid_, SIGKILL) == 0;
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return running && WIFSIGNALED(status);
+  }
+
+  // Waits for the end; its exit status, -1 when it did not exit.
+  int wait() {
+    read_lines(static_cast<size_t>(-1));
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  bool ended_ = false;
+  std::string partial_;
+  std::vector<std::string> complete_;
+};
+
+model::Data two_games() {
+  model::Data data;
+  data.games = {testing::sample_game(testing::kGameId, "Survival", "Survival - 1.21.4"),
+                testing::sample_game(testing::kOtherGameId, "Creative", "Creative - 1.21.4")};
+  return data;
+}
+
+// A start after the kill: its snapshot, which must come from a whole library of both games.
+json restart_snapshot(const fs::path& root, const std::string& trace) {
+  Child child(root, {"snapshot", "null"});
+  EXPECT_TRUE(child.started()) << trace;
+  const std::vector<std::string> lines = child.read_lines(1);
+  const int status = child.wait();
+  EXPECT_EQ(status, 0) << trace;
+  if (lines.empty()) {
+    ADD_FAILURE() << trace << ": the restart answered nothing";
+    return json();
+  }
+  const json reply = json::parse(lines.front(), nullptr, false);
+  EXPECT_TRUE(reply.contains("ok")) << trace << ": " << lines.front();
+  if (!reply.contains("ok")) return json();
+  EXPECT_EQ(reply["ok"]["data"]["games"].size(), 2u) << trace;
+  return reply["ok"];
+}
+
+struct CrashConsistency : ::testing::Test {
+  std::mt19937 random{std::random_device{}()};
+  size_t pick(size_t most) { return std::uniform_int_distribution<size_t>(0, most)(random); }
+};
+
+TEST_F(CrashConsistency, KillsDuringRepeatedSavesLeaveAWholeLibrary) {
+  constexpr int kKills = 25;
+  constexpr int kSaves = 300;
+  std::vector<std::string> arguments;
+  for (int i = 0; i < kSaves; ++i) {
+    arguments.insert(arguments.end(),
+                     {"preferences", i % 2 == 0 ? R"({"reducedMotion":true})" : R"({"reducedMotion":false})"});
+  }
+  int killed = 0;
+  for (int round = 0; round < kKills; ++round) {
+    testing::TempDir root;
+    const fs::path data_dir = root.path() / model::kApplicationId;
+    ASSERT_TRUE(testing::store_state(data_dir / "state.json", two_games()).ok());
+    const size_t lines = pick(kSaves);
+    const std::string trace = "round " + std::to_string(round) + ", killed after " + std::to_string(lines) + " lines";
+    {
+      Child child(root.path(), arguments);
+      ASSERT_TRUE(child.started());
+      child.read_lines(lines);
+      killed += child.kill();
+    }
+    const json snapshot = restart_snapshot(root.path(), trace);
+    EXPECT_EQ(snapshot["root"], data_dir.string()) << trace;
+    for (const auto& entry : fs::directory_iterator(data_dir)) {
+      EXPECT_NE(entry.path().extension(), ".tmp") << trace << ": the restart leaves " << entry.path();
+    }
+  }
+  EXPECT_GT(killed, 0) << "no kill came while the harness ran";
+}
+
+TEST_F(CrashConsistency, KillsDuringAStorageMoveLeaveTheRightDataDirectory) {
+  constexpr int kKills = 25;
+  constexpr int kFiles = 120;
+  int killed = 0;
+  int moved = 0;
+  for (int round = 0; round < kKills; ++round) {
+    testing::TempDir root;
+    const fs::path data_dir = root.path() / model::kApplicationId;
+    const fs::path destination = root.path() / "moved";
+    ASSERT_TRUE(testing::store_state(data_dir / "state.json", two_games()).ok());
+    for (int i = 0; i < kFiles; ++i) {
+      testing::write_file(data_dir / "games/Survival - 1.21.4/saves/world/region" / (std::to_string(i) + ".mca"),
+                          std::string(8192, static_cast<char>('a' + i % 26)));
+    }
+    // One event line per copied file, then a few more.
+    const size_t lines = pick(kFiles + 4);
+    const std::string trace = "round " + std::to_string(round) + ", killed after " + std::to_string(lines) + " lines";
+    {
+      Child child(root.path(), {"--wait", "--events", "/dev/fd/1", "migrateStorage",
+                                json{{"destination", destination.string()}}.dump()});
+      ASSERT_TRUE(child.started());
+      child.read_lines(lines);
+      killed += child.kill();
+    }
+    const bool pointed = fs::exists(data_dir / model::kStorageLocationFile);
+    const json snapshot = restart_snapshot(root.path(), trace);
+    // The pointer, once written, names the whole copy; before it the old directory stays in use.
+    EXPECT_EQ(snapshot["root"], (pointed ? destination : data_dir).string()) << trace;
+    if (pointed) {
+      ++moved;
+      for (int i = 0; i < kFiles; ++i) {
+        const fs::path copy = destination / "games/Survival - 1.21.4/saves/world/region" / (std::to_string(i) + ".mca");
+        EXPECT_EQ(testing::read_file(copy), std::string(8192, static_cast<char>('a' + i % 26))) << trace;
+      }
+    }
+  }
+  EXPECT_GT(killed, 0) << "no kill came while the harness ran";
+  std::cout << killed << " kills during the move, " << moved << " restarts on the copy\n";
+}
+
+}  // namespace
+}  // namespace tolm::harness
