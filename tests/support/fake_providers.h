@@ -9,7 +9,11 @@
 // Served:
 //   api.modrinth.com   /v2/search (facets, query, offset and limit applied), /v2/tag/category,
 //                      /v2/project/<id or slug>, /v2/project/<id or slug>/version (game_versions
-//                      and loaders applied), /v2/version/<id>
+//                      and loaders applied), /v2/version/<id>, POST /v2/version_files (the
+//                      version holding each SHA-1), POST /v2/version_files/update (for each
+//                      SHA-1 the newest version of its project fitting game_versions and
+//                      loaders), /v2/projects (ids applied); the lookups answer objects keyed
+//                      by hash and leave unknown hashes out
 //   api.curseforge.com /v1/mods/search (classId, categoryId, searchFilter, index and pageSize
 //                      applied), /v1/categories (classId applied), /v1/games/432, /v1/mods/<id>,
 //                      /v1/mods/<id>/files (gameVersion, index and pageSize applied),
@@ -115,6 +119,10 @@ class FakeProviders {
   Reply answer(const LoggedRequest& request);
   Reply answer_modrinth(const LoggedRequest& request);
   Reply answer_curseforge(const LoggedRequest& request);
+  // The lookups by file hash and by a list of project ids.
+  void route_lookups();
+  static bool is_lookup(const std::string& path);
+  Reply answer_lookup(const LoggedRequest& request);
 
   FakeServices& services_;
   mutable std::mutex mutex_;
