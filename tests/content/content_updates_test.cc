@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,15 +28,21 @@ using testing::kModrinthApi;
 
 constexpr const char* kCdn = "https://cdn.modrinth.com/data/";
 
-// A version of `project` for Fabric 1.20.1 whose one file is `filename` with `bytes`, served by
-// the fake CDN.
+// A version of `project` for Fabric 1.20.1 whose one file is `filename` with `bytes`.
+json unserved_version(const std::string& id, const std::string& project, const std::string& number,
+                      const std::string& filename, const std::string& bytes,
+                      const std::vector<std::string>& loaders = {"fabric"}) {
+  json version = testing::modrinth_version(id, project, number, {"1.20.1"}, loaders);
+  version["files"] = {testing::modrinth_file(kCdn + project + "/versions/" + id + "/" + filename, filename, bytes)};
+  return version;
+}
+
+// The same, its file served by the fake CDN.
 json version_of(testing::FakeProviders& providers, const std::string& id, const std::string& project,
                 const std::string& number, const std::string& filename, const std::string& bytes,
                 const std::vector<std::string>& loaders = {"fabric"}) {
-  json version = testing::modrinth_version(id, project, number, {"1.20.1"}, loaders);
-  const std::string url = kCdn + project + "/versions/" + id + "/" + filename;
-  version["files"] = {testing::modrinth_file(url, filename, bytes)};
-  providers.serve_download(url, bytes);
+  json version = unserved_version(id, project, number, filename, bytes, loaders);
+  providers.serve_download(version["files"][0]["url"], bytes);
   return version;
 }
 
@@ -317,6 +326,26 @@ TEST_F(ContentUpdatesTest, ALinkAtTheNewNameIsRefused) {
             "Links and junctions are not permitted here.");
   EXPECT_FALSE(fs::exists(outside / "elsewhere.jar"));
   EXPECT_EQ(testing::read_file(game() / "mods" / "sodium.jar"), old_jar);
+  EXPECT_TRUE(staging_empty());
+}
+
+TEST_F(ContentUpdatesTest, ACancelDuringTheDownloadLeavesNoStaging) {
+  const std::string big = testing::fabric_mod_jar("sodium2") + std::string(200'000, 'x');
+  sodium.versions[0] = unserved_version("v2", "AANobbMI", "2.0", "sodium-big.jar", big);
+  providers.add(sodium);
+  auto latch = std::make_shared<testing::Latch>();
+  providers.serve_held_download(sodium.versions[0]["files"][0]["url"], big, latch, 1000);
+  put(game() / "mods" / "sodium.jar", old_jar);
+
+  std::future<Result<json>> running = std::async(std::launch::async, [&] {
+    return update({{"gameId", kFabricGame}, {"path", "mods/sodium.jar"}, {"versionId", "v2"}});
+  });
+  ASSERT_TRUE(latch->wait_until_reached(std::chrono::seconds(60)));
+  core->cancel.store(true);
+  latch->open();
+  EXPECT_EQ(text_of(running.get()), "Cancelled. Verified files are kept for the next attempt.");
+  EXPECT_EQ(testing::read_file(game() / "mods" / "sodium.jar"), old_jar);
+  EXPECT_FALSE(fs::exists(game() / "mods" / "sodium-big.jar"));
   EXPECT_TRUE(staging_empty());
 }
 

@@ -437,6 +437,19 @@ void FakeProviders::serve_download(const std::string& url, std::string bytes) {
                        std::make_shared<const std::string>(std::move(bytes)));
 }
 
+void FakeProviders::serve_held_download(const std::string& url, std::string bytes, std::shared_ptr<Latch> latch,
+                                        uint64_t at) {
+  const std::string rest = url.substr(url.find("://") + 3);
+  const size_t slash = rest.find('/');
+  auto shared = std::make_shared<const std::string>(std::move(bytes));
+  services_.on(rest.substr(0, slash), rest.substr(slash), [shared, latch, at](const LoggedRequest& request) {
+    Reply reply = file_reply(shared, request);
+    reply.latch = latch;
+    reply.latch_at = at;
+    return reply;
+  });
+}
+
 std::vector<LoggedRequest> FakeProviders::requests(const std::string& host, const std::string& path) const {
   return services_.requests(host, path);
 }

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -105,6 +106,8 @@ class FakeProviders {
 
   // Serves `bytes` at an https `url` (a CDN address of modrinth_file or curseforge_file).
   void serve_download(const std::string& url, std::string bytes);
+  // The same, with every answer held at `latch` once `at` body bytes were sent.
+  void serve_held_download(const std::string& url, std::string bytes, std::shared_ptr<Latch> latch, uint64_t at);
 
   // The requests of host and path so far.
   std::vector<LoggedRequest> requests(const std::string& host, const std::string& path) const;
