@@ -6,9 +6,6 @@
 namespace tolm::content {
 
 Result<nlohmann::json> install_content(const Content&, model::Core&, const nlohmann::json&) { return not_built(); }
-Result<nlohmann::json> update_content_item(const Content&, model::Core&, const nlohmann::json&) { return not_built(); }
-Result<nlohmann::json> download_modpack(const Content&, model::Core&, const nlohmann::json&) { return not_built(); }
-Result<nlohmann::json> find_content_updates(const Content&, model::Core&, std::string_view) { return not_built(); }
 
 Result<nlohmann::json> content_manifest_items(const Content&, model::Core& core, std::string_view game_id) {
   TOLM_ASSIGN_OR_RETURN(const std::filesystem::path folder, model::game_folder(core, game_id));

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "content/content_kind.h"
 #include "content/content_manifest.h"
 #include "content/content_place.h"
 #include "content/content_plan.h"
@@ -15,6 +16,7 @@
 #include "content/planned_file.h"
 #include "content/provider.h"
 #include "content/versions.h"
+#include "content/staging_folder.h"
 #include "model/core.h"
 #include "network/shared_client.h"
 #include "platform/clock.h"
@@ -54,12 +56,18 @@ Result<nlohmann::json> install_content(const Content& content, model::Core& core
 // resource packs and shaders can be updated." or "That version doesn't fit this game." among
 // others.
 Result<nlohmann::json> update_content_item(const Content& content, model::Core& core, const nlohmann::json& args);
+// The same, placing the new file through `files`: the move, or a whole copy renamed into place,
+// so that a failure leaves the old file whole.
+Result<nlohmann::json> update_content_item(const Content& content, model::Core& core, const nlohmann::json& args,
+                                           FileMoves& files);
 // Whole {provider, id, versionId}: downloads a modpack and answers {path} of the pack file for the
 // import review. Fails with "CurseForge modpacks can't be installed by TOLM yet." or "This
 // modpack has no Fabric or Quilt version TOLM can run." among others.
 Result<nlohmann::json> download_modpack(const Content& content, model::Core& core, const nlohmann::json& args);
 
-// The available updates of the game's installed content (a list).
+// The available updates of the game's installed content: one entry per mod, resource pack and
+// shader pack file (in that order, each kind in listing order) for which Modrinth knows a newer
+// version that fits the game. Fails with find_game's and game_folder's messages or fetch_json's.
 Result<nlohmann::json> find_content_updates(const Content& content, model::Core& core, std::string_view game_id);
 
 // The items of the game's content manifest (list_installed_content of the game's folder).

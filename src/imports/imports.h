@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "imports/archive_listing.h"
 #include "model/core.h"
 #include "network/shared_client.h"
 #include "platform/clock.h"

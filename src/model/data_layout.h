@@ -40,6 +40,12 @@ class DataLayout {
 
   // cache/ and the downloads kept under it.
   std::filesystem::path cache() const;
+  // cache/content/<staging id>: one content install's or update's own downloads, removed when it
+  // ends.
+  std::filesystem::path content_staging(std::string_view staging_id) const;
+  // cache/imports/<download id>: a downloaded file handed to the import review; cache cleaning
+  // empties cache/imports.
+  std::filesystem::path import_download(std::string_view download_id) const;
 
   // backups/, backups/<game id>/ (the backups of one game) and the receipt backup.json of one of
   // them.

@@ -1,5 +1,5 @@
 // FileMoves for tests: the real file system, with the faults a content install meets in the
-// field. fail_next_rename makes the next rename fail with the given error (EXDEV: the download
+// field. fail_next_rename makes the next rename (of either kind) fail with the given error (EXDEV: the download
 // and the game lie on different file systems); no_space_after lets every later copy of a larger
 // file write that many bytes and then fail with ENOSPC, leaving the part it wrote behind as a
 // real copy would; before_next_rename runs once just before the next rename, as another program
@@ -28,14 +28,13 @@ class FaultyFileMoves final : public FileMoves {
   void before_next_rename(std::function<void()> action) { before_rename_ = std::move(action); }
 
   std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) override {
-    targets_.push_back(to);
-    if (before_rename_) std::exchange(before_rename_, nullptr)();
-    if (next_rename_error_) {
-      const int error = *next_rename_error_;
-      next_rename_error_.reset();
-      return std::error_code(error, std::system_category());
-    }
+    if (const std::optional<std::error_code> fault = rename_fault(to)) return *fault;
     return real_.rename_no_replace(from, to);
+  }
+
+  std::error_code rename_replace(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    if (const std::optional<std::error_code> fault = rename_fault(to)) return *fault;
+    return real_.rename_replace(from, to);
   }
 
   std::error_code copy_file(const std::filesystem::path& from, const std::filesystem::path& to) override {
@@ -52,6 +51,16 @@ class FaultyFileMoves final : public FileMoves {
   const std::vector<std::filesystem::path>& targets() const { return targets_; }
 
  private:
+  // What a rename of either kind meets before it reaches the file system.
+  std::optional<std::error_code> rename_fault(const std::filesystem::path& to) {
+    targets_.push_back(to);
+    if (before_rename_) std::exchange(before_rename_, nullptr)();
+    if (!next_rename_error_) return std::nullopt;
+    const int error = *next_rename_error_;
+    next_rename_error_.reset();
+    return std::error_code(error, std::system_category());
+  }
+
   SystemFileMoves real_;
   std::optional<int> next_rename_error_;
   std::optional<uint64_t> space_;

@@ -369,6 +369,7 @@ json curseforge_dependency(int64_t mod_id, int relation_type) {
 FakeProviders::FakeProviders(FakeServices& services) : services_(services) {
   for (const char* path : {"/v2/search", "/v2/tag/category"}) route(kModrinthApi, path);
   for (const char* path : {"/v1/mods/search", "/v1/categories", "/v1/games/432"}) route(kCurseforgeApi, path);
+  route_lookups();
 }
 
 void FakeProviders::route(const std::string& host, const std::string& path) {
@@ -448,6 +449,19 @@ void FakeProviders::serve_download(const std::string& url, std::string bytes) {
                        std::make_shared<const std::string>(std::move(bytes)));
 }
 
+void FakeProviders::serve_held_download(const std::string& url, std::string bytes, std::shared_ptr<Latch> latch,
+                                        uint64_t at) {
+  const std::string rest = url.substr(url.find("://") + 3);
+  const size_t slash = rest.find('/');
+  auto shared = std::make_shared<const std::string>(std::move(bytes));
+  services_.on(rest.substr(0, slash), rest.substr(slash), [shared, latch, at](const LoggedRequest& request) {
+    Reply reply = file_reply(shared, request);
+    reply.latch = latch;
+    reply.latch_at = at;
+    return reply;
+  });
+}
+
 std::vector<LoggedRequest> FakeProviders::requests(const std::string& host, const std::string& path) const {
   return services_.requests(host, path);
 }
@@ -468,6 +482,7 @@ Reply FakeProviders::answer(const LoggedRequest& request) {
 }
 
 Reply FakeProviders::answer_modrinth(const LoggedRequest& request) {
+  if (is_lookup(request.path)) return answer_lookup(request);
   const std::map<std::string, std::string> pairs = query_pairs(request.query);
   if (request.path == "/v2/tag/category") return json_reply(200, modrinth_categories_);
   if (request.path == "/v2/search") {
@@ -572,6 +587,66 @@ Reply FakeProviders::answer_curseforge(const LoggedRequest& request) {
     }
   }
   return Reply::text(404, "");
+}
+
+void FakeProviders::route_lookups() {
+  for (const char* path : {"/v2/version_files", "/v2/version_files/update", "/v2/projects"}) route(kModrinthApi, path);
+}
+
+bool FakeProviders::is_lookup(const std::string& path) {
+  return path == "/v2/version_files" || path == "/v2/version_files/update" || path == "/v2/projects";
+}
+
+Reply FakeProviders::answer_lookup(const LoggedRequest& request) {
+  if (request.path == "/v2/projects") {
+    const std::vector<std::string> ids = text_list(query_pairs(request.query), "ids");
+    json found = json::array();
+    for (const ModrinthProject& project : modrinth_) {
+      const bool named = std::any_of(ids.begin(), ids.end(), [&](const std::string& id) {
+        return project.project.value("id", json()) == id || project.project.value("slug", json()) == id;
+      });
+      if (named) found.push_back(project.project);
+    }
+    return json_reply(200, found);
+  }
+  if (request.method != "POST") return json_reply(405, {{"error", "method_not_allowed"}, {"description", "POST"}});
+  const json body = json::parse(request.body, nullptr, false);
+  if (!body.is_object() || !body.value("hashes", json()).is_array()) {
+    return json_reply(400, {{"error", "invalid_input"}, {"description", "hashes"}});
+  }
+  const auto strings = [&](const char* key) {
+    std::vector<std::string> texts;
+    for (const json& text : body.value(key, json::array())) {
+      if (text.is_string()) texts.push_back(text.get<std::string>());
+    }
+    return texts;
+  };
+  const bool update = request.path == "/v2/version_files/update";
+  json answered = json::object();
+  for (const json& hash : body["hashes"]) {
+    if (!hash.is_string()) continue;
+    for (const ModrinthProject& project : modrinth_) {
+      const auto holder = std::find_if(project.versions.begin(), project.versions.end(), [&](const json& version) {
+        const json files = version.value("files", json::array());
+        return std::any_of(files.begin(), files.end(), [&](const json& file) {
+          return file.is_object() && file.value("hashes", json::object()).value("sha1", json()) == hash;
+        });
+      });
+      if (holder == project.versions.end()) continue;
+      if (!update) {
+        answered[hash.get<std::string>()] = *holder;
+      } else {
+        for (const json& version : project.versions) {
+          if (version_matches(version, strings("game_versions"), strings("loaders"))) {
+            answered[hash.get<std::string>()] = version;
+            break;
+          }
+        }
+      }
+      break;
+    }
+  }
+  return json_reply(200, answered);
 }
 
 }  // namespace tolm::testing

@@ -9,7 +9,11 @@
 // Served:
 //   api.modrinth.com   /v2/search (facets, query, offset and limit applied), /v2/tag/category,
 //                      /v2/project/<id or slug>, /v2/project/<id or slug>/version (game_versions
-//                      and loaders applied), /v2/version/<id>
+//                      and loaders applied), /v2/version/<id>, POST /v2/version_files (the
+//                      version holding each SHA-1), POST /v2/version_files/update (for each
+//                      SHA-1 the newest version of its project fitting game_versions and
+//                      loaders), /v2/projects (ids applied); the lookups answer objects keyed
+//                      by hash and leave unknown hashes out
 //   api.curseforge.com /v1/mods/search (classId, categoryId, searchFilter, index and pageSize
 //                      applied), /v1/categories (classId applied), /v1/games/432, /v1/mods/<id>,
 //                      /v1/mods/<id>/files (gameVersion, index and pageSize applied),
@@ -18,6 +22,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -111,6 +116,8 @@ class FakeProviders {
 
   // Serves `bytes` at an https `url` (a CDN address of modrinth_file or curseforge_file).
   void serve_download(const std::string& url, std::string bytes);
+  // The same, with every answer held at `latch` once `at` body bytes were sent.
+  void serve_held_download(const std::string& url, std::string bytes, std::shared_ptr<Latch> latch, uint64_t at);
 
   // The requests of host and path so far.
   std::vector<LoggedRequest> requests(const std::string& host, const std::string& path) const;
@@ -125,6 +132,10 @@ class FakeProviders {
   Reply answer(const LoggedRequest& request);
   Reply answer_modrinth(const LoggedRequest& request);
   Reply answer_curseforge(const LoggedRequest& request);
+  // The lookups by file hash and by a list of project ids.
+  void route_lookups();
+  static bool is_lookup(const std::string& path);
+  Reply answer_lookup(const LoggedRequest& request);
 
   FakeServices& services_;
   mutable std::mutex mutex_;

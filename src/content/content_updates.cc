@@ -1,0 +1,281 @@
+// Updates of installed content from Modrinth: the lookup of newer versions by the files' SHA-1
+// (discoverUpdates) and the replacement of one file by a chosen version (discoverUpdate).
+#include <array>
+#include <filesystem>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "content/content.h"
+#include "content/content_kind.h"
+#include "content/provider_json.h"
+#include "content/staging_folder.h"
+#include "content/version_file.h"
+#include "model/library.h"
+#include "model/progress.h"
+#include "network/download.h"
+#include "network/fetch.h"
+#include "platform/os_error.h"
+#include "platform/time_text.h"
+#include "platform/utf8.h"
+#include "storage/atomic_file.h"
+#include "storage/hashing.h"
+#include "storage/path_safety.h"
+
+namespace tolm::content {
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kChooseGame = "Choose a game first.";
+constexpr const char* kMissingPath = "Missing path";
+constexpr const char* kNotUpdatable = "Only mods, resource packs and shaders can be updated.";
+constexpr const char* kFileGone = "That file is no longer in this game.";
+constexpr const char* kVersionDoesNotFit = "That version doesn't fit this game.";
+constexpr const char* kNoFile = "No file.";
+constexpr const char* kNoFileUrl = "No file URL";
+constexpr const char* kOutsideCdn = "The file is outside the Modrinth CDN.";
+constexpr const char* kNoFilename = "No filename";
+constexpr const char* kUnsafeFileName = "Unsafe file name.";
+constexpr const char* kMissingChecksum = "Missing checksum";
+constexpr const char* kNewNameTaken = "A file with the new name is already in this game.";
+constexpr const char* kOldNotRemoved = "Updated, but the old version couldn't be removed: ";
+
+struct ScannedKind {
+  const char* kind;
+  const char* folder;
+  const char* ending;
+};
+constexpr std::array<ScannedKind, 3> kScannedKinds = {{
+    {"mod", "mods", "jar"},
+    {"resourcepack", "resourcepacks", "zip"},
+    {"shader", "shaderpacks", "zip"},
+}};
+
+struct HashedFile {
+  std::string content_path;
+  std::string sha1;
+};
+
+// The files of one kind's folder that can be looked up, in listing order: regular files (links
+// followed) whose UTF-8 name, lower-cased, ends with the kind's ending, each with its SHA-1. A
+// folder that cannot be listed and a file that cannot be read contribute nothing.
+std::vector<HashedFile> hash_folder(const fs::path& game_folder, const ScannedKind& scanned) {
+  std::vector<HashedFile> hashed;
+  std::error_code error;
+  fs::directory_iterator listing(game_folder / scanned.folder, error);
+  if (error) return hashed;
+  for (const fs::directory_entry& entry : listing) {
+    std::error_code ignored;
+    if (!entry.is_regular_file(ignored)) continue;
+    const std::string name = entry.path().filename().string();
+    if (!is_valid_utf8(name) || !unicode_lower(name).ends_with(scanned.ending)) continue;
+    Result<std::string> sha1 = storage::hash_file(entry.path(), "sha1");
+    if (!sha1.ok()) continue;
+    hashed.push_back({std::string(scanned.folder) + "/" + name, std::move(*sha1)});
+  }
+  return hashed;
+}
+
+std::string modrinth_url(std::string_view path) { return std::string(MODRINTH_API_BASE) + std::string(path); }
+
+// True when some file of the version has the SHA-1: the installed file is that version's.
+bool holds_sha1(const json& files, const std::string& sha1) {
+  for (const json& file : files) {
+    if (member(file, "hashes", "sha1") == sha1) return true;
+  }
+  return false;
+}
+
+// The update entries of one kind's hashed files; the two lookups are POSTs, never retried.
+Result<std::vector<json>> kind_updates(const Content& content, const model::Game& game, const ScannedKind& scanned,
+                                       const std::vector<HashedFile>& files) {
+  json hashes = json::array();
+  for (const HashedFile& file : files) hashes.push_back(file.sha1);
+  const json update_body = {{"algorithm", "sha1"},
+                            {"game_versions", {game.version}},
+                            {"hashes", hashes},
+                            {"loaders", platform_tag(game, scanned.kind)}};
+  TOLM_ASSIGN_OR_RETURN(const json newest,
+                        network::fetch_json(content.http, modrinth_url("/version_files/update"), update_body, {}));
+  const json identify_body = {{"algorithm", "sha1"}, {"hashes", hashes}};
+  TOLM_ASSIGN_OR_RETURN(const json known,
+                        network::fetch_json(content.http, modrinth_url("/version_files"), identify_body, {}));
+
+  std::vector<json> entries;
+  for (const HashedFile& file : files) {
+    const json latest = member(newest, file.sha1);
+    const json latest_files = member(latest, "files");
+    if (!latest_files.is_array() || holds_sha1(latest_files, file.sha1)) continue;
+    entries.push_back({{"current", member(member(known, file.sha1), "version_number")},
+                       {"kind", scanned.kind},
+                       {"latest", member(latest, "version_number")},
+                       {"name", member(latest, "name")},
+                       {"path", file.content_path},
+                       {"project", member(latest, "project_id")},
+                       {"versionId", member(latest, "id")}});
+  }
+  return entries;
+}
+
+// Gives each entry the title and icon of its project, one lookup for all of them.
+Status add_titles(const Content& content, std::vector<json>& entries) {
+  json ids = json::array();
+  for (const json& entry : entries) {
+    if (entry["project"].is_string()) ids.push_back(entry["project"]);
+  }
+  if (ids.empty()) return ok_status();
+  TOLM_ASSIGN_OR_RETURN(
+      const json projects,
+      network::fetch_json(content.http, modrinth_url("/projects?ids=" + form_encode(ids.dump())), std::nullopt, {}));
+  if (!projects.is_array()) return ok_status();
+  for (json& entry : entries) {
+    for (const json& project : projects) {
+      if (member(project, "id") != entry["project"] || entry["project"].is_null()) continue;
+      entry["title"] = member(project, "title");
+      entry["icon"] = member(project, "icon_url");
+      break;
+    }
+  }
+  return ok_status();
+}
+
+Result<std::string> updated_kind(const fs::path& relative) {
+  const std::string first = relative.begin()->string();
+  if (first == "mods") return std::string("mod");
+  if (first == "resourcepacks") return std::string("resourcepack");
+  if (first == "shaderpacks") return std::string("shader");
+  return fail(kNotUpdatable);
+}
+
+// The manifest entry of the replaced file, moved to the new content path and stamped with the
+// version. A file without an entry (copied in by hand) gets one from the args.
+Status record_update(const Content& content, model::Core& core, const fs::path& game_folder, const json& args,
+                     const std::string& old_path, const std::string& new_path, const std::string& kind,
+                     const json& version) {
+  TOLM_ASSIGN_OR_RETURN(std::string sha1, storage::hash_file(game_folder / new_path, "sha1"));
+  json manifest = read_content_manifest(game_folder);
+  json& items = manifest["items"];
+  json entry = nullptr;
+  if (const auto found = items.find(old_path); found != items.end()) {
+    entry = std::move(*found);
+    items.erase(old_path);
+  }
+  if (!entry.is_object()) {
+    const auto arg_text = [&](const char* key) {
+      const std::optional<std::string> text = text_member(args, key);
+      return text ? json(*text) : json(nullptr);
+    };
+    entry = {{"icon", arg_text("icon")},
+             {"kind", kind},
+             {"project", member(version, "project_id")},
+             {"provider", kModrinth},
+             {"title", arg_text("title")}};
+  }
+  entry["version"] = member(version, "id");
+  entry["versionName"] = member(version, "version_number");
+  entry["sha1"] = std::move(sha1);
+  entry["installed"] = format_rfc3339(content.clock.now());
+  items[new_path] = std::move(entry);
+  return storage::save_json_pretty(*core.files, storage::LinkGuard(game_folder), game_folder / kManifestFile, manifest);
+}
+
+}  // namespace
+
+Result<json> find_content_updates(const Content& content, model::Core& core, std::string_view game_id) {
+  TOLM_ASSIGN_OR_RETURN(const model::Game game, model::find_game(core, game_id));
+  TOLM_ASSIGN_OR_RETURN(const fs::path folder, model::game_folder(core, game_id));
+  std::vector<json> entries;
+  for (const ScannedKind& scanned : kScannedKinds) {
+    const std::vector<HashedFile> files = hash_folder(folder, scanned);
+    if (files.empty()) continue;
+    if (platform_tag(game, scanned.kind).empty() && std::string_view(scanned.kind) != "resourcepack") continue;
+    TOLM_ASSIGN_OR_RETURN(std::vector<json> found, kind_updates(content, game, scanned, files));
+    for (json& entry : found) entries.push_back(std::move(entry));
+  }
+  TOLM_TRY(add_titles(content, entries));
+  return json(std::move(entries));
+}
+
+Result<json> update_content_item(const Content& content, model::Core& core, const json& args) {
+  SystemFileMoves files;
+  return update_content_item(content, core, args, files);
+}
+
+Result<json> update_content_item(const Content& content, model::Core& core, const json& args, FileMoves& files) {
+  const std::optional<std::string> game_id = text_member(args, "gameId");
+  if (!game_id) return fail(kChooseGame);
+  TOLM_TRY(model::ensure_game_stopped(core, *game_id));
+  TOLM_ASSIGN_OR_RETURN(const model::Game game, model::find_game(core, *game_id));
+  TOLM_ASSIGN_OR_RETURN(const fs::path folder, model::game_folder(core, *game_id));
+
+  const std::optional<std::string> path_text = text_member(args, "path");
+  if (!path_text) return fail(kMissingPath);
+  TOLM_ASSIGN_OR_RETURN(const fs::path relative, storage::safe_relative_path(*path_text));
+  TOLM_ASSIGN_OR_RETURN(const std::string kind, updated_kind(relative));
+  const fs::path old_file = folder / relative;
+  std::error_code ignored;
+  if (std::distance(relative.begin(), relative.end()) != 2 || !fs::is_regular_file(old_file, ignored)) {
+    return fail(kFileGone);
+  }
+  // The file is moved over or removed later: through a linked folder that would reach outside
+  // the game.
+  TOLM_TRY(storage::refuse_links(core.links, old_file));
+
+  TOLM_ASSIGN_OR_RETURN(const std::string version_id, check_project_id(text_member(args, "versionId").value_or("")));
+  TOLM_ASSIGN_OR_RETURN(const json version,
+                        network::fetch_json(content.http, modrinth_url("/version/" + version_id), std::nullopt, {}));
+  if (!version_fits_game(version, game, kind)) return fail(kVersionDoesNotFit);
+  const std::optional<json> chosen = primary_file(version);
+  if (!chosen) return fail(kNoFile);
+  const json& file = *chosen;
+  const std::optional<std::string> url = text_member(file, "url");
+  if (!url) return fail(kNoFileUrl);
+  if (!is_modrinth_cdn_url(*url)) return fail(kOutsideCdn);
+  const std::optional<std::string> filename = text_member(file, "filename");
+  if (!filename) return fail(kNoFilename);
+  TOLM_ASSIGN_OR_RETURN(const fs::path name, storage::safe_relative_path(*filename));
+  if (std::distance(name.begin(), name.end()) != 1) return fail(kUnsafeFileName);
+
+  StagingFolder staging(core);
+  const fs::path download = staging.path() / name;
+  model::report_phase(core, *game_id, model::Phase::kDownloading, "Downloading update");
+  const std::optional<std::string> sha512 = text_member(member(file, "hashes"), "sha512");
+  if (!sha512) return fail(kMissingChecksum);
+  network::DownloadRequest request{.url = *url,
+                                   .destination = download,
+                                   .digest = *sha512,
+                                   .kind = storage::DigestKind::sha512,
+                                   .size = declared_file_size(file)};
+  TOLM_TRY(network::download_verified(content.http, core.links, request, core.cancel, {}));
+  if (const Status kind_check = check_content_file_kind(download, kind, game); !kind_check.ok()) {
+    return fail("The update " + kind_check.error() + "; nothing changed.");
+  }
+
+  const std::string old_path = relative.generic_string();
+  const std::string new_path = relative.begin()->string() + "/" + name.string();
+  const bool same_name = new_path == old_path;
+  const fs::path new_file = folder / relative.begin()->string() / name;
+  if (!same_name && content_file_present(folder, new_path)) return fail(kNewNameTaken);
+  TOLM_TRY(storage::refuse_links(core.links, new_file));
+
+  const std::error_code placed =
+      same_name ? replace_file(files, download, new_file) : place_file(files, download, new_file);
+  if (placed) return fail(os_error_text(placed));
+  if (!same_name) {
+    if (const Status removed = core.files->remove(old_file); !removed.ok())
+      return fail(kOldNotRemoved + removed.error());
+  }
+  staging.remove();
+
+  TOLM_TRY(record_update(content, core, folder, args, old_path, new_path, kind, version));
+  const std::optional<std::string> number = text_member(version, "version_number");
+  const std::string message = number ? "Updated to " + *number + "." : "Updated to the latest version.";
+  model::report_phase(core, *game_id, model::Phase::kReady, message);
+  return json{{"message", message}, {"path", new_path}};
+}
+
+}  // namespace tolm::content
