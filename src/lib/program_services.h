@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/credential_store.h"
 #include "platform/file_system.h"
+#include "platform/linux/loopback_socket.h"
 #include "platform/sleeper.h"
 #include "updates/updates.h"
 
@@ -36,6 +37,7 @@ class ProgramServices {
   const std::shared_ptr<const platform::Clock> clock_;
   const std::shared_ptr<platform::FileSystem> files_;
   const platform::ThreadSleeper sleeper_;
+  const platform::SocketLoopback loopback_;
   network::SharedClient http_;
   const diagnostics::Diagnostics diagnostics_;
   const crash::Crash crash_;

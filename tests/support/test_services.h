@@ -14,6 +14,7 @@
 #include "commands/services.h"
 #include "network/shared_client.h"
 #include "platform/linux/linux_file_system.h"
+#include "platform/linux/loopback_socket.h"
 #include "support/fake_clock.h"
 #include "support/fake_credential_store.h"
 #include "support/fake_sleeper.h"
@@ -46,7 +47,11 @@ class TestServices {
 
   const diagnostics::Diagnostics diagnostics{clock, accounts::build_config};
   const crash::Crash crash{};
-  const accounts::Accounts accounts{http, credentials, clock};
+  platform::SocketLoopback loopback;
+  const accounts::Accounts accounts{http, credentials, clock, loopback,
+                                    [this](model::Core& core, const nlohmann::json& profile) {
+                                      (void)skins::cache_profile_skin(skins, core, profile);
+                                    }};
   const skins::Skins skins{http, clock};
   const catalog::Catalog catalog;
   const launchers::Launchers launchers;
