@@ -4,6 +4,7 @@
 // removal of the account deletes it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -39,7 +40,9 @@ TEST_F(SignInFixture, RealBrowserStartAndKeyring) {
   setenv("TOLM_FAKE_BROWSER_CA", services.seam().ca_file.c_str(), 1);
 
   platform::SecretServiceStore keyring;
-  testing::TestAccounts kit(keyring);
+  SignInTimings timings;
+  timings.callback_wait = std::chrono::seconds(60);  // a wrong default handler fails, not hangs
+  testing::TestAccounts kit(keyring, timings);
   auto core = make_core(std::make_shared<GioShell>());
   const Result<SignInOutcome> signed_in = microsoft_sign_in(kit.accounts, *core, testing::sign_in_build_config());
   ASSERT_TRUE(signed_in.ok()) << signed_in.error();
