@@ -35,7 +35,7 @@ Result<Account> create_offline_account(model::Core& core, std::string_view name)
   return account;
 }
 
-Status remove_account(model::Core& core, platform::CredentialStore& store, std::string_view id) {
+Status remove_account(const Accounts& accounts, model::Core& core, std::string_view id) {
   const std::optional<std::string> kind = core.state.with([&](const Data& data) -> std::optional<std::string> {
     const auto found = std::find_if(data.accounts.begin(), data.accounts.end(),
                                     [&](const Account& account) { return account.id == id; });
@@ -43,13 +43,16 @@ Status remove_account(model::Core& core, platform::CredentialStore& store, std::
     return found->kind;
   });
   if (!kind) return fail("Account not found");
-  if (*kind == "microsoft") TOLM_TRY(delete_saved_sign_in(store, id));
+  {
+    const std::unique_lock held = accounts.locks->lock(id);
+    if (*kind == "microsoft") TOLM_TRY(delete_saved_sign_in(accounts.credentials, id));
 
-  // The list may have changed while the store answered: whatever accounts carry the id now go.
-  core.state.with([&](Data& data) {
-    std::erase_if(data.accounts, [&](const Account& account) { return account.id == id; });
-    if (data.selected_account == id) data.selected_account.reset();
-  });
+    // The list may have changed while the store answered: whatever accounts carry the id now go.
+    core.state.with([&](Data& data) {
+      std::erase_if(data.accounts, [&](const Account& account) { return account.id == id; });
+      if (data.selected_account == id) data.selected_account.reset();
+    });
+  }
   return model::save_state(core);
 }
 

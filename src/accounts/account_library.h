@@ -6,9 +6,9 @@
 
 #include <string_view>
 
+#include "accounts/accounts_service.h"
 #include "model/core.h"
 #include "model/records.h"
-#include "platform/credential_store.h"
 #include "platform/result.h"
 
 namespace tolm::accounts {
@@ -27,7 +27,9 @@ Result<model::Account> create_offline_account(model::Core& core, std::string_vie
 // save's outcome (a failed save keeps the removal in memory). Fails with "Account not found"
 // when no account has the id. For a Microsoft account, its saved sign-in is deleted first; when
 // that fails (delete_saved_sign_in's messages) the account stays. An entry that is already gone
-// counts as deleted. Offline profiles have no entry and the store is not used for them.
-Status remove_account(model::Core& core, platform::CredentialStore& store, std::string_view id);
+// counts as deleted. Offline profiles have no entry and the store is not used for them. The
+// deletion and the removal from the library happen under the account's lock, so a refresh
+// cannot store a rotated token between them (store_rotation).
+Status remove_account(const Accounts& accounts, model::Core& core, std::string_view id);
 
 }  // namespace tolm::accounts

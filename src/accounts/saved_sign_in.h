@@ -7,11 +7,18 @@
 // while they run.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
+#include "accounts/accounts_service.h"
+#include "model/records.h"
 #include "platform/credential_store.h"
 #include "platform/result.h"
+
+namespace tolm::model {
+struct Core;
+}
 
 namespace tolm::accounts {
 
@@ -42,5 +49,32 @@ Status store_rotated_refresh_token(platform::CredentialStore& store, std::string
 // with "Credential Manager unavailable" when the store cannot be reached, and with "Could not
 // delete the saved session. Please retry." when the deletion fails.
 Status delete_saved_sign_in(platform::CredentialStore& store, std::string_view account_id);
+
+// Replaces the saved token of an account with the one a refresh was issued, holding the
+// account's lock while it checks that the account is still in the library and stores: a
+// rotation for an account removed meanwhile is dropped (success, nothing stored), so a removal
+// never leaves a live token behind. Fails as store_rotated_refresh_token.
+Status store_rotation(const Accounts& accounts, model::Core& core, std::string_view account_id,
+                      std::string_view refresh_token);
+
+inline constexpr const char* kRefreshOffline =
+    "Cannot refresh while offline. Connect and sign in again, or explicitly choose an Offline Profile.";
+inline constexpr const char* kAuthenticationExpired = "Authentication expired. Sign in again.";
+
+// A fresh Minecraft access token for `account`, turning its saved refresh token into one through
+// the whole services chain (nothing is cached between calls). For an offline profile "0",
+// without the network or the store; any kind but "microsoft" and "offline" fails with
+// "Unsupported account type.". A Microsoft refresh fails with read_refresh_token's messages,
+// kCannotInitializeSignIn, kRefreshOffline when the token service cannot be reached,
+// read_auth_response's "Microsoft" messages, store_rotation's, kAuthenticationExpired for an
+// answer without an access token, the chain's messages, or "Account identity changed. Sign in
+// again." when the profile is another player's (the library unchanged). A rotated refresh
+// token is stored before the chain runs, so a later failure keeps it. On success the account,
+// when still listed, gets `verified` (now), `access`, `capes` and a text `name` of the profile,
+// and state.json is saved (its outcome ignored). `build_config` gives the sign-in client id,
+// sent even when empty. Blocks on the store and the network; the state lock only for the
+// update. Any thread; two refreshes of one account may run at once (the last rotation stays).
+Result<std::string> refresh_session(const Accounts& accounts, model::Core& core, const model::Account& account,
+                                    const nlohmann::json& build_config);
 
 }  // namespace tolm::accounts

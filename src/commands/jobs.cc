@@ -31,8 +31,9 @@ Status run_migrate_storage_job(model::Core& core, const std::string& destination
   return maintenance::migrate_storage(core, destination, base_folder);
 }
 
-Status run_sign_in_job(model::Core& core, const Services& services) {
-  TOLM_ASSIGN_OR_RETURN(const accounts::SignInOutcome outcome, accounts::microsoft_sign_in(services.accounts, core));
+Status run_sign_in_job(model::Core& core, const Services& services, const nlohmann::json& build_config) {
+  TOLM_ASSIGN_OR_RETURN(const accounts::SignInOutcome outcome,
+                        accounts::microsoft_sign_in(services.accounts, core, build_config));
   if (outcome == accounts::SignInOutcome::kCancelled) {
     model::report_phase(core, "", Phase::kCancelled, "Sign-in cancelled.");
   } else {

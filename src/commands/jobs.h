@@ -28,9 +28,10 @@ Status run_clean_cache_job(model::Core& core);
 Status run_migrate_storage_job(model::Core& core, const std::string& destination,
                                const std::filesystem::path& base_folder);
 
-// The Microsoft sign-in: "ready" "Minecraft Java account verified." when signed in,
-// "cancelled" "Sign-in cancelled." when the browser wait saw the cancel flag.
-Status run_sign_in_job(model::Core& core, const Services& services);
+// The Microsoft sign-in with the client id of `build_config`: "ready" "Minecraft Java account
+// verified." when signed in, "cancelled" "Sign-in cancelled." when the player declined or the
+// browser wait saw the cancel flag.
+Status run_sign_in_job(model::Core& core, const Services& services, const nlohmann::json& build_config);
 
 // Moves one content item into the trash after a full content backup (library::remove_content),
 // then "ready" "Content removed from this game. A backup and retained copy are available.".

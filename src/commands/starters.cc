@@ -31,7 +31,9 @@ StartReply start_migrate_storage(const DispatchContext& context, CoreRef core, s
 }
 
 StartReply start_sign_in(const DispatchContext& context, CoreRef core) {
-  return start(context, std::move(core), "", run_sign_in_job);
+  return start(context, std::move(core), "", [build_config = context.build_config](model::Core& c, const Services& s) {
+    return run_sign_in_job(c, s, build_config());
+  });
 }
 
 StartReply start_migrate_instance(const DispatchContext& context, CoreRef core, std::string instance_folder,

@@ -17,7 +17,11 @@ ProgramServices::ProgramServices(const std::filesystem::path& data_dir, const mo
       http_(sleeper_),
       diagnostics_{*clock_, accounts::build_config},
       crash_{},
-      accounts_{http_, *credentials_, *clock_},
+      // The chain refreshes the avatar cache, which the skins module below owns.
+      accounts_{http_, *credentials_, *clock_, loopback_,
+                [this](model::Core& core, const nlohmann::json& profile) {
+                  (void)skins::cache_profile_skin(skins_, core, profile);
+                }},
       skins_{http_, *clock_},
       catalog_{http_, *clock_, *files_, data_dir},
       launchers_{folders, *clock_},

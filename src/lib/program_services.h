@@ -16,6 +16,7 @@
 #include "platform/file_system.h"
 #include "platform/linux/posix_process_spawner.h"
 #include "platform/linux/x11_game_windows.h"
+#include "platform/linux/loopback_socket.h"
 #include "platform/sleeper.h"
 #include "updates/updates.h"
 
@@ -41,6 +42,7 @@ class ProgramServices {
   const platform::ThreadSleeper sleeper_;
   platform::PosixProcessSpawner spawner_;
   const platform::X11GameWindows windows_;
+  const platform::SocketLoopback loopback_;
   network::SharedClient http_;
   const diagnostics::Diagnostics diagnostics_;
   const crash::Crash crash_;

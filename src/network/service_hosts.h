@@ -1,6 +1,6 @@
 // The hosts the shared client may reach, the service names its messages use, and the hosts of
-// the skin services, which have a client of their own. This is the one list of them in the
-// program.
+// the skin and sign-in services, which have clients of their own. This is the one list of them
+// in the program.
 #pragma once
 
 #include <array>
@@ -67,6 +67,24 @@ inline constexpr std::string_view kSessionHost = "sessionserver.mojang.com";
 inline constexpr std::string_view kMinecraftServicesHost = "api.minecraftservices.com";
 inline constexpr std::array<std::string_view, 4> kSkinServiceHosts = {kTextureHost, kMojangApiHost, kSessionHost,
                                                                       kMinecraftServicesHost};
+
+// The hosts of the Microsoft sign-in and the Xbox Live and Minecraft services chain, reached
+// only by the sign-in client, which never follows a redirect: Microsoft's identity platform for
+// personal accounts, the Xbox Live user authentication, Xbox Live's XSTS authorization and the
+// Minecraft services API (kMinecraftServicesHost). The allow-list never reads them.
+inline constexpr std::string_view kMicrosoftLoginHost = "login.microsoftonline.com";
+inline constexpr std::string_view kXboxUserAuthHost = "user.auth.xboxlive.com";
+inline constexpr std::string_view kXstsHost = "xsts.auth.xboxlive.com";
+inline constexpr std::array<std::string_view, 3> kSignInServiceHosts = {kMicrosoftLoginHost, kXboxUserAuthHost,
+                                                                        kXstsHost};
+// The relying parties the Xbox Live tokens are asked for: Xbox Live itself, then the Minecraft
+// services.
+inline constexpr std::string_view kXboxRelyingParty = "http://auth.xboxlive.com";
+inline constexpr std::string_view kMinecraftRelyingParty = "rp://api.minecraftservices.com/";
+// The web sites that sign-in messages send the player to.
+inline constexpr std::string_view kXboxSite = "xbox.com";
+inline constexpr std::string_view kMicrosoftFamilySite = "account.microsoft.com/family";
+inline constexpr std::string_view kMinecraftSite = "minecraft.net";
 
 struct ServiceDomain {
   std::string_view domain;

@@ -19,6 +19,7 @@
 #include "platform/linux/linux_file_system.h"
 #include "support/fake_credential_store.h"
 #include "support/temp_dir.h"
+#include "support/test_accounts.h"
 
 namespace tolm::accounts {
 namespace {
@@ -218,7 +219,7 @@ TEST(RemoveAccount, Outcomes) {
     store.set_unavailable(c.store == StoreState::kUnavailable);
     store.fail_removes(c.store == StoreState::kFailing);
 
-    const Status removed = remove_account(*core, store, c.id);
+    const Status removed = remove_account(testing::TestAccounts(store).accounts, *core, c.id);
     EXPECT_EQ(removed.ok() ? "" : removed.error(), c.error);
     EXPECT_EQ(store.calls(), c.store_calls);
     EXPECT_EQ(store.secret(sign_in_entry(kMicrosoftId)).has_value(), c.entry_left);
@@ -272,7 +273,7 @@ TEST(RemoveAccount, RemovesWhatCarriesTheIdOnceTheStoreHasAnswered) {
   });
   store.inner_.put(sign_in_entry(kMicrosoftId), "M.R3_refresh");
 
-  ASSERT_TRUE(remove_account(*core, store, kMicrosoftId).ok());
+  ASSERT_TRUE(remove_account(testing::TestAccounts(store).accounts, *core, kMicrosoftId).ok());
   const Data library = core->state.copy();
   EXPECT_EQ(library.accounts, (std::vector<Account>{offline_account("Alex"), offline_account("Kai", kOtherOfflineId)}));
   EXPECT_EQ(library.selected_account, std::nullopt);
@@ -286,12 +287,12 @@ TEST(RemoveAccount, AFailedSaveKeepsTheRemovalForTheNextSave) {
   FakeCredentialStore store;
   store.put(sign_in_entry(kMicrosoftId), "M.R3_refresh");
 
-  EXPECT_EQ(remove_account(*core, store, kOfflineId).error(), kBlockedSave);
+  EXPECT_EQ(remove_account(testing::TestAccounts(store).accounts, *core, kOfflineId).error(), kBlockedSave);
   EXPECT_EQ(core->state.copy().accounts, std::vector<Account>{microsoft_account()});
   EXPECT_EQ(core->state.copy().selected_account, std::nullopt);
 
   fs::remove_all(data / "state.json");
-  ASSERT_TRUE(remove_account(*core, store, kMicrosoftId).ok());
+  ASSERT_TRUE(remove_account(testing::TestAccounts(store).accounts, *core, kMicrosoftId).ok());
   EXPECT_EQ(saved_library(data), Data{});
   EXPECT_FALSE(store.secret(sign_in_entry(kMicrosoftId)).has_value());
 }

@@ -271,6 +271,7 @@ FakeServices::FakeServices(const std::vector<std::string>& extra_hosts) {
   const Cert ca = make_certificate(ca_key.get(), "TOLM test authority", nullptr, nullptr, {});
   std::vector<std::string> names(network::kAllowedHosts.begin(), network::kAllowedHosts.end());
   names.insert(names.end(), network::kSkinServiceHosts.begin(), network::kSkinServiceHosts.end());
+  names.insert(names.end(), network::kSignInServiceHosts.begin(), network::kSignInServiceHosts.end());
   names.insert(names.end(), extra_hosts.begin(), extra_hosts.end());
   const Cert leaf = make_certificate(leaf_key.get(), "TOLM test services", ca.get(), ca_key.get(), names);
   ca_file_ = dir_ / "test-authority.pem";

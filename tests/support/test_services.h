@@ -16,6 +16,7 @@
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/posix_process_spawner.h"
 #include "platform/linux/x11_game_windows.h"
+#include "platform/linux/loopback_socket.h"
 #include "support/fake_clock.h"
 #include "support/fake_credential_store.h"
 #include "support/fake_sleeper.h"
@@ -51,7 +52,11 @@ class TestServices {
 
   const diagnostics::Diagnostics diagnostics{clock, accounts::build_config};
   const crash::Crash crash{};
-  const accounts::Accounts accounts{http, credentials, clock};
+  platform::SocketLoopback loopback;
+  const accounts::Accounts accounts{http, credentials, clock, loopback,
+                                    [this](model::Core& core, const nlohmann::json& profile) {
+                                      (void)skins::cache_profile_skin(skins, core, profile);
+                                    }};
   const skins::Skins skins{http, clock};
   const catalog::Catalog catalog;
   const launchers::Launchers launchers;

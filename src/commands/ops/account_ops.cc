@@ -31,7 +31,7 @@ Reply select_account(const Request& r) {
 
 Reply remove_account(const Request& r) {
   TOLM_ASSIGN_OR_RETURN(const std::string id, require_str_arg(r.args, "id"));
-  return answer_snapshot(r, accounts::remove_account(*r.core, r.services().accounts.credentials, id));
+  return answer_snapshot(r, accounts::remove_account(r.services().accounts, *r.core, id));
 }
 
 Reply account_skin(const Request& r) {
