@@ -113,6 +113,23 @@ describe('Discover search', () => {
     expect(await page.getByRole('button', { name: /Categories · 8/ }).count()).toBe(1);
   });
 
+  it('the categories menu closes on Escape, giving focus back to its button, and on a press outside it', async () => {
+    const { page } = await openDiscover();
+    const button = page.getByRole('button', { name: 'Categories' });
+    const menu = page.locator('.discover-menu');
+    await button.click();
+    await menu.getByRole('checkbox').first().focus();
+    await page.keyboard.press('Escape');
+    await menu.waitFor({ state: 'detached' });
+    expect(await button.getAttribute('aria-expanded')).toBe('false');
+    expect(await button.evaluate((element) => element === document.activeElement)).toBe(true);
+
+    await button.click();
+    await menu.waitFor();
+    await page.getByRole('heading', { level: 1, name: 'Discover.' }).click();
+    await menu.waitFor({ state: 'detached' });
+  });
+
   it('on CurseForge a second category replaces the first; switching source clears them and asks the new list', async () => {
     const { page, mock } = await openDiscover({
       replies: { discoverProviders: { ok: { curseforge: true, modrinth: true } } },
@@ -126,6 +143,8 @@ describe('Discover search', () => {
     await expect.poll(async () => (await argsOf(mock, 'discoverCategories')).at(-1)).toEqual({ provider: 'curseforge', kind: 'mod' });
     await expect.poll(async () => [(await lastSearch(mock))?.provider, (await lastSearch(mock))?.categories]).toEqual(['curseforge', []]);
 
+    // The press on the source tab closed the menu.
+    await page.getByRole('button', { name: 'Categories' }).click();
     const menu = page.getByRole('group', { name: 'Categories' });
     await menu.getByText('CurseForge filters by one category at a time.').waitFor();
     await menu.getByRole('radio', { name: 'API and Library' }).click();
@@ -225,6 +244,33 @@ describe('the project panel', () => {
     await lithium.getByRole('button', { name: 'Installed' }).waitFor();
     await expect.poll(async () => (await argsOf(mock, 'discoverVersions')).length).toBe(2);
     expect((await argsOf(mock, 'discoverPlan')).length).toBe(1);
+  });
+
+  it('announces a plan that arrives later in a polite region, with an entry already there and its notes', async () => {
+    const { page, mock } = await openDiscover();
+    await mock.hold('discoverPlan');
+    await page.getByRole('button', { name: 'Sodium, details' }).click();
+    const panel = page.getByRole('dialog', { name: 'Sodium' });
+    const region = panel.getByRole('region', { name: 'Install plan' });
+    await region.waitFor({ state: 'attached' });
+    expect(await region.getAttribute('aria-live')).toBe('polite');
+    await mock.release('discoverPlan', {
+      ok: {
+        files: [
+          { title: 'Sodium', dependency: false, destination: 'mods/sodium.jar', present: false, size: 1_048_576 },
+          { title: 'Fabric API', dependency: true, destination: 'mods/fabric-api.jar', present: true, size: 2_097_152 },
+        ],
+        notes: ['Sodium is known not to work with OptiFine.'],
+        total: 3_145_728,
+      },
+    });
+    await region.getByRole('heading', { name: 'Will add to Fabric World' }).waitFor();
+    expect(await region.locator('.discover-plan-file').allInnerTexts()).toEqual([
+      expect.stringMatching(/^Sodium mods\/sodium\.jar\s*1\.0 MB$/),
+      expect.stringMatching(/^Fabric API required mods\/fabric-api\.jar\s*Already there$/),
+    ]);
+    await region.getByText('3.0 MB in total, into this game\'s own folder.', { exact: false }).waitFor();
+    await region.getByText('Sodium is known not to work with OptiFine.').waitFor();
   });
 
   it('"Update all" with one failure keeps that entry and says which failed', async () => {

@@ -7,6 +7,7 @@
  */
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Compass } from 'lucide-react';
+import { usePressOutside } from '../frame/press-outside';
 import { useServices } from '../frame/services';
 import { LOCAL_PREFS, readPref, writePref, type DiscoverFilters } from '../settings/local-prefs';
 import { selectedGameOf, type Game } from '../state/snapshot';
@@ -161,6 +162,9 @@ export function DiscoverPage() {
   const [chosen, setChosen] = useState<string[]>([]);
   const [categories, setCategories] = useState<CategoryEntry[] | null>(null);
   const [menuOpen, setMenuOpen] = useState(false);
+  const menuRoot = useRef<HTMLDivElement>(null);
+  const menuButton = useRef<HTMLButtonElement>(null);
+  usePressOutside(menuRoot, menuOpen, useCallback(() => setMenuOpen(false), []));
   const [results, setResults] = useState<Record<Provider, ProviderResults>>({ modrinth: NO_RESULTS, curseforge: NO_RESULTS });
   const [expanded, setExpanded] = useState<Record<Provider, boolean>>({ modrinth: false, curseforge: false });
   const [installed, setInstalled] = useState<ReadonlySet<string>>(new Set());
@@ -511,8 +515,18 @@ export function DiscoverPage() {
             ))}
           </div>
         )}
-        <div className="discover-categories">
+        <div
+          className="discover-categories"
+          ref={menuRoot}
+          onKeyDown={(event) => {
+            if (event.key !== 'Escape' || !menuOpen) return;
+            event.stopPropagation();
+            setMenuOpen(false);
+            menuButton.current?.focus();
+          }}
+        >
           <button
+            ref={menuButton}
             type="button"
             aria-expanded={menuOpen}
             disabled={two}

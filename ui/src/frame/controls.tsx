@@ -4,7 +4,8 @@
  * Switches and segmented buttons play their own sounds, so the window-wide
  * click sound leaves them out.
  */
-import { useEffect, useId, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
+import { useCallback, useId, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
+import { usePressOutside } from './press-outside';
 import { moveChoice } from './focus';
 import { useServices } from './services';
 
@@ -110,14 +111,7 @@ export function Dropdown<T extends string>({
     options.findIndex((option) => option.value === value),
   );
 
-  useEffect(() => {
-    if (!open) return;
-    const onPress = (event: PointerEvent) => {
-      if (!root.current?.contains(event.target as Node)) setOpen(false);
-    };
-    document.addEventListener('pointerdown', onPress);
-    return () => document.removeEventListener('pointerdown', onPress);
-  }, [open]);
+  usePressOutside(root, open, useCallback(() => setOpen(false), []));
 
   const choose = (index: number) => {
     const option = options[Math.min(Math.max(index, 0), options.length - 1)];
