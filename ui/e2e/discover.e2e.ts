@@ -101,6 +101,18 @@ describe('Discover search', () => {
     expect(problems).toEqual(NO_PROBLEMS);
   });
 
+  it('"Show more" asks from the number of hits loaded, appends the next page and goes once all are loaded', async () => {
+    const { page, mock } = await openDiscover({
+      replies: { discoverSearch: { ok: { hits: [SODIUM, LITHIUM], offset: 0, provider: 'modrinth', total: 3 } } },
+    });
+    await expect.poll(() => cardTitles(page)).toEqual(['Sodium', 'Lithium']);
+    await mock.setReply('discoverSearch', { ok: { hits: [hit('H8ZvQxyz', 'FerriteCore')], offset: 2, provider: 'modrinth', total: 3 } });
+    await page.getByRole('button', { name: 'Show more' }).click();
+    await expect.poll(() => cardTitles(page)).toEqual(['Sodium', 'Lithium', 'FerriteCore']);
+    expect((await lastSearch(mock))?.offset).toBe(2);
+    expect(await page.getByRole('button', { name: 'Show more' }).count()).toBe(0);
+  });
+
   it('ignores a ninth Modrinth category', async () => {
     const { page, mock } = await openDiscover();
     await page.getByRole('button', { name: 'Categories' }).click();
@@ -271,6 +283,28 @@ describe('the project panel', () => {
     ]);
     await region.getByText('3.0 MB in total, into this game\'s own folder.', { exact: false }).waitFor();
     await region.getByText('Sodium is known not to work with OptiFine.').waitFor();
+  });
+
+  it('one update toasts its title with the reply, drops its row and reads the installed set again', async () => {
+    const updates = [
+      { path: 'mods/sodium.jar', title: 'Sodium', icon: null, current: null, latest: '0.6', versionId: 'v2' },
+      { path: 'mods/lithium.jar', title: null, icon: null, current: '0.1', latest: '0.2', versionId: 'v3' },
+    ];
+    const { page, mock } = await openDiscover({
+      replies: { discoverUpdates: { ok: updates }, discoverUpdate: { ok: { message: 'Updated to 0.6.', path: 'mods/sodium-0.6.jar' } } },
+    });
+    await page.getByRole('button', { name: 'Check Fabric World for updates' }).click();
+    const panel = page.getByRole('region', { name: 'Updates' });
+    expect(await panel.locator('.discover-update-row').allInnerTexts()).toEqual([
+      expect.stringMatching(/Sodium\s*\? → 0\.6/),
+      expect.stringMatching(/lithium\.jar\s*0\.1 → 0\.2/),
+    ]);
+    const reads = (await argsOf(mock, 'discoverInstalled')).length;
+    await panel.locator('.discover-update-row').first().getByRole('button', { name: 'Update' }).click();
+    await expect.poll(() => toast(page).textContent()).toContain('Sodium: Updated to 0.6.');
+    await panel.getByRole('heading', { name: '1 update for Fabric World' }).waitFor();
+    await expect.poll(async () => (await argsOf(mock, 'discoverInstalled')).length).toBe(reads + 1);
+    expect(await page.locator('.banner').count()).toBe(0);
   });
 
   it('"Update all" with one failure keeps that entry and says which failed', async () => {
