@@ -174,6 +174,17 @@ describe('Discover search', () => {
     expect(new Set(providers)).toEqual(new Set(['modrinth']));
   });
 
+  it('"Install into" lists every game with its loader icon, and choosing one makes it the target', async () => {
+    const { page, mock } = await openDiscover();
+    await page.getByRole('button', { name: 'Install into' }).click();
+    const options = page.getByRole('listbox', { name: 'Install into' }).getByRole('option');
+    expect(await options.allTextContents()).toEqual(['Fabric World · Fabric 1.21.4', 'Survival · Vanilla 1.21.4']);
+    expect(await options.evaluateAll((items) => items.map((item) => item.querySelector('svg')?.dataset.loader))).toEqual(['fabric', 'vanilla']);
+    await options.nth(1).click();
+    await expect.poll(async () => (await argsOf(mock, 'discoverInstalled')).at(-1)).toEqual({ gameId: VANILLA.id });
+    await page.getByRole('heading', { name: 'Mods need a Fabric or Quilt game.' }).waitFor();
+  });
+
   it('a vanilla game with Shaders shows the block and makes no search; resource packs then search', async () => {
     const { page, mock } = await openDiscover({
       replies: { snapshot: { ok: snapshotRecord([FABRIC, VANILLA], VANILLA.id) } },

@@ -42,6 +42,8 @@ export function Switch({
 export interface Option<T extends string> {
   value: T;
   label: string;
+  /** Drawn before the label, in the list and on the button. */
+  icon?: ReactNode;
 }
 
 /**
@@ -97,11 +99,13 @@ export function Dropdown<T extends string>({
   options,
   value,
   onChange,
+  disabled = false,
 }: {
   label: string;
   options: readonly Option<T>[];
   value: T;
   onChange(value: T): void;
+  disabled?: boolean;
 }) {
   const [open, setOpen] = useState(false);
   const root = useRef<HTMLDivElement>(null);
@@ -156,15 +160,17 @@ export function Dropdown<T extends string>({
         aria-haspopup="listbox"
         aria-expanded={open}
         aria-controls={listId}
+        disabled={disabled}
         onKeyDown={onKeyDown}
         onClick={(event) => {
           // Enter and Space are handled on key down; a click here is a pointer's.
           if (event.detail > 0) setOpen(!open);
         }}
       >
+        {options[at]?.icon}
         {options[at]?.label}
       </button>
-      {open && (
+      {open && !disabled && (
         <ul className="dropdown-list" role="listbox" id={listId} aria-label={label}>
           {options.map((option) => (
             <li
@@ -178,6 +184,7 @@ export function Dropdown<T extends string>({
                 setOpen(false);
               }}
             >
+              {option.icon}
               {option.label}
             </li>
           ))}
