@@ -1,7 +1,7 @@
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { desktop } from './support/desktop';
-import { GAME_A } from './support/fixtures';
+import { GAME_A, operationRecord } from './support/fixtures';
 import type { MockHandle } from './support/mock-bridge';
 import { NO_PROBLEMS } from './support/page';
 
@@ -96,5 +96,22 @@ describe('the Mods & packs tab', () => {
     await sheet.getByRole('button', { name: 'Back up and remove' }).click();
     await sheet.waitFor({ state: 'detached' });
     await expect.poll(() => argsOf(mock, 'removeContent')).toEqual([{ id: GAME_A.id, path: 'saves/My World' }]);
+  });
+
+  it('disables Disable and Remove while an operation is busy and enables them once it is not', async () => {
+    const { page, mock } = await desktop({
+      replies: { content: { ok: [{ enabled: false, kind: 'mods', name: 'sodium.jar', path: 'mods/sodium.jar' }] } },
+    });
+    await page.getByRole('region', { name: 'Selected game' }).getByRole('button', { name: 'Manage' }).click();
+    const drawer = page.getByRole('dialog', { name: 'Survival' });
+    await drawer.getByRole('tab', { name: 'Mods & packs' }).click();
+    const buttons = drawer.locator('.content-row').first().getByRole('button');
+    await expect.poll(() => buttons.allTextContents()).toEqual(['Enable', 'Remove']);
+    const disabled = () => buttons.evaluateAll((elements) => elements.map((element) => (element as HTMLButtonElement).disabled));
+    expect(await disabled()).toEqual([false, false]);
+    await mock.emit('operation', operationRecord({ gameId: 'another-game', phase: 'backup', message: 'Backing up' }));
+    await expect.poll(disabled).toEqual([true, true]);
+    await mock.emit('operation', operationRecord({ gameId: 'another-game', phase: 'ready', message: 'Done' }));
+    await expect.poll(disabled).toEqual([false, false]);
   });
 });

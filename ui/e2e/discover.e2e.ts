@@ -101,6 +101,18 @@ describe('Discover search', () => {
     expect(problems).toEqual(NO_PROBLEMS);
   });
 
+  it('"Show more" asks from the number of hits loaded, appends the next page and goes once all are loaded', async () => {
+    const { page, mock } = await openDiscover({
+      replies: { discoverSearch: { ok: { hits: [SODIUM, LITHIUM], offset: 0, provider: 'modrinth', total: 3 } } },
+    });
+    await expect.poll(() => cardTitles(page)).toEqual(['Sodium', 'Lithium']);
+    await mock.setReply('discoverSearch', { ok: { hits: [hit('H8ZvQxyz', 'FerriteCore')], offset: 2, provider: 'modrinth', total: 3 } });
+    await page.getByRole('button', { name: 'Show more' }).click();
+    await expect.poll(() => cardTitles(page)).toEqual(['Sodium', 'Lithium', 'FerriteCore']);
+    expect((await lastSearch(mock))?.offset).toBe(2);
+    expect(await page.getByRole('button', { name: 'Show more' }).count()).toBe(0);
+  });
+
   it('ignores a ninth Modrinth category', async () => {
     const { page, mock } = await openDiscover();
     await page.getByRole('button', { name: 'Categories' }).click();
@@ -111,6 +123,23 @@ describe('Discover search', () => {
     await expect.poll(async () => (await lastSearch(mock))?.categories).toEqual(eight);
     expect(await boxes.nth(8).isChecked()).toBe(false);
     expect(await page.getByRole('button', { name: /Categories · 8/ }).count()).toBe(1);
+  });
+
+  it('the categories menu closes on Escape, giving focus back to its button, and on a press outside it', async () => {
+    const { page } = await openDiscover();
+    const button = page.getByRole('button', { name: 'Categories' });
+    const menu = page.locator('.discover-menu');
+    await button.click();
+    await menu.getByRole('checkbox').first().focus();
+    await page.keyboard.press('Escape');
+    await menu.waitFor({ state: 'detached' });
+    expect(await button.getAttribute('aria-expanded')).toBe('false');
+    expect(await button.evaluate((element) => element === document.activeElement)).toBe(true);
+
+    await button.click();
+    await menu.waitFor();
+    await page.getByRole('heading', { level: 1, name: 'Discover.' }).click();
+    await menu.waitFor({ state: 'detached' });
   });
 
   it('on CurseForge a second category replaces the first; switching source clears them and asks the new list', async () => {
@@ -126,6 +155,8 @@ describe('Discover search', () => {
     await expect.poll(async () => (await argsOf(mock, 'discoverCategories')).at(-1)).toEqual({ provider: 'curseforge', kind: 'mod' });
     await expect.poll(async () => [(await lastSearch(mock))?.provider, (await lastSearch(mock))?.categories]).toEqual(['curseforge', []]);
 
+    // The press on the source tab closed the menu.
+    await page.getByRole('button', { name: 'Categories' }).click();
     const menu = page.getByRole('group', { name: 'Categories' });
     await menu.getByText('CurseForge filters by one category at a time.').waitFor();
     await menu.getByRole('radio', { name: 'API and Library' }).click();
@@ -141,6 +172,17 @@ describe('Discover search', () => {
     expect(await page.locator('.discover-note').first().textContent()).toBe('Showing Modrinth only. Connect CurseForge to see both.');
     const providers = (await argsOf(mock, 'discoverSearch')).map((args) => args.provider);
     expect(new Set(providers)).toEqual(new Set(['modrinth']));
+  });
+
+  it('"Install into" lists every game with its loader icon, and choosing one makes it the target', async () => {
+    const { page, mock } = await openDiscover();
+    await page.getByRole('button', { name: 'Install into' }).click();
+    const options = page.getByRole('listbox', { name: 'Install into' }).getByRole('option');
+    expect(await options.allTextContents()).toEqual(['Fabric World · Fabric 1.21.4', 'Survival · Vanilla 1.21.4']);
+    expect(await options.evaluateAll((items) => items.map((item) => item.querySelector('svg')?.dataset.loader))).toEqual(['fabric', 'vanilla']);
+    await options.nth(1).click();
+    await expect.poll(async () => (await argsOf(mock, 'discoverInstalled')).at(-1)).toEqual({ gameId: VANILLA.id });
+    await page.getByRole('heading', { name: 'Mods need a Fabric or Quilt game.' }).waitFor();
   });
 
   it('a vanilla game with Shaders shows the block and makes no search; resource packs then search', async () => {
@@ -225,6 +267,55 @@ describe('the project panel', () => {
     await lithium.getByRole('button', { name: 'Installed' }).waitFor();
     await expect.poll(async () => (await argsOf(mock, 'discoverVersions')).length).toBe(2);
     expect((await argsOf(mock, 'discoverPlan')).length).toBe(1);
+  });
+
+  it('announces a plan that arrives later in a polite region, with an entry already there and its notes', async () => {
+    const { page, mock } = await openDiscover();
+    await mock.hold('discoverPlan');
+    await page.getByRole('button', { name: 'Sodium, details' }).click();
+    const panel = page.getByRole('dialog', { name: 'Sodium' });
+    const region = panel.getByRole('region', { name: 'Install plan' });
+    await region.waitFor({ state: 'attached' });
+    expect(await region.getAttribute('aria-live')).toBe('polite');
+    await mock.release('discoverPlan', {
+      ok: {
+        files: [
+          { title: 'Sodium', dependency: false, destination: 'mods/sodium.jar', present: false, size: 1_048_576 },
+          { title: 'Fabric API', dependency: true, destination: 'mods/fabric-api.jar', present: true, size: 2_097_152 },
+        ],
+        notes: ['Sodium is known not to work with OptiFine.'],
+        total: 3_145_728,
+      },
+    });
+    await region.getByRole('heading', { name: 'Will add to Fabric World' }).waitFor();
+    expect(await region.locator('.discover-plan-file').allInnerTexts()).toEqual([
+      expect.stringMatching(/^Sodium mods\/sodium\.jar\s*1\.0 MB$/),
+      expect.stringMatching(/^Fabric API required mods\/fabric-api\.jar\s*Already there$/),
+    ]);
+    await region.getByText('3.0 MB in total, into this game\'s own folder.', { exact: false }).waitFor();
+    await region.getByText('Sodium is known not to work with OptiFine.').waitFor();
+  });
+
+  it('one update toasts its title with the reply, drops its row and reads the installed set again', async () => {
+    const updates = [
+      { path: 'mods/sodium.jar', title: 'Sodium', icon: null, current: null, latest: '0.6', versionId: 'v2' },
+      { path: 'mods/lithium.jar', title: null, icon: null, current: '0.1', latest: '0.2', versionId: 'v3' },
+    ];
+    const { page, mock } = await openDiscover({
+      replies: { discoverUpdates: { ok: updates }, discoverUpdate: { ok: { message: 'Updated to 0.6.', path: 'mods/sodium-0.6.jar' } } },
+    });
+    await page.getByRole('button', { name: 'Check Fabric World for updates' }).click();
+    const panel = page.getByRole('region', { name: 'Updates' });
+    expect(await panel.locator('.discover-update-row').allInnerTexts()).toEqual([
+      expect.stringMatching(/Sodium\s*\? → 0\.6/),
+      expect.stringMatching(/lithium\.jar\s*0\.1 → 0\.2/),
+    ]);
+    const reads = (await argsOf(mock, 'discoverInstalled')).length;
+    await panel.locator('.discover-update-row').first().getByRole('button', { name: 'Update' }).click();
+    await expect.poll(() => toast(page).textContent()).toContain('Sodium: Updated to 0.6.');
+    await panel.getByRole('heading', { name: '1 update for Fabric World' }).waitFor();
+    await expect.poll(async () => (await argsOf(mock, 'discoverInstalled')).length).toBe(reads + 1);
+    expect(await page.locator('.banner').count()).toBe(0);
   });
 
   it('"Update all" with one failure keeps that entry and says which failed', async () => {

@@ -6,7 +6,9 @@
  * latest reply counts.
  */
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { Compass } from 'lucide-react';
+import { Box, Compass, Grid2x2, Layers } from 'lucide-react';
+import { Dropdown } from '../frame/controls';
+import { usePressOutside } from '../frame/press-outside';
 import { useServices } from '../frame/services';
 import { LOCAL_PREFS, readPref, writePref, type DiscoverFilters } from '../settings/local-prefs';
 import { selectedGameOf, type Game } from '../state/snapshot';
@@ -97,6 +99,15 @@ export function InstallButton({ hit, context, label }: { hit: SearchHit; context
   );
 }
 
+const LOADER_ICONS = { Vanilla: Box, Fabric: Layers, Quilt: Grid2x2 } as const;
+
+/** The game's loader as an icon, named for screen readers by the text beside it. */
+function LoaderIcon({ game }: { game: Game }) {
+  const name = loaderName(game) as keyof typeof LOADER_ICONS;
+  const Icon = LOADER_ICONS[name] ?? Box;
+  return <Icon size={14} aria-hidden="true" className="discover-loader-icon" data-loader={name.toLowerCase()} />;
+}
+
 function ResultCard({ hit, context, onOpen }: { hit: SearchHit; context: DiscoverContext; onOpen(): void }) {
   const busy = context.installState(hit) === 'busy';
   return (
@@ -161,6 +172,9 @@ export function DiscoverPage() {
   const [chosen, setChosen] = useState<string[]>([]);
   const [categories, setCategories] = useState<CategoryEntry[] | null>(null);
   const [menuOpen, setMenuOpen] = useState(false);
+  const menuRoot = useRef<HTMLDivElement>(null);
+  const menuButton = useRef<HTMLButtonElement>(null);
+  usePressOutside(menuRoot, menuOpen, useCallback(() => setMenuOpen(false), []));
   const [results, setResults] = useState<Record<Provider, ProviderResults>>({ modrinth: NO_RESULTS, curseforge: NO_RESULTS });
   const [expanded, setExpanded] = useState<Record<Provider, boolean>>({ modrinth: false, curseforge: false });
   const [installed, setInstalled] = useState<ReadonlySet<string>>(new Set());
@@ -442,17 +456,20 @@ export function DiscoverPage() {
 
       <div className="discover-filters">
         {kind !== 'modpack' && (
-          <label>
-            Install into
-            <select value={game?.id ?? ''} disabled={games.length === 0} onChange={(event) => setTargetId(event.target.value)}>
-              {games.length === 0 && <option value="">No games yet</option>}
-              {games.map((item) => (
-                <option key={item.id} value={item.id}>
-                  {`${item.name} · ${loaderName(item)} ${item.version}`}
-                </option>
-              ))}
-            </select>
-          </label>
+          <div className="discover-target">
+            <span aria-hidden="true">Install into</span>
+            <Dropdown
+              label="Install into"
+              value={game?.id ?? ''}
+              disabled={games.length === 0}
+              onChange={setTargetId}
+              options={
+                games.length === 0
+                  ? [{ value: '', label: 'No games yet' }]
+                  : games.map((item) => ({ value: item.id, label: `${item.name} · ${loaderName(item)} ${item.version}`, icon: <LoaderIcon game={item} /> }))
+              }
+            />
+          </div>
         )}
         <input type="search" aria-label="Search" placeholder="Search" value={text} onChange={(event) => setText(event.target.value)} />
         <label>
@@ -511,8 +528,18 @@ export function DiscoverPage() {
             ))}
           </div>
         )}
-        <div className="discover-categories">
+        <div
+          className="discover-categories"
+          ref={menuRoot}
+          onKeyDown={(event) => {
+            if (event.key !== 'Escape' || !menuOpen) return;
+            event.stopPropagation();
+            setMenuOpen(false);
+            menuButton.current?.focus();
+          }}
+        >
           <button
+            ref={menuButton}
             type="button"
             aria-expanded={menuOpen}
             disabled={two}

@@ -186,8 +186,9 @@ export function ProjectDrawer({ hit, context, onClose }: { hit: SearchHit; conte
             ) : null;
           })}
         </div>
-        {!modpack && game && (plan || planError) && (
-          <section className="discover-plan" aria-live="polite">
+        {/* The live region stays mounted so that a plan arriving later is announced. */}
+        {!modpack && game && (
+          <section className="discover-plan" aria-live="polite" aria-label="Install plan">
             {planError ? (
               <>
                 <h3>Can't install this version</h3>

@@ -4,7 +4,8 @@
  * Switches and segmented buttons play their own sounds, so the window-wide
  * click sound leaves them out.
  */
-import { useEffect, useId, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
+import { useCallback, useId, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
+import { usePressOutside } from './press-outside';
 import { moveChoice } from './focus';
 import { useServices } from './services';
 
@@ -41,6 +42,8 @@ export function Switch({
 export interface Option<T extends string> {
   value: T;
   label: string;
+  /** Drawn before the label, in the list and on the button. */
+  icon?: ReactNode;
 }
 
 /**
@@ -96,11 +99,13 @@ export function Dropdown<T extends string>({
   options,
   value,
   onChange,
+  disabled = false,
 }: {
   label: string;
   options: readonly Option<T>[];
   value: T;
   onChange(value: T): void;
+  disabled?: boolean;
 }) {
   const [open, setOpen] = useState(false);
   const root = useRef<HTMLDivElement>(null);
@@ -110,14 +115,7 @@ export function Dropdown<T extends string>({
     options.findIndex((option) => option.value === value),
   );
 
-  useEffect(() => {
-    if (!open) return;
-    const onPress = (event: PointerEvent) => {
-      if (!root.current?.contains(event.target as Node)) setOpen(false);
-    };
-    document.addEventListener('pointerdown', onPress);
-    return () => document.removeEventListener('pointerdown', onPress);
-  }, [open]);
+  usePressOutside(root, open, useCallback(() => setOpen(false), []));
 
   const choose = (index: number) => {
     const option = options[Math.min(Math.max(index, 0), options.length - 1)];
@@ -162,15 +160,17 @@ export function Dropdown<T extends string>({
         aria-haspopup="listbox"
         aria-expanded={open}
         aria-controls={listId}
+        disabled={disabled}
         onKeyDown={onKeyDown}
         onClick={(event) => {
           // Enter and Space are handled on key down; a click here is a pointer's.
           if (event.detail > 0) setOpen(!open);
         }}
       >
+        {options[at]?.icon}
         {options[at]?.label}
       </button>
-      {open && (
+      {open && !disabled && (
         <ul className="dropdown-list" role="listbox" id={listId} aria-label={label}>
           {options.map((option) => (
             <li
@@ -184,6 +184,7 @@ export function Dropdown<T extends string>({
                 setOpen(false);
               }}
             >
+              {option.icon}
               {option.label}
             </li>
           ))}

@@ -3,8 +3,9 @@
  * progress and buttons; the welcome for an empty library; and the recent
  * games below. Everything shown comes from the snapshot and the tracker.
  */
-import { lazy, Suspense, useEffect, useRef, useState } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useRef, useState } from 'react';
 import { ChevronDown } from 'lucide-react';
+import { usePressOutside } from '../frame/press-outside';
 import { Card } from '../frame/controls';
 import { moveListFocus } from '../frame/focus';
 import { useServices } from '../frame/services';
@@ -44,12 +45,8 @@ function GamePicker({ game }: { game: Game }) {
   useEffect(() => {
     if (!open) return;
     root.current?.querySelector<HTMLElement>('[role="menuitem"]')?.focus();
-    const onPress = (event: PointerEvent) => {
-      if (!root.current?.contains(event.target as Node)) setOpen(false);
-    };
-    document.addEventListener('pointerdown', onPress);
-    return () => document.removeEventListener('pointerdown', onPress);
   }, [open]);
+  usePressOutside(root, open, useCallback(() => setOpen(false), []));
 
   const close = () => {
     setOpen(false);
