@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "crash/crash.h"
+#include "diagnostics/redaction.h"
 #include "engine/running_games.h"
 #include "model/library.h"
 #include "model/progress.h"
@@ -28,23 +29,7 @@ constexpr size_t kReadBuffer = 8192;
 constexpr uint64_t kStreamCap = 8'388'608;
 constexpr size_t kLineCap = 1'048'576;
 constexpr uint64_t kMaxSessionSeconds = 86'400;
-constexpr size_t kShortestSecret = 3;
-constexpr const char* kRedacted = "[REDACTED]";
 constexpr const char* kGameClosed = "Game closed. Ready to play.";
-
-// Every occurrence of each secret of three or more bytes replaced, in list order. Shorter ones
-// (an offline session's token "0") are left, since hiding them would garble every line.
-std::string redact_secrets(std::string_view text, const std::vector<std::string>& secrets) {
-  std::string result(text);
-  for (const std::string& secret : secrets) {
-    if (secret.size() < kShortestSecret) continue;
-    for (size_t at = result.find(secret); at != std::string::npos; at = result.find(secret, at)) {
-      result.replace(at, secret.size(), kRedacted);
-      at += std::string_view(kRedacted).size();
-    }
-  }
-  return result;
-}
 
 // Drops an incomplete UTF-8 sequence from the end of a line that was cut short.
 void drop_partial_character(std::string& text) {
@@ -105,7 +90,7 @@ class StreamLog {
       logging_ = false;
       return;
     }
-    std::string text = redact_secrets(line_, secrets_);
+    std::string text = diagnostics::redact_text(line_, secrets_);
     written_ += text.size();
     text.push_back('\n');
     std::lock_guard lock(log_.lock);
@@ -261,8 +246,7 @@ void start_game_session(const Engine& engine, model::Core& core, LaunchedGame ga
   registry->add(pid, process);
 
   // Each thread keeps its own copy of the engine's references and of what it shares.
-  start_thread(engine,
-               [engine, &core, game_id = game.game_id, pid] { watch_game_window(engine, core, game_id, pid); });
+  start_thread(engine, [engine, &core, game_id = game.game_id, pid] { watch_game_window(engine, core, game_id, pid); });
   for (const platform::OutputStream stream : {platform::OutputStream::kStdout, platform::OutputStream::kStderr}) {
     start_thread(engine, [process, stream, log, secrets] { pump_game_output(*process, stream, *log, *secrets); });
   }

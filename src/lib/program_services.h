@@ -14,9 +14,9 @@
 #include "platform/clock.h"
 #include "platform/credential_store.h"
 #include "platform/file_system.h"
+#include "platform/linux/loopback_socket.h"
 #include "platform/linux/posix_process_spawner.h"
 #include "platform/linux/x11_game_windows.h"
-#include "platform/linux/loopback_socket.h"
 #include "platform/sleeper.h"
 #include "updates/updates.h"
 

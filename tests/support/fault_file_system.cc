@@ -145,6 +145,8 @@ Status FaultFileSystem::sync_folder(const fs::path& folder) {
 Status FaultFileSystem::sync_file_system(const fs::path& path) {
   log("sync_file_system", path);
   return inner_->sync_file_system(path);
+}
+
 Status FaultFileSystem::set_permissions(const fs::path& path, fs::perms mode) {
   log("set_permissions", path);
   return inner_->set_permissions(path, mode);
