@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   double called = 0;  // until launch_game returned: the launcher's own steps
   for (int round = 0; round < rounds; ++round) {
     const auto start = Clock::now();
-    const Status status = engine::launch_game(engine, core, kGameId, std::nullopt);
+    const Status status = engine::launch_game(engine, core, kGameId, std::nullopt, {});
     if (!status.ok()) {
       std::fprintf(stderr, "launch: %s\n", status.error().c_str());
       return 1;

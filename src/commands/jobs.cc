@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "accounts/saved_sign_in.h"
 #include "accounts/sign_in.h"
 #include "imports/imports.h"
 #include "launchers/launchers.h"
@@ -51,8 +52,10 @@ Status run_remove_content_job(model::Core& core, const Services& services, const
 }
 
 Status run_launch_job(model::Core& core, const Services& services, const std::string& game_id,
-                      const std::optional<engine::JoinServer>& server) {
-  return engine::launch_game(services.engine, core, game_id, server);
+                      const std::optional<engine::JoinServer>& server, const nlohmann::json& build_config) {
+  return engine::launch_game(services.engine, core, game_id, server, [&](const model::Account& account) {
+    return accounts::refresh_session(services.accounts, core, account, build_config);
+  });
 }
 
 Status run_migrate_instance_job(model::Core& core, const Services& services, const std::string& instance_folder,

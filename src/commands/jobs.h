@@ -39,8 +39,9 @@ Status run_remove_content_job(model::Core& core, const Services& services, const
                               const std::filesystem::path& relative);
 
 // launch_game, with or without a server to join; its record stays "running".
+// A Microsoft account's token comes from refresh_session with `build_config`.
 Status run_launch_job(model::Core& core, const Services& services, const std::string& game_id,
-                      const std::optional<engine::JoinServer>& server);
+                      const std::optional<engine::JoinServer>& server, const nlohmann::json& build_config);
 
 // migrate_instance, then "ready" "<name> is in your library. Press Install to download its
 // Minecraft files." for the new game.

@@ -54,10 +54,11 @@ StartReply start_remove_content(const DispatchContext& context, CoreRef core, st
 
 StartReply start_launch(const DispatchContext& context, CoreRef core, std::string game_id,
                         std::optional<engine::JoinServer> server) {
-  return start(context, std::move(core), game_id,
-               [game_id, server = std::move(server)](model::Core& c, const Services& s) {
-                 return run_launch_job(c, s, game_id, server);
-               });
+  return start(
+      context, std::move(core), game_id,
+      [game_id, server = std::move(server), build_config = context.build_config](model::Core& c, const Services& s) {
+        return run_launch_job(c, s, game_id, server, build_config());
+      });
 }
 
 StartReply start_apply_import(const DispatchContext& context, CoreRef core, std::string game_id, std::string token) {

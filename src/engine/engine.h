@@ -87,11 +87,16 @@ Result<Plan> build_plan(const Engine& engine, model::Core& core, std::string_vie
 Status install_game(const Engine& engine, model::Core& core, std::string_view game_id,
                     const maintenance::FreeSpaceProbe& free_space);
 
-// Starts the game (joining `server` when given) for the selected account; once Java runs the game
-// is in Core.running, its lastPlayed set and saved, its session threads started and phase
-// "running" recorded. A failure is one text ("Choose who's playing. Add or select an account.").
+// A fresh access token for a Microsoft account, from the sign-in's refresh of its saved session,
+// or that refresh's failure text. Offline profiles never reach it.
+using SessionRefresh = std::function<Result<std::string>(const model::Account&)>;
+
+// Starts the game (joining `server` when given) for the selected account, whose token comes from
+// `refresh` for a Microsoft account and is "0" for an offline profile; once Java runs the game is
+// in Core.running, its lastPlayed set and saved, its session threads started and phase "running"
+// recorded. A failure is one text ("Choose who's playing. Add or select an account.").
 Status launch_game(const Engine& engine, model::Core& core, std::string_view game_id,
-                   const std::optional<JoinServer>& server);
+                   const std::optional<JoinServer>& server, const SessionRefresh& refresh);
 
 // Ends a running game. When its window takes a close request, asks it to close and checks every
 // 100 ms, 30 times, whether the game has left Core.running (its exit then judged by its own exit

@@ -57,11 +57,11 @@ Result<model::Account> selected_account(model::Core& core) {
   return std::move(*account);
 }
 
-// The session's access token: "0" for an offline profile. A Microsoft account's refresh belongs
-// to the sign-in, which answers its own text until it is built.
-Result<std::string> refresh_session(const model::Account& account) {
+// The session's access token: "0" for an offline profile, else the sign-in's refresh.
+Result<std::string> session_token(const model::Account& account, const SessionRefresh& refresh) {
   if (account.kind == "offline") return std::string("0");
-  return not_built();
+  if (!refresh) return not_built();
+  return refresh(account);
 }
 
 Status refuse_unfinished_import(const fs::path& folder) {
@@ -200,14 +200,14 @@ void record_last_played(const Engine& engine, model::Core& core, const std::stri
 }  // namespace
 
 Status launch_game(const Engine& engine, model::Core& core, std::string_view id,
-                   const std::optional<JoinServer>& server) {
+                   const std::optional<JoinServer>& server, const SessionRefresh& refresh) {
   const std::string game_id(id);
   TOLM_TRY(model::ensure_game_stopped(core, game_id));
   TOLM_ASSIGN_OR_RETURN(const model::Game game, model::find_game(core, game_id));
   if (!game.installed) return fail(kInstallFirst);
   TOLM_ASSIGN_OR_RETURN(const model::Account account, selected_account(core));
   report(core, game_id, "Step 1 of 4 \u00b7 Checking account and Java");
-  TOLM_ASSIGN_OR_RETURN(const std::string token, refresh_session(account));
+  TOLM_ASSIGN_OR_RETURN(const std::string token, session_token(account, refresh));
   TOLM_ASSIGN_OR_RETURN(const fs::path folder, model::game_folder(core, game_id));
   TOLM_TRY(refuse_unfinished_import(folder));
   TOLM_ASSIGN_OR_RETURN(const Plan plan, load_receipt(folder));

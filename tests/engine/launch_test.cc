@@ -32,6 +32,7 @@
 #include "support/library_fixture.h"
 #include "support/recording_shell.h"
 #include "support/session_threads.h"
+#include "support/sign_in_hosts.h"
 #include "support/temp_dir.h"
 
 namespace tolm::engine {
@@ -75,7 +76,7 @@ class LaunchTest : public ::testing::Test {
   fs::path folder() const { return data_dir_ / "games" / testing::kGameId; }
 
   Status launch() {
-    const Status launched = launch_game(engine, *core, testing::kGameId, std::nullopt);
+    const Status launched = launch_game(engine, *core, testing::kGameId, std::nullopt, refresh);
     EXPECT_TRUE(sessions.wait_until_done());
     return launched;
   }
@@ -109,6 +110,8 @@ class LaunchTest : public ::testing::Test {
   std::shared_ptr<HookedShell> shell = std::make_shared<HookedShell>();
   std::shared_ptr<model::Core> core;
   size_t baseline_requests = 0;
+  // The sign-in's refresh of a Microsoft session, as the launch job passes it.
+  SessionRefresh refresh;
 };
 
 bool has_line(const std::string& log, const std::string& line) {
@@ -178,6 +181,29 @@ TEST_F(LaunchTest, TheFakeGameRunsWithItsArgumentsNativesAndHelper) {
   EXPECT_EQ(running_games(), 0u);
   EXPECT_TRUE(model::find_game(*core, testing::kGameId)->last_played.has_value());
   EXPECT_EQ(services.requests().size(), baseline_requests) << "nothing to repair, nothing fetched";
+}
+
+TEST_F(LaunchTest, AMicrosoftAccountPlaysWithTheTokenItsRefreshGives) {
+  const model::Account microsoft = testing::signed_in_account();
+  core->state.with([&](model::Data& library) {
+    library.accounts.push_back(microsoft);
+    library.selected_account = microsoft.id;
+  });
+  std::vector<std::string> refreshed;
+  refresh = [&](const model::Account& account) -> Result<std::string> {
+    refreshed.push_back(account.id);
+    return std::string("mc-session-token");
+  };
+  const Status launched = launch();
+  ASSERT_TRUE(launched.ok()) << launched.error();
+  EXPECT_EQ(refreshed, std::vector<std::string>{microsoft.id});
+  const std::string log = testing::read_file(folder() / "logs/tolm-latest.log");
+  EXPECT_NE(log.find("ARG --accessToken\nARG [REDACTED]\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("mc-session-token"), std::string::npos) << log;
+
+  refresh = [](const model::Account&) -> Result<std::string> { return fail("Authentication expired. Sign in again."); };
+  EXPECT_EQ(launch().error(), "Authentication expired. Sign in again.");
+  EXPECT_EQ(running_games(), 0u);
 }
 
 TEST_F(LaunchTest, RefusalsBeforeAnyProcessStarts) {
