@@ -39,10 +39,17 @@ int main(int argc, char** argv) {
     if (argument == "--no-pid") with_pid = false;
     if (argument.rfind("--exit=", 0) == 0) exit_code = std::atoi(argv[i] + 7);
   }
+  // A display busy with the other tests' clients can refuse a connection for a moment: try again
+  // for up to ten seconds before giving up.
   xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  if (xcb_connection_has_error(connection) != 0) {
-    std::fprintf(stderr, "no display\n");
-    return 2;
+  for (int attempt = 0; xcb_connection_has_error(connection) != 0; ++attempt) {
+    if (attempt == 100) {
+      std::fprintf(stderr, "no display (xcb error %d)\n", xcb_connection_has_error(connection));
+      return 2;
+    }
+    xcb_disconnect(connection);
+    ::usleep(100'000);
+    connection = xcb_connect(nullptr, nullptr);
   }
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
   const xcb_window_t window = xcb_generate_id(connection);
