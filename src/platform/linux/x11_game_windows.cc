@@ -131,8 +131,8 @@ class X11Display final : public WindowDisplay {
     std::vector<std::pair<size_t, xcb_res_query_client_ids_cookie_t>> cookies;
     for (size_t i = 0; i < windows.size(); ++i) {
       if (owners[i]) continue;
-      const xcb_res_client_id_spec_t spec{windows[i], XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-      cookies.emplace_back(i, xcb_res_query_client_ids(connection_, 1, &spec));
+      const xcb_res_client_id_spec_t wanted{windows[i], XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+      cookies.emplace_back(i, xcb_res_query_client_ids(connection_, 1, &wanted));
     }
     for (const auto& [index, cookie] : cookies) {
       const Reply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(connection_, cookie, nullptr));
