@@ -35,16 +35,23 @@ std::string summary(const std::string& title, uint64_t dependencies, const std::
   return title + " and " + std::to_string(dependencies) + " required mods added to " + game_name + ".";
 }
 
-// Downloads and checks one planned file into its own numbered folder of the staging folder, so
-// that two planned files of one name never share a download.
+// Downloads and checks one planned file into the staging folder under its plan index, so that
+// two planned files of one name never share a download; the name is checked all the same, as it
+// is the one the file is placed under. A file per index rather than a folder per index: making
+// and removing a folder for each file costs more than the whole transfer on some file systems.
+// The download is not flushed on its own: the install flushes once when every file is in.
 Result<StagedFile> stage_file(const Content& content, model::Core& core, const ContentPlan& plan, size_t index,
                               const fs::path& staging) {
   const PlannedFile& file = plan.files[index];
-  TOLM_ASSIGN_OR_RETURN(const fs::path name, planned_file_name(file));
+  TOLM_TRY(planned_file_name(file));
   TOLM_ASSIGN_OR_RETURN(const network::DigestKind digest_kind, network::parse_digest_kind(file.hash_algorithm));
-  const fs::path target = staging / std::to_string(index) / name;
-  const network::DownloadRequest request{
-      .url = file.url, .destination = target, .digest = file.hash, .kind = digest_kind, .size = file.size};
+  const fs::path target = staging / std::to_string(index);
+  const network::DownloadRequest request{.url = file.url,
+                                         .destination = target,
+                                         .digest = file.hash,
+                                         .kind = digest_kind,
+                                         .size = file.size,
+                                         .flush = false};
   TOLM_TRY(network::download_verified(content.http, core.links, request, core.cancel, {}));
   if (const Status kind = check_content_file_kind(target, file.kind, plan.game); !kind.ok()) {
     return fail(file.title + " " + kind.error() + "; nothing was installed.");
@@ -82,6 +89,9 @@ Result<json> install_content(const Content& content, model::Core& core, const js
     staged.push_back(std::move(file));
   }
   TOLM_TRY(model::check_cancelled(core));
+  // One flush of the verified downloads before any is placed, so that the manifest never names a
+  // file whose bytes a crash could still take.
+  TOLM_TRY(core.files->sync_file_system(staging.path()));
 
   PlacedContent placed;
   placed.notes = plan.notes;
