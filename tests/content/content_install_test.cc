@@ -1,7 +1,7 @@
 // Content installs against the fake providers: the progress records, the reply and the manifest
 // of a plan of several files; the kind check's refusals; a cancel between files; a failure while
-// placing that takes the placed files back out; two planned files of one name. Every case leaves
-// cache/content empty.
+// placing that takes the placed files back out; a running game; two planned files of one name.
+// Every case leaves cache/content empty.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -218,6 +218,16 @@ TEST_F(InstallTest, UnsafeFileNamesAreRefusedBeforeTheirDownload) {
     for (const testing::LoggedRequest& request : services.requests()) EXPECT_NE(request.host, "cdn.modrinth.com");
     EXPECT_TRUE(staging_empty());
   }
+}
+
+TEST_F(InstallTest, ARunningGameIsRefusedBeforePlanning) {
+  add_project("Aaaa0000", "A", "a.jar", testing::fabric_mod_jar("a"));
+  core->running.with([](auto& games) { games[kFabricGame] = model::GameSession{.pid = 99}; });
+  EXPECT_EQ(text_of(install("Aaaa0000")), "Stop this game before changing its files.");
+  EXPECT_TRUE(operations().empty());
+  EXPECT_TRUE(services.requests().empty());
+  EXPECT_EQ(files_in(folder / "mods"), 0u);
+  EXPECT_TRUE(staging_empty());
 }
 
 TEST_F(InstallTest, TwoPlannedFilesOfOneNameKeepTheirOwnDownloads) {

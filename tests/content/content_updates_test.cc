@@ -118,6 +118,7 @@ TEST_F(ContentUpdatesTest, WhichModsGetAnEntry) {
   put(game() / "mods" / "unknown.jar", testing::fabric_mod_jar("x"));  // unknown to Modrinth
   fs::create_directories(game() / "mods" / "folder.jar");              // a folder: skipped
   put(game() / "mods" / "notes.txt", "not content");
+  put(game() / "mods" / "caf\xe9.jar", testing::fabric_mod_jar("latin1"));  // not UTF-8: skipped
 
   const Result<json> reply = find_content_updates(content, *core, kFabricGame);
   ASSERT_TRUE(reply.ok()) << reply.error();
@@ -305,16 +306,26 @@ TEST_F(ContentUpdatesTest, ANewNameThatIsTakenIsRefusedBeforeAnythingMoves) {
   }
 }
 
-TEST_F(ContentUpdatesTest, ALinkedModsFolderIsRefusedBeforeAnyDownload) {
+TEST_F(ContentUpdatesTest, ALinkedModsFolderOrOldFileIsRefusedBeforeAnyDownload) {
   providers.add(sodium);
-  testing::TempDir outside;
-  put(outside / "sodium.jar", old_jar);
-  fs::create_directories(game());
-  fs::create_directory_symlink(outside.path(), game() / "mods");
-  EXPECT_EQ(text_of(update({{"gameId", kFabricGame}, {"path", "mods/sodium.jar"}, {"versionId", "v2"}})),
-            "Links and junctions are not permitted here.");
-  EXPECT_TRUE(providers.requests(kModrinthApi, "/v2/version/v2").empty());
-  EXPECT_EQ(testing::read_file(outside / "sodium.jar"), old_jar);
+  for (const bool linked_folder : {true, false}) {
+    testing::TempDir outside;
+    put(outside / "sodium.jar", old_jar);
+    fs::remove_all(game());
+    fs::create_directories(game());
+    if (linked_folder) {
+      fs::create_directory_symlink(outside.path(), game() / "mods");
+    } else {
+      fs::create_directories(game() / "mods");
+      fs::create_symlink(outside / "sodium.jar", game() / "mods" / "sodium.jar");
+    }
+    EXPECT_EQ(text_of(update({{"gameId", kFabricGame}, {"path", "mods/sodium.jar"}, {"versionId", "v2"}})),
+              "Links and junctions are not permitted here.")
+        << linked_folder;
+    EXPECT_TRUE(providers.requests(kModrinthApi, "/v2/version/v2").empty());
+    EXPECT_EQ(testing::read_file(outside / "sodium.jar"), old_jar);
+    EXPECT_TRUE(staging_empty());
+  }
 }
 
 TEST_F(ContentUpdatesTest, ALinkAtTheNewNameIsRefused) {

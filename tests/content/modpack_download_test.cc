@@ -122,6 +122,19 @@ TEST_F(ModpackDownloadTest, Refusals) {
   EXPECT_FALSE(fs::exists(data_dir.path() / "cache" / "imports"));
 }
 
+TEST_F(ModpackDownloadTest, AFailedDownloadLeavesItsFolderUnderImports) {
+  json version = pack_version("r1", "release");
+  providers.serve_download(version["files"][0]["url"], "not the published bytes");
+  add_pack({version});
+  EXPECT_EQ(text_of(download({{"id", "pack1"}})), "File verification failed. The corrupt download was discarded.");
+  const fs::path imports = data_dir.path() / "cache" / "imports";
+  ASSERT_TRUE(fs::is_directory(imports));
+  const std::vector<fs::directory_entry> folders{fs::directory_iterator(imports), fs::directory_iterator()};
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_TRUE(folders[0].is_directory());
+  EXPECT_EQ(folders[0].path().filename().string().size(), 36u);
+}
+
 TEST_F(ModpackDownloadTest, CurseforgeIsRefusedBeforeAnyRequest) {
   EXPECT_EQ(text_of(download({{"id", "pack1"}, {"provider", "curseforge"}})),
             "CurseForge modpacks can't be installed by TOLM yet.");
