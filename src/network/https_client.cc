@@ -60,7 +60,7 @@ bool append(Slist& list, const std::string& line) {
   return true;
 }
 
-// The built-in roots as one store, shared by every TLS context of a client.
+// The built-in roots as one store.
 X509_STORE* load_roots() {
   const std::string_view pem = embedded_root_certificates();
   BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
@@ -80,6 +80,17 @@ X509_STORE* load_roots() {
     return nullptr;
   }
   return store;
+}
+
+// The built-in roots, parsed once for the whole program (parsing the bundle takes tens of
+// milliseconds, which every client built for one operation would pay again): the bundle is
+// constant and the store is only read after this, so it backs the TLS contexts of every client
+// on any thread. Each call gives the caller a reference of its own to free; null when the roots
+// do not load.
+X509_STORE* built_in_roots() {
+  static X509_STORE* const roots = load_roots();
+  if (roots == nullptr || X509_STORE_up_ref(roots) != 1) return nullptr;
+  return roots;
 }
 
 }  // namespace
@@ -470,7 +481,7 @@ Result<HttpsClient> HttpsClient::build(ClientOptions options) {
   if (global_result != CURLE_OK) return fail(kCouldNotInitialize);
 
   auto core = std::make_shared<ClientCore>(std::move(options));
-  core->roots = load_roots();
+  core->roots = built_in_roots();
   core->share = curl_share_init();
   if (core->roots == nullptr || core->share == nullptr) return fail(kCouldNotInitialize);
   CURLSHcode rc = curl_share_setopt(core->share, CURLSHOPT_LOCKFUNC, &ClientCore::lock);
