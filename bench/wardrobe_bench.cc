@@ -33,17 +33,11 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 using namespace tolm;
+using testing::texture_id;
 
 constexpr double kTarget = 1.5;  // skinWardrobe / curl
 constexpr int kCapes = 100;
 constexpr int kRuns = 5;
-
-// A texture identifier of 64 hexadecimal digits, different for every `seed`.
-std::string texture_id(int seed) {
-  char id[65];
-  std::snprintf(id, sizeof id, "%064x", static_cast<unsigned>(seed));
-  return id;
-}
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 

@@ -28,8 +28,8 @@
 namespace tolm::skins {
 
 // What skins and capes work with: the shared HTTPS client, the clock of their caches and the
-// limits of the skin client that each skin request builds anew. Built once by the program;
-// everything referred to outlives it.
+// limits of the skin clients built anew (one for each upload, cape or wardrobe operation, one
+// for each request elsewhere). Built once by the program; everything referred to outlives it.
 struct Skins {
   network::SharedClient& http;
   const platform::Clock& clock;

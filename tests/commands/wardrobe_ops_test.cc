@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <set>
 #include <string>
@@ -29,19 +28,13 @@ using testing::LoggedRequest;
 using testing::png_chunk;
 using testing::png_file;
 using testing::Reply;
+using testing::texture_id;
 using testing::texture_path;
 using testing::texture_url;
 
 constexpr const char* kSkinsPath = "/minecraft/profile/skins";
 constexpr const char* kActiveCapePath = "/minecraft/profile/capes/active";
 constexpr const char* kFreshToken = "mc-token-from-this-refresh";
-
-// A texture identifier of 64 hexadecimal digits, different for every `seed`.
-std::string texture_id(int seed) {
-  char id[65];
-  std::snprintf(id, sizeof id, "%064x", static_cast<unsigned>(seed));
-  return id;
-}
 
 class WardrobeOpsTest : public DispatchTest {
  protected:
