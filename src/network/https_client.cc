@@ -60,7 +60,7 @@ bool append(Slist& list, const std::string& line) {
   return true;
 }
 
-// The built-in roots as one store, shared by every TLS context of a client.
+// The built-in roots as one store.
 X509_STORE* load_roots() {
   const std::string_view pem = embedded_root_certificates();
   BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
@@ -80,6 +80,17 @@ X509_STORE* load_roots() {
     return nullptr;
   }
   return store;
+}
+
+// The built-in roots, parsed once for the whole program (parsing the bundle takes tens of
+// milliseconds, which every client built for one operation would pay again): the bundle is
+// constant and the store is only read after this, so it backs the TLS contexts of every client
+// on any thread. Each call gives the caller a reference of its own to free; null when the roots
+// do not load.
+X509_STORE* built_in_roots() {
+  static X509_STORE* const roots = load_roots();
+  if (roots == nullptr || X509_STORE_up_ref(roots) != 1) return nullptr;
+  return roots;
 }
 
 }  // namespace
@@ -169,11 +180,16 @@ class Transfer {
   ~Transfer() {
     if (added_) curl_multi_remove_handle(session_->multi, session_->easy);
     if (url_handle_ != nullptr) curl_url_cleanup(url_handle_);
+    if (mime_ != nullptr) {
+      curl_easy_setopt(session_->easy, CURLOPT_MIMEPOST, static_cast<curl_mime*>(nullptr));
+      curl_mime_free(mime_);
+    }
     core_->release(std::move(session_));
   }
 
   Status begin(const Url& url, const Request& request);
   Status wait_for_head();
+  Status prepare_parts(const std::vector<FormPart>& parts);
   Result<size_t> read(char* buffer, size_t capacity);
 
   uint16_t status() const { return status_; }
@@ -204,6 +220,7 @@ class Transfer {
   std::unique_ptr<Session> session_;
   const Clock::time_point end_by_;  // the whole request's limit
   CURLU* url_handle_ = nullptr;
+  curl_mime* mime_ = nullptr;
   Slist request_headers_;
   Slist connect_to_;
   bool added_ = false;
@@ -282,7 +299,10 @@ Status Transfer::begin(const Url& url, const Request& request) {
   }
   // libcurl would otherwise wait for a "100 Continue" before sending a larger body.
   if (!append(request_headers_, "Expect:")) return fail(kCouldNotInitialize);
-  if (request.method == Method::kPost && !request.content_type.empty() &&
+  const bool multipart = request.method == Method::kPost && !request.parts.empty();
+  const bool with_body = request.method == Method::kPost || request.method == Method::kPut;
+  if (multipart) TOLM_TRY(prepare_parts(request.parts));
+  if (with_body && !multipart && !request.content_type.empty() &&
       !append(request_headers_, "Content-Type: " + request.content_type)) {
     return fail(kCouldNotInitialize);
   }
@@ -329,13 +349,46 @@ Status Transfer::begin(const Url& url, const Request& request) {
       set(CURLOPT_NOBODY, 1L);
       break;
     case Method::kPost:
+      if (multipart) {
+        set(CURLOPT_MIMEPOST, mime_);
+        break;
+      }
       set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
       set(CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+      break;
+    case Method::kPut:
+      set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+      set(CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+      set(CURLOPT_CUSTOMREQUEST, "PUT");
+      break;
+    case Method::kDelete:
+      set(CURLOPT_CUSTOMREQUEST, "DELETE");
       break;
   }
   if (rc != CURLE_OK) return fail(curl_easy_strerror(rc));
   if (curl_multi_add_handle(session_->multi, easy) != CURLM_OK) return fail(kCouldNotInitialize);
   added_ = true;
+  return ok_status();
+}
+
+Status Transfer::prepare_parts(const std::vector<FormPart>& parts) {
+  mime_ = curl_mime_init(session_->easy);
+  if (mime_ == nullptr) return fail(kCouldNotPrepareUpload);
+  for (const FormPart& part : parts) {
+    curl_mimepart* field = curl_mime_addpart(mime_);
+    if (field == nullptr || curl_mime_name(field, part.name.c_str()) != CURLE_OK ||
+        curl_mime_data(field, part.data.data(), part.data.size()) != CURLE_OK) {
+      return fail(kCouldNotPrepareUpload);
+    }
+    if (!part.file_name.empty() && curl_mime_filename(field, part.file_name.c_str()) != CURLE_OK) {
+      return fail(kCouldNotPrepareUpload);
+    }
+    // libcurl writes a part's type into the body as it stands: a line break would start a header.
+    if (!part.content_type.empty() &&
+        (!is_header_text(part.content_type) || curl_mime_type(field, part.content_type.c_str()) != CURLE_OK)) {
+      return fail(kCouldNotPrepareUpload);
+    }
+  }
   return ok_status();
 }
 
@@ -428,7 +481,7 @@ Result<HttpsClient> HttpsClient::build(ClientOptions options) {
   if (global_result != CURLE_OK) return fail(kCouldNotInitialize);
 
   auto core = std::make_shared<ClientCore>(std::move(options));
-  core->roots = load_roots();
+  core->roots = built_in_roots();
   core->share = curl_share_init();
   if (core->roots == nullptr || core->share == nullptr) return fail(kCouldNotInitialize);
   CURLSHcode rc = curl_share_setopt(core->share, CURLSHOPT_LOCKFUNC, &ClientCore::lock);
@@ -467,6 +520,7 @@ Result<Response> HttpsClient::send(const Url& url, const Request& request) const
       next.method = Method::kGet;
       next.body.clear();
       next.content_type.clear();
+      next.parts.clear();
     }
     // Keys and tokens are meant for the host they were given for; the range is the client's own.
     if (target->host() != current.host()) next.headers.clear();

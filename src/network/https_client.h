@@ -43,7 +43,15 @@ struct ClientOptions {
   RedirectPolicy redirect_policy;
 };
 
-enum class Method { kGet, kHead, kPost };
+enum class Method { kGet, kHead, kPost, kPut, kDelete };
+
+// One part of a multipart/form-data body: a text field, or with a file name a file.
+struct FormPart {
+  std::string name;
+  std::string data;
+  std::string file_name;     // empty: no file name
+  std::string content_type;  // empty: none of its own
+};
 
 struct Request {
   Method method = Method::kGet;
@@ -53,9 +61,15 @@ struct Request {
   // Asks for the body from this offset on ("Range: bytes=N-"). One of the client's own headers:
   // kept across every redirect, so a resumed download stays resumed on a download host.
   std::optional<uint64_t> range_from;
-  std::string body;          // kPost only
+  std::string body;          // kPost and kPut
   std::string content_type;  // of the body
+  // kPost only: when not empty, the body is these parts as multipart/form-data, in order, and
+  // `body` and `content_type` are not used. A part whose type cannot be set (a type that is not
+  // header text included) fails the send with kCouldNotPrepareUpload, nothing sent.
+  std::vector<FormPart> parts;
 };
+
+inline constexpr const char* kCouldNotPrepareUpload = "Could not prepare upload.";
 
 // True when a header value is text as HTTP libraries read it: visible ASCII, spaces and tabs.
 bool is_header_text(std::string_view value);
@@ -98,7 +112,7 @@ class HttpsClient {
   static Result<HttpsClient> build(ClientOptions options);
 
   // Sends `request` to `url` and follows redirects (301, 302, 303, 307, 308 with a Location) as
-  // the policy allows: a 303, and a 301 or 302 after a POST, continue as a GET without body;
+  // the policy allows: a 303, and a 301 or 302 after a POST, continue as a GET without body or parts;
   // leaving the host drops the caller's `headers` and keeps the client's own. Fails, with a text for the caller to
   // replace, on any transport failure, on a refused or unreadable redirect, when no status and headers arrive within
   // the request time-out, and for a header name or value holding CR, LF or NUL.

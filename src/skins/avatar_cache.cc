@@ -30,17 +30,6 @@ std::optional<json> read_cache_file(const storage::LinkGuard& links, const fs::p
   return platform::parse_json(*text);
 }
 
-// The first entry of the profile's `skins` whose `state` is "ACTIVE".
-const json* active_skin(const json& profile) {
-  const json* list = json_member(&profile, "skins");
-  if (list == nullptr || !list->is_array()) return nullptr;
-  const auto active = std::find_if(list->begin(), list->end(), [](const json& entry) {
-    const json* state = json_member(&entry, "state");
-    return state != nullptr && *state == "ACTIVE";
-  });
-  return active == list->end() ? nullptr : &*active;
-}
-
 std::optional<model::Account> find_account(model::Core& core, std::string_view id) {
   return core.state.with([id](const model::Data& data) -> std::optional<model::Account> {
     for (const model::Account& account : data.accounts) {
@@ -51,6 +40,21 @@ std::optional<model::Account> find_account(model::Core& core, std::string_view i
 }
 
 }  // namespace
+
+const json* active_skin(const json& profile) {
+  const json* list = json_member(&profile, "skins");
+  if (list == nullptr || !list->is_array()) return nullptr;
+  const auto active = std::find_if(list->begin(), list->end(), [](const json& entry) {
+    const json* state = json_member(&entry, "state");
+    return state != nullptr && *state == "ACTIVE";
+  });
+  return active == list->end() ? nullptr : &*active;
+}
+
+const char* skin_variant(const json* skin) {
+  const json* variant = json_member(skin, "variant");
+  return variant != nullptr && *variant == "SLIM" ? kSlim : kClassic;
+}
 
 Result<fs::path> avatar_cache_path(const fs::path& data_dir, std::string_view profile_id) {
   const std::optional<UuidBytes> bytes = parse_uuid(profile_id);
@@ -79,11 +83,8 @@ Status cache_profile_skin(const Skins& skins, model::Core& core, const json& pro
   }
   TOLM_ASSIGN_OR_RETURN(std::string data_url,
                         download_texture(skins.skin_client, url->get_ref<const std::string&>(), false));
-  const json* variant = json_member(skin, "variant");
-  const bool slim = variant != nullptr && *variant == "SLIM";
-  return storage::save_json_pretty(
-      *core.files, core.links, path,
-      json{{"skin", std::move(data_url)}, {"url", *url}, {"variant", slim ? kSlim : kClassic}});
+  return storage::save_json_pretty(*core.files, core.links, path,
+                                   json{{"skin", std::move(data_url)}, {"url", *url}, {"variant", skin_variant(skin)}});
 }
 
 Result<json> account_skin(const Skins& skins, model::Core& core, std::string_view account_id) {

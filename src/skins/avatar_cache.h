@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "platform/result.h"
@@ -20,5 +21,13 @@ inline constexpr const char* kAccountNotFound = "Account not found.";
 // (hyphenated or plain, either letter case) it is given in, so one profile has one file. Fails
 // with kInvalidProfileId for a text that is not a UUID. Pure.
 Result<std::filesystem::path> avatar_cache_path(const std::filesystem::path& data_dir, std::string_view profile_id);
+
+// The first entry of a Minecraft profile's `skins` whose `state` is exactly "ACTIVE": the skin
+// the player wears. None when `skins` is not an array or holds no such entry. Pure.
+const nlohmann::json* active_skin(const nlohmann::json& profile);
+
+// The arm model of a profile's skin entry: kSlim when its `variant` is exactly "SLIM", else
+// (no entry included) kClassic. Pure.
+const char* skin_variant(const nlohmann::json* skin);
 
 }  // namespace tolm::skins

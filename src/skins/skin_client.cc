@@ -90,6 +90,10 @@ Result<nlohmann::json> fetch_skin_service_json(const SkinClientLimits& limits, s
 
 Result<nlohmann::json> fetch_wardrobe_profile(const SkinClientLimits& limits, std::string_view access_token) {
   TOLM_ASSIGN_OR_RETURN(const HttpsClient client, build_skin_client(limits));
+  return fetch_wardrobe_profile(client, access_token);
+}
+
+Result<nlohmann::json> fetch_wardrobe_profile(const HttpsClient& client, std::string_view access_token) {
   const Result<Url> url = Url::parse(kWardrobeProfileUrl);
   if (!url.ok()) return fail(kCouldNotLoadWardrobe);
   network::Headers headers{{"Authorization", "Bearer " + std::string(access_token)}};
@@ -101,6 +105,10 @@ Result<nlohmann::json> fetch_wardrobe_profile(const SkinClientLimits& limits, st
 
 Result<std::string> download_texture(const SkinClientLimits& limits, std::string_view url, bool cape) {
   TOLM_ASSIGN_OR_RETURN(const HttpsClient client, build_skin_client(limits));
+  return download_texture(client, url, cape);
+}
+
+Result<std::string> download_texture(const HttpsClient& client, std::string_view url, bool cape) {
   const Result<Url> parsed = Url::parse(url);
   if (!parsed.ok()) return fail(kInvalidTextureUrl);
   TOLM_TRY(check_texture_address(*parsed));

@@ -2,7 +2,9 @@
 // session profile services and the official texture host. Unlike the shared client it has its
 // own user agent and limits and no host allow-list: it never follows a redirect, speaks only
 // https, and every texture address is checked against the official texture host before it is
-// requested. A new client is built for each operation, so nothing is shared between calls.
+// requested. A new client is built for each operation, so nothing is shared between operations;
+// an operation of several requests passes its one client to each, so they share its connections
+// and TLS sessions.
 // Every call blocks the calling thread for at most one request and changes no file or state.
 #pragma once
 
@@ -69,6 +71,9 @@ Result<nlohmann::json> fetch_skin_service_json(const SkinClientLimits& limits, s
 // kCouldNotStartSkinService, kCouldNotLoadWardrobe when the request cannot be sent,
 // read_skin_response's messages or kInvalidWardrobeResponse.
 Result<nlohmann::json> fetch_wardrobe_profile(const SkinClientLimits& limits, std::string_view access_token);
+// The same over a skin client the caller built (build_skin_client), so without
+// kCouldNotStartSkinService.
+Result<nlohmann::json> fetch_wardrobe_profile(const network::HttpsClient& client, std::string_view access_token);
 
 // The PNG data URL of the texture at an official texture address: http or https on
 // textures.minecraft.net (any letter case, the scheme's default port at most), no credentials,
@@ -79,5 +84,9 @@ Result<nlohmann::json> fetch_wardrobe_profile(const SkinClientLimits& limits, st
 // kInvalidTextureProtocol, kTextureDownloadFailed (the request cannot be sent),
 // read_skin_response's messages or validate_texture_png's; a refused address sends nothing.
 Result<std::string> download_texture(const SkinClientLimits& limits, std::string_view url, bool cape);
+// The same over a skin client the caller built (build_skin_client), so without
+// kCouldNotStartSkinService: many downloads over one client reuse its connection and TLS
+// session.
+Result<std::string> download_texture(const network::HttpsClient& client, std::string_view url, bool cape);
 
 }  // namespace tolm::skins

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "model/library.h"
-#include "platform/not_built.h"
 
 namespace tolm::skins {
 
@@ -41,9 +40,5 @@ Status sync_skin_packs(const Skins& skins, model::Core& core) {
   for (const std::string& id : ids) (void)build_skin_pack(skins, core, id);
   return ok_status();
 }
-
-Result<nlohmann::json> upload_skin(const Skins&, model::Core&, const nlohmann::json&) { return not_built(); }
-Result<nlohmann::json> apply_cape(const Skins&, model::Core&, std::string_view) { return not_built(); }
-Result<nlohmann::json> load_wardrobe(const Skins&, model::Core&) { return not_built(); }
 
 }  // namespace tolm::skins

@@ -23,12 +23,13 @@
 #include "skins/skin_pack.h"
 #include "skins/texture_png.h"
 #include "skins/texture_text.h"
+#include "skins/wardrobe.h"
 
 namespace tolm::skins {
 
 // What skins and capes work with: the shared HTTPS client, the clock of their caches and the
-// limits of the skin client that each skin request builds anew. Built once by the program;
-// everything referred to outlives it.
+// limits of the skin clients built anew (one for each upload, cape or wardrobe operation, one
+// for each request elsewhere). Built once by the program; everything referred to outlives it.
 struct Skins {
   network::SharedClient& http;
   const platform::Clock& clock;
@@ -67,14 +68,6 @@ Status build_skin_pack(const Skins& skins, model::Core& core, std::string_view g
 // The state lock is held only to copy the game ids. Always succeeds.
 Status sync_skin_packs(const Skins& skins, model::Core& core);
 
-// Uploads {skin, variant} of `args` to the selected player's profile. Fails with "Could not
-// prepare upload." or "Skin upload failed. Check your connection." among others.
-Result<nlohmann::json> upload_skin(const Skins& skins, model::Core& core, const nlohmann::json& args);
-
-// Shows the cape (empty: hides it). Fails with "This cape is not owned by your selected
-// account." or "Cape update failed. Check your connection." among others.
-Result<nlohmann::json> apply_cape(const Skins& skins, model::Core& core, std::string_view cape_id);
-
 // A PNG skin file. Fails with "Choose a PNG skin image." or "Could not open this skin image."
 // among others.
 Result<nlohmann::json> import_skin_file(const Skins& skins, std::string_view path);
@@ -86,8 +79,5 @@ Result<nlohmann::json> import_skin_file(const Skins& skins, std::string_view pat
 // kEnterPlayerOrTexture (nothing sent), kPlayerNotFound, kInvalidProfileIdentifier,
 // kNoSkinTexture, kInvalidTextureMetadata, kNoSkinFound or the skin client's messages.
 Result<nlohmann::json> lookup_player_skin(const Skins& skins, std::string_view input);
-
-// The wardrobe of the selected Microsoft account.
-Result<nlohmann::json> load_wardrobe(const Skins& skins, model::Core& core);
 
 }  // namespace tolm::skins

@@ -113,6 +113,67 @@ TEST_F(SharedHttps, ACustomClientKeepsItsOwnRules) {
   EXPECT_EQ(log[0].header("User-Agent"), std::nullopt);
 }
 
+// Sends one request to the fake's "/upload" and answers what the fake received.
+LoggedRequest send_upload(FakeServices& services, const Request& request) {
+  services.on("meta.fabricmc.net", "/upload", {Reply::text(204, "")});
+  const Result<HttpsClient> client = HttpsClient::build(ClientOptions{});
+  EXPECT_TRUE(client.ok());
+  const Result<Response> response = client->send(Url::parse("https://meta.fabricmc.net/upload").value(), request);
+  EXPECT_TRUE(response.ok()) << response.error();
+  const std::vector<LoggedRequest> log = services.requests();
+  EXPECT_EQ(log.size(), 1u);
+  return log.empty() ? LoggedRequest{} : log.back();
+}
+
+TEST_F(SharedHttps, PutAndDeleteGoOutWithTheirMethodAndBody) {
+  Request put;
+  put.method = Method::kPut;
+  put.body = R"({"capeId":"a"})";
+  put.content_type = "application/json";
+  const LoggedRequest sent_put = send_upload(services, put);
+  EXPECT_EQ(sent_put.method, "PUT");
+  EXPECT_EQ(sent_put.body, R"({"capeId":"a"})");
+  EXPECT_EQ(sent_put.header("Content-Type"), "application/json");
+
+  FakeServices fresh;
+  Request removal;
+  removal.method = Method::kDelete;
+  const LoggedRequest sent_delete = send_upload(fresh, removal);
+  EXPECT_EQ(sent_delete.method, "DELETE");
+  EXPECT_EQ(sent_delete.body, "");
+}
+
+TEST_F(SharedHttps, AMultipartBodyKeepsItsPartsInOrder) {
+  Request request;
+  request.method = Method::kPost;
+  request.parts = {FormPart{"variant", "slim", "", ""},
+                   FormPart{"file", std::string("\x89PNG\0\r\n", 7), "tolm-skin.png", "image/png"}};
+  const LoggedRequest sent = send_upload(services, request);
+  EXPECT_EQ(sent.method, "POST");
+  const std::string type = sent.header("Content-Type").value_or("");
+  const std::string prefix = "multipart/form-data; boundary=";
+  ASSERT_TRUE(type.starts_with(prefix)) << type;
+  const std::string boundary = "--" + type.substr(prefix.size());
+  const std::string expected =
+      boundary + "\r\n" + "Content-Disposition: form-data; name=\"variant\"\r\n\r\nslim\r\n" + boundary + "\r\n" +
+      "Content-Disposition: form-data; name=\"file\"; filename=\"tolm-skin.png\"\r\n" +
+      "Content-Type: image/png\r\n\r\n" + std::string("\x89PNG\0\r\n", 7) + "\r\n" + boundary + "--\r\n";
+  EXPECT_EQ(sent.body, expected);
+}
+
+TEST_F(SharedHttps, APartWhoseTypeCannotBeSetSendsNothing) {
+  services.on("meta.fabricmc.net", "/upload", {Reply::text(204, "")});
+  const Result<HttpsClient> client = HttpsClient::build(ClientOptions{});
+  ASSERT_TRUE(client.ok());
+  Request request;
+  request.method = Method::kPost;
+  request.parts = {FormPart{"file", "x", "a.png", "image/png\r\nX-Evil: 1"}};
+  const Result<Response> response = client->send(Url::parse("https://meta.fabricmc.net/upload").value(), request);
+  ASSERT_FALSE(response.ok());
+  EXPECT_EQ(response.error(), "Could not prepare upload.");
+  EXPECT_TRUE(services.requests().empty());
+}
+
 TEST(ConnectionSeam, WithoutFakeServicesNothingLeavesTheMachine) {
   FakeSleeper sleeper;
   SharedClient shared(sleeper);

@@ -19,6 +19,8 @@ namespace tolm::testing {
 namespace {
 
 constexpr size_t kChunk = 65'536;
+// Where the type a multipart request was sent with waits while the library reads its body.
+constexpr const char* kSentType = "X-Fake-Sent-Content-Type";
 
 struct KeyFree {
   void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
@@ -181,6 +183,20 @@ class FakeServices::Server {
     https_.set_read_timeout(30);
     https_.set_write_timeout(60);
     https_.set_payload_max_length(64 << 20);
+    // The library would parse a multipart body into its parts and keep no body; under another
+    // type it is read as it came, and respond() logs the type that was sent.
+    https_.set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
+      auto& headers = const_cast<httplib::Request&>(request).headers;
+      for (auto it = headers.begin(); it != headers.end(); ++it) {
+        if (ascii_lower(it->first) == "content-type" && ascii_lower(it->second).starts_with("multipart/")) {
+          headers.emplace(kSentType, it->second);
+          headers.erase(it);
+          headers.emplace("Content-Type", "application/octet-stream");
+          break;
+        }
+      }
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
     const auto handle = [this](const httplib::Request& request, httplib::Response& response) {
       respond(request, response);
     };
@@ -213,7 +229,12 @@ class FakeServices::Server {
     const size_t question = request.target.find('?');
     logged.path = request.target.substr(0, question);
     if (question != std::string::npos) logged.query = request.target.substr(question + 1);
-    for (const auto& [name, value] : request.headers) logged.headers.emplace_back(name, value);
+    const std::string sent_type = request.get_header_value(kSentType);
+    for (const auto& [name, value] : request.headers) {
+      if (name == kSentType) continue;
+      const bool replaced = !sent_type.empty() && ascii_lower(name) == "content-type";
+      logged.headers.emplace_back(name, replaced ? sent_type : value);
+    }
     logged.body = request.body;
     logged.connection = request.remote_port;
 

@@ -8,7 +8,9 @@ namespace tolm::testing {
 std::string texture_id(int seed) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string id;
-  for (int i = 0; i < 64; ++i) id += kHex[(i * 7 + seed * 3 + 5) % 16];
+  for (int i = 0; i < 56; ++i) id += kHex[(i * 7 + seed * 3 + 5) % 16];
+  // The pattern repeats every 16 seeds; the seed itself at the end keeps every id its own.
+  for (int shift = 28; shift >= 0; shift -= 4) id += kHex[(static_cast<unsigned>(seed) >> shift) & 0xF];
   return id;
 }
 

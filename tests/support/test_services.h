@@ -57,7 +57,8 @@ class TestServices {
                                     [this](model::Core& core, const nlohmann::json& profile) {
                                       (void)skins::cache_profile_skin(skins, core, profile);
                                     }};
-  const skins::Skins skins{http, clock};
+  // A test may shorten the skin client's limit before the call it affects.
+  skins::Skins skins{http, clock};
   const catalog::Catalog catalog;
   const launchers::Launchers launchers;
   const imports::Imports imports{http, clock};

@@ -46,11 +46,13 @@ Reply skin_studio(const Request& r) {
 
 Reply skin_save(const Request& r) { return skins::save_skin_look(r.services().skins, *r.core, r.args); }
 Reply skin_sync(const Request& r) { return answer_true(skins::sync_skin_packs(r.services().skins, *r.core)); }
-Reply skin_apply(const Request& r) { return skins::upload_skin(r.services().skins, *r.core, r.args); }
+Reply skin_apply(const Request& r) {
+  return skins::upload_skin(r.services().skins, r.services().accounts, *r.core, r.args, r.context.build_config());
+}
 
 Reply cape_apply(const Request& r) {
   TOLM_ASSIGN_OR_RETURN(const std::string id, require_str_arg(r.args, "id"));
-  return skins::apply_cape(r.services().skins, *r.core, id);
+  return skins::apply_cape(r.services().skins, r.services().accounts, *r.core, id, r.context.build_config());
 }
 
 Reply skin_import(const Request& r) {
@@ -63,7 +65,9 @@ Reply skin_online(const Request& r) {
   return skins::lookup_player_skin(r.services().skins, input);
 }
 
-Reply skin_wardrobe(const Request& r) { return skins::load_wardrobe(r.services().skins, *r.core); }
+Reply skin_wardrobe(const Request& r) {
+  return skins::load_wardrobe(r.services().skins, r.services().accounts, *r.core, r.context.build_config());
+}
 
 constexpr OpRow kRows[] = {
     {.name = "signIn", .handler = sign_in},
