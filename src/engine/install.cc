@@ -14,7 +14,6 @@
 #include "model/progress.h"
 #include "network/download.h"
 #include "network/download_pool.h"
-#include "platform/os_error.h"
 #include "platform/time_text.h"
 #include "storage/archive.h"
 

@@ -9,7 +9,6 @@
 
 #include "network/allow_list.h"
 #include "platform/file_system.h"
-#include "platform/os_error.h"
 #include "platform/output_file.h"
 #include "platform/utf8.h"
 #include "storage/hashing.h"

@@ -1,15 +1,12 @@
 #include "storage/archive_entries.h"
 
 #include <array>
-#include <cerrno>
 #include <limits>
 #include <memory>
 #include <string_view>
 
-#include "platform/os_error.h"
 #include "platform/utf8.h"
 #include "storage/archive.h"
-#include "storage/file_type.h"
 #include "storage/path_safety.h"
 
 namespace tolm::storage {
