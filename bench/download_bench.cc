@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "network/network.h"
+#include "platform/linux/linux_file_system.h"
 #include "platform/sleeper.h"
 #include "support/digests.h"
 #include "support/fake_services.h"
@@ -60,13 +61,15 @@ double run_ours(const std::vector<Item>& items, const fs::path& folder) {
   tolm::platform::ThreadSleeper sleeper;
   tolm::network::SharedClient shared(sleeper);
   const tolm::storage::LinkGuard links(folder);
+  tolm::platform::LinuxFileSystem files;
   std::atomic<bool> cancel{false};
   const auto start = Clock::now();
   for (const Item& item : items) {
     const tolm::network::DownloadRequest request{std::string("https://") + kHost + item.path,
                                                  folder / item.path.substr(1), item.sha1,
                                                  tolm::network::DigestKind::sha1, item.bytes->size()};
-    const tolm::Status status = tolm::network::download_verified(shared, links, request, cancel, [](uint64_t) {});
+    const tolm::Status status =
+        tolm::network::download_verified(shared, files, links, request, cancel, [](uint64_t) {});
     if (!status.ok()) {
       std::fprintf(stderr, "download_verified %s: %s\n", item.path.c_str(), status.error().c_str());
       std::exit(1);

@@ -38,8 +38,8 @@ int main(int argc, char** argv) {
   tolm::platform::LinuxFileSystem files;
   if (job == "copy") return report(tolm::storage::copy_tree_verified(files, links, argv[2], argv[3]));
   if (job == "extract") {
-    return report(
-        tolm::storage::extract_archive_safely(links, argv[2], argv[3], std::numeric_limits<std::uint64_t>::max()));
+    return report(tolm::storage::extract_archive_safely(files, links, argv[2], argv[3],
+                                                        std::numeric_limits<std::uint64_t>::max()));
   }
   std::cerr << "unknown job " << job << "\n";
   return 2;

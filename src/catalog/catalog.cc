@@ -55,7 +55,8 @@ Result<json> load_version_document(const Catalog& catalog, std::string_view id, 
   TOLM_ASSIGN_OR_RETURN(const VersionSource source, read_version_source(manifest, id));
   const network::DownloadRequest request{
       .url = source.url, .destination = catalog.data_dir / source.file, .digest = source.sha1};
-  TOLM_TRY(network::download_verified(catalog.http, storage::LinkGuard(catalog.data_dir), request, cancel, {}));
+  TOLM_TRY(network::download_verified(catalog.http, catalog.files, storage::LinkGuard(catalog.data_dir), request,
+                                      cancel, {}));
   return read_json_file(request.destination);
 }
 

@@ -52,7 +52,7 @@ Result<StagedFile> stage_file(const Content& content, model::Core& core, const C
                                          .kind = digest_kind,
                                          .size = file.size,
                                          .flush = false};
-  TOLM_TRY(network::download_verified(content.http, core.links, request, core.cancel, {}));
+  TOLM_TRY(network::download_verified(content.http, *core.files, core.links, request, core.cancel, {}));
   if (const Status kind = check_content_file_kind(target, file.kind, plan.game); !kind.ok()) {
     return fail(file.title + " " + kind.error() + "; nothing was installed.");
   }
@@ -95,9 +95,9 @@ Result<json> install_content(const Content& content, model::Core& core, const js
 
   PlacedContent placed;
   placed.notes = plan.notes;
-  SystemFileMoves moves;
-  const Status written =
-      write_content_manifest(staged, plan.folder, read_content_manifest(plan.folder), placed, moves, *core.files);
+  SystemFileMoves moves(*core.files);
+  const Status written = write_content_manifest(staged, plan.folder, read_content_manifest(plan.folder), placed, moves,
+                                                *core.files, content.clock);
   if (!written.ok()) {
     for (const fs::path& file : placed.placed) (void)core.files->remove(file);
     return fail("Couldn't finish installing (" + written.error() + "). Nothing was changed in " + plan.game.name + ".");

@@ -1,6 +1,7 @@
 #include "content/content_manifest.h"
 
-#include <chrono>
+#include <string>
+#include <utility>
 
 #include "content/provider.h"
 #include "model/whole_file.h"
@@ -35,24 +36,19 @@ bool is_enabled(const fs::path& game_folder, std::string_view content_path) {
 
 json fresh_manifest() { return {{"items", json::object()}, {"schema", 1}}; }
 
-json manifest_entry(const PlannedFile& file, std::string sha1) {
+json manifest_entry(const PlannedFile& file, std::string sha1, std::string installed) {
   return {
-      {"dependency", file.dependency},
-      {"icon", file.icon ? json(*file.icon) : json(nullptr)},
-      {"installed", format_rfc3339(std::chrono::system_clock::now())},
-      {"kind", file.kind},
-      {"project", file.project},
-      {"provider", file.provider},
-      {"sha1", std::move(sha1)},
-      {"title", file.title},
-      {"version", file.version},
-      {"versionName", file.version_name},
+      {"dependency", file.dependency},     {"icon", file.icon ? json(*file.icon) : json(nullptr)},
+      {"installed", std::move(installed)}, {"kind", file.kind},
+      {"project", file.project},           {"provider", file.provider},
+      {"sha1", std::move(sha1)},           {"title", file.title},
+      {"version", file.version},           {"versionName", file.version_name},
   };
 }
 
 // Steps of one staged file; a file already present returns with its note and no change.
 Status place_one(const StagedFile& staged, const fs::path& game_folder, json& items, PlacedContent& out,
-                 FileMoves& files) {
+                 FileMoves& files, platform::FileSystem& file_system, const std::string& installed) {
   const PlannedFile& file = staged.file;
   TOLM_ASSIGN_OR_RETURN(const std::string folder, content_folder(file.kind));
   const std::string content_path = folder + "/" + file.file_name;
@@ -62,16 +58,14 @@ Status place_one(const StagedFile& staged, const fs::path& game_folder, json& it
   }
   TOLM_ASSIGN_OR_RETURN(const fs::path relative, storage::safe_relative_path(content_path));
   const fs::path target = game_folder / relative;
-  std::error_code error;
-  fs::create_directories(target.parent_path(), error);
-  if (error) return fail(os_error_text(error));
+  TOLM_TRY(file_system.create_folders(target.parent_path()));
   TOLM_TRY(storage::refuse_links(storage::LinkGuard(game_folder), target));
-  error = place_file(files, staged.download, target);
+  const std::error_code error = place_file(files, staged.download, target);
   if (error) return fail("couldn't write " + content_path + ": " + os_error_text(error));
   out.placed.push_back(target);
 
   TOLM_ASSIGN_OR_RETURN(std::string sha1, storage::hash_file(target, "sha1"));
-  items[content_path] = manifest_entry(file, std::move(sha1));
+  items[content_path] = manifest_entry(file, std::move(sha1), installed);
   out.installed.push_back({{"dependency", file.dependency}, {"path", content_path}, {"title", file.title}});
   return ok_status();
 }
@@ -116,11 +110,15 @@ std::optional<std::string> find_installed_item(const fs::path& game_folder, cons
 }
 
 Status write_content_manifest(const std::vector<StagedFile>& staged, const fs::path& game_folder, json manifest,
-                              PlacedContent& out, FileMoves& files, platform::FileSystem& file_system) {
+                              PlacedContent& out, FileMoves& files, platform::FileSystem& file_system,
+                              const platform::Clock& clock) {
   if (!manifest.is_object()) manifest = fresh_manifest();
   json& items = manifest["items"];
   if (!items.is_object()) items = json::object();
-  for (const StagedFile& file : staged) TOLM_TRY(place_one(file, game_folder, items, out, files));
+  const std::string installed = format_rfc3339(clock.now());
+  for (const StagedFile& file : staged) {
+    TOLM_TRY(place_one(file, game_folder, items, out, files, file_system, installed));
+  }
   // The game folder itself was checked from the data directory down when it was looked up.
   return storage::save_json_pretty(file_system, storage::LinkGuard(game_folder), game_folder / kManifestFile, manifest);
 }

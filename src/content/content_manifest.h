@@ -17,6 +17,7 @@
 #include "content/content_place.h"
 #include "content/planned_file.h"
 #include "model/records.h"
+#include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/result.h"
 
@@ -60,10 +61,11 @@ struct PlacedContent {
 // could leave the folder (the install checks names before it downloads), the system's text when
 // the folder cannot be made, kLinksRefused, "couldn't write <content path>: <system text>" or
 // hash_file's text; then with the manifest writer's. The manifest file is written only when
-// every file was handled.
+// every file was handled. Folders are made and the manifest written through `file_system`; every
+// entry written by this call is stamped "installed" with one reading of `clock`.
 Status write_content_manifest(const std::vector<StagedFile>& staged, const std::filesystem::path& game_folder,
                               nlohmann::json manifest, PlacedContent& out, FileMoves& files,
-                              platform::FileSystem& file_system);
+                              platform::FileSystem& file_system, const platform::Clock& clock);
 
 // The entries whose file is present, in content-path order, each with "path" (its content path)
 // and "enabled" (whether the plain name is a file) added; an entry that is not an object counts

@@ -1,26 +1,53 @@
 #include "content/content_place.h"
 
-#include "platform/no_replace_rename.h"
+#include <cerrno>
+#include <charconv>
+#include <string>
+#include <string_view>
+
 #include "platform/uuid.h"
 #include "storage/atomic_file.h"
 
 namespace tolm::content {
 
+namespace {
+
+// The error number a FileSystem failure names: its text ends "(os error N)"; EIO for a text
+// without one.
+std::error_code error_of(const Status& status) {
+  if (status.ok()) return {};
+  const std::string& text = status.error();
+  constexpr std::string_view kMarker = "(os error ";
+  const size_t at = text.rfind(kMarker);
+  int number = 0;
+  if (at != std::string::npos) {
+    const char* first = text.data() + at + kMarker.size();
+    const auto [end, fault] = std::from_chars(first, text.data() + text.size(), number);
+    if (fault != std::errc() || end == first || *end != ')') number = 0;
+  }
+  return std::error_code(number > 0 ? number : EIO, std::system_category());
+}
+
+}  // namespace
+
 std::error_code SystemFileMoves::rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
-  return platform::rename_no_replace(from, to);
+  return error_of(files_.rename_no_replace(from, to));
 }
 
 std::error_code SystemFileMoves::rename_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
-  std::error_code error;
-  std::filesystem::rename(from, to, error);
-  return error;
+  return error_of(files_.rename(from, to));
 }
 
 std::error_code SystemFileMoves::copy_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  // FileSystem::copy_file replaces; this contract never does.
   std::error_code error;
-  std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, error);
-  return error;
+  if (std::filesystem::exists(std::filesystem::symlink_status(to, error))) {
+    return std::error_code(EEXIST, std::system_category());
+  }
+  return error_of(files_.copy_file(from, to));
 }
+
+std::error_code SystemFileMoves::remove(const std::filesystem::path& path) { return error_of(files_.remove(path)); }
 
 namespace {
 
@@ -36,10 +63,7 @@ std::error_code move_or_copy(FileMoves& files, Rename rename, const std::filesys
   const std::filesystem::path temporary = storage::temporary_path_for(target, new_uuid_v4());
   std::error_code failure = files.copy_file(download, temporary);
   if (!failure) failure = (files.*rename)(temporary, target);
-  if (failure) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-  }
+  if (failure) (void)files.remove(temporary);
   return failure;
 }
 

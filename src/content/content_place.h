@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/file_system.h"
+
 namespace tolm::content {
 
 class FileMoves {
@@ -21,14 +23,22 @@ class FileMoves {
   // Copies the regular file `from` to `to`, which must not exist: no error, or the system's. A
   // failed copy may leave part of `to` behind.
   virtual std::error_code copy_file(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  // Removes the file `path`; nothing there is no error.
+  virtual std::error_code remove(const std::filesystem::path& path) = 0;
 };
 
-// The file system itself.
+// The program's file system: each call goes through `files`, which must outlive the object.
 class SystemFileMoves final : public FileMoves {
  public:
+  explicit SystemFileMoves(platform::FileSystem& files) : files_(files) {}
+
   std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) override;
   std::error_code rename_replace(const std::filesystem::path& from, const std::filesystem::path& to) override;
   std::error_code copy_file(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  std::error_code remove(const std::filesystem::path& path) override;
+
+ private:
+  platform::FileSystem& files_;
 };
 
 // Moves `download` to `target`, whose folder must exist. When the move fails for any reason

@@ -201,7 +201,7 @@ Result<json> find_content_updates(const Content& content, model::Core& core, std
 }
 
 Result<json> update_content_item(const Content& content, model::Core& core, const json& args) {
-  SystemFileMoves files;
+  SystemFileMoves files(*core.files);
   return update_content_item(content, core, args, files);
 }
 
@@ -250,7 +250,7 @@ Result<json> update_content_item(const Content& content, model::Core& core, cons
                                    .digest = *sha512,
                                    .kind = storage::DigestKind::sha512,
                                    .size = declared_file_size(file)};
-  TOLM_TRY(network::download_verified(content.http, core.links, request, core.cancel, {}));
+  TOLM_TRY(network::download_verified(content.http, *core.files, core.links, request, core.cancel, {}));
   if (const Status kind_check = check_content_file_kind(download, kind, game); !kind_check.ok()) {
     return fail("The update " + kind_check.error() + "; nothing changed.");
   }

@@ -76,7 +76,7 @@ Result<json> download_modpack(const Content& content, model::Core& core, const j
                                          .digest = *sha512,
                                          .kind = storage::DigestKind::sha512,
                                          .size = declared_file_size(*file)};
-  TOLM_TRY(network::download_verified(content.http, core.links, request, core.cancel, {}));
+  TOLM_TRY(network::download_verified(content.http, *core.files, core.links, request, core.cancel, {}));
   return json{{"path", target.string()}};
 }
 

@@ -2,23 +2,26 @@
 
 #include <system_error>
 
-#include "platform/os_error.h"
-
 namespace tolm::engine {
 namespace fs = std::filesystem;
 
-Status swap_in_folder(const fs::path& fresh, const fs::path& target) {
+Status swap_in_folder(platform::FileSystem& files, const fs::path& fresh, const fs::path& target) {
   fs::path old = target;
   old += ".tolm-old";
   std::error_code error;
-  fs::remove_all(old, error);
-  if (fs::exists(fs::symlink_status(target, error))) {
-    fs::rename(target, old, error);
-    if (error) return fail(os_error_text(error));
+  const bool existed = fs::exists(fs::symlink_status(target, error));
+  Status moved = files.remove_tree(old);
+  if (moved.ok() && existed) moved = files.rename(target, old);
+  if (moved.ok()) {
+    moved = files.rename(fresh, target);
+    // The tree in use goes back to its place, so readers never find the place empty.
+    if (!moved.ok() && existed) (void)files.rename(old, target);
   }
-  fs::rename(fresh, target, error);
-  if (error) return fail(os_error_text(error));
-  fs::remove_all(old, error);
+  if (!moved.ok()) {
+    (void)files.remove_tree(fresh);
+    return moved;
+  }
+  (void)files.remove_tree(old);
   return ok_status();
 }
 

@@ -4,13 +4,16 @@
 
 #include <filesystem>
 
+#include "platform/file_system.h"
 #include "platform/result.h"
 
 namespace tolm::engine {
 
-// Moves `target` aside (when it exists), renames `fresh` to `target` and removes the old tree.
-// Fails with the system's text; on a failed second rename the old tree is left beside `target`
-// under the name "<target>.tolm-old".
-Status swap_in_folder(const std::filesystem::path& fresh, const std::filesystem::path& target);
+// Moves `target` aside (when it exists), renames `fresh` to `target` and removes the old tree,
+// every change through `files`. Fails with the system's text; after a failure `fresh` is removed
+// and the old tree is at `target` again (left beside it as "<target>.tolm-old" only when moving
+// it back fails too).
+Status swap_in_folder(platform::FileSystem& files, const std::filesystem::path& fresh,
+                      const std::filesystem::path& target);
 
 }  // namespace tolm::engine

@@ -14,7 +14,6 @@
 #include "model/progress.h"
 #include "network/download.h"
 #include "network/download_pool.h"
-#include "platform/os_error.h"
 #include "platform/time_text.h"
 #include "storage/archive.h"
 
@@ -73,7 +72,8 @@ Status download_files(const Engine& engine, model::Core& core, const std::string
                                              .on_progress = [&](const network::PoolProgress& progress) {
                                                report_download_progress(core, game_id, plan, total, progress);
                                              }};
-  return network::run_download_pool(engine.http, core.links, requests, engine.clock, core.cancel, options).status;
+  return network::run_download_pool(engine.http, *core.files, core.links, requests, engine.clock, core.cancel, options)
+      .status;
 }
 
 // Every native archive unpacked into a fresh folder beside `natives`, which takes its place only
@@ -81,23 +81,21 @@ Status download_files(const Engine& engine, model::Core& core, const std::string
 Status unpack_natives(model::Core& core, const fs::path& game_folder, const Plan& plan) {
   const fs::path natives = game_folder / "natives";
   const fs::path fresh = game_folder / "natives.tolm-new";
-  std::error_code error;
-  fs::remove_all(fresh, error);
-  fs::create_directories(fresh, error);
-  if (error) return fail(os_error_text(error));
+  TOLM_TRY(core.files->remove_tree(fresh));
+  TOLM_TRY(core.files->create_folders(fresh));
   for (const Artifact& artifact : plan.artifacts) {
     if (!artifact.native) continue;
     Status unpacked = model::check_cancelled(core);
     if (unpacked.ok()) {
-      unpacked =
-          storage::extract_archive_safely(core.links, core.data_dir / artifact.path, fresh, kNativesExtractionLimit);
+      unpacked = storage::extract_archive_safely(*core.files, core.links, core.data_dir / artifact.path, fresh,
+                                                 kNativesExtractionLimit);
     }
     if (!unpacked.ok()) {
-      fs::remove_all(fresh, error);
+      (void)core.files->remove_tree(fresh);
       return unpacked;
     }
   }
-  return swap_in_folder(fresh, natives);
+  return swap_in_folder(*core.files, fresh, natives);
 }
 
 // The plan with every size-0 artifact given the length of its file, where it can be examined.

@@ -132,23 +132,23 @@ Status ensure_java_runtime(const Engine& engine, model::Core& core, const Plan& 
                                          .kind = storage::DigestKind::sha256,
                                          .size = *size};
   RuntimeDownloadReport report{.core = core, .game_id = game_id, .java = plan.java, .total = *size};
-  TOLM_TRY(network::download_verified(engine.http, core.links, request, core.cancel,
+  TOLM_TRY(network::download_verified(engine.http, *core.files, core.links, request, core.cancel,
                                       [&report](uint64_t delta) { report_runtime_download(report, delta); }));
 
   // Unpacked beside the tree in use, so that a failed unpack leaves that tree as it was and no
   // half-written files of it ever come first in the search for java.
   const fs::path extracted = folder / "extracted";
   const fs::path fresh = folder / "extracted.tolm-new";
-  std::error_code error;
-  fs::remove_all(fresh, error);
-  const Status unpacked =
-      zip ? storage::extract_archive_safely(core.links, request.destination, fresh, kRuntimeExtractionLimit)
-          : storage::extract_tar_gz_safely(core.links, request.destination, fresh, kRuntimeExtractionLimit);
+  TOLM_TRY(core.files->remove_tree(fresh));
+  const Status unpacked = zip ? storage::extract_archive_safely(*core.files, core.links, request.destination, fresh,
+                                                                kRuntimeExtractionLimit)
+                              : storage::extract_tar_gz_safely(*core.files, core.links, request.destination, fresh,
+                                                               kRuntimeExtractionLimit);
   if (!unpacked.ok()) {
-    fs::remove_all(fresh, error);
+    (void)core.files->remove_tree(fresh);
     return unpacked;
   }
-  TOLM_TRY(swap_in_folder(fresh, extracted));
+  TOLM_TRY(swap_in_folder(*core.files, fresh, extracted));
   return storage::write_file_atomic(*core.files, core.links, extracted / kVerifiedMarker, kVerifiedMarkerText);
 }
 

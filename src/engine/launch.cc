@@ -100,9 +100,9 @@ Status repair_and_check_files(const Engine& engine, model::Core& core, const std
                                            .digest = artifact.hash,
                                            .kind = kind,
                                            .size = artifact.size};
-    TOLM_TRY(network::download_verified(engine.http, core.links, request, core.cancel, {}));
+    TOLM_TRY(network::download_verified(engine.http, *core.files, core.links, request, core.cancel, {}));
     if (artifact.native) {
-      TOLM_TRY(storage::extract_archive_safely(core.links, request.destination, folder / "natives",
+      TOLM_TRY(storage::extract_archive_safely(*core.files, core.links, request.destination, folder / "natives",
                                                kNativesExtractionLimit));
     }
   }

@@ -244,7 +244,7 @@ class Planner {
     {
       // Versions share asset indexes, and one file must not have two downloads at once.
       const KeyedLocks::Held held = engine_.plans->lock(index_file.path);
-      TOLM_TRY(network::download_verified(engine_.http, core_.links, request, core_.cancel, {}));
+      TOLM_TRY(network::download_verified(engine_.http, *core_.files, core_.links, request, core_.cancel, {}));
     }
     TOLM_ASSIGN_OR_RETURN(const json index, catalog::read_json_file(request.destination));
     const json* objects = member(index, "objects");

@@ -71,6 +71,12 @@ Result<StartedCore> setup_core(const model::FolderVariables& folders, std::share
   repair_selection(library);
   auto core = std::make_shared<model::Core>(data_dir, std::move(library), std::move(shell), std::move(files));
   remove_stale_state_temporaries(*core);
+  // A game whose id no op accepts would be listed but could never be played, edited or deleted;
+  // it is named before anything, its folder's name included, is changed.
+  const std::vector<model::Game> stored = core->state.with([](const model::Data& data) { return data.games; });
+  for (const model::Game& game : stored) {
+    if (!model::parses_as_uuid(game.id)) return game_failure(*core, game.id, model::kInvalidGameId);
+  }
   // Folder renames that fail are skipped, and so is a failed save: the library in memory keeps
   // its folders unset and the next start tries again.
   (void)game_folders::name_game_folders(*core);

@@ -23,7 +23,7 @@ struct RunOptions {
 
 // Returns the process's exit status once the event loop has ended: 0 after a close or Quit (and
 // for a second start, which only brings the first instance's window forward), 1 after a failed
-// start with its message on standard error.
+// start with its message on standard error and in an error dialog the user has closed.
 int run(const RunOptions& options);
 
 }  // namespace tolm::lib

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <vector>
 
 #include "network/allow_list.h"
-#include "platform/os_error.h"
+#include "platform/file_system.h"
 #include "platform/output_file.h"
 #include "platform/utf8.h"
 #include "storage/hashing.h"
@@ -23,6 +24,7 @@ constexpr std::chrono::milliseconds kFirstAttemptWait{400};
 
 // The parts of one call that every attempt reads.
 struct Target {
+  platform::FileSystem& files;
   const Url& url;
   const fs::path& destination;
   const fs::path& part;
@@ -49,20 +51,6 @@ std::optional<uint64_t> existing_length(const fs::path& path) {
   return length;
 }
 
-Status remove_file(const fs::path& path) {
-  std::error_code ec;
-  fs::remove(path, ec);
-  if (ec) return fail(os_error_text(ec));
-  return ok_status();
-}
-
-Status rename_file(const fs::path& from, const fs::path& to) {
-  std::error_code ec;
-  fs::rename(from, to, ec);
-  if (ec) return fail(os_error_text(ec));
-  return ok_status();
-}
-
 // A response appends to the part file only when it answers the range that was asked for.
 bool continues_at(const std::optional<std::string>& content_range, uint64_t resume_point) {
   return content_range && is_header_text(*content_range) &&
@@ -72,15 +60,15 @@ bool continues_at(const std::optional<std::string>& content_range, uint64_t resu
 // Checks a finished part file and moves it into place.
 Status finish(const Target& target, uint64_t total) {
   if (target.size != 0 && total != target.size) {
-    (void)remove_file(target.part);
+    (void)target.files.remove(target.part);
     return fail(kVerificationFailed);
   }
   TOLM_ASSIGN_OR_RETURN(const std::string digest, storage::hash_file(target.part, target.algorithm));
   if (!digest_matches(digest, target.digest)) {
-    (void)remove_file(target.part);
+    (void)target.files.remove(target.part);
     return fail(kVerificationFailed);
   }
-  return rename_file(target.part, target.destination);
+  return target.files.rename(target.part, target.destination);
 }
 
 // One request and its body into the part file; `block` is the call's one read buffer.
@@ -92,7 +80,7 @@ Status attempt(const HttpsClient& client, const Target& target, std::vector<char
   if (!response.ok()) return fail(kDownloadConnectionFailed);
   const uint16_t status = response->status();
   if (status == 416) {
-    if (existing_length(target.part)) TOLM_TRY(remove_file(target.part));
+    if (existing_length(target.part)) TOLM_TRY(target.files.remove(target.part));
     return fail(kResumePointExpired);
   }
   if (status >= 400 && status <= 599) {
@@ -103,7 +91,8 @@ Status attempt(const HttpsClient& client, const Target& target, std::vector<char
       resume_point > 0 && status == 206 && continues_at(response->header("content-range"), resume_point);
   using platform::OutputFile;
   TOLM_ASSIGN_OR_RETURN(
-      OutputFile file, OutputFile::open(target.part, append ? OutputFile::Mode::kAppend : OutputFile::Mode::kTruncate));
+      const std::unique_ptr<platform::FileWriter> file,
+      target.files.open_output(target.part, append ? OutputFile::Mode::kAppend : OutputFile::Mode::kTruncate));
   if (append) target.report(resume_point);
   uint64_t total = append ? resume_point : 0;
   for (;;) {
@@ -113,11 +102,11 @@ Status attempt(const HttpsClient& client, const Target& target, std::vector<char
     if (*n == 0) break;
     total += *n;
     if (total > target.cap || (target.size != 0 && total > target.size)) return fail(kDownloadTooLarge);
-    TOLM_TRY(file.write(std::string_view(block.data(), *n)));
+    TOLM_TRY(file->write(std::string_view(block.data(), *n)));
     target.report(*n);
   }
-  if (target.flush) TOLM_TRY(file.sync());
-  TOLM_TRY(file.close());
+  if (target.flush) TOLM_TRY(file->sync());
+  TOLM_TRY(file->close());
   return finish(target, total);
 }
 
@@ -131,14 +120,14 @@ Status settle_part_file(const Target& target, bool& done) {
     TOLM_ASSIGN_OR_RETURN(const std::string digest, storage::hash_file(target.part, target.algorithm));
     if (digest_matches(digest, target.digest)) {
       if (target.cancel.load()) return fail(kDownloadCancelled);
-      TOLM_TRY(rename_file(target.part, target.destination));
+      TOLM_TRY(target.files.rename(target.part, target.destination));
       target.report(*length);
       done = true;
       return ok_status();
     }
     if (target.size == 0) return ok_status();
   }
-  if (*length >= target.size) return remove_file(target.part);
+  if (*length >= target.size) return target.files.remove(target.part);
   return ok_status();
 }
 
@@ -169,8 +158,9 @@ fs::path part_file_path(const fs::path& destination) {
   return part;
 }
 
-Status download_verified(SharedClient& shared, const storage::LinkGuard& links, const DownloadRequest& request,
-                         const std::atomic<bool>& cancel, const DownloadProgress& progress) {
+Status download_verified(SharedClient& shared, platform::FileSystem& files, const storage::LinkGuard& links,
+                         const DownloadRequest& request, const std::atomic<bool>& cancel,
+                         const DownloadProgress& progress) {
   const fs::path& destination = request.destination;
   const std::string_view expected_digest = request.digest;
   const std::string_view algorithm = digest_kind_name(request.kind);
@@ -192,23 +182,25 @@ Status download_verified(SharedClient& shared, const storage::LinkGuard& links, 
     }
   }
 
-  fs::create_directories(destination.parent_path(), ec);
-  if (ec) return fail(os_error_text(ec));
+  TOLM_TRY(files.create_folders(destination.parent_path()));
   const fs::path part = part_file_path(destination);
   TOLM_TRY(storage::refuse_links(links, part));
   const uint64_t cap = std::min(request.size_cap, kLargestDownload);
-  const Target target{*url,          destination, part,   expected_digest, algorithm,
-                      expected_size, cap,         cancel, progress,        request.flush};
-  bool done = false;
-  TOLM_TRY(settle_part_file(target, done));
-  if (done) return ok_status();
-
+  const Target target{files,         *url, destination, part,     expected_digest, algorithm,
+                      expected_size, cap,  cancel,      progress, request.flush};
   std::vector<char> block(kReadBlock);
   for (int number = 1;; ++number) {
     if (cancel.load()) return fail(kDownloadCancelled);
-    TOLM_ASSIGN_OR_RETURN(const HttpsClient client, build_https_client(shared));
-    const Status result = attempt(client, target, block);
-    if (result.ok()) return result;
+    // Each attempt first settles what the one before left: a complete, verified part file whose
+    // move into place failed is moved again, not asked for past its end and fetched anew.
+    bool done = false;
+    Status result = settle_part_file(target, done);
+    if (result.ok() && done) return result;
+    if (result.ok()) {
+      TOLM_ASSIGN_OR_RETURN(const HttpsClient client, build_https_client(shared));
+      result = attempt(client, target, block);
+      if (result.ok()) return result;
+    }
     if (number == kAttempts || cancel.load()) return result;
     shared.sleeper().sleep_for(kFirstAttemptWait * (1 << (number - 1)));
   }

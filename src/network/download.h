@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "network/shared_client.h"
+#include "platform/file_system.h"
 #include "platform/result.h"
 #include "storage/hashing.h"
 #include "storage/path_safety.h"
@@ -60,7 +61,8 @@ using DownloadProgress = std::function<void(uint64_t)>;
 // "client.tolm-part", "5f3a" -> "5f3a.tolm-part").
 std::filesystem::path part_file_path(const std::filesystem::path& destination);
 
-// Brings `request.destination` (it and its part file checked by refuse_links with `links`) to the file at `request.url`
+// Brings `request.destination` (it and its part file checked by refuse_links with `links`; every
+// folder, part file, removal and rename made through `files`) to the file at `request.url`
 // whose digest of `request.kind` is `request.digest` and whose size is `request.size` (0: unknown). A destination that
 // already matches costs a hash and no request. At most three attempts, 400 ms and 800 ms apart (waits through
 // shared.sleeper()); the cancel flag is read before each attempt and before each read of the body. Fails with
@@ -69,7 +71,8 @@ std::filesystem::path part_file_path(const std::filesystem::path& destination);
 // (HTTP {code}). Retry when the service is available.", kDownloadInterrupted, kDownloadTooLarge (past the size or the
 // cap), kVerificationFailed, a digest failure or the system's text. Two calls for the same destination must not run at
 // once.
-Status download_verified(SharedClient& shared, const storage::LinkGuard& links, const DownloadRequest& request,
-                         const std::atomic<bool>& cancel, const DownloadProgress& progress);
+Status download_verified(SharedClient& shared, platform::FileSystem& files, const storage::LinkGuard& links,
+                         const DownloadRequest& request, const std::atomic<bool>& cancel,
+                         const DownloadProgress& progress);
 
 }  // namespace tolm::network

@@ -12,9 +12,11 @@ namespace {
 
 class Pool {
  public:
-  Pool(SharedClient& shared, const storage::LinkGuard& links, const std::vector<DownloadRequest>& requests,
-       const platform::Clock& clock, const std::atomic<bool>& cancel, const DownloadPoolOptions& options)
+  Pool(SharedClient& shared, platform::FileSystem& files, const storage::LinkGuard& links,
+       const std::vector<DownloadRequest>& requests, const platform::Clock& clock, const std::atomic<bool>& cancel,
+       const DownloadPoolOptions& options)
       : shared_(shared),
+        files_system_(files),
         links_(links),
         requests_(requests),
         clock_(clock),
@@ -48,7 +50,7 @@ class Pool {
         const uint64_t index = next_.fetch_add(1);
         if (index >= requests_.size() || stopping()) return;
         uint64_t counted = 0;
-        const Status status = download_verified(shared_, links_, requests_[index], cancel_,
+        const Status status = download_verified(shared_, files_system_, links_, requests_[index], cancel_,
                                                 [&](uint64_t delta) { count(index, counted, delta); });
         if (!status.ok()) {
           std::lock_guard lock(slot_mutex_);
@@ -85,6 +87,7 @@ class Pool {
   }
 
   SharedClient& shared_;
+  platform::FileSystem& files_system_;
   const storage::LinkGuard& links_;
   const std::vector<DownloadRequest>& requests_;
   const platform::Clock& clock_;
@@ -106,10 +109,11 @@ class Pool {
 
 }  // namespace
 
-DownloadPoolOutcome run_download_pool(SharedClient& shared, const storage::LinkGuard& links,
-                                      const std::vector<DownloadRequest>& requests, const platform::Clock& clock,
-                                      const std::atomic<bool>& cancel, const DownloadPoolOptions& options) {
-  Pool pool(shared, links, requests, clock, cancel, options);
+DownloadPoolOutcome run_download_pool(SharedClient& shared, platform::FileSystem& files,
+                                      const storage::LinkGuard& links, const std::vector<DownloadRequest>& requests,
+                                      const platform::Clock& clock, const std::atomic<bool>& cancel,
+                                      const DownloadPoolOptions& options) {
+  Pool pool(shared, files, links, requests, clock, cancel, options);
   return pool.run();
 }
 

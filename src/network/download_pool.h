@@ -49,10 +49,11 @@ struct DownloadPoolOutcome {
 // fails) first; a running download sees the flag within one block. A failed download stores its
 // message in the slot, replacing an earlier one, and ends its worker. Bytes count towards
 // `done` at most up to each request's size (a size of 0 never counts), so bytes reported again
-// after a resumed attempt are not counted twice. `links`, `requests`, `clock`, `cancel` and `options`
+// after a resumed attempt are not counted twice. `files`, `links`, `requests`, `clock`, `cancel` and `options`
 // must outlive the call. A fault that escapes a worker is thrown again once every worker ended.
-DownloadPoolOutcome run_download_pool(SharedClient& shared, const storage::LinkGuard& links,
-                                      const std::vector<DownloadRequest>& requests, const platform::Clock& clock,
-                                      const std::atomic<bool>& cancel, const DownloadPoolOptions& options);
+DownloadPoolOutcome run_download_pool(SharedClient& shared, platform::FileSystem& files,
+                                      const storage::LinkGuard& links, const std::vector<DownloadRequest>& requests,
+                                      const platform::Clock& clock, const std::atomic<bool>& cancel,
+                                      const DownloadPoolOptions& options);
 
 }  // namespace tolm::network

@@ -11,11 +11,26 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
+#include "platform/output_file.h"
 #include "platform/result.h"
 
 namespace tolm::platform {
+
+// A file open for writing block by block (a download's part file, an archive entry), from
+// FileSystem::open_output. One thread at a time; dropping it closes the file without a report.
+class FileWriter {
+ public:
+  virtual ~FileWriter() = default;
+  // Writes all of `bytes`.
+  virtual Status write(std::string_view bytes) = 0;
+  // Flushes the written data to the disk (fsync).
+  virtual Status sync() = 0;
+  // Closes the file; a later call fails with EBADF's text.
+  virtual Status close() = 0;
+};
 
 class FileSystem {
  public:
@@ -52,6 +67,10 @@ class FileSystem {
   // Creates or truncates `path` (0644 before the umask), writes all bytes, fsyncs and closes.
   // After a failure the file may hold part of the bytes.
   virtual Status write_file(const std::filesystem::path& path, std::string_view bytes) = 0;
+
+  // Opens `path` for writing as OutputFile::open does in `mode`: created 0644 (0600 for
+  // kPrivateNew) when missing, anything but a regular file refused with "Unsupported file type.".
+  virtual Result<std::unique_ptr<FileWriter>> open_output(const std::filesystem::path& path, OutputFile::Mode mode) = 0;
 
   // fsync of a folder, so that a rename inside it survives a power loss.
   virtual Status sync_folder(const std::filesystem::path& folder) = 0;

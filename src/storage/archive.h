@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "platform/file_system.h"
 #include "platform/result.h"
 #include "storage/path_safety.h"
 
@@ -17,7 +18,8 @@ inline constexpr std::uint64_t kMaxArchiveEntrySize = 2'147'483'648;  // 2 GiB, 
 inline constexpr std::uint64_t kMaxArchiveRatio = 1000;               // declared : compressed
 
 // Extracts the ZIP file `archive` below `destination` (created only when an entry needs it; the
-// destination and every output path checked by refuse_links with `links`),
+// destination and every output path checked by refuse_links with `links`; every folder and file
+// made through `files`),
 // each entry under its safe relative path; the caller's `total_limit` bounds the sum of the
 // declared sizes. Files are written 0644, or 0755 when a Unix-made entry has an executable bit;
 // never setuid, setgid or sticky. Entries stream to disk, with CRC-32 checked at each entry's
@@ -39,7 +41,7 @@ inline constexpr std::uint64_t kMaxArchiveRatio = 1000;               // declare
 //                                                   (at most one byte more is written);
 //   "Invalid checksum"                              a CRC-32 mismatch.
 // Nothing is undone on a failure. Any thread.
-Status extract_archive_safely(const LinkGuard& links, const std::filesystem::path& archive,
+Status extract_archive_safely(platform::FileSystem& files, const LinkGuard& links, const std::filesystem::path& archive,
                               const std::filesystem::path& destination, std::uint64_t total_limit);
 
 // The same for a gzip-compressed tar file, with the same rules and messages, and these for what
@@ -52,7 +54,7 @@ Status extract_archive_safely(const LinkGuard& links, const std::filesystem::pat
 //     any other symbolic link, and every hard link, fails with "Archive contains a link.";
 //   - devices, FIFOs and sockets fail with "Unsupported file type.";
 //   - a reader failure (not gzip, not tar, truncated) gives the reader's message.
-Status extract_tar_gz_safely(const LinkGuard& links, const std::filesystem::path& archive,
+Status extract_tar_gz_safely(platform::FileSystem& files, const LinkGuard& links, const std::filesystem::path& archive,
                              const std::filesystem::path& destination, std::uint64_t total_limit);
 
 }  // namespace tolm::storage

@@ -1,16 +1,12 @@
 #include "storage/archive_entries.h"
 
 #include <array>
-#include <cerrno>
-#include <cstdio>
 #include <limits>
 #include <memory>
-#include <system_error>
+#include <string_view>
 
-#include "platform/os_error.h"
 #include "platform/utf8.h"
 #include "storage/archive.h"
-#include "storage/file_type.h"
 #include "storage/path_safety.h"
 
 namespace tolm::storage {
@@ -19,18 +15,8 @@ namespace {
 
 constexpr std::size_t kBlockSize = 65536;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-Status create_folders(const fs::path& folder) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return fail(os_error_text(ec));
-  return ok_status();
-}
-
-Status copy_entry_bytes(std::FILE* file, std::uint64_t declared, const EntryReader& read, std::uint64_t& written) {
+Status copy_entry_bytes(platform::FileWriter& file, std::uint64_t declared, const EntryReader& read,
+                        std::uint64_t& written) {
   const auto block = std::make_unique<std::array<char, kBlockSize>>();
   // One byte past the declared size is enough to tell an entry that inflates beyond it.
   std::uint64_t remaining = declared == std::numeric_limits<std::uint64_t>::max() ? declared : declared + 1;
@@ -38,7 +24,7 @@ Status copy_entry_bytes(std::FILE* file, std::uint64_t declared, const EntryRead
     const std::size_t want = remaining < kBlockSize ? static_cast<std::size_t>(remaining) : kBlockSize;
     TOLM_ASSIGN_OR_RETURN(const std::size_t count, read(block->data(), want));
     if (count == 0) break;
-    if (std::fwrite(block->data(), 1, count, file) != count) return last_os_failure();
+    TOLM_TRY(file.write(std::string_view(block->data(), count)));
     written += count;
     remaining -= count;
   }
@@ -47,8 +33,9 @@ Status copy_entry_bytes(std::FILE* file, std::uint64_t declared, const EntryRead
 
 }  // namespace
 
-ExtractionGuard::ExtractionGuard(LinkGuard links, fs::path destination, std::uint64_t total_limit)
-    : links_(std::move(links)), destination_(std::move(destination)), total_limit_(total_limit) {}
+ExtractionGuard::ExtractionGuard(platform::FileSystem& files, LinkGuard links, fs::path destination,
+                                 std::uint64_t total_limit)
+    : files_(files), links_(std::move(links)), destination_(std::move(destination)), total_limit_(total_limit) {}
 
 Status ExtractionGuard::check_entry_count(std::uint64_t count) {
   if (count > kMaxArchiveEntries) return fail("Archive has too many entries.");
@@ -77,24 +64,19 @@ Status check_expansion_ratio(std::uint64_t expanded, std::uint64_t compressed) {
   return ok_status();
 }
 
-Status create_entry_folder(const fs::path& output) { return create_folders(output); }
+Status create_entry_folder(platform::FileSystem& files, const fs::path& output) { return files.create_folders(output); }
 
-Status write_entry_file(const fs::path& output, std::uint64_t declared, bool executable, const EntryReader& read) {
-  TOLM_TRY(create_folders(output.parent_path()));
-  TOLM_TRY(refuse_special_file(output));
+Status write_entry_file(platform::FileSystem& files, const fs::path& output, std::uint64_t declared, bool executable,
+                        const EntryReader& read) {
+  TOLM_TRY(files.create_folders(output.parent_path()));
   std::uint64_t written = 0;
-  {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(output.c_str(), "wb"));
-    if (!file) return last_os_failure();
-    std::setvbuf(file.get(), nullptr, _IONBF, 0);
-    // The mode is set before any byte arrives, so a file left by a failure has it too.
-    std::error_code ec;
-    fs::permissions(output, executable ? fs::perms(0755) : fs::perms(0644), fs::perm_options::replace, ec);
-    if (ec) return fail(os_error_text(ec));
-    TOLM_TRY(copy_entry_bytes(file.get(), declared, read, written));
-    // fclose releases the stream even when it fails, so it is taken from the owner first.
-    if (std::fclose(file.release()) != 0) return last_os_failure();
-  }
+  // A special file at `output` is refused by the opening itself, never waited on or emptied.
+  TOLM_ASSIGN_OR_RETURN(const std::unique_ptr<platform::FileWriter> file,
+                        files.open_output(output, platform::OutputFile::Mode::kTruncate));
+  // The mode is set before any byte arrives, so a file left by a failure has it too.
+  TOLM_TRY(files.set_permissions(output, executable ? fs::perms(0755) : fs::perms(0644)));
+  TOLM_TRY(copy_entry_bytes(*file, declared, read, written));
+  TOLM_TRY(file->close());
   if (written != declared) return fail(kArchiveSizeMismatch);
   return ok_status();
 }

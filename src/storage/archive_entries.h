@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_system.h"
 #include "platform/result.h"
 #include "storage/path_safety.h"
 
@@ -20,10 +21,14 @@ inline constexpr const char* kArchiveSizeMismatch = "Archive entry size does not
 inline constexpr const char* kArchiveLimits = "Archive exceeds extraction limits.";
 inline constexpr const char* kArchiveLink = "Archive contains a link.";
 
-// The state of one extraction: the entries admitted so far and the declared bytes they add up to.
+// The state of one extraction: the file system it writes through, the entries admitted so far
+// and the declared bytes they add up to.
 class ExtractionGuard {
  public:
-  ExtractionGuard(LinkGuard links, std::filesystem::path destination, std::uint64_t total_limit);
+  ExtractionGuard(platform::FileSystem& files, LinkGuard links, std::filesystem::path destination,
+                  std::uint64_t total_limit);
+
+  platform::FileSystem& files() const { return files_; }
 
   // "Archive has too many entries." once `count` entries exceed the limit.
   static Status check_entry_count(std::uint64_t count);
@@ -40,6 +45,7 @@ class ExtractionGuard {
   std::uint64_t total() const { return total_; }
 
  private:
+  platform::FileSystem& files_;
   LinkGuard links_;
   std::filesystem::path destination_;
   std::uint64_t total_limit_;
@@ -56,14 +62,15 @@ Status check_expansion_ratio(std::uint64_t expanded, std::uint64_t compressed);
 using EntryReader = std::function<Result<std::size_t>(char* buffer, std::size_t size)>;
 
 // Creates a folder entry's folder with every missing ancestor (system's text on failure).
-Status create_entry_folder(const std::filesystem::path& output);
+Status create_entry_folder(platform::FileSystem& files, const std::filesystem::path& output);
 
-// Writes a file entry: creates its parent folders and the file (an existing regular file is
-// truncated; a special file there is refused with "Unsupported file type."), copies at most
+// Writes a file entry through `files`: creates its parent folders and the file (an existing
+// regular file is truncated; a special file there is refused with "Unsupported file type."),
+// copies at most
 // `declared` + 1 bytes from `read` and sets the mode to 0755 when `executable`, else 0644.
 // Fails with the system's text, the reader's failure, or kArchiveSizeMismatch when the count
 // written differs from `declared`; the file stays as far as it was written.
-Status write_entry_file(const std::filesystem::path& output, std::uint64_t declared, bool executable,
-                        const EntryReader& read);
+Status write_entry_file(platform::FileSystem& files, const std::filesystem::path& output, std::uint64_t declared,
+                        bool executable, const EntryReader& read);
 
 }  // namespace tolm::storage

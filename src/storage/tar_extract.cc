@@ -90,9 +90,9 @@ EntryReader file_reader(std::FILE* file) {
 
 class TarExtraction {
  public:
-  TarExtraction(struct archive* reader, const LinkGuard& links, const fs::path& destination, std::uint64_t total_limit,
-                std::uint64_t archive_size)
-      : reader_(reader), guard_(links, destination, total_limit), archive_size_(archive_size) {}
+  TarExtraction(struct archive* reader, platform::FileSystem& files, const LinkGuard& links,
+                const fs::path& destination, std::uint64_t total_limit, std::uint64_t archive_size)
+      : reader_(reader), guard_(files, links, destination, total_limit), archive_size_(archive_size) {}
 
   Status run() {
     std::uint64_t count = 0;
@@ -121,16 +121,16 @@ class TarExtraction {
     const std::uint64_t declared = size > 0 ? static_cast<std::uint64_t>(size) : 0;
     TOLM_TRY(guard_.admit_size(declared));
     TOLM_TRY(check_expansion_ratio(guard_.total(), archive_size_));
-    if (type == AE_IFDIR) return create_entry_folder(output);
+    if (type == AE_IFDIR) return create_entry_folder(guard_.files(), output);
 
     const bool executable = (archive_entry_perm(entry) & 0111) != 0;
     struct archive* reader = reader_;
-    TOLM_TRY(
-        write_entry_file(output, declared, executable, [reader](char* buffer, std::size_t want) -> Result<std::size_t> {
-          const la_ssize_t count = archive_read_data(reader, buffer, want);
-          if (count < 0) return reader_failure(reader);
-          return static_cast<std::size_t>(count);
-        }));
+    TOLM_TRY(write_entry_file(guard_.files(), output, declared, executable,
+                              [reader](char* buffer, std::size_t want) -> Result<std::size_t> {
+                                const la_ssize_t count = archive_read_data(reader, buffer, want);
+                                if (count < 0) return reader_failure(reader);
+                                return static_cast<std::size_t>(count);
+                              }));
     files_[relative.generic_string()] = WrittenFile{output, declared, executable};
     return ok_status();
   }
@@ -154,7 +154,7 @@ class TarExtraction {
     TOLM_TRY(check_expansion_ratio(guard_.total(), archive_size_));
     const FilePtr file(std::fopen(source.output.c_str(), "rb"));
     if (!file) return last_os_failure();
-    return write_entry_file(link.output, source.size, source.executable, file_reader(file.get()));
+    return write_entry_file(guard_.files(), link.output, source.size, source.executable, file_reader(file.get()));
   }
 
   struct archive* reader_;
@@ -166,8 +166,8 @@ class TarExtraction {
 
 }  // namespace
 
-Status extract_tar_gz_safely(const LinkGuard& links, const fs::path& archive_path, const fs::path& destination,
-                             std::uint64_t total_limit) {
+Status extract_tar_gz_safely(platform::FileSystem& files, const LinkGuard& links, const fs::path& archive_path,
+                             const fs::path& destination, std::uint64_t total_limit) {
   TOLM_TRY(refuse_links(links, destination));
   TOLM_TRY(require_regular_file(archive_path));
   std::error_code ec;
@@ -181,7 +181,7 @@ Status extract_tar_gz_safely(const LinkGuard& links, const fs::path& archive_pat
   archive_read_support_filter_gzip(reader.get());
   archive_read_support_format_tar(reader.get());
   if (archive_read_open_FILE(reader.get(), file.get()) != ARCHIVE_OK) return reader_failure(reader.get());
-  return TarExtraction(reader.get(), links, destination, total_limit, archive_size).run();
+  return TarExtraction(reader.get(), files, links, destination, total_limit, archive_size).run();
 }
 
 }  // namespace tolm::storage

@@ -112,9 +112,9 @@ Status extract_entry(zip_t* archive, zip_uint64_t index, const ZipRecord& record
   TOLM_TRY(guard.admit_size(declared));
   TOLM_TRY(check_expansion_ratio(declared, compressed));
 
-  if (name.ends_with('/') || name.ends_with('\\')) return create_entry_folder(output);
+  if (name.ends_with('/') || name.ends_with('\\')) return create_entry_folder(guard.files(), output);
   zip_file_t* file = entry.get();
-  return write_entry_file(output, declared, (mode & 0111) != 0,
+  return write_entry_file(guard.files(), output, declared, (mode & 0111) != 0,
                           [file](char* buffer, std::size_t size) -> Result<std::size_t> {
                             const zip_int64_t count = zip_fread(file, buffer, size);
                             if (count < 0) return fail(reader_text(zip_file_get_error(file), true));
@@ -124,15 +124,15 @@ Status extract_entry(zip_t* archive, zip_uint64_t index, const ZipRecord& record
 
 }  // namespace
 
-Status extract_archive_safely(const LinkGuard& links, const fs::path& archive_path, const fs::path& destination,
-                              std::uint64_t total_limit) {
+Status extract_archive_safely(platform::FileSystem& files, const LinkGuard& links, const fs::path& archive_path,
+                              const fs::path& destination, std::uint64_t total_limit) {
   TOLM_TRY(refuse_links(links, destination));
   TOLM_ASSIGN_OR_RETURN(const auto archive, open_archive(archive_path));
   const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   TOLM_TRY(ExtractionGuard::check_entry_count(static_cast<std::uint64_t>(count)));
   TOLM_ASSIGN_OR_RETURN(const std::vector<ZipRecord> records,
                         read_checked_directory(archive_path, static_cast<zip_uint64_t>(count)));
-  ExtractionGuard guard(links, destination, total_limit);
+  ExtractionGuard guard(files, links, destination, total_limit);
   for (zip_int64_t index = 0; index < count; ++index) {
     const auto at = static_cast<zip_uint64_t>(index);
     TOLM_TRY(extract_entry(archive.get(), at, records[at], guard));

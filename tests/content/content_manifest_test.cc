@@ -12,8 +12,8 @@
 
 #include "faulty_file_moves.h"
 #include "platform/linux/linux_file_system.h"
-#include "platform/time_text.h"
 #include "support/digests.h"
+#include "support/fake_clock.h"
 #include "support/library_fixture.h"
 #include "support/temp_dir.h"
 
@@ -77,13 +77,14 @@ class ContentManifestTest : public ::testing::Test {
   }
 
   Status place(const std::vector<StagedFile>& files) {
-    return write_content_manifest(files, game(), read_content_manifest(game()), out, moves, file_system);
+    return write_content_manifest(files, game(), read_content_manifest(game()), out, moves, file_system, clock);
   }
 
   json manifest_on_disk() const { return json::parse(read_file(manifest_path())); }
 
   testing::TempDataDir data;
   platform::LinuxFileSystem file_system;
+  testing::FakeClock clock;
   PlacedContent out;
   FaultyFileMoves moves;
 };
@@ -146,9 +147,9 @@ TEST_F(ContentManifestTest, TheFirstInstallWritesAFreshManifest) {
   EXPECT_EQ(manifest.size(), 2u);
   EXPECT_EQ(without_time(manifest["items"]["mods/sodium.jar"]), recorded(files[0].file, "sodium"));
   EXPECT_EQ(without_time(manifest["items"]["resourcepacks/faithful.zip"]), recorded(files[1].file, "pack"));
-  const std::string installed = manifest["items"]["mods/sodium.jar"]["installed"];
-  EXPECT_TRUE(parse_rfc3339(installed).has_value()) << installed;
-  EXPECT_TRUE(installed.ends_with("+00:00")) << installed;
+  // Every entry of one write carries the clock's one reading.
+  EXPECT_EQ(manifest["items"]["mods/sodium.jar"]["installed"], "2025-01-02T03:04:05+00:00");
+  EXPECT_EQ(manifest["items"]["resourcepacks/faithful.zip"]["installed"], "2025-01-02T03:04:05+00:00");
 
   json listed_sodium = manifest["items"]["mods/sodium.jar"];
   listed_sodium["enabled"] = true;
@@ -332,7 +333,8 @@ TEST(SystemFileMoves, RenameNeverReplacesAndCopyNeverOverwrites) {
   testing::TempDir dir;
   write_file(dir / "from", "from");
   write_file(dir / "to", "to");
-  SystemFileMoves files;
+  platform::LinuxFileSystem system;
+  SystemFileMoves files(system);
   EXPECT_EQ(files.rename_no_replace(dir / "from", dir / "to"), std::errc::file_exists);
   EXPECT_EQ(files.copy_file(dir / "from", dir / "to"), std::errc::file_exists);
   EXPECT_EQ(read_file(dir / "from"), "from");

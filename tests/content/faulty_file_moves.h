@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "content/content_place.h"
+#include "platform/linux/linux_file_system.h"
 
 namespace tolm::content {
 
@@ -47,6 +48,8 @@ class FaultyFileMoves final : public FileMoves {
     return std::error_code(ENOSPC, std::system_category());
   }
 
+  std::error_code remove(const std::filesystem::path& path) override { return real_.remove(path); }
+
   // Every `to` of a rename or copy, in order.
   const std::vector<std::filesystem::path>& targets() const { return targets_; }
 
@@ -61,7 +64,8 @@ class FaultyFileMoves final : public FileMoves {
     return std::error_code(error, std::system_category());
   }
 
-  SystemFileMoves real_;
+  platform::LinuxFileSystem system_;
+  SystemFileMoves real_{system_};
   std::optional<int> next_rename_error_;
   std::optional<uint64_t> space_;
   std::function<void()> before_rename_;

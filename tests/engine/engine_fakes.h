@@ -1,18 +1,20 @@
-// What an engine test runs on: a data directory with its Core, the fake web services, and an
-// engine whose shared client lands on them with waits that return at once.
+// What an engine test runs on: a data directory with its Core (whose file system a test may arm
+// with faults), the fake web services, and an engine whose shared client lands on them with waits
+// that return at once.
 #pragma once
 
 #include <chrono>
+#include <memory>
 
 #include "engine/engine.h"
 #include "model/core.h"
 #include "network/shared_client.h"
-#include "platform/linux/linux_file_system.h"
 #include "platform/linux/posix_process_spawner.h"
 #include "support/fake_clock.h"
 #include "support/fake_credential_store.h"
 #include "support/fake_services.h"
 #include "support/fake_sleeper.h"
+#include "support/fault_file_system.h"
 #include "support/temp_dir.h"
 
 namespace tolm::testing {
@@ -27,7 +29,8 @@ struct EngineFakes {
   platform::PosixProcessSpawner spawner;
   platform::NoGameWindows windows;
   const engine::Engine engine{http, clock, credentials, spawner, windows, sleeper};
-  model::Core core{data.path(), model::Data{}, nullptr, std::make_shared<platform::LinuxFileSystem>()};
+  const std::shared_ptr<FaultFileSystem> files = std::make_shared<FaultFileSystem>();
+  model::Core core{data.path(), model::Data{}, nullptr, files};
 };
 
 }  // namespace tolm::testing

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "engine/engine_fakes.h"
 #include "platform/linux/linux_file_system.h"
@@ -189,14 +193,39 @@ TEST_F(EnsureRuntimeTest, TheStandardRuntimeRunsTheMachinesJava) {
 }
 
 TEST_F(EnsureRuntimeTest, AFailedUnpackLeavesTheEarlierTreeAsItWas) {
-  testing::write_file(extracted() / "jdk-16/bin/java", "earlier");
   const std::string broken = "not a gzip file";
-  plan.runtime = testing::adoptium_release(link + ".broken", broken)[0]["binary"]["package"];
   services.serve_file("github.com", link.substr(18) + ".broken", std::make_shared<const std::string>(broken));
-  EXPECT_FALSE(ensure_java_runtime(engine, core, plan, "g1").ok());
-  EXPECT_EQ(testing::read_file(extracted() / "jdk-16/bin/java"), "earlier");
-  EXPECT_FALSE(fs::exists(extracted() / kVerifiedMarker));
-  EXPECT_FALSE(fs::exists(data / "cache/runtimes/java-17/extracted.tolm-new"));
+  struct Case {
+    const char* name;
+    std::function<void()> arm;
+    std::string message;
+  };
+  const fs::path fresh = data / "cache/runtimes/java-17/extracted.tolm-new";
+  const std::vector<Case> cases = {
+      {"an archive that is no archive",
+       [&] { plan.runtime = testing::adoptium_release(link + ".broken", broken)[0]["binary"]["package"]; },
+       "Unrecognized archive format"},
+      // The download fits; the unpacked tree does not.
+      {"a disk that fills while unpacking", [this] { fakes.files->no_space_after(archive.size() + 4); },
+       "No space left on device (os error 28)"},
+      // The earlier tree was moved aside; it goes back to its place.
+      {"the new tree that cannot be moved in", [&] { fakes.files->fail_next_rename(EACCES, fresh); },
+       "Permission denied (os error 13)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(data / "cache/runtimes");
+    testing::write_file(extracted() / "jdk-16/bin/java", "earlier");
+    plan.runtime = testing::adoptium_release(link, archive)[0]["binary"]["package"];
+    c.arm();
+    const Status ensured = ensure_java_runtime(engine, core, plan, "g1");
+    EXPECT_EQ(ensured.ok() ? "(ok)" : ensured.error(), c.message);
+    EXPECT_EQ(testing::read_file(extracted() / "jdk-16/bin/java"), "earlier");
+    EXPECT_FALSE(fs::exists(extracted() / kVerifiedMarker));
+    EXPECT_FALSE(fs::exists(data / "cache/runtimes/java-17/extracted.tolm-old"));
+    EXPECT_FALSE(fs::exists(fresh));
+    fakes.files->no_space_after(std::numeric_limits<uint64_t>::max());
+  }
 }
 
 TEST_F(EnsureRuntimeTest, ADescriptorWithoutItsKeysFails) {

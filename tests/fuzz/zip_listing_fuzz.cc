@@ -7,6 +7,7 @@
 #include <span>
 
 #include "fuzz_input.h"
+#include "platform/linux/linux_file_system.h"
 #include "storage/archive.h"
 #include "storage/zip_directory.h"
 
@@ -22,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::filesystem::path scratch = tolm::fuzz::fresh_scratch();
   tolm::fuzz::write_bytes(scratch / "archive.zip", bytes);
-  (void)tolm::storage::extract_archive_safely(tolm::storage::LinkGuard(scratch), scratch / "archive.zip",
+  tolm::platform::LinuxFileSystem files;
+  (void)tolm::storage::extract_archive_safely(files, tolm::storage::LinkGuard(scratch), scratch / "archive.zip",
                                               scratch / "out", 1 << 20);
   return 0;
 }

@@ -13,8 +13,10 @@
 #include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/data_dir.h"
@@ -92,6 +94,15 @@ class Child {
       }
     }
     return complete_;
+  }
+
+  // Reads until a line holding `text` has come; its number (from 0), or none when the output
+  // ended first.
+  std::optional<size_t> read_until(std::string_view text) {
+    for (size_t seen = 0;; ++seen) {
+      if (read_lines(seen + 1).size() <= seen) return std::nullopt;
+      if (complete_[seen].find(text) != std::string::npos) return seen;
+    }
   }
 
   // SIGKILL, then reaps it; true when it was still running.
@@ -181,12 +192,20 @@ TEST_F(CrashConsistency, KillsDuringRepeatedSavesLeaveAWholeLibrary) {
   EXPECT_GT(killed, 0) << "no kill came while the harness ran";
 }
 
+// Where a storage move's kill falls: after a random number of the copy's lines, or a random
+// number of lines after the one that reports the copy ready, which comes right after the pointer
+// is written, so that the moments after the pointer are covered as often as those before it.
+enum class KillWindow { kDuringTheCopy, kAfterThePointer };
+
 TEST_F(CrashConsistency, KillsDuringAStorageMoveLeaveTheRightDataDirectory) {
   constexpr int kKills = 25;
   constexpr int kFiles = 120;
+  constexpr const char* kReady = "Storage copied and verified. Restart TOLM to use the new location.";
   int killed = 0;
   int moved = 0;
+  int after_pointer = 0;
   for (int round = 0; round < kKills; ++round) {
+    const KillWindow window = round % 2 == 0 ? KillWindow::kDuringTheCopy : KillWindow::kAfterThePointer;
     testing::TempDir root;
     const fs::path data_dir = root.path() / model::kApplicationId;
     const fs::path destination = root.path() / "moved";
@@ -195,17 +214,31 @@ TEST_F(CrashConsistency, KillsDuringAStorageMoveLeaveTheRightDataDirectory) {
       testing::write_file(data_dir / "games/Survival - 1.21.4/saves/world/region" / (std::to_string(i) + ".mca"),
                           std::string(8192, static_cast<char>('a' + i % 26)));
     }
-    // One event line per copied file, then a few more.
-    const size_t lines = pick(kFiles + 4);
-    const std::string trace = "round " + std::to_string(round) + ", killed after " + std::to_string(lines) + " lines";
+    std::string trace = "round " + std::to_string(round);
     {
       Child child(root.path(), {"--wait", "--events", "/dev/fd/1", "migrateStorage",
                                 json{{"destination", destination.string()}}.dump()});
       ASSERT_TRUE(child.started());
-      child.read_lines(lines);
-      killed += child.kill();
+      if (window == KillWindow::kDuringTheCopy) {
+        // One event line per copied file, then a few more.
+        const size_t lines = pick(kFiles + 4);
+        trace += ", killed after " + std::to_string(lines) + " lines";
+        child.read_lines(lines);
+      } else {
+        const std::optional<size_t> ready = child.read_until(kReady);
+        ASSERT_TRUE(ready.has_value()) << trace << ": the move never reported its copy ready";
+        const size_t more = pick(3);
+        trace += ", killed " + std::to_string(more) + " lines after the ready line " + std::to_string(*ready);
+        child.read_lines(*ready + 1 + more);
+      }
+      const bool was_running = child.kill();
+      killed += was_running;
+      after_pointer += was_running && window == KillWindow::kAfterThePointer;
     }
     const bool pointed = fs::exists(data_dir / model::kStorageLocationFile);
+    if (window == KillWindow::kAfterThePointer) {
+      EXPECT_TRUE(pointed) << trace << ": the pointer precedes the ready line";
+    }
     const json snapshot = restart_snapshot(root.path(), trace);
     // The pointer, once written, names the whole copy; before it the old directory stays in use.
     EXPECT_EQ(snapshot["root"], (pointed ? destination : data_dir).string()) << trace;
@@ -218,7 +251,8 @@ TEST_F(CrashConsistency, KillsDuringAStorageMoveLeaveTheRightDataDirectory) {
     }
   }
   EXPECT_GT(killed, 0) << "no kill came while the harness ran";
-  std::cout << killed << " kills during the move, " << moved << " restarts on the copy\n";
+  std::cout << killed << " kills during the move (" << after_pointer << " after the pointer), " << moved
+            << " restarts on the copy\n";
 }
 
 }  // namespace

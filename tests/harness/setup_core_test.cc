@@ -161,6 +161,11 @@ TEST(SetupCoreBadRecord, NamesTheGameAndTheFileAndChangesNothing) {
       {"a reserved name", testing::kGameId, "CON", false, "Reserved Windows filename."},
       {"a linked saves folder", testing::kGameId, "Survival - 1.21.4", true,
        "Links and junctions are not permitted here."},
+      {"an id that is no UUID", "survival", "Survival - 1.21.4", false, model::kInvalidGameId},
+      {"an id that climbs out, without a folder", "../../outside", std::nullopt, false, model::kInvalidGameId},
+      {"an empty id", "", std::nullopt, false, model::kInvalidGameId},
+      {"a UUID with a space after it", std::string(testing::kGameId) + " ", "Survival - 1.21.4", false,
+       model::kInvalidGameId},
   };
   for (const auto& c : cases) {
     testing::TempDataDir root;

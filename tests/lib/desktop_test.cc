@@ -17,7 +17,9 @@
 #include "desktop_session.h"
 #include "model/data_dir.h"
 #include "model/state_file.h"
+#include "platform/linux/failure_dialog.h"
 #include "platform/linux/tray_indicator.h"
+#include "platform/linux/x11_game_windows.h"
 #include "status_notifier_watcher.h"
 #include "support/library_fixture.h"
 #include "support/temp_dir.h"
@@ -302,6 +304,11 @@ TEST_F(Desktop, ANewerDataSchemaEndsTheStartWithItsMessageAndLeavesTheFile) {
   const fs::path state = store_library(home_.path(), 2);
   const std::string stored = read_file(state);
   StartedProgram program(TOLM_EXE, home_.path(), {}, Output::kErrorOnly);
+  // The message also waits in a dialog until the user closes it; then the program ends by itself.
+  const std::vector<TopWindow> dialog = wait_for_window(platform::desktop::kFailureDialogTitle, 60s);
+  ASSERT_EQ(dialog.size(), 1u) << "the failure dialog should show";
+  EXPECT_FALSE(program.wait_exit(0ms).has_value()) << "the program waits for the dialog's answer";
+  ASSERT_TRUE(platform::X11GameWindows().open()->request_close(dialog[0].id));
   std::vector<std::string> errors;
   while (auto line = program.next_line(60s)) errors.push_back(*line);
   const std::optional<int> status = program.wait_exit(30s);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "network/network.h"
+#include "platform/linux/linux_file_system.h"
 #include "support/digests.h"
 #include "support/fake_services.h"
 #include "support/fake_sleeper.h"
@@ -115,7 +116,7 @@ class DownloadPool : public ::testing::Test {
   size_t requests_of(size_t i) const { return services.requests(kHost, path_of(i)).size(); }
 
   DownloadPoolOutcome run(const std::vector<DownloadRequest>& requests, DownloadPoolOptions options) {
-    return run_download_pool(shared, data.links(), requests, clock, cancel, options);
+    return run_download_pool(shared, files, data.links(), requests, clock, cancel, options);
   }
 
   FakeServices services;
@@ -123,6 +124,7 @@ class DownloadPool : public ::testing::Test {
   SharedClient shared{sleeper, Timeouts{30s, 60s}};
   SteppingClock clock{10ms};
   TempDataDir data;
+  platform::LinuxFileSystem files;
   std::atomic<bool> cancel{false};
   std::map<size_t, std::shared_ptr<const std::string>> contents;  // by number
 };
@@ -192,7 +194,7 @@ TEST_F(DownloadPool, TheFailureStoredLastIsTheOneReported) {
   services.on(kHost, path_of(1), {Reply::text(404, "")});
 
   auto running = std::async(std::launch::async, [&] {
-    return run_download_pool(client, data.links(), requests, clock, cancel, with_workers(2));
+    return run_download_pool(client, files, data.links(), requests, clock, cancel, with_workers(2));
   });
   ASSERT_TRUE(latch->wait_until_reached(30s));
   ASSERT_TRUE(watching.a_sleeper_ended(60s)) << "A's worker should end after its failure";
@@ -265,7 +267,8 @@ TEST_F(DownloadPool, ReportsComeOncePerIntervalOfTheClockAndNeverInTheFirst) {
   std::vector<PoolProgress> reports;
   DownloadPoolOptions options = with_workers(1);
   options.on_progress = [&](const PoolProgress& p) { reports.push_back(p); };
-  const DownloadPoolOutcome outcome = run_download_pool(shared, data.links(), requests, stepping, cancel, options);
+  const DownloadPoolOutcome outcome =
+      run_download_pool(shared, files, data.links(), requests, stepping, cancel, options);
   ASSERT_TRUE(outcome.status.ok());
   EXPECT_EQ(outcome.done, 100u);
   ASSERT_EQ(reports.size(), 2u);

@@ -2,8 +2,10 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "support/digests.h"
 #include "support/fake_services.h"
 #include "support/fake_sleeper.h"
+#include "support/fault_file_system.h"
 #include "support/temp_dir.h"
 
 namespace tolm::network {
@@ -51,7 +54,7 @@ class Download : public ::testing::Test {
     return DownloadRequest{url, destination, expected, DigestKind::sha1, size};
   }
   Status download(uint64_t size, const std::string& expected) {
-    return download_verified(shared, data.links(), wanted(size, expected), cancel,
+    return download_verified(shared, files, data.links(), wanted(size, expected), cancel,
                              [this](uint64_t n) { progress.push_back(n); });
   }
   Status download(uint64_t size = 5000) { return download(size, digest); }
@@ -63,6 +66,7 @@ class Download : public ::testing::Test {
   // Limits far above what a loaded machine needs; the stall case makes its own short one.
   SharedClient shared{sleeper, Timeouts{std::chrono::seconds(30), std::chrono::seconds(60)}};
   TempDataDir data;
+  testing::FaultFileSystem files;
   std::atomic<bool> cancel{false};
   std::vector<uint64_t> progress;
   const std::shared_ptr<const std::string> file = std::make_shared<const std::string>(pattern(5000));
@@ -113,7 +117,7 @@ TEST_F(Download, EachKindIsCheckedWithItsOwnDigest) {
     fs::remove(destination);
     DownloadRequest one = wanted(5000, c.digest);
     one.kind = c.kind;
-    ASSERT_TRUE(download_verified(shared, data.links(), one, cancel, {}).ok());
+    ASSERT_TRUE(download_verified(shared, files, data.links(), one, cancel, {}).ok());
     EXPECT_EQ(read_file(destination), *file);
     // The SHA-1 of the same bytes does not pass for another kind.
     if (c.kind == DigestKind::sha1) continue;
@@ -121,7 +125,7 @@ TEST_F(Download, EachKindIsCheckedWithItsOwnDigest) {
     one.digest = testing::sha1_hex(*file);
     FakeSleeper waits;
     SharedClient client(waits);
-    EXPECT_EQ(download_verified(client, data.links(), one, cancel, {}).error(),
+    EXPECT_EQ(download_verified(client, files, data.links(), one, cancel, {}).error(),
               "File verification failed. The corrupt download was discarded.");
   }
 }
@@ -132,7 +136,7 @@ TEST_F(Download, WithoutATrustedOriginOrChecksumNothingIsTouched) {
                                       {"https://evil.example/client.jar", digest},
                                       {"http://piston-data.mojang.com/client.jar", digest},
                                       {"https://piston-data.mojang.com:8443/client.jar", digest}}) {
-    const Status status = download_verified(shared, data.links(), wanted(5000, expected, url), cancel, {});
+    const Status status = download_verified(shared, files, data.links(), wanted(5000, expected, url), cancel, {});
     EXPECT_EQ(status.error(), "Download has no trusted origin or checksum.") << url;
   }
   EXPECT_EQ(read_file(destination), "old");
@@ -228,10 +232,9 @@ TEST_F(Download, AResumeKeepsItsRangeAcrossARedirectToAnotherHost) {
   services.serve_file("objects.githubusercontent.com", "/assets/jdk.tar.gz", file);
   write_file(part, file->substr(0, 1000));
 
-  ASSERT_TRUE(
-      download_verified(shared, data.links(), wanted(5000, sha1_hex(*file), release), cancel, [this](uint64_t n) {
-        progress.push_back(n);
-      }).ok());
+  ASSERT_TRUE(download_verified(shared, files, data.links(), wanted(5000, sha1_hex(*file), release), cancel,
+                                [this](uint64_t n) { progress.push_back(n); })
+                  .ok());
   EXPECT_EQ(read_file(destination), *file);
   const std::vector<LoggedRequest> log = services.requests();
   ASSERT_EQ(log.size(), 2u);
@@ -303,7 +306,7 @@ TEST_F(Download, InterruptedTransfersResumeFromThePartFile) {
       return (*served)++ == 0 ? broken : testing::file_reply(file, request);
     });
     const size_t before = requests().size();
-    ASSERT_TRUE(download_verified(*client, data.links(), wanted(5000, digest), cancel, [this](uint64_t n) {
+    ASSERT_TRUE(download_verified(*client, files, data.links(), wanted(5000, digest), cancel, [this](uint64_t n) {
                   progress.push_back(n);
                 }).ok());
     EXPECT_EQ(read_file(destination), *file);
@@ -357,7 +360,7 @@ TEST_F(Download, EveryAttemptFailsAlike) {
     fs::remove(part);
     services.on(kHost, kPath, c.replies);
     const size_t before = requests().size();
-    const Status status = download_verified(client, data.links(), wanted(c.size, digest), cancel, {});
+    const Status status = download_verified(client, files, data.links(), wanted(c.size, digest), cancel, {});
     EXPECT_EQ(status.error(), c.message);
     EXPECT_EQ(requests().size(), before + 3);
     EXPECT_EQ(waits.waits_ms(), (std::vector<int64_t>{400, 800}));
@@ -366,12 +369,58 @@ TEST_F(Download, EveryAttemptFailsAlike) {
   }
 }
 
+TEST_F(Download, FileSystemFaultsNeverLeaveAPartialFileInPlace) {
+  struct Case {
+    const char* name;
+    std::function<void(testing::FaultFileSystem&, const fs::path& part)> arm;
+    const char* message;  // nullptr: the file arrives
+    size_t requests;
+    std::vector<int64_t> waits;
+  } cases[] = {
+      // The verified part file is moved again on the next attempt, not fetched twice more.
+      {"the move into place is blocked once",
+       [](testing::FaultFileSystem& wrapper, const fs::path& part_file) {
+         wrapper.fail_next_rename(EACCES, part_file);
+       },
+       nullptr,
+       1,
+       {400}},
+      {"the disk fills during the transfer",
+       [](testing::FaultFileSystem& wrapper, const fs::path&) { wrapper.no_space_after(3000); },
+       "No space left on device (os error 28)",
+       3,
+       {400, 800}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FaultFileSystem faulty;
+    c.arm(faulty, part);
+    FakeSleeper waits;
+    SharedClient client(waits);
+    fs::remove(part);
+    fs::remove(destination);
+    const size_t before = requests().size();
+    const Status status = download_verified(client, faulty, data.links(), wanted(5000, digest), cancel, {});
+    EXPECT_EQ(requests().size(), before + c.requests);
+    EXPECT_EQ(waits.waits_ms(), c.waits);
+    if (c.message == nullptr) {
+      ASSERT_TRUE(status.ok()) << status.error();
+      EXPECT_EQ(read_file(destination), *file);
+      EXPECT_FALSE(fs::exists(part));
+    } else {
+      EXPECT_EQ(status.error(), c.message);
+      EXPECT_FALSE(fs::exists(destination));
+      EXPECT_LE(fs::file_size(part), 3000u);
+    }
+  }
+}
+
 TEST_F(Download, ACancelStopsBeforeTheNextBlockAndALaterCallResumes) {
   const auto big = std::make_shared<const std::string>(pattern(1'000'000));
   services.serve_file(kHost, kPath, big);
   const auto stop_after_first_block = [this](uint64_t) { cancel = true; };
   const DownloadRequest whole = wanted(big->size(), sha1_hex(*big));
-  Status status = download_verified(shared, data.links(), whole, cancel, stop_after_first_block);
+  Status status = download_verified(shared, files, data.links(), whole, cancel, stop_after_first_block);
   EXPECT_EQ(status.error(), "Cancelled. Verified files are kept for the next attempt.");
   EXPECT_EQ(requests().size(), 1u);
   EXPECT_TRUE(sleeper.waits_ms().empty());
@@ -380,12 +429,12 @@ TEST_F(Download, ACancelStopsBeforeTheNextBlockAndALaterCallResumes) {
   EXPECT_LT(kept, big->size());
   EXPECT_FALSE(fs::exists(destination));
 
-  EXPECT_EQ(download_verified(shared, data.links(), whole, cancel, {}).error(),
+  EXPECT_EQ(download_verified(shared, files, data.links(), whole, cancel, {}).error(),
             "Cancelled. Verified files are kept for the next attempt.");
   EXPECT_EQ(requests().size(), 1u);
 
   cancel = false;
-  ASSERT_TRUE(download_verified(shared, data.links(), whole, cancel, {}).ok());
+  ASSERT_TRUE(download_verified(shared, files, data.links(), whole, cancel, {}).ok());
   EXPECT_EQ(read_file(destination), *big);
   EXPECT_EQ(requests().back().header("Range"), "bytes=" + std::to_string(kept) + "-");
 }
@@ -442,7 +491,8 @@ TEST_F(Download, NoFileGrowsPastFourGibibytes) {
   });
   FakeSleeper waits;
   SharedClient client(waits);
-  const Status status = download_verified(client, data.links(), wanted(kLargestDownload + 100, digest), cancel, {});
+  const Status status =
+      download_verified(client, files, data.links(), wanted(kLargestDownload + 100, digest), cancel, {});
   EXPECT_EQ(status.error(), "Downloaded size exceeds metadata.");
   EXPECT_EQ(fs::file_size(part), almost);
 }
@@ -452,12 +502,13 @@ TEST_F(Download, ASmallerCapStopsATransferOfUnknownSize) {
   capped.size_cap = 4000;
   FakeSleeper waits;
   SharedClient client(waits);
-  EXPECT_EQ(download_verified(client, data.links(), capped, cancel, {}).error(), "Downloaded size exceeds metadata.");
+  EXPECT_EQ(download_verified(client, files, data.links(), capped, cancel, {}).error(),
+            "Downloaded size exceeds metadata.");
   EXPECT_FALSE(fs::exists(destination));
   EXPECT_LE(fs::file_size(part), 4000u);
 
   capped.size_cap = 5000;
-  ASSERT_TRUE(download_verified(client, data.links(), capped, cancel, {}).ok());
+  ASSERT_TRUE(download_verified(client, files, data.links(), capped, cancel, {}).ok());
   EXPECT_EQ(read_file(destination), *file);
 }
 

@@ -1,5 +1,6 @@
 // The table form shared by the ZIP and tar extraction tests: each case builds an archive of its
-// entries in a fresh data directory, extracts it with its limit and expects success or a message.
+// entries in a fresh data directory, extracts it with its limit and expects success or a message;
+// and the checks both formats pass alike.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,10 +9,13 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "platform/linux/linux_file_system.h"
 #include "platform/result.h"
 #include "storage/path_safety.h"
+#include "support/fault_file_system.h"
 #include "support/temp_dir.h"
 
 namespace tolm::storage {
@@ -39,8 +43,8 @@ void run_extraction_cases(
   }
 }
 
-using Extractor = Status (*)(const LinkGuard&, const std::filesystem::path&, const std::filesystem::path&,
-                             std::uint64_t);
+using Extractor = Status (*)(platform::FileSystem&, const LinkGuard&, const std::filesystem::path&,
+                             const std::filesystem::path&, std::uint64_t);
 
 // What both formats answer before reading any entry: a missing archive, a file of another kind
 // (with the reader's own message) and a destination under a link, which receives nothing.
@@ -54,12 +58,28 @@ inline void check_archive_and_destination(Extractor extract,
   testing::write_file(data / "plain.txt", "plain text, not an archive");
   write_good(data / "good");
   fs::create_directory_symlink(outside.path(), data / "linked");
+  platform::LinuxFileSystem files;
 
-  EXPECT_EQ(extract(data.links(), data / "missing", data / "out", kNoLimit).error(),
+  EXPECT_EQ(extract(files, data.links(), data / "missing", data / "out", kNoLimit).error(),
             "No such file or directory (os error 2)");
-  EXPECT_EQ(extract(data.links(), data / "plain.txt", data / "out", kNoLimit).error(), not_an_archive);
-  EXPECT_EQ(extract(data.links(), data / "good", data / "linked/out", kNoLimit).error(), kLinksRefused);
+  EXPECT_EQ(extract(files, data.links(), data / "plain.txt", data / "out", kNoLimit).error(), not_an_archive);
+  EXPECT_EQ(extract(files, data.links(), data / "good", data / "linked/out", kNoLimit).error(), kLinksRefused);
   EXPECT_TRUE(fs::is_empty(outside.path()));
+}
+
+// What both formats answer when the disk fills in the middle of an entry: the system's text, the
+// entries before it whole, and nothing written after the first write that did not fit.
+// `write_two` writes an archive of "a" and "b/c", 1000 bytes each.
+inline void check_full_disk(Extractor extract, const std::function<void(const std::filesystem::path&)>& write_two) {
+  constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max();
+  testing::TempDataDir data;
+  write_two(data / "two");
+  testing::FaultFileSystem files;
+  files.no_space_after(1500);
+  EXPECT_EQ(extract(files, data.links(), data / "two", data / "out", kNoLimit).error(),
+            "No space left on device (os error 28)");
+  EXPECT_EQ(testing::read_file(data / "out/a"), std::string(1000, 'a'));
+  EXPECT_EQ(testing::read_file(data / "out/b/c"), std::string(500, 'c'));
 }
 
 }  // namespace tolm::storage

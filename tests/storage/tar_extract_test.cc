@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "extraction_cases.h"
+#include "platform/linux/linux_file_system.h"
 #include "storage/storage.h"
 #include "support/tar_writer.h"
 #include "support/temp_dir.h"
@@ -26,7 +27,8 @@ constexpr const char* kLink = "Archive contains a link.";
 
 Status extract(const TempDataDir& data, const std::vector<TarEntry>& entries, std::uint64_t limit = kNoLimit) {
   write_tar_gz(data / "runtime.tar.gz", entries);
-  return extract_tar_gz_safely(data.links(), data / "runtime.tar.gz", data / "out", limit);
+  platform::LinuxFileSystem files;
+  return extract_tar_gz_safely(files, data.links(), data / "runtime.tar.gz", data / "out", limit);
 }
 
 TEST(ExtractTarGzSafely, ARuntimeWithLinksInsideItsTree) {
@@ -113,6 +115,13 @@ TEST(ExtractTarGzSafely, ArchiveAndDestinationChecks) {
   check_archive_and_destination(
       extract_tar_gz_safely, [](const fs::path& path) { write_tar_gz(path, {{.name = "a", .data = "a"}}); },
       "Unrecognized archive format");
+}
+
+TEST(ExtractTarGzSafely, AFullDiskStopsAtTheEntryThatDoesNotFit) {
+  check_full_disk(extract_tar_gz_safely, [](const fs::path& path) {
+    write_tar_gz(path,
+                 {{.name = "a", .data = std::string(1000, 'a')}, {.name = "b/c", .data = std::string(1000, 'c')}});
+  });
 }
 
 }  // namespace

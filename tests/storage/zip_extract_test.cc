@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "extraction_cases.h"
+#include "platform/linux/linux_file_system.h"
 #include "storage/storage.h"
 #include "support/temp_dir.h"
 #include "support/zip_writer.h"
@@ -44,7 +45,8 @@ ZipEntry zeros_compressed_to(std::uint64_t compressed) {
 
 Status extract(const TempDataDir& data, const std::vector<ZipEntry>& entries, std::uint64_t limit = kNoLimit) {
   write_zip(data / "archive.zip", entries);
-  return extract_archive_safely(data.links(), data / "archive.zip", data / "out", limit);
+  platform::LinuxFileSystem files;
+  return extract_archive_safely(files, data.links(), data / "archive.zip", data / "out", limit);
 }
 
 TEST(ExtractArchiveSafely, RefusalsAndLimits) {
@@ -152,6 +154,12 @@ TEST(ExtractArchiveSafely, ArchiveAndDestinationChecks) {
   check_archive_and_destination(
       extract_archive_safely, [](const fs::path& path) { write_zip(path, {{.name = "a", .data = "a"}}); },
       "invalid Zip archive: Not a zip archive");
+}
+
+TEST(ExtractArchiveSafely, AFullDiskStopsAtTheEntryThatDoesNotFit) {
+  check_full_disk(extract_archive_safely, [](const fs::path& path) {
+    write_zip(path, {{.name = "a", .data = std::string(1000, 'a')}, {.name = "b/c", .data = std::string(1000, 'c')}});
+  });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <system_error>
 #include <utility>
 
@@ -135,6 +136,36 @@ Status FaultFileSystem::write_file(const fs::path& path, std::string_view bytes)
     return fail(os_error_text(ENOSPC));
   }
   return inner_->write_file(path, bytes);
+}
+
+// An output stream whose writes spend the wrapper's room, as write_file's do.
+class FaultFileWriter final : public platform::FileWriter {
+ public:
+  FaultFileWriter(std::unique_ptr<platform::FileWriter> inner, std::function<uint64_t(uint64_t)> take_room)
+      : inner_(std::move(inner)), take_room_(std::move(take_room)) {}
+
+  Status write(std::string_view bytes) override {
+    const uint64_t room = take_room_(bytes.size());
+    if (room < bytes.size()) {
+      (void)inner_->write(bytes.substr(0, room));
+      return fail(os_error_text(ENOSPC));
+    }
+    return inner_->write(bytes);
+  }
+  Status sync() override { return inner_->sync(); }
+  Status close() override { return inner_->close(); }
+
+ private:
+  std::unique_ptr<platform::FileWriter> inner_;
+  std::function<uint64_t(uint64_t)> take_room_;
+};
+
+Result<std::unique_ptr<platform::FileWriter>> FaultFileSystem::open_output(const fs::path& path,
+                                                                           platform::OutputFile::Mode mode) {
+  log("open_output", path);
+  TOLM_ASSIGN_OR_RETURN(std::unique_ptr<platform::FileWriter> inner, inner_->open_output(path, mode));
+  return std::unique_ptr<platform::FileWriter>(
+      std::make_unique<FaultFileWriter>(std::move(inner), [this](uint64_t wanted) { return take_room(wanted); }));
 }
 
 Status FaultFileSystem::sync_folder(const fs::path& folder) {

@@ -33,7 +33,7 @@ class FaultFileSystem final : public platform::FileSystem {
   // The next rename of either kind (with `from`: the next one of that source) fails with the
   // system's text for `error` and moves nothing; later ones go through.
   void fail_next_rename(int error, std::optional<std::filesystem::path> from = std::nullopt);
-  // From now on `bytes` more bytes may be written, by write_file and copies alike. A write that
+  // From now on `bytes` more bytes may be written, by write_file, output streams and copies alike. A write that
   // would pass the limit writes what fits and fails with ENOSPC's text, as does every write
   // after it; a copy that does not fit fails before it starts.
   void no_space_after(uint64_t bytes);
@@ -58,6 +58,8 @@ class FaultFileSystem final : public platform::FileSystem {
   Status remove_tree(const std::filesystem::path& path) override;
   Status copy_file(const std::filesystem::path& from, const std::filesystem::path& to) override;
   Status write_file(const std::filesystem::path& path, std::string_view bytes) override;
+  Result<std::unique_ptr<platform::FileWriter>> open_output(const std::filesystem::path& path,
+                                                            platform::OutputFile::Mode mode) override;
   Status sync_folder(const std::filesystem::path& folder) override;
   Status sync_file_system(const std::filesystem::path& path) override;
   Status set_permissions(const std::filesystem::path& path, std::filesystem::perms mode) override;

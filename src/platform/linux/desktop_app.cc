@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/linux/desktop_open.h"
+#include "platform/linux/failure_dialog.h"
 #include "platform/linux/file_dialog.h"
 #include "platform/linux/main_thread.h"
 #include "platform/linux/page_view.h"
@@ -182,6 +183,8 @@ class GtkDesktop final : public DesktopApp {
     const Status started = client_.on_started(*this);
     if (!started.ok()) {
       std::fprintf(stderr, "%s\n", started.error().c_str());
+      std::fflush(stderr);
+      show_failure_dialog(window_, started.error());
       exit_status_ = 1;
       g_application_quit(G_APPLICATION(app_));
       return;

@@ -71,7 +71,8 @@ class DesktopClient {
  public:
   virtual ~DesktopClient() = default;
   // Once, after window "main" is shown and first drawn and before the page loads or any command
-  // is served. A failure ends the process: its text goes to standard error and the status is 1.
+  // is served. A failure ends the process: its text goes to standard error, then to a modal
+  // error dialog (titled kFailureDialogTitle), and once that is closed the status is 1.
   virtual Status on_started(DesktopApp& app) = 0;
   // The page's invoke(command, args).
   virtual void on_page_command(const std::string& command, const nlohmann::json& args, PageReply reply) = 0;

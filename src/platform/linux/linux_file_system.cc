@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 #include "platform/no_replace_rename.h"
 #include "platform/os_error.h"
@@ -22,6 +23,18 @@ Status through_error_code(Call call) {
   if (ec) return fail(os_error_text(ec));
   return ok_status();
 }
+
+// An OutputFile behind the FileWriter interface.
+class LinuxFileWriter final : public FileWriter {
+ public:
+  explicit LinuxFileWriter(OutputFile file) : file_(std::move(file)) {}
+  Status write(std::string_view bytes) override { return file_.write(bytes); }
+  Status sync() override { return file_.sync(); }
+  Status close() override { return file_.close(); }
+
+ private:
+  OutputFile file_;
+};
 
 }  // namespace
 
@@ -59,6 +72,11 @@ Status LinuxFileSystem::copy_file(const fs::path& from, const fs::path& to) {
 }
 
 Status LinuxFileSystem::write_file(const fs::path& path, std::string_view bytes) { return write_and_sync(path, bytes); }
+
+Result<std::unique_ptr<FileWriter>> LinuxFileSystem::open_output(const fs::path& path, OutputFile::Mode mode) {
+  TOLM_ASSIGN_OR_RETURN(OutputFile file, OutputFile::open(path, mode));
+  return std::unique_ptr<FileWriter>(std::make_unique<LinuxFileWriter>(std::move(file)));
+}
 
 Status LinuxFileSystem::sync_folder(const fs::path& folder) { return platform::sync_folder(folder); }
 

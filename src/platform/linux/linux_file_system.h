@@ -17,6 +17,7 @@ class LinuxFileSystem final : public FileSystem {
   Status remove_tree(const std::filesystem::path& path) override;
   Status copy_file(const std::filesystem::path& from, const std::filesystem::path& to) override;
   Status write_file(const std::filesystem::path& path, std::string_view bytes) override;
+  Result<std::unique_ptr<FileWriter>> open_output(const std::filesystem::path& path, OutputFile::Mode mode) override;
   Status sync_folder(const std::filesystem::path& folder) override;
   Status sync_file_system(const std::filesystem::path& path) override;
   Status set_permissions(const std::filesystem::path& path, std::filesystem::perms mode) override;
