@@ -2,8 +2,9 @@
 // game's first line in its log, against the same Java started directly with the argument list
 // the launch recorded, to its first line of output.
 //   tolm_launch_bench WORK_DIR ROUNDS
-// Prints "launch <mean seconds>", "direct <mean seconds>" and "call <mean seconds>" (until
-// launch_game returned).
+// Prints "launch <median seconds>", "direct <median seconds>" and "call <median seconds>"
+// (until launch_game returned).
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -49,9 +51,47 @@ std::string read_text(const fs::path& path) {
   return text.str();
 }
 
-// Waits until the file begins with the game's first line.
+// Waits until the file begins with the game's first line, looking every millisecond: a tighter
+// loop takes a core from the starting Java on a busy machine, and a millisecond is within noise.
 void wait_for_first_line(const fs::path& log) {
-  while (read_text(log).rfind(kFirstLine, 0) != 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  while (read_text(log).rfind(kFirstLine, 0) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The same Java the last launch ran, started directly with the argument list it recorded: the
+// seconds until its first line of output.
+std::optional<double> first_line_of_direct_java(platform::PosixProcessSpawner& spawner, const fs::path& folder) {
+  const nlohmann::json plan = nlohmann::json::parse(read_text(folder / "launch-plan.json"));
+  platform::SpawnRequest direct;
+  direct.argv.push_back(plan["java"].get<std::string>());
+  for (const auto& argument : plan["arguments"]) direct.argv.push_back(argument.get<std::string>());
+  direct.working_folder = folder;
+  direct.pipe_stdout = true;
+  const auto start = Clock::now();
+  Result<std::unique_ptr<platform::Process>> process = spawner.spawn(direct);
+  if (!process.ok()) {
+    std::fprintf(stderr, "java: %s\n", process.error().c_str());
+    return std::nullopt;
+  }
+  std::string output;
+  char buffer[4096];
+  while (output.find('\n') == std::string::npos) {
+    const Result<size_t> n = (*process)->read(platform::OutputStream::kStdout, buffer, sizeof buffer);
+    if (!n.ok() || *n == 0) break;
+    output.append(buffer, *n);
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  while (true) {
+    const Result<size_t> n = (*process)->read(platform::OutputStream::kStdout, buffer, sizeof buffer);
+    if (!n.ok() || *n == 0) break;
+  }
+  (void)(*process)->wait();
+  return seconds;
 }
 
 }  // namespace
@@ -98,8 +138,11 @@ int main(int argc, char** argv) {
   }
   const fs::path folder = core.data_dir / "games" / kGameId;
 
-  double launched = 0;
-  double called = 0;  // until launch_game returned: the launcher's own steps
+  // One launch, then Java started directly, round after round, so that both see the same load of
+  // a shared machine; the medians are printed.
+  std::vector<double> launched;
+  std::vector<double> called;  // until launch_game returned: the launcher's own steps
+  std::vector<double> started;
   for (int round = 0; round < rounds; ++round) {
     const auto start = Clock::now();
     const Status status = engine::launch_game(engine, core, kGameId, std::nullopt, {});
@@ -107,42 +150,17 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "launch: %s\n", status.error().c_str());
       return 1;
     }
-    called += std::chrono::duration<double>(Clock::now() - start).count();
+    called.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     wait_for_first_line(folder / "logs/tolm-latest.log");
-    launched += std::chrono::duration<double>(Clock::now() - start).count();
+    launched.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     sessions.wait_until_done();
-  }
 
-  const nlohmann::json plan = nlohmann::json::parse(read_text(folder / "launch-plan.json"));
-  platform::SpawnRequest direct;
-  direct.argv.push_back(plan["java"].get<std::string>());
-  for (const auto& argument : plan["arguments"]) direct.argv.push_back(argument.get<std::string>());
-  direct.working_folder = folder;
-  direct.pipe_stdout = true;
-  double started = 0;
-  for (int round = 0; round < rounds; ++round) {
-    const auto start = Clock::now();
-    Result<std::unique_ptr<platform::Process>> process = spawner.spawn(direct);
-    if (!process.ok()) {
-      std::fprintf(stderr, "java: %s\n", process.error().c_str());
-      return 1;
-    }
-    std::string output;
-    char buffer[4096];
-    while (output.find('\n') == std::string::npos) {
-      const Result<size_t> n = (*process)->read(platform::OutputStream::kStdout, buffer, sizeof buffer);
-      if (!n.ok() || *n == 0) break;
-      output.append(buffer, *n);
-    }
-    started += std::chrono::duration<double>(Clock::now() - start).count();
-    while (true) {
-      const Result<size_t> n = (*process)->read(platform::OutputStream::kStdout, buffer, sizeof buffer);
-      if (!n.ok() || *n == 0) break;
-    }
-    (void)(*process)->wait();
+    const std::optional<double> direct = first_line_of_direct_java(spawner, folder);
+    if (!direct) return 1;
+    started.push_back(*direct);
   }
-  std::printf("launch %.6f\n", launched / rounds);
-  std::printf("direct %.6f\n", started / rounds);
-  std::printf("call %.6f\n", called / rounds);
+  std::printf("launch %.6f\n", median(launched));
+  std::printf("direct %.6f\n", median(started));
+  std::printf("call %.6f\n", median(called));
   return 0;
 }

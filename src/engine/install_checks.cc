@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <system_error>
+#include <unordered_set>
 
 #include "storage/zip_directory.h"
 
@@ -33,19 +34,52 @@ bool readable_zip_directory(std::ifstream& file) {
   return storage::read_zip_directory(read, static_cast<uint64_t>(size)).ok();
 }
 
-}  // namespace
-
-Status check_receipt_file(const storage::LinkGuard& links, const fs::path& data_dir, std::string_view path,
-                          uint64_t size) {
-  TOLM_ASSIGN_OR_RETURN(const fs::path full, checked_path(links, data_dir, path));
-  std::error_code error;
-  const fs::file_status status = fs::symlink_status(full, error);
+// check_receipt_file past its path checks, given what symlink_status answered for `full`, the
+// safe, link-free form of `path`.
+Status check_file_in_place(const fs::path& full, std::string_view path, uint64_t size, fs::file_status status,
+                           std::error_code error) {
   if (error || !fs::exists(status)) return fail("TOLM-INS-MISSING: " + std::string(path));
   const std::string incomplete = "TOLM-INS-INCOMPLETE: " + std::string(path);
   if (!fs::is_regular_file(status)) return fail(incomplete);
   const uintmax_t length = fs::file_size(full, error);
   if (error || length == 0 || (size != 0 && length != size)) return fail(incomplete);
   return ok_status();
+}
+
+Status check_file_in_place(const fs::path& full, std::string_view path, uint64_t size) {
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(full, error);
+  return check_file_in_place(full, path, size, status, error);
+}
+
+// refuse_links over the many files of one walk: the folders on the way are checked once each,
+// then only each file itself, with the status that the file check goes on to use.
+class WalkLinks {
+ public:
+  explicit WalkLinks(const storage::LinkGuard& links) : links_(links) {}
+
+  Status refuse(const fs::path& full, fs::file_status& status, std::error_code& error) {
+    const fs::path folder = full.parent_path();
+    if (!cleared_.contains(folder.native())) {
+      TOLM_TRY(storage::refuse_links(links_, folder));
+      cleared_.insert(folder.native());
+    }
+    status = fs::symlink_status(full, error);
+    if (!error && fs::is_symlink(status)) return fail(storage::kLinksRefused);
+    return ok_status();
+  }
+
+ private:
+  const storage::LinkGuard& links_;
+  std::unordered_set<std::string> cleared_;
+};
+
+}  // namespace
+
+Status check_receipt_file(const storage::LinkGuard& links, const fs::path& data_dir, std::string_view path,
+                          uint64_t size) {
+  TOLM_ASSIGN_OR_RETURN(const fs::path full, checked_path(links, data_dir, path));
+  return check_file_in_place(full, path, size);
 }
 
 Status check_classpath_libraries(const storage::LinkGuard& links, const fs::path& data_dir, const Plan& plan) {
@@ -63,12 +97,16 @@ Result<std::vector<size_t>> plan_cache_repair(const storage::LinkGuard& links, c
                                               const std::vector<Artifact>& artifacts) {
   std::vector<size_t> repairs;
   uint64_t sum = 0;
+  WalkLinks walk(links);
   for (size_t index = 0; index < artifacts.size(); ++index) {
     const Artifact& artifact = artifacts[index];
     TOLM_ASSIGN_OR_RETURN(const fs::path relative, storage::safe_relative_path(artifact.path));
     if (*relative.begin() != "cache") return fail(kRepairOutsideCache);
-    TOLM_TRY(storage::refuse_links(links, data_dir / relative));
-    if (check_receipt_file(links, data_dir, artifact.path, artifact.size).ok()) continue;
+    const fs::path full = data_dir / relative;
+    fs::file_status status;
+    std::error_code error;
+    TOLM_TRY(walk.refuse(full, status, error));
+    if (check_file_in_place(full, artifact.path, artifact.size, status, error).ok()) continue;
     repairs.push_back(index);
     const uint64_t grown = artifact.size > std::numeric_limits<uint64_t>::max() - sum
                                ? std::numeric_limits<uint64_t>::max()

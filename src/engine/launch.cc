@@ -83,7 +83,9 @@ Result<fs::path> provide_java(const Engine& engine, model::Core& core, const std
 Failure verify_hint_error(const std::string& text) { return fail(text + ". Use Verify / reinstall to repair."); }
 
 // Downloads again the receipt files that are missing or damaged (a bounded few, in the caches),
-// then checks every receipt file is in place.
+// then checks every receipt file is in place. The repair check has just examined every file the
+// way that last check does; with nothing repaired the walk would repeat it, so only its cancel
+// poll is kept. After a repair every file is checked again.
 Status repair_and_check_files(const Engine& engine, model::Core& core, const std::string& game_id,
                               const fs::path& folder, const Plan& plan) {
   TOLM_ASSIGN_OR_RETURN(const std::vector<size_t> damaged,
@@ -106,7 +108,8 @@ Status repair_and_check_files(const Engine& engine, model::Core& core, const std
                                                kNativesExtractionLimit));
     }
   }
-  if (!damaged.empty()) TOLM_TRY(check_classpath_libraries(core.links, core.data_dir, plan));
+  if (damaged.empty()) return model::check_cancelled(core);
+  TOLM_TRY(check_classpath_libraries(core.links, core.data_dir, plan));
   for (const Artifact& artifact : plan.artifacts) {
     TOLM_TRY(model::check_cancelled(core));
     const Status file = check_receipt_file(core.links, core.data_dir, artifact.path, artifact.size);

@@ -138,5 +138,31 @@ TEST_F(InstallChecksTest, RepairPlanningLimits) {
   EXPECT_TRUE(repair(damaged_artifacts(data, 0, 0)).value().empty());
 }
 
+// The repair walk checks each folder once: a link is still refused wherever it sits, also beside
+// or below files of folders already found free of links.
+TEST_F(InstallChecksTest, RepairPlanningRefusesLinks) {
+  testing::write_file(data / "cache/a/one.jar", "1");
+  testing::write_file(data / "cache/a/b/two.jar", "2");
+  testing::write_file(data / "outside/real.jar", "1");
+  fs::create_symlink(data / "outside/real.jar", data / "cache/a/link.jar");
+  fs::create_directory_symlink(data / "outside", data / "cache/a/linked");
+  const std::vector<Artifact> intact{at("cache/a/one.jar", 1), at("cache/a/b/two.jar", 1)};
+  const struct Case {
+    const char* name;
+    Artifact last;
+  } cases[] = {
+      {"a linked file in a checked folder", at("cache/a/link.jar", 1)},
+      {"a file in a linked folder below a checked one", at("cache/a/linked/real.jar", 1)},
+      {"a missing file in a linked folder", at("cache/a/linked/gone.jar", 1)},
+  };
+  for (const Case& c : cases) {
+    std::vector<Artifact> artifacts = intact;
+    artifacts.push_back(c.last);
+    const Result<std::vector<size_t>> planned = repair(artifacts);
+    EXPECT_EQ(planned.ok() ? "(ok)" : planned.error(), "Links and junctions are not permitted here.") << c.name;
+  }
+  EXPECT_TRUE(repair(intact).value().empty());
+}
+
 }  // namespace
 }  // namespace tolm::engine

@@ -270,6 +270,31 @@ TEST_F(LaunchTest, ADamagedFileIsRepairedWithOneDownload) {
   EXPECT_TRUE(has_line(testing::read_file(folder() / "logs/tolm-latest.log"), "HELPER found"));
 }
 
+// The files are checked again after a repair: one that changed meanwhile (here an asset object
+// that grows while the damaged library is fetched) fails the launch with the check's text and
+// the hint, and no game starts.
+TEST_F(LaunchTest, AFileWhoseSizeNoLongerMatchesAfterARepairFailsWithTheHint) {
+  const Plan plan = load_receipt(folder()).value();
+  const auto find = [&](const char* part) {
+    return std::find_if(plan.artifacts.begin(), plan.artifacts.end(),
+                        [&](const Artifact& a) { return a.path.find(part) != std::string::npos; });
+  };
+  const auto helper = find("helper");
+  const auto asset = find("cache/assets/objects/");
+  ASSERT_NE(helper, plan.artifacts.end());
+  ASSERT_NE(asset, plan.artifacts.end());
+  testing::write_file(data_dir_ / helper->path, "damaged");
+  const fs::path grown = data_dir_ / asset->path;
+  shell->hook = [&](const nlohmann::ordered_json& payload) {
+    if (payload.value("message", "") == "Repairing required file 1 of 1 \u00b7 verified download") {
+      testing::write_file(grown, testing::read_file(grown) + "+");
+    }
+  };
+  EXPECT_EQ(launch().error(), "TOLM-INS-INCOMPLETE: " + asset->path + ". Use Verify / reinstall to repair.");
+  EXPECT_EQ(running_games(), 0u);
+  EXPECT_FALSE(fs::exists(folder() / "logs/tolm-latest.log")) << "no game was started";
+}
+
 TEST_F(LaunchTest, ACancelWhileTheArgumentsAreBuiltStartsNoProcess) {
   shell->hook = [this](const nlohmann::ordered_json& payload) {
     if (payload.value("message", "") == "Step 3 of 4 \u00b7 Building launch arguments") core->cancel = true;

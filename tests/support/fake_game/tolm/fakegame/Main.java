@@ -4,8 +4,12 @@
 //   tolm.sleep=MS         wait that long before exiting
 //   tolm.window=true      open a 300 x 300 window and exit when it is closed
 //   tolm.ignoreClose=true keep the window open when asked to close it
-//   tolm.flood=N          print N further lines
-//   tolm.invalidUtf8=true print a line holding bytes that are not UTF-8
+//   tolm.flood=N          print N further lines of 1,023 'o' bytes (1 KiB with the line feed)
+//   tolm.floodErr=N       print N lines of 1,023 'e' bytes on standard error
+//   tolm.noFeed=BYTES     print that many 'a' bytes without a line feed, then a line "AFTER"
+//   tolm.invalidUtf8=true print a line holding bytes that are not UTF-8, then "AFTER BAD" on
+//                         standard output and "STDERR AFTER BAD" on standard error
+//   tolm.waitFor=PATH     wait until the file PATH exists before exiting
 package tolm.fakegame;
 
 import java.io.File;
@@ -29,6 +33,15 @@ public final class Main {
     }
   }
 
+  // `lines` lines of 1,023 copies of `c`, each with its line feed a KiB.
+  private static void flood(PrintStream stream, int lines, char c) {
+    char[] line = new char[1023];
+    Arrays.fill(line, c);
+    String text = new String(line);
+    for (int i = 0; i < lines; i++) stream.println(text);
+    stream.flush();
+  }
+
   public static void main(String[] args) throws Exception {
     PrintStream out = System.out;
     out.println("FAKE GAME STARTED");
@@ -47,12 +60,25 @@ public final class Main {
     out.println("JAVA_TOOL_OPTIONS " + (System.getenv("JAVA_TOOL_OPTIONS") == null ? "unset" : "set"));
     out.println("WORKING FOLDER " + new File("").getAbsolutePath());
     reportCommandLine(out);
-    int flood = Integer.getInteger("tolm.flood", 0);
-    for (int i = 0; i < flood; i++) out.println("FLOOD " + i);
+    flood(out, Integer.getInteger("tolm.flood", 0), 'o');
+    flood(System.err, Integer.getInteger("tolm.floodErr", 0), 'e');
+    long noFeed = Long.getLong("tolm.noFeed", 0L);
+    if (noFeed > 0) {
+      byte[] chunk = new byte[65536];
+      Arrays.fill(chunk, (byte) 'a');
+      for (long left = noFeed; left > 0; left -= chunk.length) out.write(chunk, 0, (int) Math.min(left, chunk.length));
+      out.println();
+      out.println("AFTER");
+    }
     if (Boolean.getBoolean("tolm.invalidUtf8")) {
       out.write(new byte[] {'B', 'A', 'D', ' ', (byte) 0xff, (byte) 0xfe, '\n'});
+      out.println("AFTER BAD");
+      out.flush();
+      System.err.println("STDERR AFTER BAD");
     }
     out.flush();
+    String waitFor = System.getProperty("tolm.waitFor");
+    while (waitFor != null && !new File(waitFor).exists()) Thread.sleep(20);
     if (Boolean.getBoolean("tolm.window")) Window.open(Boolean.getBoolean("tolm.ignoreClose"));
     long sleep = Long.getLong("tolm.sleep", 0L);
     if (sleep > 0) Thread.sleep(sleep);
