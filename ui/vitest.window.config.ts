@@ -7,8 +7,9 @@ export default defineConfig({
     include: ['e2e/window/**/*.e2e.ts'],
     environment: 'node',
     fileParallelism: false,
-    // Generous: each journey installs and plays a game in a real window on a busy machine.
-    testTimeout: 150_000,
+    // Generous: each journey installs and plays a game in a real window on a busy machine; its
+    // waits fail first, naming what did not come.
+    testTimeout: 170_000,
     hookTimeout: 60_000,
   },
 });

@@ -23,8 +23,20 @@ const APP_ID = 'app.tolm.launcher';
 export const BUILD = process.env.TOLM_BUILD ?? '';
 export const SCREENSHOTS = join(BUILD, 'test-artifacts', 'window');
 
-/** Waits, to a generous deadline, until `probe` answers something other than null, false or undefined. */
+const started = Date.now();
+
+/**
+ * Waits, to a generous deadline, until `probe` answers something other than null, false or
+ * undefined. Each wait is written to the output with the time it ended, so a slow or failing run
+ * shows where it spent its time.
+ */
 export async function until<T>(what: string, probe: () => Promise<T | null | undefined | false>, timeoutMs = 30_000): Promise<T> {
+  const value = await poll(what, probe, timeoutMs);
+  console.log(`${((Date.now() - started) / 1000).toFixed(1)} s: ${what}`);
+  return value;
+}
+
+async function poll<T>(what: string, probe: () => Promise<T | null | undefined | false>, timeoutMs: number): Promise<T> {
   const deadline = Date.now() + timeoutMs;
   let last: unknown;
   for (;;) {
@@ -273,7 +285,8 @@ export class Desktop {
 
   /** A second start of the program on the same bus and home: it hands over to the first, which shows its window. */
   async startAgain(): Promise<void> {
-    await run(join(BUILD, 'tolm-automated'), [], { env: environment(this.universe, this.home) });
+    await run(join(BUILD, 'tolm-automated'), [], { env: environment(this.universe, this.home), timeout: 30_000 });
+    console.log(`${((Date.now() - started) / 1000).toFixed(1)} s: the second start handed over`);
   }
 }
 
