@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 4
 
-.PHONY: all setup configure build run test test-format test-native test-ui test-fuzz fuzz bench clean
+.PHONY: all setup configure build run test test-format test-native test-ui test-window test-fuzz fuzz bench clean
 
 all: build
 
@@ -25,7 +25,7 @@ run: build
 	./$(BUILD)/tolm
 
 test: build
-	$(MAKE) --no-print-directory test-format test-native test-fuzz test-ui
+	$(MAKE) --no-print-directory test-format test-native test-fuzz test-ui test-window
 
 # Every tracked C++ file as clang-format 14 leaves it under .clang-format.
 test-format:
@@ -47,6 +47,10 @@ test-fuzz: fuzz
 test-ui:
 	cd ui && npm test
 	cd ui && npm run e2e
+
+# The player's journeys in the real window, through WebKit's WebDriver.
+test-window:
+	bash tests/support/run-window-tests $(BUILD)
 
 bench: build
 	cmake --build $(BUILD) --parallel $(JOBS) --target benchmarks

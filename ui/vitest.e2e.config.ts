@@ -1,8 +1,10 @@
-import { defineConfig } from 'vitest/config';
+import { configDefaults, defineConfig } from 'vitest/config';
 
 export default defineConfig({
   test: {
     include: ['e2e/**/*.e2e.ts'],
+    // The real-window journeys have a runner of their own (vitest.window.config.ts).
+    exclude: [...configDefaults.exclude, 'e2e/window/**'],
     environment: 'node',
     globalSetup: ['e2e/support/global-setup.ts'],
     // Generous: the page runs in a real browser, which a busy machine slows down a lot; the

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/json_reader.h"
+#include "platform/linux/automation.h"
 #include "platform/linux/bridge_script.h"
 #include "platform/linux/main_thread.h"
 #include "platform/reply_text.h"
@@ -73,6 +74,11 @@ bool same_document(const char* current, const char* target, WebKitNavigationType
 
 }  // namespace
 
+// The program allows no automation; a test build links a definition of its own (automation.h).
+__attribute__((weak)) bool allow_automation(WebKitWebContext* /*context*/, WebKitWebView* const* /*view*/) {
+  return false;
+}
+
 PageView::PageView(const DesktopConfig& config, Handlers handlers) : config_(config), handlers_(std::move(handlers)) {
   // Without the folders (no home folder at all) the page still runs, its storage kept in memory.
   WebKitWebsiteDataManager* data =
@@ -98,8 +104,9 @@ PageView::PageView(const DesktopConfig& config, Handlers handlers) : config_(con
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
 
+  const gboolean automated = allow_automation(context_, &view_) ? TRUE : FALSE;
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content_,
-                                       "settings", settings, nullptr));
+                                       "settings", settings, "is-controlled-by-automation", automated, nullptr));
   g_object_unref(settings);
   g_object_ref_sink(view_);
   GdkRGBA background;

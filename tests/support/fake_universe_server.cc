@@ -1,0 +1,154 @@
+// tolm-fake-universe: the game's services for the real-window tests, as a process of its own. It
+// serves a universe on loopback whose latest release, FAKE_VERSION ("1.20.1-fake"), installs for
+// real and runs the fake game with its window, on a managed Java 17 runtime that runs the
+// machine's Java; and it starts a private session bus for the program, with an unlocked keyring and
+// a tray host on it.
+// It runs until its standard input ends.
+//
+//   tolm-fake-universe
+//
+// When ready it prints one line of JSON:
+//   {"bus":ADDRESS,"cafile":PATH,"connectTo":ENTRY,"version":FAKE_VERSION}
+// (ENTRY for the program's --connect-to). Then it reads commands, one a line, and answers each
+// with one line of JSON:
+//   cut N     after N more of the version's files are served whole, each further request for
+//             one gets its headers and then a cut connection: the service stops answering
+//   restore   the files are served whole again
+//   log       every request for the version's files so far, in order:
+//             [{"path":PATH,"served":"whole"|"cut"},...]
+// An unknown command answers {"error":TEXT}.
+#include <atomic>
+#include <cstdint>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lib/status_notifier_watcher.h"
+#include "support/fake_game.h"
+#include "support/fake_services.h"
+#include "support/game_universe.h"
+#include "support/secret_service.h"
+#include "support/temp_dir.h"
+
+namespace tolm::testing {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kFakeVersion = "1.20.1-fake";
+constexpr unsigned kJava = 17;
+
+// Whether files are served whole, and the log of the requests for them.
+class FileGate {
+ public:
+  // Serves `bytes` at the https `url`, through the gate.
+  void serve(FakeServices& services, const std::string& url, std::string bytes) {
+    const std::string rest = url.substr(url.find("://") + 3);
+    const std::string host = rest.substr(0, rest.find('/'));
+    const std::string path = rest.substr(host.size());
+    auto shared = std::make_shared<const std::string>(std::move(bytes));
+    services.on(host, path, [this, shared, path](const LoggedRequest& request) {
+      if (!admit(path)) {
+        Reply cut;
+        cut.declared_length = shared->size();
+        return cut;
+      }
+      return file_reply(shared, request);
+    });
+  }
+
+  void cut_after(int64_t files) {
+    std::lock_guard lock(mutex_);
+    budget_ = files;
+  }
+  void restore() {
+    std::lock_guard lock(mutex_);
+    budget_ = -1;
+  }
+  json log() const {
+    std::lock_guard lock(mutex_);
+    return log_;
+  }
+
+ private:
+  bool admit(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    const bool whole = budget_ != 0;
+    if (budget_ > 0) --budget_;
+    log_.push_back({{"path", path}, {"served", whole ? "whole" : "cut"}});
+    return whole;
+  }
+
+  mutable std::mutex mutex_;
+  int64_t budget_ = -1;  // files still served whole; -1: no limit
+  json log_ = json::array();
+};
+
+int run() {
+  TempDir work;
+  const Result<FakeGameJars> jars = build_fake_game(work.path());
+  if (!jars.ok()) {
+    std::cerr << "tolm-fake-universe: the fake game did not build: " << jars.error() << '\n';
+    return 1;
+  }
+  PrivateSecretService keyring;
+  if (!keyring.ready()) {
+    std::cerr << "tolm-fake-universe: the private bus and keyring did not start\n";
+    return 1;
+  }
+  const StatusNotifierWatcher tray;
+  if (!tray.owned()) {
+    std::cerr << "tolm-fake-universe: the tray host did not start on the private bus\n";
+    return 1;
+  }
+  FakeServices services;
+  GameUniverse universe(services);
+  VersionDocument version = fake_game_version(kFakeVersion, *jars, 3, kJava);
+  version.jvm_argument("-Dtolm.window=true");
+  universe.add(version);
+  const std::string archive = standard_runtime_archive(kJava);
+  const std::string link = standard_runtime_link(kJava);
+  universe.runtime(kJava, "jre", adoptium_release(link, archive), &archive);
+  universe.latest(kFakeVersion, kFakeVersion);
+  // The later routes win: the version's files and the runtime go through the gate.
+  FileGate gate;
+  for (const ServedFile& file : version.files()) gate.serve(services, file.url, file.bytes);
+  gate.serve(services, link, archive);
+
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  std::cout << json{{"bus", bus != nullptr ? bus : ""},
+                    {"cafile", services.ca_file().string()},
+                    {"connectTo", "::127.0.0.1:" + std::to_string(services.port())},
+                    {"version", kFakeVersion}}
+                   .dump()
+            << std::endl;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    std::istringstream words(line);
+    std::string command;
+    words >> command;
+    if (command == "cut") {
+      int64_t files = 0;
+      words >> files;
+      gate.cut_after(files);
+      std::cout << json{{"ok", true}}.dump() << std::endl;
+    } else if (command == "restore") {
+      gate.restore();
+      std::cout << json{{"ok", true}}.dump() << std::endl;
+    } else if (command == "log") {
+      std::cout << gate.log().dump() << std::endl;
+    } else {
+      std::cout << json{{"error", "Unknown command " + command + "."}}.dump() << std::endl;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace tolm::testing
+
+int main() { return tolm::testing::run(); }

@@ -1,0 +1,301 @@
+/**
+ * The world of a real-window journey: the fake game universe on loopback
+ * (build/tolm-fake-universe, which also runs the private session bus, the
+ * unlocked keyring and a tray host), a temporary home for the program's data,
+ * WebKitWebDriver, and sessions whose browser is the test build of the
+ * program (build/tolm-automated) pointed at the universe.
+ */
+import { spawn, type ChildProcess, execFile } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { createInterface, type Interface } from 'node:readline';
+import { promisify } from 'node:util';
+import { driverReady, Session, type ElementRef } from './webdriver';
+
+const run = promisify(execFile);
+
+/** The program's single-instance name on the session bus. */
+const APP_ID = 'app.tolm.launcher';
+
+/** The build tree, which the runner names; the programs and the screenshots live there. */
+export const BUILD = process.env.TOLM_BUILD ?? '';
+export const SCREENSHOTS = join(BUILD, 'test-artifacts', 'window');
+
+const started = Date.now();
+
+/**
+ * Waits, to a generous deadline, until `probe` answers something other than null, false or
+ * undefined. Each wait is written to the output with the time it ended, so a slow or failing run
+ * shows where it spent its time.
+ */
+export async function until<T>(what: string, probe: () => Promise<T | null | undefined | false>, timeoutMs = 30_000): Promise<T> {
+  const value = await poll(what, probe, timeoutMs);
+  console.log(`${((Date.now() - started) / 1000).toFixed(1)} s: ${what}`);
+  return value;
+}
+
+async function poll<T>(what: string, probe: () => Promise<T | null | undefined | false>, timeoutMs: number): Promise<T> {
+  const deadline = Date.now() + timeoutMs;
+  let last: unknown;
+  for (;;) {
+    try {
+      const value = await probe();
+      if (value !== null && value !== undefined && value !== false) return value;
+    } catch (failure) {
+      last = failure;
+    }
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}${last ? `: ${String(last)}` : ''}`);
+    await new Promise((resolve) => setTimeout(resolve, 150));
+  }
+}
+
+/** What the universe said when it was ready. */
+interface UniverseConfig {
+  bus: string;
+  cafile: string;
+  connectTo: string;
+  version: string;
+}
+
+/** A request for one of the version's files, as the universe logged it. */
+export interface FileRequest {
+  path: string;
+  served: 'whole' | 'cut';
+}
+
+export class Universe {
+  private constructor(
+    private readonly child: ChildProcess,
+    private readonly lines: Interface,
+    readonly config: UniverseConfig,
+  ) {}
+
+  static async start(): Promise<Universe> {
+    const child = spawn(join(BUILD, 'tolm-fake-universe'), [], { stdio: ['pipe', 'pipe', 'inherit'] });
+    const lines = createInterface({ input: child.stdout! });
+    const first = await Universe.nextLine(lines, child);
+    return new Universe(child, lines, JSON.parse(first) as UniverseConfig);
+  }
+
+  private static nextLine(lines: Interface, child: ChildProcess): Promise<string> {
+    return new Promise((resolve, reject) => {
+      const onExit = (code: number | null) => reject(new Error(`tolm-fake-universe ended with ${code}`));
+      child.once('exit', onExit);
+      lines.once('line', (line) => {
+        child.off('exit', onExit);
+        resolve(line);
+      });
+    });
+  }
+
+  private async ask(command: string): Promise<unknown> {
+    const answer = Universe.nextLine(this.lines, this.child);
+    this.child.stdin!.write(`${command}\n`);
+    return JSON.parse(await answer);
+  }
+
+  /** After `files` more of the version's files are served whole, the service stops answering. */
+  async cutAfter(files: number): Promise<void> {
+    await this.ask(`cut ${files}`);
+  }
+  async restore(): Promise<void> {
+    await this.ask('restore');
+  }
+  async log(): Promise<FileRequest[]> {
+    return (await this.ask('log')) as FileRequest[];
+  }
+
+  async stop(): Promise<void> {
+    const ended = new Promise((resolve) => this.child.once('exit', resolve));
+    this.child.stdin!.end();
+    await ended;
+  }
+}
+
+function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address();
+      server.close(() => resolve(typeof address === 'object' && address ? address.port : 0));
+    });
+  });
+}
+
+/** What the page's finder script takes: a path of [role, name] steps, each inside the one before it. A name "/…/" is a pattern. */
+export type Step = [role: string, name?: string];
+
+// Finds the first visible element of each step's role and accessible name inside the one before it.
+const FINDER = `
+const steps = arguments[0];
+const nameOf = (el) => {
+  const label = el.getAttribute('aria-label');
+  if (label) return label.trim();
+  const by = el.getAttribute('aria-labelledby');
+  if (by) return by.split(/\\s+/).map((id) => (document.getElementById(id) || {}).textContent || '').join(' ').replace(/\\s+/g, ' ').trim();
+  if (el.labels && el.labels.length) return [...el.labels].map((l) => l.textContent || '').join(' ').replace(/\\s+/g, ' ').trim();
+  return (el.textContent || '').replace(/\\s+/g, ' ').trim();
+};
+const selectors = {
+  alert: '[role="alert"]', button: 'button,[role="button"]', dialog: '[role="dialog"]', label: 'label',
+  navigation: 'nav,[role="navigation"]', radio: '[role="radio"]', region: 'section[aria-label],[role="region"]',
+  tab: '[role="tab"]', textbox: 'input:not([type]),input[type="text"],textarea', css: '*',
+};
+const matches = (el, name) => name === undefined || name === null
+  || (name.startsWith('/') ? new RegExp(name.slice(1, -1)).test(nameOf(el)) : nameOf(el) === name);
+const visible = (el) => el.getClientRects().length > 0;
+let root = document;
+for (const [role, name] of steps) {
+  const candidates = role.startsWith('css:') ? root.querySelectorAll(role.slice(4)) : root.querySelectorAll(selectors[role]);
+  root = [...candidates].find((el) => visible(el) && (role.startsWith('css:') || matches(el, name))) || null;
+  if (!root) return null;
+}
+return root;
+`;
+
+/** The program's environment: the universe's bus (keyring, tray host, single instance) and a home whose folders are all temporary. */
+function environment(universe: Universe, home: string): NodeJS.ProcessEnv {
+  return {
+    ...process.env,
+    DBUS_SESSION_BUS_ADDRESS: universe.config.bus,
+    HOME: home,
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CONFIG_HOME: join(home, 'config'),
+    XDG_CACHE_HOME: join(home, 'cache'),
+    XDG_STATE_HOME: join(home, 'state'),
+    // No accessibility bus on the private session bus: GTK would wait for one.
+    NO_AT_BRIDGE: '1',
+    GDK_BACKEND: 'x11',
+    MESA_SHADER_CACHE_DISABLE: 'true',
+  };
+}
+
+/** The desktop program under WebDriver, for one journey: its data lives in a home of its own. */
+export class Desktop {
+  session: Session | null = null;
+  private constructor(
+    private readonly universe: Universe,
+    private readonly driver: ChildProcess,
+    private readonly base: string,
+    readonly home: string,
+    private readonly journey: string,
+  ) {}
+
+  static async start(universe: Universe, journey: string): Promise<Desktop> {
+    const home = mkdtempSync(join(tmpdir(), 'tolm-window-'));
+    for (const folder of ['data', 'config', 'cache', 'state']) mkdirSync(join(home, folder));
+    const port = await freePort();
+    const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+      stdio: ['ignore', 'inherit', 'inherit'],
+      env: environment(universe, home),
+    });
+    const base = `http://127.0.0.1:${port}`;
+    await until('WebKitWebDriver to answer', () => driverReady(base));
+    mkdirSync(SCREENSHOTS, { recursive: true });
+    return new Desktop(universe, driver, base, home, journey);
+  }
+
+  /** Starts the program in a new session and waits until its page shows its frame. */
+  async open(): Promise<Session> {
+    const { connectTo, cafile } = this.universe.config;
+    this.session = await Session.start(this.base, join(BUILD, 'tolm-automated'), ['--connect-to', connectTo, '--cafile', cafile]);
+    await until('the page to show its frame', () => this.find(['css:main']), 60_000);
+    return this.session;
+  }
+
+  private get live(): Session {
+    if (!this.session) throw new Error('no session');
+    return this.session;
+  }
+
+  find(...steps: Step[]): Promise<ElementRef | null> {
+    return this.live.elementBy(FINDER, [steps]);
+  }
+
+  /** Waits until the element is there and takes a click (a sheet may still be moving in), then clicks it. */
+  async click(...steps: Step[]): Promise<void> {
+    await until(`${JSON.stringify(steps)} to take a click`, async () => {
+      const element = await this.find(...steps);
+      if (!element) return null;
+      await this.live.execute('arguments[0].scrollIntoView({ block: "center" });', [element]);
+      await this.live.click(element);
+      return true;
+    });
+  }
+
+  async fill(text: string, ...steps: Step[]): Promise<void> {
+    const element = await until(`${JSON.stringify(steps)} to show`, () => this.find(...steps));
+    await this.live.clear(element);
+    await this.live.type(element, text);
+  }
+
+  /** The visible text of the element, or null when it is not there. */
+  async text(...steps: Step[]): Promise<string | null> {
+    const element = await this.find(...steps);
+    return element ? this.live.execute<string>('return arguments[0].innerText;', [element]) : null;
+  }
+
+  /** Waits until the element's text satisfies `test`, and answers it. */
+  waitText(what: string, test: (text: string) => boolean, steps: Step[], timeoutMs = 30_000): Promise<string> {
+    return until(what, async () => {
+      const text = await this.text(...steps);
+      return text !== null && test(text) ? text : null;
+    }, timeoutMs);
+  }
+
+  /** Saves the window's page as <journey>-<step>.png under the build tree. */
+  async screenshot(step: string): Promise<void> {
+    writeFileSync(join(SCREENSHOTS, `${this.journey}-${step}.png`), await this.live.screenshot());
+  }
+
+  /** The library as the program stored it. */
+  state(): { games: Array<Record<string, unknown>>; accounts?: unknown; [key: string]: unknown } {
+    return JSON.parse(readFileSync(join(this.home, 'data', 'app.tolm.launcher', 'state.json'), 'utf8'));
+  }
+
+  /** Ends the session (and with it the program, if it still runs). */
+  async close(): Promise<void> {
+    const session = this.session;
+    this.session = null;
+    if (session) await session.end().catch(() => undefined);
+  }
+
+  /** Whether the program holds its single-instance name on the bus, that is, whether it still runs. */
+  async running(): Promise<boolean> {
+    const { stdout } = await run(
+      'dbus-send',
+      ['--session', '--print-reply', '--dest=org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus.NameHasOwner', `string:${APP_ID}`],
+      { env: environment(this.universe, this.home) },
+    );
+    return /boolean true/.test(stdout);
+  }
+
+  async stop(): Promise<void> {
+    await this.screenshot('last').catch(() => undefined);
+    await this.close();
+    await until('the program to end', async () => !(await this.running()));
+    const ended = new Promise((resolve) => this.driver.once('exit', resolve));
+    this.driver.kill('SIGTERM');
+    await ended;
+    rmSync(this.home, { recursive: true, force: true });
+  }
+
+  /** A second start of the program on the same bus and home: it hands over to the first, which shows its window. */
+  async startAgain(): Promise<void> {
+    await run(join(BUILD, 'tolm-automated'), [], { env: environment(this.universe, this.home), timeout: 30_000 });
+    console.log(`${((Date.now() - started) / 1000).toFixed(1)} s: the second start handed over`);
+  }
+}
+
+/** The map state of the X window titled `title` ("IsViewable", "IsUnMapped", ...), or null when there is none. */
+export async function windowMapState(title: string): Promise<string | null> {
+  try {
+    const { stdout } = await run('xwininfo', ['-name', title]);
+    return /Map State: (\w+)/.exec(stdout)?.[1] ?? null;
+  } catch {
+    return null;
+  }
+}

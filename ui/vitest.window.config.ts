@@ -1,0 +1,15 @@
+import { defineConfig } from 'vitest/config';
+
+// The real-window journeys: the desktop program under WebKitWebDriver. Run by
+// tests/support/run-window-tests, which provides the display and names the build tree.
+export default defineConfig({
+  test: {
+    include: ['e2e/window/**/*.e2e.ts'],
+    environment: 'node',
+    fileParallelism: false,
+    // Generous: each journey installs and plays a game in a real window on a busy machine; its
+    // waits fail first, naming what did not come.
+    testTimeout: 170_000,
+    hookTimeout: 60_000,
+  },
+});
