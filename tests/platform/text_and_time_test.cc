@@ -166,7 +166,7 @@ TEST(JsonText, TheWriterWritesCompactAndPrettyFormsAsTheJsonLibrary) {
     w.end_array();
     w.end_object();
   };
-  const json value = json::parse(R"({"empty object":{},"empty array":[],
+  const nlohmann::ordered_json value = nlohmann::ordered_json::parse(R"({"empty object":{},"empty array":[],
                                      "list":[18446744073709551615,false,null,{"n\u00e4me":"v"}]})");
   std::string compact, pretty;
   platform::JsonTextWriter compact_writer(compact, platform::JsonTextWriter::Form::kCompact);
