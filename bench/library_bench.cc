@@ -176,8 +176,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path work = argv[1];
-  // The targets at 10,000 games, and at 1,000 the same costs scaled down linearly.
-  bench_library(work, 1000, 2, 6, 0.1);
+  // The targets at 10,000 games, and at 1,000 the same costs scaled down linearly, but for
+  // selectGame: its save flushes the file and its folder to the disk, a cost of the disk's that
+  // does not shrink with the library, so it keeps the bound of 10,000 games.
+  bench_library(work, 1000, 2, 60, 0.1);
   bench_library(work, 10000, 20, 60, 1);
   bench_first_start(work, 1000, 2);
   return failed ? 1 : 0;

@@ -14,7 +14,9 @@ namespace tolm::commands {
 // library is serialised once, from its copy, after the lock is released), so
 // its parts may come from slightly different moments. `operation` is null until the first record
 // of the process; `ramMB` is the total memory in whole MiB, 0 when it cannot be read; only three
-// booleans of the build configuration leave the program. No failure; any thread.
+// booleans of the build configuration leave the program. The value is the snapshot's compact
+// text as a platform::written_json value, which reply_text sends as it is (readable_json parses it
+// for code that reads it in the process). No failure; any thread.
 nlohmann::json build_snapshot(model::Core& core, const DispatchContext& context);
 
 }  // namespace tolm::commands

@@ -82,4 +82,14 @@ nlohmann::json serialize_game_value(const Game& game);
 nlohmann::json serialize_account_value(const Account& account);
 nlohmann::json serialize_preferences_value(const Preferences& preferences);
 
+// The page form of the library appended as compact JSON text, byte for byte what
+// serialize_data(data).dump() gives (text that is not UTF-8 with U+FFFD for the bad bytes), but
+// without building the value first: the snapshot sends it after every change.
+void append_data_page_text(std::string& out, const Data& data);
+
+// The file form of the library appended as the files' pretty text, byte for byte what
+// storage::pretty_json_text(write_data_json(data)) gives. False when a text was not UTF-8: the
+// text then has no file form and is not to be written.
+bool append_data_file_text(std::string& out, const Data& data);
+
 }  // namespace tolm::model

@@ -54,7 +54,11 @@ Result<Data> deserialize_data(std::string_view bytes) {
 
 Status save_state_json(platform::FileSystem& files, const storage::LinkGuard& links, const fs::path& target,
                        const Data& data) {
-  return storage::save_json_pretty(files, links, target, write_data_json(data));
+  std::string text;
+  text.reserve(1024 + data.games.size() * 640);
+  // A text that is not UTF-8 fails here as it does in the JSON writer, with its own message.
+  if (!append_data_file_text(text, data)) return storage::save_json_pretty(files, links, target, write_data_json(data));
+  return storage::write_file_atomic(files, links, target, text);
 }
 
 Result<Data> load_state(const fs::path& data_dir) {

@@ -11,7 +11,8 @@ namespace tolm::platform {
 
 // The value is written straight into the text, never copied into an envelope first: a snapshot
 // of a large library is the biggest answer the program sends, and it is sent after every change.
-// Text that is not UTF-8 is written with U+FFFD in place of the bad bytes.
+// A value from written_json (platform/json_text.h) is written as its text. Text that is not
+// UTF-8 is written with U+FFFD in place of the bad bytes.
 std::string reply_text(const Result<nlohmann::json>& result);
 
 }  // namespace tolm::platform

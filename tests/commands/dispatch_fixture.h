@@ -20,6 +20,7 @@
 #include "commands/dispatcher.h"
 #include "model/core.h"
 #include "model/library.h"
+#include "platform/json_text.h"
 #include "support/library_fixture.h"
 #include "support/recording_shell.h"
 #include "support/temp_dir.h"
@@ -84,9 +85,12 @@ class DispatchTest : public ::testing::Test {
 
   std::filesystem::path data_dir() const { return root / model::kApplicationId; }
 
-  // Through a dispatcher made now, so that changes to `context` count.
+  // Through a dispatcher made now, so that changes to `context` count. An answer of written text
+  // (the snapshot) comes back parsed, as the page reads it.
   Result<nlohmann::json> dispatch(std::string_view op, const nlohmann::json& args = nlohmann::json::object()) {
-    return Dispatcher(context).handle_dispatch(core, op, args);
+    Result<nlohmann::json> reply = Dispatcher(context).handle_dispatch(core, op, args);
+    if (!reply.ok()) return reply;
+    return platform::readable_json(*reply);
   }
 
   // The failure text, or "(ok)".

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -29,6 +30,7 @@
 
 #include "lib/setup_app.h"
 #include "lib/startup.h"
+#include "platform/json_text.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/restart.h"
 #include "platform/linux/secret_store.h"
@@ -236,7 +238,7 @@ class ProbeRouter final : public tolm::lib::CommandRouter, public tolm::lib::Act
 };
 
 json reply_of(const Result<json>& reply) {
-  return reply.ok() ? json{{"ok", reply.value()}} : json{{"error", reply.error()}};
+  return reply.ok() ? json{{"ok", tolm::platform::readable_json(reply.value())}} : json{{"error", reply.error()}};
 }
 
 // The program's own router, with every command it serves written out.
@@ -277,12 +279,22 @@ int main(int argc, char** argv) {
   constexpr std::string_view kSettingsMode = "settings-";
   if (mode.starts_with(kSettingsMode)) options.page = scripted_page(settings_script(mode.substr(kSettingsMode.size())));
   if (mode == "skins") options.page = scripted_page(kSkinsScript);
-  if (mode == "program" || mode == "skins" || mode.starts_with(kSettingsMode)) {
+  if (mode == "program" || mode == "program-held" || mode == "skins" || mode.starts_with(kSettingsMode)) {
     options.setup = [program = tolm::lib::program_setup(tolm::model::folder_variables_from_environment(),
                                                         std::make_shared<tolm::platform::SecretServiceStore>(),
                                                         std::make_shared<tolm::platform::SystemClock>(),
-                                                        std::make_shared<tolm::platform::LinuxFileSystem>())](
-                        tolm::lib::AppContext& context) -> Result<tolm::lib::SetupOutcome> {
+                                                        std::make_shared<tolm::platform::LinuxFileSystem>()),
+                     held = mode == "program-held"](tolm::lib::AppContext& context) -> Result<tolm::lib::SetupOutcome> {
+      // "program-held": the set-up waits (at most a minute) until the file TOLM_PROBE_RELEASE
+      // exists, so that a test can look at the desktop while it runs.
+      if (held) {
+        print_line({{"setup", "held"}});
+        const std::filesystem::path release = env_text("TOLM_PROBE_RELEASE");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!std::filesystem::exists(release) && std::chrono::steady_clock::now() < deadline) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+      }
       TOLM_ASSIGN_OR_RETURN(tolm::lib::SetupOutcome outcome, program(context));
       outcome.router = std::make_shared<RecordingRouter>(std::move(outcome.router));
       return outcome;

@@ -365,6 +365,28 @@ TEST_F(Desktop, TheRealPageReadsItsSnapshotFromTheDispatcher) {
       json({{"error", "Updates are not configured for this development build. A signed release feed is required."}}));
 }
 
+// A slow set-up (a large library's folders) never keeps the window from appearing: window "main"
+// is on screen while the set-up runs, and the page, loaded after it, reads the library.
+TEST_F(Desktop, TheWindowIsShownWhileTheSetUpRuns) {
+  store_library(home_.path(), 1);
+  const fs::path release = home_.path() / "release";
+  StartedProgram program(TOLM_PROBE_EXE, home_.path(),
+                         {"TOLM_PROBE_MODE=program-held", "TOLM_PROBE_RELEASE=" + release.string()});
+  std::optional<std::string> line;
+  while ((line = program.next_line(60s)) && json::parse(*line, nullptr, false) != json({{"setup", "held"}})) {
+  }
+  ASSERT_TRUE(line.has_value()) << "the set-up did not start";
+  std::string why;
+  const std::vector<TopWindow> shown = wait_for_program_window(program, 30s, why);
+  EXPECT_FALSE(shown.empty()) << "no window while the set-up runs: " << why;
+  write_file(release, "");
+  const ServedCommands served = serve_real_page(program);
+  const auto snapshot = std::find_if(served.dispatch_replies.begin(), served.dispatch_replies.end(),
+                                     [](const json& reply) { return reply["op"] == "snapshot"; });
+  ASSERT_NE(snapshot, served.dispatch_replies.end());
+  EXPECT_EQ((*snapshot)["reply"]["ok"]["data"]["games"][0]["name"], "Shellwire Survival");
+}
+
 TEST_F(Desktop, ASecondStartBringsBackAWindowHiddenToTheTray) {
   // A tray that shows the icon: without one the window would be minimised, not hidden.
   const StatusNotifierWatcher tray;

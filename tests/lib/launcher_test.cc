@@ -14,6 +14,7 @@
 
 #include "lib/setup_app.h"
 #include "model/state_file.h"
+#include "platform/json_text.h"
 #include "support/fake_clock.h"
 #include "support/fake_credential_store.h"
 #include "support/library_fixture.h"
@@ -115,10 +116,11 @@ TEST_F(LauncherTest, ServesTheStoredLibraryThroughTheDispatcherAndBuildsTheTray)
 
   const Result<json> snapshot = command("dispatch", {{"op", "snapshot"}});
   ASSERT_TRUE(snapshot.ok()) << snapshot.error();
-  EXPECT_EQ(snapshot.value()["root"], data_dir().string());
-  EXPECT_EQ(snapshot.value()["version"], "1.9.0");
-  EXPECT_EQ(snapshot.value()["data"]["games"][0]["name"], "Survival");
-  EXPECT_EQ(snapshot.value()["data"]["selectedGame"], testing::kGameId);  // repaired at start
+  const json value = platform::readable_json(snapshot.value());
+  EXPECT_EQ(value["root"], data_dir().string());
+  EXPECT_EQ(value["version"], "1.9.0");
+  EXPECT_EQ(value["data"]["games"][0]["name"], "Survival");
+  EXPECT_EQ(value["data"]["selectedGame"], testing::kGameId);  // repaired at start
   EXPECT_EQ(error_of("dispatch", {{"op", "noSuchOp"}}), "Unknown launcher command.");
 
   // Core's events go to the desktop's page.

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "model/model.h"
+#include "storage/atomic_file.h"
 #include "support/library_fixture.h"
 #include "support/temp_dir.h"
 
@@ -324,8 +325,7 @@ TEST(PageForms, SameMembersAsTheFileKeysInByteOrder) {
 TEST(PageForms, FullLibraryIsSentByteForByteAsBefore) {
   const Result<Data> read = deserialize_data(kFullLibrary);
   ASSERT_TRUE(read.ok()) << read.error();
-  EXPECT_EQ(
-      serialize_data(*read).dump(),
+  const std::string expected =
       R"({"accounts":[{"access":"Xbox Game Pass","capes":["Migrator","Pan"],"id":"069a79f444e94726a5befca90e38aaf5",)"
       R"("kind":"microsoft","name":"Notch","uuid":"069a79f444e94726a5befca90e38aaf5","verified":"2025-03-01T09:00:00+00:00"},)"
       R"({"id":"b3a1c6a2-5f0e-4a8b-9c7d-1e2f3a4b5c6d","kind":"offline","name":"Steve","uuid":"5627dd98-e6be-3c21-b8a8-e92344183641"}],)"
@@ -341,7 +341,62 @@ TEST(PageForms, FullLibraryIsSentByteForByteAsBefore) {
       R"("installed":false,"jvmArgs":[],"lastPlayed":null,"loader":"0.14.21","memory":4096,"name":"Imported","notes":"",)"
       R"("playtime":0,"tags":[],"verified":null,"version":"1.19.2","width":null}],)"
       R"("preferences":{"reducedMotion":false,"setupDone":true,"snapshots":true},"schema":1,)"
-      R"("selectedAccount":"069a79f444e94726a5befca90e38aaf5","selectedGame":"0f8fad5b-d9cb-469f-a165-70867728950e"})");
+      R"("selectedAccount":"069a79f444e94726a5befca90e38aaf5","selectedGame":"0f8fad5b-d9cb-469f-a165-70867728950e"})";
+  EXPECT_EQ(serialize_data(*read).dump(), expected);
+  std::string text = "[";
+  append_data_page_text(text, *read);
+  EXPECT_EQ(text, "[" + expected) << "the text is appended to what the buffer holds";
+}
+
+// The forms written as text are what the JSON library writes for the forms' values, for every
+// character class a string can hold (bad UTF-8 included: replaced the library's way in the page
+// form, refused in the file form) and every shape of record.
+TEST(PageForms, WrittenTextMatchesTheValueForEveryCharacter) {
+  std::string controls;
+  for (char c = 0; c < 0x20; ++c) controls.push_back(c);
+  const std::string texts[] = {
+      "",
+      controls + "\x7f",
+      "quote \" backslash \\ slash / tab\t",
+      "Gr\xc3\xbc\xc3\x9f\x65 \xe2\x82\xac \xf0\x9f\x8e\xae",  // 2-, 3- and 4-byte sequences
+      "bad \xff byte",
+      "cut \xe2\x82",             // a sequence cut short
+      "overlong \xc0\xaf",        // "/" in two bytes
+      "surrogate \xed\xa0\x80",   // U+D800 encoded
+      "beyond \xf4\x90\x80\x80",  // above U+10FFFF
+      "late bad byte \xc3\xbc\x80\"",
+  };
+  for (const std::string& t : texts) {
+    Data data;
+    Game game = minimal_game();
+    game.name = t;
+    game.folder = t;
+    game.notes = t;
+    game.loader = t;
+    game.verified = t;
+    game.last_played = t;
+    game.jvm_args = {t, "-Xss1M"};
+    game.tags = {t};
+    game.width = 4294967295u;
+    game.height = 0;
+    game.playtime = 18446744073709551615u;
+    data.games = {game, minimal_game()};
+    data.accounts = {Account{t, t, "microsoft", t, t, t, {t, "Pan"}}, Account{"b", "Alex", "offline", "u", t, {}, {}},
+                     Account{"c", "Sam", "offline", "u", {}, t, {}}};
+    data.selected_game = t;
+    data.preferences = {true, false, true};
+    std::string text;
+    append_data_page_text(text, data);
+    EXPECT_EQ(text, serialize_data(data).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
+        << ::testing::PrintToString(t);
+    std::string file;
+    const bool utf8 = append_data_file_text(file, data);
+    const Result<std::string> pretty = storage::pretty_json_text(write_data_json(data));
+    EXPECT_EQ(utf8, pretty.ok()) << ::testing::PrintToString(t);
+    if (pretty.ok()) {
+      EXPECT_EQ(file, *pretty) << ::testing::PrintToString(t);
+    }
+  }
 }
 
 TEST(LoadState, OnlyAMissingFileGivesTheEmptyLibrary) {

@@ -4,7 +4,9 @@
 #include <regex>
 #include <set>
 
+#include "platform/json_text.h"
 #include "platform/platform.h"
+#include "platform/reply_text.h"
 
 namespace tolm {
 namespace {
@@ -120,6 +122,72 @@ TEST(Utf8, TrimsUnicodeWhiteSpaceAtBothEnds) {
   // Zero-width space and the byte-order mark are not white space.
   EXPECT_EQ(trim_white_space("\u200bkey\ufeff"), "\u200bkey\ufeff");
   EXPECT_EQ(trim_white_space("\u00e9 "), "\u00e9");
+}
+
+// The hand-written JSON text is the JSON library's, byte for byte: each kind of character at
+// every place in a text (the writer looks at eight bytes at a time), and bad UTF-8 replaced.
+TEST(JsonText, StringsAreWrittenAsTheJsonLibraryWritesThem) {
+  using nlohmann::json;
+  const std::string kinds[] = {
+      "\"",   "\\",   "\n",           "\b",      "\f", "\r",       "\t",           std::string(1, '\0'),
+      "\x01", "\x1f", "\x7f",         " ",       "/",  "\xc3\xbc", "\xe2\x82\xac", "\xf0\x9f\x8e\xae",
+      "\xff", "\xc3", "\xed\xa0\x80", "\xc0\xaf"};
+  for (const std::string& kind : kinds) {
+    for (size_t at = 0; at <= 17; ++at) {
+      const std::string text = std::string(at, 'a') + kind + std::string(17 - at, 'b');
+      std::string out = "[";
+      const bool utf8 = platform::append_json_string(out, text);
+      EXPECT_EQ(out, "[" + json(text).dump(-1, ' ', false, json::error_handler_t::replace))
+          << ::testing::PrintToString(text);
+      EXPECT_EQ(utf8, is_valid_utf8(text)) << ::testing::PrintToString(text);
+    }
+  }
+}
+
+TEST(JsonText, TheWriterWritesCompactAndPrettyFormsAsTheJsonLibrary) {
+  using nlohmann::json;
+  const auto write = [](platform::JsonTextWriter& w) {
+    w.begin_object();
+    w.key("empty object");
+    w.begin_object();
+    w.end_object();
+    w.key("empty array");
+    w.begin_array();
+    w.end_array();
+    w.key("list");
+    w.begin_array();
+    w.number(18446744073709551615u);
+    w.boolean(false);
+    w.null();
+    w.begin_object();
+    w.key("n\u00e4me");
+    w.text("v");
+    w.end_object();
+    w.end_array();
+    w.end_object();
+  };
+  const nlohmann::ordered_json value = nlohmann::ordered_json::parse(R"({"empty object":{},"empty array":[],
+                                     "list":[18446744073709551615,false,null,{"n\u00e4me":"v"}]})");
+  std::string compact, pretty;
+  platform::JsonTextWriter compact_writer(compact, platform::JsonTextWriter::Form::kCompact);
+  platform::JsonTextWriter pretty_writer(pretty, platform::JsonTextWriter::Form::kPretty);
+  write(compact_writer);
+  write(pretty_writer);
+  EXPECT_EQ(compact, value.dump());
+  EXPECT_EQ(pretty, value.dump(2));
+  EXPECT_TRUE(pretty_writer.all_utf8());
+}
+
+// A written value goes out as its text; every other value as the JSON library writes it.
+TEST(JsonText, RepliesCarryWrittenTextAsItIs) {
+  using nlohmann::json;
+  const json written = platform::written_json(R"({"b":1,"a":[true]})");
+  EXPECT_TRUE(platform::is_written_json(written));
+  EXPECT_FALSE(platform::is_written_json(json::binary({1, 2})));
+  EXPECT_EQ(platform::reply_text(written), R"({"ok":{"b":1,"a":[true]}})");
+  EXPECT_EQ(platform::readable_json(written), json({{"a", {true}}, {"b", 1}}));
+  EXPECT_EQ(platform::reply_text(json({{"k", "\xff"}})), "{\"ok\":{\"k\":\"\xef\xbf\xbd\"}}");
+  EXPECT_EQ(platform::reply_text(Result<json>(fail("No."))), R"({"error":"No."})");
 }
 
 TEST(OsError, SystemTextWithCode) {

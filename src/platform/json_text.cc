@@ -1,0 +1,186 @@
+#include "platform/json_text.h"
+
+#include <array>
+#include <charconv>
+#include <cstring>
+
+#include "platform/utf8.h"
+
+namespace tolm::platform {
+namespace {
+
+// The binary subtype that marks written text; nothing else in the program makes binary values.
+constexpr std::uint64_t kWrittenSubtype = 0x77;
+
+// What a byte is inside a JSON string: itself, one to escape, or part of a non-ASCII character.
+enum ByteClass : uint8_t { kItself, kEscaped, kNonAscii };
+
+constexpr std::array<ByteClass, 256> kByteClasses = [] {
+  std::array<ByteClass, 256> classes{};
+  for (size_t byte = 0; byte < classes.size(); ++byte) {
+    classes[byte] = byte < 0x20 || byte == '"' || byte == '\\' ? kEscaped : byte >= 0x80 ? kNonAscii : kItself;
+  }
+  return classes;
+}();
+
+void append_escaped(std::string& out, unsigned char byte) {
+  switch (byte) {
+    case '"':
+      out += "\\\"";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\b':
+      out += "\\b";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\f':
+      out += "\\f";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    default: {
+      constexpr char kHex[] = "0123456789abcdef";
+      const char escaped[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
+      out.append(escaped, sizeof escaped);
+    }
+  }
+}
+
+constexpr uint64_t kEachByte = 0x0101010101010101ULL;
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+
+// Whether some byte of `word` is zero (exact, though not where).
+constexpr bool has_zero_byte(uint64_t word) { return ((word - kEachByte) & ~word & kHighBits) != 0; }
+
+// Whether eight bytes all stand for themselves: ASCII, none below 0x20, no quote, no backslash.
+bool all_itself(const char* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  if ((word & kHighBits) != 0) return false;
+  // With every high bit clear, a byte below 0x20 is one whose high bit the subtraction sets.
+  if (((word - kEachByte * 0x20) & ~word & kHighBits) != 0) return false;
+  return !has_zero_byte(word ^ (kEachByte * '"')) && !has_zero_byte(word ^ (kEachByte * '\\'));
+}
+
+}  // namespace
+
+bool append_json_string(std::string& out, std::string_view text) {
+  const size_t start = out.size();
+  out.push_back('"');
+  const char* run = text.data();  // the first byte not yet appended
+  const char* const end = text.data() + text.size();
+  bool ascii = true;
+  for (const char* at = run; at != end; ++at) {
+    // Eight bytes at a time while they need nothing done (most text does).
+    while (end - at >= 8 && all_itself(at)) at += 8;
+    if (at == end) break;
+    const ByteClass kind = kByteClasses[static_cast<unsigned char>(*at)];
+    if (kind == kItself) continue;
+    if (kind == kNonAscii) {
+      ascii = false;
+      continue;
+    }
+    out.append(run, at);
+    append_escaped(out, static_cast<unsigned char>(*at));
+    run = at + 1;
+  }
+  out.append(run, end);
+  out.push_back('"');
+  if (ascii || is_valid_utf8(text)) return true;
+  // The replacement of bad bytes follows the JSON library's own decoder exactly.
+  out.resize(start);
+  out += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return false;
+}
+
+void append_json_number(std::string& out, uint64_t number) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  out.append(digits, end);
+}
+
+void JsonTextWriter::new_line() {
+  out_.push_back('\n');
+  out_.append(static_cast<size_t>(depth_) * 2, ' ');
+}
+
+void JsonTextWriter::before_value() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (depth_ == 0) return;
+  if (!empty_) out_.push_back(',');
+  empty_ = false;
+  if (pretty_) new_line();
+}
+
+void JsonTextWriter::open(char bracket) {
+  before_value();
+  out_.push_back(bracket);
+  ++depth_;
+  empty_ = true;
+}
+
+void JsonTextWriter::close(char bracket) {
+  --depth_;
+  if (pretty_ && !empty_) new_line();
+  out_.push_back(bracket);
+  empty_ = false;  // the container is a value of the one around it
+}
+
+void JsonTextWriter::key(std::string_view name) {
+  before_value();
+  all_utf8_ = append_json_string(out_, name) && all_utf8_;
+  out_ += pretty_ ? ": " : ":";
+  after_key_ = true;
+}
+
+void JsonTextWriter::text(std::string_view value) {
+  before_value();
+  all_utf8_ = append_json_string(out_, value) && all_utf8_;
+}
+
+void JsonTextWriter::number(uint64_t value) {
+  before_value();
+  append_json_number(out_, value);
+}
+
+void JsonTextWriter::boolean(bool value) {
+  before_value();
+  out_ += value ? "true" : "false";
+}
+
+void JsonTextWriter::null() {
+  before_value();
+  out_ += "null";
+}
+
+nlohmann::json written_json(std::string_view text) {
+  nlohmann::json::binary_t::container_type bytes(text.size());
+  std::memcpy(bytes.data(), text.data(), text.size());
+  return nlohmann::json::binary(std::move(bytes), kWrittenSubtype);
+}
+
+bool is_written_json(const nlohmann::json& value) {
+  return value.is_binary() && value.get_binary().has_subtype() && value.get_binary().subtype() == kWrittenSubtype;
+}
+
+std::string_view written_text(const nlohmann::json& value) {
+  const auto& bytes = value.get_binary();
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+nlohmann::json readable_json(const nlohmann::json& value) {
+  return is_written_json(value) ? nlohmann::json::parse(written_text(value)) : value;
+}
+
+}  // namespace tolm::platform

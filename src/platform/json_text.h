@@ -1,0 +1,76 @@
+// Compact JSON text written straight from the program's own values, for answers too large to
+// build as a JSON value first (the snapshot of a large library), and a JSON value that stands for
+// such text inside an answer. The text is byte for byte what
+// nlohmann::json::dump(-1, ' ', false, error_handler_t::replace) gives for the same value.
+// Plain functions; any thread.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+namespace tolm::platform {
+
+// Appends `text` as a JSON string: in quotes, with `"`, `\` and the control characters escaped
+// (\b \t \n \f \r, the others as \u00XX in lower-case hex) and every other character as it is.
+// Text that is not UTF-8 is written with U+FFFD in place of the bad bytes; the answer is false then.
+bool append_json_string(std::string& out, std::string_view text);
+
+// Appends the number in decimal digits.
+void append_json_number(std::string& out, uint64_t number);
+
+// Writes one JSON value as text into `out`, compact or in the pretty form of the program's files
+// (two-space indent, one member or element a line, "{}" and "[]" when empty, no line break after
+// the last bracket), as the JSON library's dump writes the same value. The caller makes the calls
+// in a valid order: key() before each member's value, containers closed in turn.
+class JsonTextWriter {
+ public:
+  enum class Form { kCompact, kPretty };
+
+  JsonTextWriter(std::string& out, Form form) : out_(out), pretty_(form == Form::kPretty) {}
+
+  void begin_object() { open('{'); }
+  void end_object() { close('}'); }
+  void begin_array() { open('['); }
+  void end_array() { close(']'); }
+  // The name of the member whose value the next call writes.
+  void key(std::string_view name);
+  void text(std::string_view value);
+  void number(uint64_t value);
+  void boolean(bool value);
+  void null();
+
+  // Whether every text written was UTF-8.
+  bool all_utf8() const { return all_utf8_; }
+
+ private:
+  void before_value();
+  void open(char bracket);
+  void close(char bracket);
+  void new_line();
+
+  std::string& out_;
+  const bool pretty_;
+  int depth_ = 0;
+  bool empty_ = true;       // the innermost open container holds nothing yet
+  bool after_key_ = false;  // a key was written and its value is next
+  bool all_utf8_ = true;
+};
+
+// A JSON value standing for compact JSON text that is already written (the caller vouches that
+// it is one JSON value): reply_text writes the text itself in its place. The value compares
+// equal to another only when the texts are equal.
+nlohmann::json written_json(std::string_view text);
+
+// Whether `value` came from written_json.
+bool is_written_json(const nlohmann::json& value);
+
+// The text of a written_json value; requires is_written_json.
+std::string_view written_text(const nlohmann::json& value);
+
+// The value itself, with a written_json value parsed into the JSON value it stands for: for the
+// code that reads an answer in the process rather than sending it on.
+nlohmann::json readable_json(const nlohmann::json& value);
+
+}  // namespace tolm::platform
