@@ -94,8 +94,19 @@ export class Session {
     await this.command('DELETE', '/actions');
   }
 
-  /** The window's page as PNG bytes. */
+  /**
+   * The window's page as PNG bytes, once the page's running animations have ended (at most 3 s)
+   * and two frames have been drawn after them: a page that is fading in would otherwise be taken
+   * as its bare background.
+   */
   async screenshot(): Promise<Buffer> {
+    await this.command('POST', '/execute/async', {
+      script: `const done = arguments[arguments.length - 1];
+        const frames = () => requestAnimationFrame(() => requestAnimationFrame(() => done(true)));
+        const ended = Promise.all(document.getAnimations().map((animation) => animation.finished.catch(() => undefined)));
+        Promise.race([ended, new Promise((resolve) => setTimeout(resolve, 3000))]).then(frames);`,
+      args: [],
+    });
     return Buffer.from((await this.command('GET', '/screenshot')) as string, 'base64');
   }
 }
