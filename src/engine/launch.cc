@@ -1,6 +1,7 @@
 // launch_game: from an installed game's receipt to a running Java process handed to its session.
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "model/progress.h"
 #include "model/whole_file.h"
 #include "network/download.h"
+#include "platform/file_system.h"
 #include "platform/not_built.h"
 #include "platform/os_error.h"
 #include "platform/time_text.h"
@@ -172,12 +174,12 @@ std::string argument_file_entry(const std::string& argument) {
 // The argument file of Java 9 and later, readable by the player alone.
 Status write_argument_file(model::Core& core, const fs::path& path, const std::vector<std::string>& arguments) {
   TOLM_TRY(core.files->remove(path));
-  TOLM_ASSIGN_OR_RETURN(platform::OutputFile file,
-                        platform::OutputFile::open(path, platform::OutputFile::Mode::kPrivateNew));
+  TOLM_ASSIGN_OR_RETURN(const std::unique_ptr<platform::FileWriter> file,
+                        core.files->open_output(path, platform::OutputFile::Mode::kPrivateNew));
   std::string text;
   for (const std::string& argument : arguments) text += argument_file_entry(argument);
-  TOLM_TRY(file.write(text));
-  return file.close();
+  TOLM_TRY(file->write(text));
+  return file->close();
 }
 
 Failure start_failed_error(const std::string& system_error) {

@@ -71,8 +71,7 @@ Status cache_profile_skin(const Skins& skins, model::Core& core, const json& pro
 
   const json* skin = active_skin(profile);
   if (skin == nullptr) {
-    std::error_code ignored;
-    fs::remove(path, ignored);
+    (void)core.files->remove(path);
     return ok_status();
   }
   const json* url = json_member(skin, "url");

@@ -29,10 +29,9 @@ void write_pack_file(const storage::LinkGuard& links, const fs::path& path, std:
   (void)platform::write_in_place_no_follow(path, bytes);
 }
 
-void create_pack_folder(const storage::LinkGuard& links, const fs::path& folder) {
+void create_pack_folder(platform::FileSystem& files, const storage::LinkGuard& links, const fs::path& folder) {
   if (!storage::refuse_links(links, folder).ok()) return;
-  std::error_code ec;
-  fs::create_directories(folder, ec);
+  (void)files.create_folders(folder);
 }
 
 }  // namespace
@@ -53,8 +52,8 @@ void install_skin_pack(platform::FileSystem& files, const fs::path& data_dir, co
   const storage::LinkGuard links(data_dir);
   const fs::path pack = game_folder / "resourcepacks" / kSkinPackName;
   const fs::path entity = pack / "assets" / "minecraft" / "textures" / "entity";
-  create_pack_folder(links, entity / "player" / "wide");
-  create_pack_folder(links, entity / "player" / "slim");
+  create_pack_folder(files, links, entity / "player" / "wide");
+  create_pack_folder(files, links, entity / "player" / "slim");
   write_pack_file(links, pack / "pack.mcmeta", pack_mcmeta_text(skin_pack_format(data_dir, version)));
   write_pack_file(links, pack / "pack.png", skin_png);
   write_pack_file(links, entity / "steve.png", skin_png);
