@@ -2,7 +2,10 @@
 // serves a universe on loopback whose latest release, FAKE_VERSION ("1.20.1-fake"), installs for
 // real and runs the fake game with its window, on a managed Java 17 runtime that runs the
 // machine's Java; and it starts a private session bus for the program, with an unlocked keyring and
-// a tray host on it.
+// a tray host on it. For Fabric games it lists Fabric loader 0.14.21 for that version, with its
+// profile and library; as Modrinth it serves one mod, "Window Mod" (slug "window-mod"), whose one
+// version 1.0.0 for that version and Fabric holds "window-mod.jar", a jar with a fabric.mod.json,
+// on cdn.modrinth.com. Its icon and gallery are empty.
 // It runs until its standard input ends.
 //
 //   tolm-fake-universe
@@ -28,7 +31,9 @@
 #include <vector>
 
 #include "lib/status_notifier_watcher.h"
+#include "support/content_files.h"
 #include "support/fake_game.h"
+#include "support/fake_providers.h"
 #include "support/fake_services.h"
 #include "support/game_universe.h"
 #include "support/secret_service.h"
@@ -41,6 +46,8 @@ using nlohmann::json;
 
 constexpr const char* kFakeVersion = "1.20.1-fake";
 constexpr unsigned kJava = 17;
+constexpr const char* kModId = "WinMod00";
+constexpr const char* kModFile = "window-mod.jar";
 
 // Whether files are served whole, and the log of the requests for them.
 class FileGate {
@@ -88,6 +95,37 @@ class FileGate {
   json log_ = json::array();
 };
 
+// Fabric for the fake version: its game entry, one loader build and that build's profile.
+void add_fabric(GameUniverse& universe) {
+  universe.game(Loader::kFabric, kFakeVersion);
+  const VersionDocument profile =
+      loader_profile(std::string("fabric-loader-") + kFabricLoaderVersion + "-" + kFakeVersion, kFakeVersion,
+                     "net.fabricmc.loader.impl.launch.knot.KnotClient",
+                     {Library(std::string("net.fabricmc:fabric-loader:") + kFabricLoaderVersion)
+                          .maven(kFabricMavenBase, fabric_mod_jar("fabricloader"))});
+  universe.loader(Loader::kFabric, kFakeVersion, kFabricLoaderVersion, &profile);
+}
+
+// The one Modrinth mod, without images, and its jar on the CDN.
+void add_window_mod(FakeProviders& providers) {
+  ModrinthProject mod = modrinth_project(kModId, "window-mod", "Window Mod");
+  for (json* object : {&mod.project, &mod.hit}) (*object)["icon_url"] = nullptr;
+  mod.project["gallery"] = json::array();
+  mod.project["game_versions"] = {kFakeVersion};
+  mod.hit["gallery"] = json::array();
+  mod.hit["featured_gallery"] = nullptr;
+  mod.hit["versions"] = {kFakeVersion};
+  mod.hit["latest_version"] = kFakeVersion;
+  const std::string jar = fabric_mod_jar("window-mod");
+  const std::string url =
+      std::string("https://cdn.modrinth.com/data/") + kModId + "/versions/v-" + kModId + "/" + kModFile;
+  json version = modrinth_version(std::string("v-") + kModId, kModId, "1.0.0", {kFakeVersion}, {"fabric"});
+  version["files"] = {modrinth_file(url, kModFile, jar)};
+  mod.versions = {version};
+  providers.serve_download(url, jar);
+  providers.add(std::move(mod));
+}
+
 int run() {
   TempDir work;
   const Result<FakeGameJars> jars = build_fake_game(work.path());
@@ -114,6 +152,9 @@ int run() {
   const std::string link = standard_runtime_link(kJava);
   universe.runtime(kJava, "jre", adoptium_release(link, archive), &archive);
   universe.latest(kFakeVersion, kFakeVersion);
+  add_fabric(universe);
+  FakeProviders providers(services);
+  add_window_mod(providers);
   // The later routes win: the version's files and the runtime go through the gate.
   FileGate gate;
   for (const ServedFile& file : version.files()) gate.serve(services, file.url, file.bytes);

@@ -6,7 +6,7 @@
  */
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { KEYS } from './webdriver';
-import { Desktop, Universe, until, windowMapState, type Step } from './world';
+import { Desktop, Universe, skipTour, until, windowMapState, type Step } from './world';
 
 const READY = 'Installation verified. Your world is ready.';
 const GAME_WINDOW = 'TOLM fake game';
@@ -22,14 +22,6 @@ beforeAll(async () => {
 afterAll(async () => {
   await universe?.stop();
 });
-
-/** Skips the first-run tour that a fresh start shows. */
-async function skipTour(desktop: Desktop) {
-  await desktop.waitText('the tour', (text) => text.startsWith('1 of '), [['dialog'], ['css:.tour-count']]);
-  await desktop.screenshot('tour');
-  await desktop.click(['dialog'], ['button', 'Skip']);
-  await until('the tour to close', async () => (await desktop.find(['css:.tour-card'])) === null);
-}
 
 /** Ctrl+N, the universe's version as Vanilla, and the review with the plan's numbers; answers the review's facts. */
 async function reviewVanilla(desktop: Desktop, version: string): Promise<string[]> {
@@ -98,6 +90,7 @@ describe('the player’s journey in the real window', () => {
       // Play: the game's window shows, and the launcher hides as its setting says.
       await desktop.click(AREA, ['button', 'Play']);
       await until('the game’s window', async () => (await windowMapState(GAME_WINDOW)) === 'IsViewable', 60_000);
+      const shown = Date.now();
       await until('the launcher to hide', async () => (await windowMapState(LAUNCHER_WINDOW)) === 'IsUnMapped');
       // A second start brings the hidden window back, as it does for a player.
       await desktop.startAgain();
@@ -105,6 +98,9 @@ describe('the player’s journey in the real window', () => {
       await desktop.waitText('the game to run', (text) => text.includes('Running'), [AREA]);
       await desktop.screenshot('running');
 
+      // Play time counts whole seconds from the game's start, which came before its window: a
+      // session stopped within its first second rightly counts nothing.
+      await until('a whole second of play', async () => Date.now() - shown > 1_100);
       // Stop from the Stop sheet.
       await desktop.click(AREA, ['button', 'Stop Minecraft']);
       await desktop.click(['dialog', 'Stop Minecraft?'], ['button', 'Stop game']);

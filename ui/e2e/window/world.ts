@@ -290,6 +290,14 @@ export class Desktop {
   }
 }
 
+/** Skips the first-run tour that a fresh start shows. */
+export async function skipTour(desktop: Desktop): Promise<void> {
+  await desktop.waitText('the tour', (text) => text.startsWith('1 of '), [['dialog'], ['css:.tour-count']]);
+  await desktop.screenshot('tour');
+  await desktop.click(['dialog'], ['button', 'Skip']);
+  await until('the tour to close', async () => (await desktop.find(['css:.tour-card'])) === null);
+}
+
 /** The map state of the X window titled `title` ("IsViewable", "IsUnMapped", ...), or null when there is none. */
 export async function windowMapState(title: string): Promise<string | null> {
   try {

@@ -1,0 +1,92 @@
+/**
+ * Content in the real window: a Fabric game created through the create sheet,
+ * then a mod found in Discover and installed into it from the universe's fake
+ * Modrinth ("Window Mod", whose one version holds window-mod.jar). The jar and
+ * its manifest entry are checked on disk; a screenshot of the toast is kept.
+ */
+import { createHash } from 'node:crypto';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { KEYS } from './webdriver';
+import { Desktop, Universe, skipTour, until, type Step } from './world';
+
+const READY = 'Installation verified. Your world is ready.';
+const JAR = 'mods/window-mod.jar';
+
+let universe: Universe;
+
+beforeAll(async () => {
+  universe = await Universe.start();
+});
+
+afterAll(async () => {
+  await universe?.stop();
+});
+
+/** Ctrl+N, the universe's version with Fabric's first build, reviewed and installed; waits until the install ends. */
+async function createFabricGame(desktop: Desktop): Promise<void> {
+  await desktop.session!.press('n', [KEYS.control]);
+  const sheet: Step = ['dialog', 'Create a game'];
+  await desktop.waitText('the latest release to be selected', (text) => text === universe.config.version, [sheet, ['css:.version-row[aria-selected="true"] .version-id']]);
+  // The Fabric card takes a click once the version's Fabric builds have come.
+  await until('Fabric to be chosen', async () => {
+    const radio = await desktop.find(sheet, ['css:[role="radiogroup"][aria-label="Game type"]'], ['radio', '/^Fabric/']);
+    if (!radio) return false;
+    if ((await desktop.session!.execute<string>('return arguments[0].getAttribute("aria-checked");', [radio])) === 'true') return true;
+    await desktop.session!.click(radio);
+    return false;
+  });
+  await desktop.waitText('the loader build', (text) => text.includes('0.14.21'), [sheet]);
+  await desktop.click(sheet, ['button', 'Review install']);
+  const review: Step = ['dialog', 'Review before installing'];
+  await desktop.waitText('the plan', (text) => text.includes(`${universe.config.version} · Fabric`), [review]);
+  await desktop.click(review, ['button', 'Install now']);
+  await until('the review to close', async () => (await desktop.find(review)) === null);
+  await desktop.waitText('the install to finish', (text) => text.includes(READY), [['css:body']], 90_000);
+}
+
+describe('content in the real window', () => {
+  it('finds a mod in Discover and installs it into a Fabric game: the jar, its manifest entry and the toast', async () => {
+    const desktop = await Desktop.start(universe, 'content');
+    try {
+      await desktop.open();
+      await skipTour(desktop);
+      await createFabricGame(desktop);
+      const [game] = desktop.state().games;
+      const name = `Fabric ${universe.config.version}`;
+      expect(game?.name).toBe(name);
+
+      await desktop.session!.press('3', [KEYS.alt]);
+      await until('Discover', () => desktop.find(['css:main[data-page="discover"]']));
+      // The page may still be moving in: the search box takes text once it can be reached.
+      const search: Step = ['css:input[type="search"][aria-label="Search"]'];
+      await desktop.click(search);
+      await desktop.fill('window', search);
+      await desktop.click(['button', 'Window Mod, details']);
+      const drawer: Step = ['dialog', 'Window Mod'];
+      const plan = await desktop.waitText('the install plan', (text) => text.includes(JAR), [drawer, ['region', 'Install plan']]);
+      expect(plan).toContain(`Will add to ${name}`);
+
+      await desktop.click(drawer, ['button', 'Install']);
+      await desktop.waitText('the toast', (text) => text === `Window Mod added to ${name}.`, [['css:.toast']]);
+      await desktop.waitText('the project to show installed', (text) => text.trim() === 'Installed', [drawer, ['css:.discover-install']]);
+      await desktop.screenshot('installed');
+
+      const folder = join(desktop.home, 'data', 'app.tolm.launcher', 'games', String(game?.folder ?? game?.id));
+      const jar = readFileSync(join(folder, JAR));
+      expect(jar.subarray(0, 2).toString('latin1')).toBe('PK');
+      expect(jar.includes('fabric.mod.json')).toBe(true);
+      const manifest = JSON.parse(readFileSync(join(folder, 'tolm-content.json'), 'utf8')) as { items: Record<string, Record<string, unknown>> };
+      expect(Object.keys(manifest.items)).toEqual([JAR]);
+      expect(manifest.items[JAR]).toMatchObject({
+        dependency: false,
+        project: 'WinMod00',
+        provider: 'modrinth',
+        sha1: createHash('sha1').update(jar).digest('hex'),
+      });
+    } finally {
+      await desktop.stop();
+    }
+  });
+});
