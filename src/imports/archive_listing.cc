@@ -15,6 +15,7 @@
 
 #include "platform/os_error.h"
 #include "platform/utf8.h"
+#include "storage/file_handles.h"
 #include "storage/path_safety.h"
 
 namespace tolm::imports {
@@ -27,16 +28,6 @@ constexpr std::array<std::string_view, 4> kMetadataNames = {"pack.mcmeta", "fabr
                                                             "modrinth.index.json"};
 constexpr zip_uint32_t kTypeMask = 0xF000;
 constexpr zip_uint32_t kTypeLink = 0xA000;
-
-struct ArchiveCloser {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-struct EntryCloser {
-  void operator()(zip_file_t* entry) const { zip_fclose(entry); }
-};
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 std::string reader_text(zip_error_t* error) {
   if (zip_error_system_type(error) == ZIP_ET_SYS) return os_error_text(zip_error_code_system(error));
@@ -59,7 +50,7 @@ bool is_unix_link(zip_t* archive, zip_uint64_t index) {
 
 // The size of the file, once it has been opened for reading.
 Result<std::uint64_t> readable_size(const fs::path& path) {
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  const storage::StdioFile file(std::fopen(path.c_str(), "rb"));
   if (!file) return last_os_failure();
   std::error_code error;
   const std::uintmax_t size = fs::file_size(path, error);
@@ -70,7 +61,7 @@ Result<std::uint64_t> readable_size(const fs::path& path) {
 // A metadata entry's content parsed, reading one byte past the limit so that an archive that
 // declares a small size for a large file is still caught.
 Result<json> read_metadata(zip_t* archive, zip_uint64_t index) {
-  const std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive, index, 0));
+  const storage::ZipEntry entry(zip_fopen_index(archive, index, 0));
   if (!entry) return fail(reader_text(zip_get_error(archive)));
   std::string text;
   std::array<char, 16'384> buffer{};
@@ -140,7 +131,7 @@ Result<ArchiveListing> inspect_archive(const fs::path& path) {
   TOLM_ASSIGN_OR_RETURN(const std::uint64_t size, readable_size(path));
   if (size > kMaxInspectedArchive) return fail(kArchiveTooLarge);
   int code = 0;
-  const std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open(path.c_str(), ZIP_RDONLY, &code));
+  const storage::ZipArchive archive(zip_open(path.c_str(), ZIP_RDONLY, &code));
   if (!archive) return fail(kNotAnArchive);
   const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   if (count < 0) return fail(kNotAnArchive);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/json_reader.h"
+#include "storage/file_handles.h"
 #include "storage/file_type.h"
 #include "storage/path_safety.h"
 
@@ -30,19 +31,12 @@ constexpr std::array<std::pair<std::string_view, std::uint64_t>, 37> kFormatByPr
     {"1.9", 2},     {"1.10", 2},
 }};
 
-struct ZipCloser {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-struct ZipFileCloser {
-  void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-
 // The entry `name` (exact, case-sensitive, full path) of a ZIP file, when it has at most
 // `cap` bytes.
 std::optional<std::string> read_zip_entry(const fs::path& archive_path, const char* name, std::size_t cap) {
   if (!storage::require_regular_file(archive_path).ok()) return std::nullopt;
   int error = 0;
-  std::unique_ptr<zip_t, ZipCloser> archive(zip_open(archive_path.c_str(), ZIP_RDONLY, &error));
+  storage::ZipArchive archive(zip_open(archive_path.c_str(), ZIP_RDONLY, &error));
   if (!archive) return std::nullopt;
   const zip_int64_t index = zip_name_locate(archive.get(), name, 0);
   if (index < 0) return std::nullopt;
@@ -50,7 +44,7 @@ std::optional<std::string> read_zip_entry(const fs::path& archive_path, const ch
   zip_stat_init(&stat);
   if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(index), 0, &stat) != 0) return std::nullopt;
   if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size > cap) return std::nullopt;
-  std::unique_ptr<zip_file_t, ZipFileCloser> entry(zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(index), 0));
+  storage::ZipEntry entry(zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(index), 0));
   if (!entry) return std::nullopt;
   // One byte past the cap catches an entry larger than its header says.
   std::string bytes(cap + 1, '\0');

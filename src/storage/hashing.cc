@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/os_error.h"
+#include "storage/file_handles.h"
 #include "storage/file_type.h"
 
 namespace tolm::storage {
@@ -15,9 +16,6 @@ namespace {
 
 constexpr size_t kBlockSize = 65536;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 struct DigestFree {
   void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
@@ -54,7 +52,7 @@ DigestKind digest_kind(std::string_view algorithm) {
 
 Result<std::string> hash_file(const std::filesystem::path& path, std::string_view algorithm) {
   TOLM_TRY(require_regular_file(path));
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  const StdioFile file(std::fopen(path.c_str(), "rb"));
   if (!file) return last_os_failure();
   // Unbuffered: each block is read straight into our buffer.
   std::setvbuf(file.get(), nullptr, _IONBF, 0);

@@ -15,6 +15,7 @@
 #include "platform/os_error.h"
 #include "storage/archive.h"
 #include "storage/archive_entries.h"
+#include "storage/file_handles.h"
 #include "storage/file_type.h"
 #include "storage/path_safety.h"
 
@@ -25,10 +26,6 @@ namespace {
 struct ReaderFree {
   void operator()(struct archive* reader) const { archive_read_free(reader); }
 };
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 struct WrittenFile {
   fs::path output;
@@ -152,7 +149,7 @@ class TarExtraction {
     // would otherwise write 300 times the file within the ratio.
     TOLM_TRY(guard_.admit_size(source.size));
     TOLM_TRY(check_expansion_ratio(guard_.total(), archive_size_));
-    const FilePtr file(std::fopen(source.output.c_str(), "rb"));
+    const StdioFile file(std::fopen(source.output.c_str(), "rb"));
     if (!file) return last_os_failure();
     return write_entry_file(guard_.files(), link.output, source.size, source.executable, file_reader(file.get()));
   }
@@ -173,7 +170,7 @@ Status extract_tar_gz_safely(platform::FileSystem& files, const LinkGuard& links
   std::error_code ec;
   const std::uintmax_t archive_size = fs::file_size(archive_path, ec);
   if (ec) return fail(os_error_text(ec));
-  const FilePtr file(std::fopen(archive_path.c_str(), "rb"));
+  const StdioFile file(std::fopen(archive_path.c_str(), "rb"));
   if (!file) return last_os_failure();
 
   const std::unique_ptr<struct archive, ReaderFree> reader(archive_read_new());

@@ -12,6 +12,7 @@
 #include "platform/os_error.h"
 #include "storage/archive.h"
 #include "storage/archive_entries.h"
+#include "storage/file_handles.h"
 #include "storage/file_type.h"
 #include "storage/path_safety.h"
 #include "storage/zip_directory.h"
@@ -25,16 +26,6 @@ constexpr zip_uint32_t kTypeLink = 0xA000;
 constexpr zip_uint32_t kTypeFolder = 0x4000;
 constexpr zip_uint32_t kTypeRegular = 0x8000;
 
-struct ArchiveCloser {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-struct EntryCloser {
-  void operator()(zip_file_t* entry) const { zip_fclose(entry); }
-};
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 // The text for a libzip error: the system's text for a failed system call, "Invalid checksum"
 // for a CRC-32 mismatch, else libzip's own. While an entry is read, an inconsistency can only be
 // an entry that ended at another size than it declares.
@@ -46,7 +37,7 @@ std::string reader_text(zip_error_t* error, bool reading = false) {
   return zip_error_strerror(error);
 }
 
-Result<std::unique_ptr<zip_t, ArchiveCloser>> open_archive(const fs::path& path) {
+Result<ZipArchive> open_archive(const fs::path& path) {
   TOLM_TRY(require_regular_file(path));
   int code = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
@@ -59,7 +50,7 @@ Result<std::unique_ptr<zip_t, ArchiveCloser>> open_archive(const fs::path& path)
     zip_error_fini(&error);
     return fail(std::move(text));
   }
-  return std::unique_ptr<zip_t, ArchiveCloser>(archive);
+  return ZipArchive(archive);
 }
 
 // The Unix mode of an entry made on a Unix system, or 0 for any other host.
@@ -73,7 +64,7 @@ zip_uint32_t unix_mode(zip_t* archive, zip_uint64_t index) {
 // The central directory as stored, each record checked against libzip's count and the others'
 // data ranges.
 Result<std::vector<ZipRecord>> read_checked_directory(const fs::path& path, zip_uint64_t count) {
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  const StdioFile file(std::fopen(path.c_str(), "rb"));
   if (!file) return last_os_failure();
   std::error_code ec;
   const std::uintmax_t size = fs::file_size(path, ec);
@@ -90,7 +81,7 @@ Result<std::vector<ZipRecord>> read_checked_directory(const fs::path& path, zip_
 }
 
 Status extract_entry(zip_t* archive, zip_uint64_t index, const ZipRecord& record, ExtractionGuard& guard) {
-  const std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive, index, 0));
+  const ZipEntry entry(zip_fopen_index(archive, index, 0));
   if (!entry) return fail(reader_text(zip_get_error(archive)));
   zip_stat_t stat;
   zip_stat_init(&stat);
