@@ -139,7 +139,9 @@ class X11Display final : public WindowDisplay {
       if (!reply) continue;
       for (xcb_res_client_id_value_iterator_t it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem > 0;
            xcb_res_client_id_value_next(&it)) {
-        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
+        // Each answer names the kind of id it holds, then the id's words.
+        [[maybe_unused]] const auto& [answered, words] = *it.data;
+        if ((answered.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
             xcb_res_client_id_value_value_length(it.data) >= 1) {
           owners[index] = *xcb_res_client_id_value_value(it.data);
           break;
