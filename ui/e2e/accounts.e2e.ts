@@ -63,7 +63,7 @@ describe('the Accounts sheet', () => {
 
     await mock.setReply('snapshot', { ok: withAccounts([NOTCH], NOTCH.id) });
     await mock.emit('operation', operationRecord({ gameId: '', phase: 'ready', message: 'Minecraft Java account verified.' }));
-    await expect.poll(() => page.locator('.toast').textContent()).toBe('Minecraft Java account verified.');
+    await expect.poll(() => mock.toasts()).toContain('Minecraft Java account verified.');
     await expect.poll(() => highlighted(page)).toEqual(['Notch']);
     expect(await sheet.getByRole('button', { name: 'Cancel sign-in' }).count()).toBe(0);
     expect(await sheet.getByRole('button', { name: 'Sign in with Microsoft' }).isEnabled()).toBe(true);
@@ -104,7 +104,7 @@ describe('the offline-profile sheet', () => {
     await offline.getByRole('button', { name: 'Create offline profile' }).click();
     await offline.waitFor({ state: 'detached' });
     expect(await argsOf(mock, 'offlineAccount')).toEqual([{ name: 'Steve_1' }]);
-    await expect.poll(() => page.locator('.toast').textContent()).toBe('Offline Profile created.');
+    await expect.poll(() => mock.toasts()).toContain('Offline Profile created.');
   });
 
   it('keeps the sheet open with the message and its hint when the op fails', async () => {

@@ -24,7 +24,7 @@ describe('"operation" events', () => {
     ['a result message shows it as a toast', 'Installation verified. Your world is ready.', 'Installation verified. Your world is ready.'],
     ['the game-closed message shows no toast', 'Game closed. Ready to play.', ''],
   ])('"ready" plays "installed"; %s', async (_case, message, toast) => {
-    const { page, mock, problems } = await desktop();
+    const { mock, problems } = await desktop();
     await mock.emit('operation', operationRecord({ phase: 'ready', message }));
 
     // The two bells of "installed", each a tone and its overtone.
@@ -32,7 +32,9 @@ describe('"operation" events', () => {
       659, 1820, 988, 2726,
     ]);
     await expect.poll(() => count(mock, 'snapshot')).toBe(START_SNAPSHOT_READS + 1);
-    expect(await page.getByRole('status').textContent()).toBe(toast);
+    // A later result that toasts shows whether this one toasted before it.
+    await mock.emit('operation', operationRecord({ phase: 'ready', message: 'Game settings saved.' }));
+    await expect.poll(() => mock.toasts()).toEqual([toast, 'Game settings saved.'].filter((text) => text !== ''));
     expect(problems).toEqual(NO_PROBLEMS);
   });
 });

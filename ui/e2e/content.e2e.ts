@@ -15,8 +15,6 @@ async function openIntegrations(page: Page) {
   await page.getByRole('heading', { name: 'Where mods come from.' }).waitFor();
 }
 
-const toast = (page: Page) => page.locator('.toast');
-
 describe('Settings › Integrations', () => {
   it('connects and disconnects CurseForge, with the status, the toasts and the exact key sent', async () => {
     const { page, mock, problems } = await desktop({
@@ -35,14 +33,14 @@ describe('Settings › Integrations', () => {
     expect(await connect.isDisabled()).toBe(true);
     await field.fill(' key-123 ');
     await connect.click();
-    await expect.poll(() => toast(page).textContent()).toContain("CurseForge connected. It's now a source in Discover.");
+    await expect.poll(() => mock.toasts()).toContain("CurseForge connected. It's now a source in Discover.");
     expect(await argsOf(mock, 'setCurseforgeKey')).toEqual([{ key: ' key-123 ' }]);
     expect(await field.inputValue()).toBe('');
     expect(await field.getAttribute('placeholder')).toBe('Replace the saved key');
 
     await mock.setReply('setCurseforgeKey', { ok: { curseforge: false, modrinth: true } });
     await page.getByRole('button', { name: 'Disconnect' }).click();
-    await expect.poll(() => toast(page).textContent()).toContain('CurseForge key removed.');
+    await expect.poll(() => mock.toasts()).toContain('CurseForge key removed.');
     expect(await argsOf(mock, 'setCurseforgeKey')).toEqual([{ key: ' key-123 ' }, { key: '' }]);
     await page.getByText('Not connected', { exact: true }).waitFor();
     expect(problems).toEqual(NO_PROBLEMS);

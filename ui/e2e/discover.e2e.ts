@@ -65,8 +65,6 @@ async function lastSearch(mock: MockHandle) {
 }
 
 const cardTitles = (page: Page) => page.locator('.discover-card-title').allTextContents();
-const toast = (page: Page) => page.locator('.toast');
-
 describe('Discover search', () => {
   it('searches once after quick typing, and a reply to an older search never replaces the newer results', async () => {
     const { page, mock, problems } = await openDiscover();
@@ -215,7 +213,7 @@ describe('Discover installs', () => {
     await expect.poll(() => cardTitles(page)).toEqual(['Sodium', 'Lithium']);
     const reads = (await argsOf(mock, 'discoverInstalled')).length;
     await page.locator('.discover-card').first().getByRole('button', { name: 'Install' }).click();
-    await expect.poll(() => toast(page).textContent()).toContain('Installed Sodium into Fabric World. Restart the game.');
+    await expect.poll(() => mock.toasts()).toContain('Installed Sodium into Fabric World. Restart the game.');
     expect((await argsOf(mock, 'discoverInstall'))[0]).toEqual({ provider: 'modrinth', kind: 'mod', id: SODIUM.id, gameId: FABRIC.id });
     await expect.poll(async () => (await argsOf(mock, 'discoverInstalled')).length).toBe(reads + 1);
     expect(await page.locator('.discover-card').first().getByRole('button', { name: 'Installed' }).isDisabled()).toBe(true);
@@ -230,7 +228,7 @@ describe('Discover installs', () => {
     await page.getByRole('button', { name: 'Cancel installing Sodium' }).click();
     await expect.poll(async () => (await mock.ops()).includes('cancel')).toBe(true);
     await mock.release('discoverInstall', { error: 'Cancelled.' });
-    await expect.poll(() => toast(page).textContent()).toContain('Stopped installing Sodium. Nothing was changed in Fabric World.');
+    await expect.poll(() => mock.toasts()).toContain('Stopped installing Sodium. Nothing was changed in Fabric World.');
     expect(await page.locator('.banner').count()).toBe(0);
   });
 
@@ -242,7 +240,7 @@ describe('Discover installs', () => {
     for (const answer of answers) {
       await mock.release('discoverInstall', answer === 'ok' ? { ok: { installed: [], message: '', notes: [] } } : { error: 'That mod is already installed.' });
     }
-    await expect.poll(() => toast(page).textContent()).toContain(
+    await expect.poll(() => mock.toasts()).toContain(
       'Added Sodium, FerriteCore, ImmediatelyFast, ModernFix to Fabric World. Skipped: Lithium (already installed), Entity Culling (already installed).',
     );
     expect((await argsOf(mock, 'discoverInstall')).map((args) => args.id)).toEqual(['sodium', 'lithium', 'ferrite-core', 'immediatelyfast', 'entityculling', 'modernfix']);
@@ -312,7 +310,7 @@ describe('the project panel', () => {
     ]);
     const reads = (await argsOf(mock, 'discoverInstalled')).length;
     await panel.locator('.discover-update-row').first().getByRole('button', { name: 'Update' }).click();
-    await expect.poll(() => toast(page).textContent()).toContain('Sodium: Updated to 0.6.');
+    await expect.poll(() => mock.toasts()).toContain('Sodium: Updated to 0.6.');
     await panel.getByRole('heading', { name: '1 update for Fabric World' }).waitFor();
     await expect.poll(async () => (await argsOf(mock, 'discoverInstalled')).length).toBe(reads + 1);
     expect(await page.locator('.banner').count()).toBe(0);

@@ -103,17 +103,17 @@ describe('settings', () => {
   });
 
   it('reset the game mode and send a test notice as toasts', async () => {
-    const { page } = await desktop({ localStorage: { tolm_game_mode: 'open' } });
+    const { page, mock } = await desktop({ localStorage: { tolm_game_mode: 'open' } });
     await openSection(page, 'Performance');
     expect(await page.getByText(/^Detected System RAM/).textContent()).toBe(
       'Detected System RAM: 16 GiB · Suggested allocation: 4096 MiB · Launch timings have not been measured on this PC.',
     );
     await page.getByRole('button', { name: 'Reset performance defaults' }).click();
     expect(await page.getByRole('radio', { name: 'Minimize' }).isChecked()).toBe(true);
-    await expect.poll(() => page.getByRole('status').first().textContent()).toBe('Performance preferences reset to optimal defaults.');
+    await expect.poll(() => mock.toasts()).toContain('Performance preferences reset to optimal defaults.');
     await page.getByRole('button', { name: /^Notifications/ }).click();
     await page.getByRole('button', { name: 'Send test notification' }).click();
-    await expect.poll(() => page.getByRole('status').first().textContent()).toBe('TOLM notification active: ready for your next world.');
+    await expect.poll(() => mock.toasts()).toContain('TOLM notification active: ready for your next world.');
   });
 });
 
@@ -225,7 +225,7 @@ describe('the game settings tab', () => {
     await expect.poll(() => argsOf(mock, 'gameSettings')).toEqual([
       { id: stored.id, name: 'Survival 2', memory: 4096, width: 1920, height: 0, jvmArgs: ['-Dfoo=1'], notes: '', tags: ['Survival', 'With friends'] },
     ]);
-    await expect.poll(() => page.getByRole('status').first().textContent()).toBe('Game settings saved.');
+    await expect.poll(() => mock.toasts()).toContain('Game settings saved.');
   });
 
   it('resets memory and Java options to the recommended values from the Performance tab', async () => {
@@ -234,7 +234,7 @@ describe('the game settings tab', () => {
     await drawer.getByRole('tab', { name: 'Performance' }).click();
     await drawer.getByRole('button', { name: 'Reset memory and Java options to recommended' }).click();
     await expect.poll(() => argsOf(mock, 'gameSettings')).toEqual([{ id: stored.id, name: 'Survival', memory: 4096, jvmArgs: [] }]);
-    await expect.poll(() => page.getByRole('status').first().textContent()).toBe('Survival: memory set to 4 GB and extra Java options cleared.');
+    await expect.poll(() => mock.toasts()).toContain('Survival: memory set to 4 GB and extra Java options cleared.');
 
     await page.keyboard.press('Escape');
     await drawer.waitFor({ state: 'detached' });

@@ -33,6 +33,8 @@ interface InPageMock {
   calls: RecordedCall[];
   /** Frequencies of started oscillators; "buffer" for a started noise source. */
   sounds: Array<number | 'buffer'>;
+  /** Every text the toast has shown, in order, however briefly. */
+  toasts: string[];
   setReply(op: string, reply: MockReply): void;
   emit(event: string, payload: unknown): void;
   /** From now on calls of `op` wait until `release` answers them, oldest first. */
@@ -59,6 +61,15 @@ function installMockBridge(fixtures: MockFixtures): void {
   const waiting: Array<{ op: string; settle(reply: MockReply | undefined): void }> = [];
   const calls: RecordedCall[] = [];
   const sounds: Array<number | 'buffer'> = [];
+  // A toast leaves after a few seconds, which a loaded machine can spend between two steps of a
+  // test, so each text is recorded as it appears rather than read off the page afterwards.
+  const toasts: string[] = [];
+  let shownToast = '';
+  new MutationObserver(() => {
+    const text = win.document.querySelector('.toast')?.textContent ?? '';
+    if (text !== shownToast && text !== '') toasts.push(text);
+    shownToast = text;
+  }).observe(win.document, { subtree: true, childList: true, characterData: true });
   const answer = (reply: MockReply | undefined, what: string): Promise<unknown> => {
     if (!reply) return Promise.reject(`mock: no reply for ${what}`);
     return 'error' in reply ? Promise.reject(reply.error) : Promise.resolve(JSON.parse(JSON.stringify(reply.ok)));
@@ -103,6 +114,7 @@ function installMockBridge(fixtures: MockFixtures): void {
   win.__tolmMock = {
     calls,
     sounds,
+    toasts,
     setReply(op, reply) {
       replies[op] = reply;
     },
@@ -142,6 +154,8 @@ export interface MockHandle {
   emit(event: string, payload: unknown): Promise<void>;
   setReply(op: string, reply: MockReply): Promise<void>;
   sounds(): Promise<Array<number | 'buffer'>>;
+  /** Every text the toast has shown so far, in order. */
+  toasts(): Promise<string[]>;
   hold(op: string): Promise<void>;
   /** Answers the oldest (or the newest) held call of `op`, once one waits. */
   release(op: string, reply?: MockReply, newest?: boolean): Promise<void>;
@@ -157,6 +171,7 @@ function handleFor(page: Page): MockHandle {
     setReply: (op, reply) =>
       page.evaluate(([name, value]) => (window as unknown as MockWindow).__tolmMock.setReply(name as string, value as MockReply), [op, reply]),
     sounds: () => page.evaluate(() => (window as unknown as MockWindow).__tolmMock.sounds),
+    toasts: () => page.evaluate(() => (window as unknown as MockWindow).__tolmMock.toasts),
     hold: (op) => page.evaluate((name) => (window as unknown as MockWindow).__tolmMock.hold(name), op),
     waiting: (op) => page.evaluate((name) => (window as unknown as MockWindow).__tolmMock.waiting(name), op),
     release: async (op, reply, newest = false) => {
