@@ -2,6 +2,7 @@ import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
+import { colourOf } from './support/colours';
 import { desktop } from './support/desktop';
 import { GAME_A, GAME_B, gameRecord, operationRecord, snapshotRecord } from './support/fixtures';
 import type { MockHandle } from './support/mock-bridge';
@@ -187,6 +188,22 @@ describe('Home', () => {
     expect(await area.locator('.home-progress-text').textContent()).toMatch(/^\d+(\.\d)? MiB of 500 MiB$/);
     expect(await area.locator('progress').getAttribute('aria-label')).toBe('Game progress');
     expect(await area.getByRole('button', { name: 'Cancel' }).count()).toBe(1);
+    expect(problems).toEqual(NO_PROBLEMS);
+  });
+
+  it('draws a run that did not finish in the colour of its error, not of a ready game', async () => {
+    const { page, mock, problems } = await desktop({ replies: { snapshot: { ok: snapshotRecord([GAME_A, GAME_B], GAME_A.id) } } });
+    const area = page.getByRole('region', { name: 'Selected game' });
+    const status = area.locator('.home-status');
+    await area.getByText('Ready to play').waitFor();
+    const ready = await colourOf(status);
+
+    await mock.emit('operation', operationRecord({ id: GAME_A.id, phase: 'failed', error: 'Download interrupted; retry to resume.' }));
+    await area.getByText("Didn't finish").waitFor();
+    expect(await area.locator('.home-error').textContent()).toBe('Download interrupted; retry to resume.');
+    expect(await colourOf(status)).toEqual(await colourOf(area.locator('.home-error')));
+    expect(await colourOf(status)).not.toEqual(ready);
+    expect(await area.locator('.play-button').textContent()).toBe('Try again');
     expect(problems).toEqual(NO_PROBLEMS);
   });
 

@@ -157,7 +157,7 @@ function SelectedGame({ game }: { game: Game }) {
       <HomeBanner game={game} />
       <div className="home-game-body">
         <GamePicker game={game} />
-        <p className="home-status">{gameStatus(snapshot, game)}</p>
+        <p className={failed && !running ? 'home-status failed' : 'home-status'}>{gameStatus(snapshot, game)}</p>
         <ul className="home-facts">
           {facts.map((fact) => (
             <li key={fact} className="chip">
