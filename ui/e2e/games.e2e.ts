@@ -198,7 +198,9 @@ describe('Home', () => {
     await area.getByText('Ready to play').waitFor();
     const ready = await colourOf(status);
 
-    await mock.emit('operation', operationRecord({ id: GAME_A.id, phase: 'failed', error: 'Download interrupted; retry to resume.' }));
+    const failed = operationRecord({ phase: 'failed', error: 'Download interrupted; retry to resume.' });
+    await mock.setReply('snapshot', { ok: snapshotRecord([GAME_A, GAME_B], GAME_A.id, {}, failed) });
+    await mock.emit('operation', failed);
     await area.getByText("Didn't finish").waitFor();
     expect(await area.locator('.home-error').textContent()).toBe('Download interrupted; retry to resume.');
     expect(await colourOf(status)).toEqual(await colourOf(area.locator('.home-error')));
