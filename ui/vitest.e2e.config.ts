@@ -11,7 +11,7 @@ export default defineConfig({
     // longest cases walk every screen.
     testTimeout: 180_000,
     hookTimeout: 60_000,
-    // A loaded machine can take seconds to paint a view transition, so polls wait up to ten.
-    expect: { poll: { timeout: 10_000 } },
+    // A loaded machine can take many seconds to paint a view transition, so polls wait up to thirty.
+    expect: { poll: { timeout: 30_000 } },
   },
 });

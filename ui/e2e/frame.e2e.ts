@@ -181,9 +181,9 @@ describe('sheets and the drawer', () => {
     const panel = await drawer.boundingBox();
     expect(panel?.y).toBe((bar?.y ?? 0) + (bar?.height ?? 0));
 
-    // A click on a covered button would time out: the hit test finds the drawer instead.
-    await page.getByRole('button', { name: 'Minimize' }).click({ timeout: 10_000 });
-    await page.getByRole('button', { name: 'Maximize' }).click({ timeout: 10_000 });
+    // A click on a covered button never lands (the hit test finds the drawer) and times out.
+    await page.getByRole('button', { name: 'Minimize' }).click();
+    await page.getByRole('button', { name: 'Maximize' }).click();
     expect(await commands(mock, 'window.')).toEqual(['window.minimize', 'window.toggleMaximize']);
     expect(await drawer.count()).toBe(1);
   });

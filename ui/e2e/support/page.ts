@@ -60,6 +60,9 @@ export async function openPage(path = '/', options: OpenOptions = {}): Promise<O
   const origin = inject('pageOrigin');
   const context = await (options.browser ?? (await sharedBrowser())).newContext({ baseURL: origin });
   openContexts.add(context);
+  // One browser serves every test file at once, beside whatever else the machine builds: a click
+  // or a wait may take many seconds to be served, and only a step that never completes should fail.
+  context.setDefaultTimeout(90_000);
 
   const problems: PageProblems = {
     consoleErrors: [],
