@@ -6,10 +6,10 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "accounts/account_locks.h"
 #include "network/shared_client.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"
+#include "platform/keyed_locks.h"
 #include "platform/loopback.h"
 
 namespace tolm::model {
@@ -44,7 +44,11 @@ struct Accounts {
   const platform::Loopback& loopback;
   ProfileSkinCache cache_profile_skin;
   SignInTimings sign_in{};
-  std::shared_ptr<AccountLocks> locks = std::make_shared<AccountLocks>();
+  // One lock per account id, taken around the two changes that must not interleave for one
+  // account: its removal (the saved sign-in deleted, then the account dropped from the library)
+  // and the storing of a rotated refresh token (the account found still listed, then the token
+  // stored). Without it a refresh could store a live token for an account just removed.
+  std::shared_ptr<platform::KeyedLocks> locks = std::make_shared<platform::KeyedLocks>();
 };
 
 }  // namespace tolm::accounts
