@@ -6,7 +6,6 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "network/shared_client.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"
 #include "platform/keyed_locks.h"
@@ -33,12 +32,11 @@ struct SignInTimings {
   std::chrono::milliseconds request{2'000};
 };
 
-// What sign-in and the players' sessions work with: the shared HTTPS client, the credential
-// store of the saved sign-ins, the clock that stamps a verified account and times the wait for
-// the browser, the loopback listener of the redirect, the avatar cache refresh and the locks of
-// the accounts. Built once by the program; everything referred to outlives it.
+// What sign-in and the players' sessions work with: the credential store of the saved
+// sign-ins, the clock that stamps a verified account and times the wait for the browser, the
+// loopback listener of the redirect, the avatar cache refresh and the locks of the accounts.
+// Built once by the program; everything referred to outlives it.
 struct Accounts {
-  network::SharedClient& http;
   platform::CredentialStore& credentials;
   const platform::Clock& clock;
   const platform::Loopback& loopback;
