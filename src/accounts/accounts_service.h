@@ -6,10 +6,9 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "accounts/account_locks.h"
-#include "network/shared_client.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"
+#include "platform/keyed_locks.h"
 #include "platform/loopback.h"
 
 namespace tolm::model {
@@ -33,18 +32,21 @@ struct SignInTimings {
   std::chrono::milliseconds request{2'000};
 };
 
-// What sign-in and the players' sessions work with: the shared HTTPS client, the credential
-// store of the saved sign-ins, the clock that stamps a verified account and times the wait for
-// the browser, the loopback listener of the redirect, the avatar cache refresh and the locks of
-// the accounts. Built once by the program; everything referred to outlives it.
+// What sign-in and the players' sessions work with: the credential store of the saved
+// sign-ins, the clock that stamps a verified account and times the wait for the browser, the
+// loopback listener of the redirect, the avatar cache refresh and the locks of the accounts.
+// Built once by the program; everything referred to outlives it.
 struct Accounts {
-  network::SharedClient& http;
   platform::CredentialStore& credentials;
   const platform::Clock& clock;
   const platform::Loopback& loopback;
   ProfileSkinCache cache_profile_skin;
   SignInTimings sign_in{};
-  std::shared_ptr<AccountLocks> locks = std::make_shared<AccountLocks>();
+  // One lock per account id, taken around the two changes that must not interleave for one
+  // account: its removal (the saved sign-in deleted, then the account dropped from the library)
+  // and the storing of a rotated refresh token (the account found still listed, then the token
+  // stored). Without it a refresh could store a live token for an account just removed.
+  std::shared_ptr<platform::KeyedLocks> locks = std::make_shared<platform::KeyedLocks>();
 };
 
 }  // namespace tolm::accounts

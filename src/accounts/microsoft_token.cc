@@ -5,20 +5,13 @@
 #include "network/url.h"
 
 namespace tolm::accounts {
-namespace {
-
-bool is_unreserved(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '_' || c == '~';
-}
-
-}  // namespace
 
 std::string form_encode_fields(const FormFields& fields) {
   std::string text;
   for (const auto& [name, value] : fields) {
     if (!text.empty()) text += '&';
-    text += network::form_encode(name, is_unreserved) + "=" + network::form_encode(value, is_unreserved);
+    text +=
+        network::form_encode(name, network::is_unreserved) + "=" + network::form_encode(value, network::is_unreserved);
   }
   return text;
 }

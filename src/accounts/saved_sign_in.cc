@@ -112,7 +112,7 @@ Status store_rotated_refresh_token(platform::CredentialStore& store, std::string
 
 Status store_rotation(const Accounts& accounts, model::Core& core, std::string_view account_id,
                       std::string_view refresh_token) {
-  const std::unique_lock held = accounts.locks->lock(account_id);
+  const platform::KeyedLocks::Held held = accounts.locks->lock(account_id);
   if (!is_listed(core, account_id)) return ok_status();
   return store_rotated_refresh_token(accounts.credentials, account_id, refresh_token);
 }

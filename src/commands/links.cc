@@ -1,8 +1,8 @@
 #include "commands/links.h"
 
-#include <algorithm>
 #include <array>
 
+#include "network/allow_list.h"
 #include "network/url.h"
 
 namespace tolm::commands {
@@ -14,13 +14,6 @@ constexpr std::array<std::string_view, 2> kProjectHosts = {"modrinth.com", "www.
 bool is_form_safe(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '*' || c == '-' ||
          c == '.' || c == '_';
-}
-
-// A secure web link on one of `hosts`, without credentials and without a port of its own.
-template <size_t N>
-bool is_plain_https_on(const network::Url& url, const std::array<std::string_view, N>& hosts) {
-  return url.scheme() == "https" && !url.has_credentials() && !url.port() &&
-         std::find(hosts.begin(), hosts.end(), url.host()) != hosts.end();
 }
 
 }  // namespace
@@ -44,14 +37,14 @@ Result<std::string> checked_discord_invite(std::string_view invite) {
   if (invite.find("REPLACE_ME") != std::string_view::npos) return fail(kInviteNotConfigured);
   const Result<network::Url> parsed = network::Url::parse(invite);
   if (!parsed.ok()) return fail(kInvalidInvite);
-  if (!is_plain_https_on(*parsed, kDiscordHosts)) return fail(kInvalidInviteHost);
+  if (!network::is_plain_https_on(*parsed, kDiscordHosts)) return fail(kInvalidInviteHost);
   return parsed->text();
 }
 
 Result<std::string> checked_project_link(std::string_view url) {
   const Result<network::Url> parsed = network::Url::parse(url);
   if (!parsed.ok()) return fail(kInvalidProjectLink);
-  if (!is_plain_https_on(*parsed, kProjectHosts)) return fail(kProjectLinkNotAllowed);
+  if (!network::is_plain_https_on(*parsed, kProjectHosts)) return fail(kProjectLinkNotAllowed);
   return parsed->text();
 }
 

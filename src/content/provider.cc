@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "content/provider_json.h"
+#include "network/allow_list.h"
 #include "network/service_hosts.h"
 #include "network/url.h"
 
@@ -27,16 +29,9 @@ bool array_holds_text(const nlohmann::json& value, std::string_view key, std::st
                      [&](const nlohmann::json& element) { return element.is_string() && element == text; });
 }
 
-bool is_unreserved(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '_' || c == '~';
-}
-
-template <size_t N>
-bool is_https_on(std::string_view address, const std::array<std::string_view, N>& hosts) {
+bool is_https_on(std::string_view address, std::span<const std::string_view> hosts) {
   const Result<network::Url> url = network::Url::parse(address);
-  if (!url.ok() || url->scheme() != "https" || url->has_credentials() || url->port()) return false;
-  return std::find(hosts.begin(), hosts.end(), url->host()) != hosts.end();
+  return url.ok() && network::is_plain_https_on(*url, hosts);
 }
 
 }  // namespace
@@ -90,7 +85,7 @@ bool version_fits_game(const nlohmann::json& version, const model::Game& game, s
                                      [&](const std::string& tag) { return array_holds_text(version, "loaders", tag); });
 }
 
-std::string form_encode(std::string_view value) { return network::form_encode(value, is_unreserved); }
+std::string form_encode(std::string_view value) { return network::form_encode(value, network::is_unreserved); }
 
 bool is_modrinth_cdn_url(std::string_view address) {
   return is_https_on(address, std::array<std::string_view, 1>{network::kModrinthCdnHost});

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "engine/artifact_from_download.h"
-#include "engine/keyed_locks.h"
 #include "engine/plan.h"
 #include "engine/receipt.h"
 #include "engine/session_registry.h"
@@ -25,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/credential_store.h"
 #include "platform/game_windows.h"
+#include "platform/keyed_locks.h"
 #include "platform/process_spawner.h"
 #include "platform/result.h"
 #include "platform/sleeper.h"
@@ -53,7 +53,7 @@ struct Engine {
   const platform::Sleeper& sleeper;
   SessionThreadStarter session_threads = detached_session_threads();
   // The names that plans work on (a version id, an asset index) held by one plan at a time.
-  std::shared_ptr<KeyedLocks> plans = std::make_shared<KeyedLocks>();
+  std::shared_ptr<platform::KeyedLocks> plans = std::make_shared<platform::KeyedLocks>();
   // The processes and threads of the running games' sessions.
   std::shared_ptr<SessionRegistry> sessions = std::make_shared<SessionRegistry>();
 };

@@ -18,7 +18,7 @@ ProgramServices::ProgramServices(const std::filesystem::path& data_dir, const mo
       diagnostics_{*clock_, accounts::build_config},
       crash_{},
       // The chain refreshes the avatar cache, which the skins module below owns.
-      accounts_{http_, *credentials_, *clock_, loopback_,
+      accounts_{*credentials_, *clock_, loopback_,
                 [this](model::Core& core, const nlohmann::json& profile) {
                   (void)skins::cache_profile_skin(skins_, core, profile);
                 }},

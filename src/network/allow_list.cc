@@ -1,5 +1,7 @@
 #include "network/allow_list.h"
 
+#include <algorithm>
+
 #include "network/service_hosts.h"
 
 namespace tolm::network {
@@ -9,9 +11,12 @@ bool is_allowed_download_url(std::string_view text) {
   return url.ok() && is_allowed_download_url(*url);
 }
 
-bool is_allowed_download_url(const Url& url) {
-  return url.scheme() == "https" && !url.has_credentials() && !url.port() && is_allowed_host(url.host());
+bool is_plain_https_on(const Url& url, std::span<const std::string_view> hosts) {
+  return url.scheme() == "https" && !url.has_credentials() && !url.port() &&
+         std::find(hosts.begin(), hosts.end(), url.host()) != hosts.end();
 }
+
+bool is_allowed_download_url(const Url& url) { return is_plain_https_on(url, kAllowedHosts); }
 
 Status check_redirect(const Url& target, const std::vector<std::string>& visited) {
   if (visited.size() <= 5 && is_allowed_download_url(target)) return ok_status();

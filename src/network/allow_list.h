@@ -1,6 +1,7 @@
 // Where the shared client may go: the allow-list check of a URL and the two redirect rules.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +15,10 @@ inline constexpr const char* kDisallowedRedirect = "Disallowed redirect";
 inline constexpr const char* kDisallowedFeedRedirect = "Disallowed feed redirect";
 
 // True for an https URL without user name, password or port (443 counts as none) whose host is
-// exactly one of kAllowedHosts. A text that does not parse (Url::parse) is refused.
+// exactly one of `hosts`.
+bool is_plain_https_on(const Url& url, std::span<const std::string_view> hosts);
+
+// The same for kAllowedHosts. A text that does not parse (Url::parse) is refused.
 bool is_allowed_download_url(std::string_view text);
 bool is_allowed_download_url(const Url& url);
 

@@ -32,23 +32,31 @@ bool plain_authority(std::string_view authority) {
   return true;
 }
 
-// Percent-encodes spaces and non-ASCII bytes after the authority, as WHATWG does (RFC 3986
-// parsers refuse both; libcurl would turn a space in the query into "+").
-std::string encode_rest(std::string_view rest) {
+// `value` with each byte that `keep` accepts as it is, a space as "+" when `space_as_plus`, and
+// every other byte as %XX with upper-case digits.
+std::string escape(std::string_view value, bool (*keep)(char), bool space_as_plus) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
-  out.reserve(rest.size());
-  for (const char c : rest) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == ' ' || u >= 0x80) {
-      out += '%';
-      out += kHex[u >> 4];
-      out += kHex[u & 0xF];
-    } else {
+  out.reserve(value.size());
+  for (const char c : value) {
+    if (keep(c)) {
       out += c;
+    } else if (c == ' ' && space_as_plus) {
+      out += '+';
+    } else {
+      const auto byte = static_cast<unsigned char>(c);
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
     }
   }
   return out;
+}
+
+// Percent-encodes spaces and non-ASCII bytes after the authority, as WHATWG does (RFC 3986
+// parsers refuse both; libcurl would turn a space in the query into "+").
+std::string encode_rest(std::string_view rest) {
+  return percent_encode(rest, [](char c) { return c != ' ' && static_cast<unsigned char>(c) < 0x80; });
 }
 
 // The scheme of an absolute reference (RFC 3986: ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ) ":"),
@@ -185,23 +193,13 @@ Result<Url> Url::resolve(std::string_view reference) const {
 
 Curl_URL* Url::copy_handle() const { return curl_url_dup(handle_.get()); }
 
-std::string form_encode(std::string_view value, bool (*keep)(char)) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(value.size());
-  for (const char c : value) {
-    if (keep(c)) {
-      out += c;
-    } else if (c == ' ') {
-      out += '+';
-    } else {
-      const auto byte = static_cast<unsigned char>(c);
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0F];
-    }
-  }
-  return out;
+bool is_unreserved(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
 }
+
+std::string percent_encode(std::string_view value, bool (*keep)(char)) { return escape(value, keep, false); }
+
+std::string form_encode(std::string_view value, bool (*keep)(char)) { return escape(value, keep, true); }
 
 }  // namespace tolm::network

@@ -66,6 +66,14 @@ class Url {
   std::optional<std::string> fragment_;
 };
 
+// RFC 3986's unreserved characters: ASCII letters and digits, "-", ".", "_" and "~". The set
+// query values keep as they are.
+bool is_unreserved(char c);
+
+// `value` with each byte that `keep` accepts as it is and every other byte as %XX with
+// upper-case digits (a space too).
+std::string percent_encode(std::string_view value, bool (*keep)(char));
+
 // The form encoding of a query or mail value: each byte that `keep` accepts as it is, a space as
 // "+", every other byte as %XX with upper-case digits. Callers choose the kept set because the
 // peers differ (query values keep RFC 3986's unreserved set; mail links keep "*" and encode "~").

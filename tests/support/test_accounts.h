@@ -10,10 +10,8 @@
 #include <vector>
 
 #include "accounts/accounts_service.h"
-#include "network/shared_client.h"
 #include "platform/linux/loopback_socket.h"
 #include "support/fake_clock.h"
-#include "support/fake_sleeper.h"
 
 namespace tolm::testing {
 
@@ -26,10 +24,7 @@ class StillWallClock final : public platform::Clock {
 class TestAccounts {
  public:
   explicit TestAccounts(platform::CredentialStore& store, accounts::SignInTimings timings = {})
-      : accounts{http,
-                 store,
-                 clock,
-                 loopback,
+      : accounts{store, clock, loopback,
                  [this](model::Core&, const nlohmann::json& profile) {
                    std::lock_guard lock(mutex_);
                    cached_.push_back(profile);
@@ -44,8 +39,6 @@ class TestAccounts {
     return cached_;
   }
 
-  FakeSleeper sleeper;
-  network::SharedClient http{sleeper};
   StillWallClock clock;
   platform::SocketLoopback loopback;
   const accounts::Accounts accounts;

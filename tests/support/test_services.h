@@ -53,7 +53,7 @@ class TestServices {
   const diagnostics::Diagnostics diagnostics{clock, accounts::build_config};
   const crash::Crash crash{};
   platform::SocketLoopback loopback;
-  const accounts::Accounts accounts{http, credentials, clock, loopback,
+  const accounts::Accounts accounts{credentials, clock, loopback,
                                     [this](model::Core& core, const nlohmann::json& profile) {
                                       (void)skins::cache_profile_skin(skins, core, profile);
                                     }};

@@ -9,24 +9,11 @@
 
 #include <cerrno>
 
+#include "platform/linux/file_descriptor.h"
 #include "platform/os_error.h"
 
 namespace tolm::platform {
 namespace {
-
-class Socket {
- public:
-  explicit Socket(int fd) : fd_(fd) {}
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  ~Socket() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 timeval to_timeval(std::chrono::milliseconds timeout) {
   timeval value{};
@@ -41,14 +28,14 @@ class SocketConnection final : public LoopbackConnection {
 
   Status set_timeouts(std::chrono::milliseconds timeout) override {
     const timeval value = to_timeval(timeout);
-    if (::setsockopt(socket_.fd(), SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value) != 0) return last_os_failure();
-    (void)::setsockopt(socket_.fd(), SOL_SOCKET, SO_SNDTIMEO, &value, sizeof value);
+    if (::setsockopt(socket_.get(), SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value) != 0) return last_os_failure();
+    (void)::setsockopt(socket_.get(), SOL_SOCKET, SO_SNDTIMEO, &value, sizeof value);
     return ok_status();
   }
 
   Result<size_t> read(char* buffer, size_t capacity) override {
     for (;;) {
-      const ssize_t n = ::recv(socket_.fd(), buffer, capacity, 0);
+      const ssize_t n = ::recv(socket_.get(), buffer, capacity, 0);
       if (n >= 0) return static_cast<size_t>(n);
       if (errno != EINTR) return last_os_failure();
     }
@@ -56,7 +43,7 @@ class SocketConnection final : public LoopbackConnection {
 
   void write_all(std::string_view bytes) override {
     while (!bytes.empty()) {
-      const ssize_t n = ::send(socket_.fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      const ssize_t n = ::send(socket_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return;
       bytes.remove_prefix(static_cast<size_t>(n));
@@ -64,7 +51,7 @@ class SocketConnection final : public LoopbackConnection {
   }
 
  private:
-  Socket socket_;
+  UniqueFd socket_;
 };
 
 class SocketListener final : public LoopbackListener {
@@ -75,17 +62,17 @@ class SocketListener final : public LoopbackListener {
   void set_port(uint16_t port) { port_ = port; }
 
   Result<std::unique_ptr<LoopbackConnection>> accept(std::chrono::milliseconds idle) override {
-    const int fd = ::accept4(socket_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
+    const int fd = ::accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC);
     if (fd >= 0) return std::unique_ptr<LoopbackConnection>(std::make_unique<SocketConnection>(fd));
     if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return last_os_failure();
     // Waiting on the socket rather than sleeping: a connection that arrives meanwhile ends the wait.
-    pollfd waiting{socket_.fd(), POLLIN, 0};
+    pollfd waiting{socket_.get(), POLLIN, 0};
     (void)::poll(&waiting, 1, static_cast<int>(idle.count()));
     return std::unique_ptr<LoopbackConnection>();
   }
 
  private:
-  Socket socket_;
+  UniqueFd socket_;
   uint16_t port_ = 0;
 };
 

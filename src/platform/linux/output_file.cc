@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/linux/file_descriptor.h"
 #include "platform/os_error.h"
 #include "platform/posix_file.h"
 
@@ -42,18 +43,7 @@ OutputFile::~OutputFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-Status OutputFile::write(std::string_view bytes) {
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return last_os_failure();
-    }
-    written += static_cast<size_t>(n);
-  }
-  return ok_status();
-}
+Status OutputFile::write(std::string_view bytes) { return write_all(fd_, bytes); }
 
 Status OutputFile::sync() {
   if (::fsync(fd_) != 0) return last_os_failure();

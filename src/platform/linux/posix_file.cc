@@ -7,30 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/linux/file_descriptor.h"
 #include "platform/os_error.h"
 
 namespace tolm::platform {
-namespace {
-
-// Closes on every path out; the result of close is checked where it matters.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
 
 Status write_all(int fd, std::string_view bytes) {
   size_t written = 0;
@@ -45,10 +25,12 @@ Status write_all(int fd, std::string_view bytes) {
   return ok_status();
 }
 
+namespace {
+
 // Opens `path` for reading without waiting on a FIFO's writer and checks that it is a regular
 // file; `size` receives its length.
 Result<int> open_regular_for_reading(const std::filesystem::path& path, uint64_t& size) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) return last_os_failure();
   struct stat status {};
   if (::fstat(fd.get(), &status) != 0) return last_os_failure();
@@ -85,7 +67,7 @@ Status read_from(int fd, uint64_t offset, uint64_t wanted, uint64_t expected, st
 Result<std::string> read_regular_file(const std::filesystem::path& path, uint64_t max_bytes) {
   uint64_t size = 0;
   TOLM_ASSIGN_OR_RETURN(const int raw, open_regular_for_reading(path, size));
-  const Fd fd(raw);
+  const UniqueFd fd(raw);
   if (size > max_bytes) return fail(kFileTooLarge);
   // One byte past the cap shows a file that grew after its length was read.
   std::string bytes;
@@ -97,7 +79,7 @@ Result<std::string> read_regular_file(const std::filesystem::path& path, uint64_
 Result<std::string> read_regular_file_tail(const std::filesystem::path& path, uint64_t max_bytes) {
   uint64_t size = 0;
   TOLM_ASSIGN_OR_RETURN(const int raw, open_regular_for_reading(path, size));
-  const Fd fd(raw);
+  const UniqueFd fd(raw);
   const uint64_t length = size < max_bytes ? size : max_bytes;
   std::string bytes;
   TOLM_TRY(read_from(fd.get(), size - length, length, length, bytes));
@@ -105,7 +87,7 @@ Result<std::string> read_regular_file_tail(const std::filesystem::path& path, ui
 }
 
 Status write_and_sync(const std::filesystem::path& path, std::string_view bytes) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (fd.get() < 0) return last_os_failure();
   TOLM_TRY(write_all(fd.get(), bytes));
   if (::fsync(fd.get()) != 0) return last_os_failure();
@@ -116,7 +98,7 @@ Status write_and_sync(const std::filesystem::path& path, std::string_view bytes)
 Status write_in_place_no_follow(const std::filesystem::path& path, std::string_view bytes) {
   // O_NONBLOCK keeps the open of a FIFO from waiting for a reader; the file is emptied only
   // once it is known to be a regular file, so a device is never truncated.
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
   if (fd.get() < 0) return last_os_failure();
   struct stat status {};
   if (::fstat(fd.get(), &status) != 0) return last_os_failure();
@@ -128,7 +110,7 @@ Status write_in_place_no_follow(const std::filesystem::path& path, std::string_v
 }
 
 Status sync_folder(const std::filesystem::path& folder) {
-  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() < 0) return last_os_failure();
   if (::fsync(fd.get()) != 0) return last_os_failure();
   return ok_status();
@@ -137,7 +119,7 @@ Status sync_folder(const std::filesystem::path& folder) {
 Status sync_file(const std::filesystem::path& path) {
   uint64_t size = 0;
   TOLM_ASSIGN_OR_RETURN(const int raw, open_regular_for_reading(path, size));
-  const Fd fd(raw);
+  const UniqueFd fd(raw);
   if (::fsync(fd.get()) != 0) return last_os_failure();
   return ok_status();
 }

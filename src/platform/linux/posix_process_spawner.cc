@@ -15,6 +15,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/linux/file_descriptor.h"
 #include "platform/linux/pidfd.h"
 #include "platform/os_error.h"
 
@@ -26,44 +27,20 @@ namespace {
 // How far the game's threads are raised above the normal nice value.
 constexpr int kRaisedPriorityStep = 5;
 
-// A descriptor closed when the object goes.
-class Descriptor {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  ~Descriptor() { reset(); }
-
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-  }
-
- private:
-  int fd_ = -1;
-};
-
 struct Pipe {
-  Descriptor read_end;
-  Descriptor write_end;
+  UniqueFd read_end;
+  UniqueFd write_end;
 };
 
 Result<Pipe> open_pipe() {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return last_os_failure();
-  return Pipe{Descriptor(ends[0]), Descriptor(ends[1])};
+  return Pipe{UniqueFd(ends[0]), UniqueFd(ends[1])};
 }
 
 class PosixProcess final : public Process {
  public:
-  PosixProcess(pid_t pid, Descriptor pidfd, Descriptor out, Descriptor err)
+  PosixProcess(pid_t pid, UniqueFd pidfd, UniqueFd out, UniqueFd err)
       : pid_(pid), pidfd_(std::move(pidfd)), out_(std::move(out)), err_(std::move(err)) {}
 
   int pid() const override { return pid_; }
@@ -93,9 +70,9 @@ class PosixProcess final : public Process {
 
  private:
   pid_t pid_;
-  Descriptor pidfd_;
-  Descriptor out_;
-  Descriptor err_;
+  UniqueFd pidfd_;
+  UniqueFd out_;
+  UniqueFd err_;
 };
 
 // posix_spawn's file actions and attributes, destroyed on every path out.
@@ -217,7 +194,7 @@ Result<std::unique_ptr<Process>> PosixProcessSpawner::spawn(const SpawnRequest& 
   pid_t pid = -1;
   TOLM_TRY(from_error_number(posix_spawn(&pid, argv[0], &setup.actions, &setup.attributes, argv.data(), envp)));
   // Nothing else waits for this child, so its pid stays its own until the pidfd holds it.
-  Descriptor pidfd(open_pidfd(pid));
+  UniqueFd pidfd(open_pidfd(pid));
   if (pidfd.get() < 0) {
     // A child that cannot be watched is not left running unseen.
     const Failure failure = last_os_failure();
@@ -225,9 +202,8 @@ Result<std::unique_ptr<Process>> PosixProcessSpawner::spawn(const SpawnRequest& 
     ::waitpid(pid, nullptr, 0);
     return failure;
   }
-  return std::unique_ptr<Process>(std::make_unique<PosixProcess>(pid, std::move(pidfd),
-                                                                 out ? std::move(out->read_end) : Descriptor(),
-                                                                 err ? std::move(err->read_end) : Descriptor()));
+  return std::unique_ptr<Process>(std::make_unique<PosixProcess>(
+      pid, std::move(pidfd), out ? std::move(out->read_end) : UniqueFd(), err ? std::move(err->read_end) : UniqueFd()));
 }
 
 }  // namespace tolm::platform

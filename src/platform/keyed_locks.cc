@@ -1,12 +1,13 @@
-#include "engine/keyed_locks.h"
+#include "platform/keyed_locks.h"
 
-namespace tolm::engine {
+namespace tolm::platform {
 
-KeyedLocks::Held KeyedLocks::lock(const std::string& key) {
+KeyedLocks::Held KeyedLocks::lock(std::string_view key) {
   Entries::iterator entry;
   {
     std::lock_guard guard(mutex_);
-    entry = entries_.try_emplace(key, std::make_unique<Entry>()).first;
+    entry = entries_.find(key);
+    if (entry == entries_.end()) entry = entries_.emplace(std::string(key), std::make_unique<Entry>()).first;
     ++entry->second->users;
   }
   // Map iterators stay valid while other names come and go, and this one is not erased while
@@ -26,10 +27,10 @@ size_t KeyedLocks::size() const {
   return entries_.size();
 }
 
-size_t KeyedLocks::users(const std::string& key) const {
+size_t KeyedLocks::users(std::string_view key) const {
   std::lock_guard guard(mutex_);
   const auto found = entries_.find(key);
   return found == entries_.end() ? 0 : found->second->users;
 }
 
-}  // namespace tolm::engine
+}  // namespace tolm::platform

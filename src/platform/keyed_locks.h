@@ -1,6 +1,6 @@
 // Mutual exclusion by name: callers that work on the same named thing (one game version's
-// metadata files, one asset index) take turns, while different names go on at once. A name's
-// entry lives only while someone holds or waits for it. Any thread.
+// metadata files, one asset index, one account) take turns, while different names go on at
+// once. A name's entry lives only while someone holds or waits for it. Any thread.
 #pragma once
 
 #include <cstddef>
@@ -8,15 +8,16 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
-namespace tolm::engine {
+namespace tolm::platform {
 
 class KeyedLocks {
   struct Entry {
     std::mutex mutex;
     size_t users = 0;  // the holder and the waiters
   };
-  using Entries = std::map<std::string, std::unique_ptr<Entry>>;
+  using Entries = std::map<std::string, std::unique_ptr<Entry>, std::less<>>;
 
  public:
   // Holds its name until destroyed.
@@ -42,12 +43,12 @@ class KeyedLocks {
   KeyedLocks& operator=(const KeyedLocks&) = delete;
 
   // Blocks until no one else holds `key`, then holds it.
-  Held lock(const std::string& key);
+  Held lock(std::string_view key);
 
   // How many names are held or waited for now.
   size_t size() const;
   // How many callers hold or wait for `key` now.
-  size_t users(const std::string& key) const;
+  size_t users(std::string_view key) const;
 
  private:
   void release(Entries::iterator entry);
@@ -56,4 +57,4 @@ class KeyedLocks {
   Entries entries_;
 };
 
-}  // namespace tolm::engine
+}  // namespace tolm::platform
