@@ -267,6 +267,27 @@ describe('the project panel', () => {
     expect((await argsOf(mock, 'discoverPlan')).length).toBe(1);
   });
 
+  it('lists the versions as plain rows, counted in a badge of their own, and names each figure on a card', async () => {
+    const versions = ['0.6.1', '0.6.0'].map((number, index) => ({ date: null, id: `v${index}`, loaders: ['fabric'], number, type: 'release' }));
+    const { page } = await openDiscover({ replies: { discoverVersions: { ok: versions } } });
+    const figures = page.locator('.discover-card').first().locator('.discover-figure');
+    expect(await figures.evaluateAll((items) => items.map((item) => item.getAttribute('title')))).toEqual([
+      '1.5M downloads',
+      '12K follows',
+      expect.stringMatching(/^Updated \d+y ago$/),
+    ]);
+    expect(await figures.first().innerText()).toContain('1.5M');
+
+    await page.getByRole('button', { name: 'Sodium, details' }).click();
+    const panel = page.getByRole('dialog', { name: 'Sodium' });
+    const heading = panel.getByRole('heading', { name: 'Versions for Fabric 1.21.4' });
+    await heading.waitFor();
+    expect(await heading.locator('.discover-count').textContent()).toBe('2');
+    const rows = panel.locator('.discover-versions li');
+    await expect.poll(() => rows.count()).toBe(2);
+    expect(await rows.evaluateAll((items) => items.map((item) => getComputedStyle(item).listStyleType))).toEqual(['none', 'none']);
+  });
+
   it('announces a plan that arrives later in a polite region, with an entry already there and its notes', async () => {
     const { page, mock } = await openDiscover();
     await mock.hold('discoverPlan');

@@ -6,7 +6,7 @@
  * latest reply counts.
  */
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { Box, Compass, Grid2x2, Layers } from 'lucide-react';
+import { Box, Clock, Compass, Download, Grid2x2, Heart, Layers, type LucideIcon } from 'lucide-react';
 import { Dropdown } from '../frame/controls';
 import { usePressOutside } from '../frame/press-outside';
 import { useServices } from '../frame/services';
@@ -108,8 +108,23 @@ function LoaderIcon({ game }: { game: Game }) {
   return <Icon size={14} aria-hidden="true" className="discover-loader-icon" data-loader={name.toLowerCase()} />;
 }
 
+/** One of a card's figures: its icon and the number as shown, named in full for a pointer's tooltip and screen readers. */
+function Figure({ icon: Icon, value, label }: { icon: LucideIcon; value: string; label: string }) {
+  if (value === '') return null;
+  return (
+    <span className="discover-figure" title={label}>
+      <Icon size={13} aria-hidden="true" />
+      <span aria-hidden="true">{value}</span>
+      <span className="visually-hidden">{label}</span>
+    </span>
+  );
+}
+
 function ResultCard({ hit, context, onOpen }: { hit: SearchHit; context: DiscoverContext; onOpen(): void }) {
   const busy = context.installState(hit) === 'busy';
+  const downloads = formatCount(hit.downloads);
+  const follows = formatCount(hit.follows);
+  const age = formatAge(hit.updated);
   return (
     <article className="discover-card" onClick={onOpen}>
       {hit.icon ? <img className="discover-icon" src={hit.icon} alt="" loading="lazy" /> : <div className="discover-icon" aria-hidden="true" />}
@@ -130,7 +145,9 @@ function ResultCard({ hit, context, onOpen }: { hit: SearchHit; context: Discove
         </p>
         <p className="discover-card-description">{hit.description ?? ''}</p>
         <p className="discover-card-facts">
-          <span>{formatCount(hit.downloads)}</span> <span>{formatCount(hit.follows)}</span> <span>{formatAge(hit.updated)}</span>
+          <Figure icon={Download} value={downloads} label={`${downloads} downloads`} />
+          <Figure icon={Heart} value={follows} label={`${follows} follows`} />
+          <Figure icon={Clock} value={age} label={`Updated ${age}`} />
           {cardCategories(hit.categories).map((name) => (
             <span key={name} className="discover-chip">
               {name}

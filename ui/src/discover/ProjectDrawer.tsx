@@ -8,6 +8,7 @@ import { useEffect, useRef, useState } from 'react';
 import { AlertTriangle, X } from 'lucide-react';
 import { useServices } from '../frame/services';
 import { formatAge, formatCount, formatFileSize } from '../format';
+import { Facts } from '../games/Facts';
 import { BodyText } from './BodyText';
 import type { DiscoverContext } from './DiscoverPage';
 import { InstallButton } from './DiscoverPage';
@@ -158,24 +159,15 @@ export function ProjectDrawer({ hit, context, onClose }: { hit: SearchHit; conte
           <p className="discover-note">{`Installs into ${game.name} (${loaderName(game)} ${game.version}) with any mods it requires.`}</p>
         )}
         <p>{page?.description ?? hit.description ?? ''}</p>
-        <dl className="discover-facts">
-          <div>
-            <dt>License</dt>
-            <dd>{page?.license ?? ''}</dd>
-          </div>
-          <div>
-            <dt>Updated</dt>
-            <dd>{formatAge(page?.updated ?? hit.updated)}</dd>
-          </div>
-          <div>
-            <dt>Downloads</dt>
-            <dd>{formatCount(page?.downloads ?? hit.downloads)}</dd>
-          </div>
-          <div>
-            <dt>Categories</dt>
-            <dd>{factCategories(page?.categories ?? hit.categories)}</dd>
-          </div>
-        </dl>
+        <Facts
+          className="discover-facts"
+          rows={[
+            ['License', page?.license ?? ''],
+            ['Updated', formatAge(page?.updated ?? hit.updated)],
+            ['Downloads', formatCount(page?.downloads ?? hit.downloads)],
+            ['Categories', factCategories(page?.categories ?? hit.categories)],
+          ]}
+        />
         <div className="discover-links">
           {LINKS.map(([key, label]) => {
             const url = page?.links?.[key];
@@ -232,13 +224,13 @@ export function ProjectDrawer({ hit, context, onClose }: { hit: SearchHit; conte
         )}
         <section className="discover-versions">
           <h3>
-            {versionsHeading} <span>{versions.length}</span>
+            {versionsHeading} <span className="discover-badge discover-count">{versions.length}</span>
           </h3>
-          <ul>
+          <ul className="discover-version-list">
             {shownVersions.map((item) => (
               <li key={item.id}>
                 <button type="button" disabled={item.blocked === true} aria-pressed={item.id === chosen?.id} onClick={() => setChosenId(item.id)}>
-                  {item.number}
+                  <span className="discover-version-number">{item.number}</span>
                   {item.id === recommended?.id && <span className="discover-badge">Recommended</span>}
                   {item.type !== 'release' && <span>{item.type}</span>}
                   <span>{item.loaders.join(', ')}</span>

@@ -1,3 +1,5 @@
+import './games.css';
+
 /** A grid of labelled facts: a title above each value. */
 export function Facts({ rows, className = '' }: { rows: ReadonlyArray<readonly [title: string, value: string]>; className?: string }) {
   return (
