@@ -1,12 +1,6 @@
 #include "network/service_hosts.h"
 
-#include <algorithm>
-
 namespace tolm::network {
-
-bool is_allowed_host(std::string_view host) {
-  return std::find(kAllowedHosts.begin(), kAllowedHosts.end(), host) != kAllowedHosts.end();
-}
 
 std::string service_name_for_host(std::string_view host) {
   for (const ServiceDomain& service : kServiceDomains) {

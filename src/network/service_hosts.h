@@ -106,9 +106,6 @@ inline constexpr std::array<ServiceDomain, 9> kServiceDomains = {{
 
 inline constexpr std::string_view kOtherService = "The service";
 
-// True when `host` (lower case) is one of kAllowedHosts.
-bool is_allowed_host(std::string_view host);
-
 // The service name for messages about a request to `host` (lower case): the name of the domain
 // it belongs to, else "The service".
 std::string service_name_for_host(std::string_view host);
