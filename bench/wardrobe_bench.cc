@@ -78,9 +78,9 @@ int run(const fs::path& work) {
   platform::SocketLoopback loopback;
   network::SharedClient http(sleeper);
   const skins::Skins skins{http, clock};
-  const accounts::Accounts accounts{
-      http, credentials, clock, loopback,
-      [&skins](model::Core& core, const json& profile) { (void)skins::cache_profile_skin(skins, core, profile); }};
+  const accounts::Accounts accounts{credentials, clock, loopback, [&skins](model::Core& core, const json& profile) {
+                                      (void)skins::cache_profile_skin(skins, core, profile);
+                                    }};
   const std::shared_ptr<model::Core> core = testing::core_with_games(work / "data", {}, nullptr);
   testing::add_signed_in_account(*core, credentials);
   const json build_config = testing::sign_in_build_config();
