@@ -61,7 +61,13 @@ class FileSystem {
   // `path` is no failure. What was removed before a failure stays removed.
   virtual Status remove_tree(const std::filesystem::path& path) = 0;
 
-  // Copies the file `from` to `to`, replacing a file there; `to`'s folder must exist.
+  // Copies the regular file `from` (links followed) to `to`, replacing a regular file there;
+  // `to`'s folder must exist. The copy gets the permission bits of `from`, never a setuid,
+  // setgid or sticky bit. Nothing but regular files is read or written: anything else at either
+  // path fails untouched, with "Unsupported file type." or the system's text for opening it
+  // (EISDIR's for a folder, ENXIO's for a FIFO nobody reads), and so does `to` being `from`
+  // itself (EEXIST's text). A failure while the bytes move is the system's error for it ("No
+  // space left on device (os error 28)" on a full disk), and `to` may then hold part of them.
   virtual Status copy_file(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
 
   // Creates or truncates `path` (0644 before the umask), writes all bytes, fsyncs and closes.

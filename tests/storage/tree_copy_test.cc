@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/linux_file_system.h"
 #include "storage/storage.h"
 #include "support/fault_file_system.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace tolm::storage {
@@ -14,6 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::FaultFileSystem;
 using testing::read_file;
+using testing::SmallDisk;
 using testing::TempDataDir;
 using testing::TempDir;
 using testing::write_file;
@@ -171,6 +174,24 @@ TEST(CopyTreeVerified, CorruptCopyAndFullDisk) {
 
   EXPECT_EQ(read_file(data / "source/options.txt"), "options");
   EXPECT_EQ(read_file(data / "source/mods/a.jar"), std::string(5'000, 'x'));
+}
+
+// The same on a disk that really fills up, on another file system than the source: the system's
+// own text, and no partial temporary left on the full disk.
+TEST(CopyTreeVerified, OntoAFullDiskOfItsOwn) {
+  SmallDisk disk(256 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.refusal();
+  TempDataDir data;
+  platform::LinuxFileSystem files;
+  write_file(data / "source/options.txt", "options");
+  write_file(data / "source/mods/a.jar", std::string(1024 * 1024, 'x'));
+
+  EXPECT_EQ(copy_tree_verified(files, data.links(), data / "source", disk / "game").error(),
+            "No space left on device (os error 28)");
+  for (const auto& entry : fs::recursive_directory_iterator(disk.path())) {
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+  }
+  EXPECT_EQ(read_file(data / "source/mods/a.jar"), std::string(1024 * 1024, 'x'));
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 #include "platform/linux/linux_file_system.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
+#include "platform/linux/file_descriptor.h"
 #include "platform/no_replace_rename.h"
 #include "platform/os_error.h"
 #include "platform/posix_file.h"
@@ -35,6 +39,60 @@ class LinuxFileWriter final : public FileWriter {
  private:
   OutputFile file_;
 };
+
+// The most one call of the copy moves; a bound so that a huge file is not one long system call.
+constexpr size_t kCopyStep = size_t{1} << 30;
+
+// What copy_file_range answers where it cannot copy between these two files at all (other file
+// systems, a file system without it, a kernel or sandbox without the call): the bytes then go
+// through read and write. Any other failure is the copy's own.
+bool copy_range_refused(int error) {
+  return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// Reads `in` to its end from its current offset and writes everything to `out`.
+Status read_write_rest(int in, int out) {
+  std::string block(65536, '\0');
+  while (true) {
+    const ssize_t n = ::read(in, block.data(), block.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_os_failure();
+    }
+    if (n == 0) return ok_status();
+    TOLM_TRY(write_all(out, std::string_view(block.data(), static_cast<size_t>(n))));
+  }
+}
+
+// Everything of `in` from its current offset into `out`, in the kernel while it can. A short
+// count from the file system (a full disk) is followed by another call, which then answers the
+// system's own error for it.
+Status copy_contents(int in, int out) {
+  while (true) {
+    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kCopyStep, 0);
+    if (n > 0) continue;
+    if (n == 0) return ok_status();
+    if (errno == EINTR) continue;
+    if (copy_range_refused(errno)) return read_write_rest(in, out);
+    return last_os_failure();
+  }
+}
+
+// Opens `path` for writing (a new file is made owner-only until it has the source's permission
+// bits) and checks what is there without waiting on a FIFO: only a regular file other than the
+// source itself is truncated and written.
+Result<UniqueFd> open_copy_target(const fs::path& path, const struct stat& source) {
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, S_IRUSR | S_IWUSR));
+  if (fd.get() < 0) return last_os_failure();
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0) return last_os_failure();
+  if (!S_ISREG(status.st_mode)) return fail(kUnsupportedFileType);
+  // Truncating the source itself would destroy it.
+  if (status.st_dev == source.st_dev && status.st_ino == source.st_ino) return fail(os_error_text(EEXIST));
+  if (::ftruncate(fd.get(), 0) != 0) return last_os_failure();
+  if (::fchmod(fd.get(), source.st_mode & 0777) != 0) return last_os_failure();
+  return fd;
+}
 
 }  // namespace
 
@@ -67,8 +125,18 @@ Status LinuxFileSystem::remove_tree(const fs::path& path) {
 }
 
 Status LinuxFileSystem::copy_file(const fs::path& from, const fs::path& to) {
-  return through_error_code(
-      [&](std::error_code& ec) { fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec); });
+  const UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (in.get() < 0) return last_os_failure();
+  struct stat source {};
+  if (::fstat(in.get(), &source) != 0) return last_os_failure();
+  if (S_ISDIR(source.st_mode)) return fail(os_error_text(EISDIR));
+  if (!S_ISREG(source.st_mode)) return fail(kUnsupportedFileType);
+  TOLM_ASSIGN_OR_RETURN(UniqueFd out, open_copy_target(to, source));
+  TOLM_TRY(copy_contents(in.get(), out.get()));
+  // A file system that writes back late (NFS) reports a failed write at the close; after EINTR
+  // the descriptor is closed all the same.
+  if (::close(out.release()) != 0 && errno != EINTR) return last_os_failure();
+  return ok_status();
 }
 
 Status LinuxFileSystem::write_file(const fs::path& path, std::string_view bytes) { return write_and_sync(path, bytes); }

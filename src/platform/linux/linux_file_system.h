@@ -15,6 +15,8 @@ class LinuxFileSystem final : public FileSystem {
   Status rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) override;
   Status remove(const std::filesystem::path& path) override;
   Status remove_tree(const std::filesystem::path& path) override;
+  // copy_file_range, or read and write where the kernel cannot copy between the two files
+  // (across file systems); every copy of the program goes through this one loop.
   Status copy_file(const std::filesystem::path& from, const std::filesystem::path& to) override;
   Status write_file(const std::filesystem::path& path, std::string_view bytes) override;
   Result<std::unique_ptr<FileWriter>> open_output(const std::filesystem::path& path, OutputFile::Mode mode) override;
