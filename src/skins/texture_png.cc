@@ -3,7 +3,9 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace tolm::skins {
@@ -21,10 +23,27 @@ struct Input {
   const unsigned char* data;
   std::size_t size;
   std::size_t offset;
+  // The image's height once the header is read; until then no row count can end the image.
+  png_uint_32 height;
+  // Set when libpng asked for more input after the last row: the rest of the compressed stream,
+  // which it would only inflate to throw away. Read after the jump back, hence volatile.
+  volatile bool image_complete;
 };
+
+constexpr std::size_t kImageDataPiece = 1024;
+
+// After the last row libpng's row counter stands at the height (a plain image) or its pass
+// counter past the last of the seven interlace passes.
+bool every_row_read(png_structp png, png_uint_32 height) {
+  return png_get_current_pass_number(png) >= 7 || png_get_current_row_number(png) >= height;
+}
 
 void read_input(png_structp png, png_bytep out, std::size_t length) {
   auto* input = static_cast<Input*>(png_get_io_ptr(png));
+  if (every_row_read(png, input->height)) {
+    input->image_complete = true;
+    png_longjmp(png, 1);
+  }
   if (length > input->size - input->offset) png_error(png, "cut");
   std::memcpy(out, input->data + input->offset, length);
   input->offset += length;
@@ -44,6 +63,44 @@ struct Frame {
   std::vector<png_byte> pixels;
   std::vector<png_bytep> rows;
 };
+
+// What the chunk list holds, read from the chunks' lengths and types alone: no checksum is
+// checked and nothing is inflated. A cut chunk ends the walk and leaves the verdict to the decoder.
+struct ChunkCounts {
+  std::size_t ancillary = 0;
+  std::uint64_t image_data = 0;
+  std::size_t trailing = 0;  // bytes after IEND
+};
+
+ChunkCounts count_chunks(std::string_view bytes) {
+  constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
+  constexpr std::size_t kFraming = 12;  // length, type and checksum
+  ChunkCounts counts;
+  if (!bytes.starts_with(kSignature)) return counts;
+  std::size_t at = kSignature.size();
+  while (bytes.size() - at >= kFraming) {
+    std::uint64_t length = 0;
+    for (std::size_t i = 0; i < 4; ++i) length = (length << 8) | static_cast<unsigned char>(bytes[at + i]);
+    if (length > bytes.size() - at - kFraming) break;
+    const std::string_view type = bytes.substr(at + 4, 4);
+    at += kFraming + length;
+    if (type == "IEND") {
+      counts.trailing = bytes.size() - at;
+      break;
+    }
+    if (type == "IDAT") {
+      counts.image_data += length;
+    } else if ((static_cast<unsigned char>(type[0]) & 0x20) != 0) {  // a lower-case first letter
+      ++counts.ancillary;
+    }
+  }
+  return counts;
+}
+
+bool within_limits(const ChunkCounts& counts) {
+  return counts.ancillary <= kMaxAncillaryChunks && counts.image_data <= kMaxImageDataBytes &&
+         counts.trailing <= kMaxTrailingBytes;
+}
 
 enum class Decode { kInvalid, kWrongShape, kCorrupt, kDecoded };
 
@@ -74,7 +131,7 @@ void request_8bit_output(png_structp png, png_infop info) {
 }
 
 Decode decode_frame(std::string_view bytes, bool cape, Frame& frame) {
-  Input input{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0};
+  Input input{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0, PNG_UINT_32_MAX, false};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
   if (png == nullptr) return Decode::kInvalid;
   png_infop info = png_create_info_struct(png);
@@ -83,16 +140,22 @@ Decode decode_frame(std::string_view bytes, bool cape, Frame& frame) {
     return Decode::kInvalid;
   }
   // What a jump back means: a failure while reading the chunks before the image data, or,
-  // once the frame is being decoded, damaged image data.
+  // once the frame is being decoded, damaged image data; or, with every row read, the end.
   volatile Decode failure = Decode::kInvalid;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
-    return failure;
+    return input.image_complete ? Decode::kDecoded : failure;
   }
   static const png_byte kAnimationControl[] = "acTL";
   png_set_chunk_malloc_max(png, kDecoderMemoryLimit);
+  // The ancillary chunks the new PNG drops are skipped unread (their text and profiles are never
+  // inflated); only the animation control chunk is kept, to be seen.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, kAnimationControl, 1);
   png_set_read_fn(png, &input, read_input);
+  // Image data arrives in small pieces, so that little of what a stream holds after the last
+  // row is inflated before the read that ends the decoding.
+  png_set_compression_buffer_size(png, kImageDataPiece);
   png_read_info(png, info);
 
   frame.width = png_get_image_width(png, info);
@@ -104,6 +167,7 @@ Decode decode_frame(std::string_view bytes, bool cape, Frame& frame) {
   request_8bit_output(png, info);
   png_read_update_info(png, info);
   failure = Decode::kCorrupt;
+  input.height = frame.height;
   const std::size_t row_bytes = png_get_rowbytes(png, info);
   frame.color_type = png_get_color_type(png, info);
   frame.pixels.assign(row_bytes * frame.height, 0);
@@ -141,6 +205,7 @@ bool encode_frame(Frame& frame, std::string& out) {
 
 Result<std::string> validate_texture_png(std::string_view bytes, bool cape) {
   if (bytes.size() > kMaxTextureBytes) return fail(kTextureTooLarge);
+  if (!within_limits(count_chunks(bytes))) return fail(kInvalidPng);
   Frame frame;
   switch (decode_frame(bytes, cape, frame)) {
     case Decode::kInvalid:

@@ -134,6 +134,93 @@ TEST(TextureCheck, WritesAPlain8BitPngOfTheSameSizeAndPixels) {
   }
 }
 
+// Bytes that do not compress, so they reach the file as they are.
+std::string noise(size_t size) {
+  std::string bytes(size, '\0');
+  uint32_t state = 2463534242u;
+  for (char& byte : bytes) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    byte = static_cast<char>(state);
+  }
+  return bytes;
+}
+
+std::vector<std::string> text_chunks(size_t count) {
+  std::vector<std::string> chunks;
+  for (size_t i = 0; i < count; ++i)
+    chunks.push_back(png_chunk("tEXt", std::string("Comment\0", 8) + std::to_string(i)));
+  return chunks;
+}
+
+// The image data's length in the file.
+size_t image_data_bytes(const std::string& png) {
+  size_t total = 0;
+  for (const testing::PngChunkInfo& chunk : testing::png_chunks(png)) {
+    if (chunk.type == "IDAT") total += chunk.length;
+  }
+  return total;
+}
+
+// A file made to keep the decoder busy is refused before it is decoded, whatever its image.
+TEST(TextureCheck, RefusesMoreChunksImageDataOrTailThanASkinNeeds) {
+  // As a crafted skin comes: text chunks by the thousand and a stream that goes on far past the
+  // image, a megabyte in all.
+  std::string crafted = png_file({.before_image = text_chunks(20'000), .after_rows = std::string(10'000'000, '\0')});
+  ASSERT_LT(crafted.size(), kMaxTextureBytes);
+  crafted += std::string(kMaxTextureBytes - crafted.size(), '\0');
+  const std::string past_image_data = png_file({.after_rows = noise(kMaxImageDataBytes)});
+  ASSERT_GT(image_data_bytes(past_image_data), kMaxImageDataBytes);
+  std::vector<std::string> split = text_chunks(kMaxAncillaryChunks + 1);
+  const std::vector<std::string> after(split.begin() + 40, split.end());
+  split.resize(40);
+
+  const struct {
+    const char* label;
+    std::string bytes;
+  } cases[] = {
+      {"the crafted megabyte", crafted},
+      {"one ancillary chunk too many", png_file({.before_image = text_chunks(kMaxAncillaryChunks + 1)})},
+      {"one too many, some after the image", png_file({.before_image = split, .after_image = after})},
+      {"image data past its limit", past_image_data},
+      {"one byte too many after the end", png_file({}) + std::string(kMaxTrailingBytes + 1, '\0')},
+  };
+  for (const auto& c : cases) {
+    for (const bool cape : {false, true}) {
+      const Result<std::string> checked = validate_texture_png(c.bytes, cape);
+      EXPECT_EQ(checked.ok() ? "(ok)" : checked.error(), kInvalidPng) << c.label << (cape ? " as a cape" : "");
+    }
+  }
+}
+
+// Up to the limits a file passes, and the image comes out whole although the decoder stops at
+// its last row, even when compressed data goes on after it.
+TEST(TextureCheck, DecodesUpToTheLimitsAndStopsAtTheLastRow) {
+  const struct {
+    const char* label;
+    std::string bytes;
+  } cases[] = {
+      {"every ancillary chunk allowed", png_file({.before_image = text_chunks(kMaxAncillaryChunks)})},
+      {"the longest tail allowed", png_file({}) + std::string(kMaxTrailingBytes, '\0')},
+      {"compressed data after the rows", png_file({.after_rows = noise(40'000)})},
+      {"a long stream of zeros after the rows", png_file({.after_rows = std::string(20'000'000, '\0')})},
+      {"interlaced", png_file({.interlaced = true})},
+      {"interlaced with data after the rows", png_file({.after_rows = noise(20'000), .interlaced = true})},
+      {"interlaced 16-bit", png_file({.bit_depth = 16, .interlaced = true})},
+  };
+  const std::string plain = rgba_pixels(png_file({}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Result<std::string> checked = validate_texture_png(c.bytes, false);
+    ASSERT_TRUE(checked.ok()) << checked.error();
+    EXPECT_EQ(testing::png_header(*checked).interlace, 0);
+    if (testing::png_header(c.bytes).bit_depth == 8) {
+      EXPECT_EQ(rgba_pixels(*checked), plain);
+    }
+  }
+}
+
 TEST(TextureCheck, DropsEveryAncillaryChunk) {
   const std::string input = png_file({
       .before_image = {png_chunk("gAMA", std::string("\0\0\xB1\x8F", 4)),

@@ -41,16 +41,40 @@ std::string zlib_compress(const std::string& data) {
   return out;
 }
 
-std::string image_rows(const PngImage& image) {
+// Row y of the pattern without its filter byte.
+std::string pattern_row(const PngImage& image, std::uint32_t y) {
   const std::size_t row_bytes = (std::size_t{image.width} * channels(image.color_type) * image.bit_depth + 7) / 8;
+  std::string row;
+  for (std::size_t x = 0; x < row_bytes; ++x) {
+    const std::size_t value = image.color_type == kPngPalette ? (x + y) & 1 : (x * 7 + y * 13) & 0xFF;
+    row.push_back(static_cast<char>(value));
+  }
+  return row;
+}
+
+// The seven passes of Adam7 over the pattern's pixels, each row with its filter byte.
+std::string interlaced_rows(const PngImage& image) {
+  constexpr std::uint32_t kStart[7][2] = {{0, 0}, {4, 0}, {0, 4}, {2, 0}, {0, 2}, {1, 0}, {0, 1}};  // x, y
+  constexpr std::uint32_t kStep[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}};
+  const std::size_t pixel_bytes = static_cast<std::size_t>(channels(image.color_type)) * image.bit_depth / 8;
   std::string rows;
-  for (std::uint32_t y = 0; y < image.height; ++y) {
-    rows.push_back('\0');  // filter type: none
-    for (std::size_t x = 0; x < row_bytes; ++x) {
-      const std::size_t value = image.color_type == kPngPalette ? (x + y) & 1 : (x * 7 + y * 13) & 0xFF;
-      rows.push_back(static_cast<char>(value));
+  for (int pass = 0; pass < 7; ++pass) {
+    if (kStart[pass][0] >= image.width) continue;
+    for (std::uint32_t y = kStart[pass][1]; y < image.height; y += kStep[pass][1]) {
+      const std::string full = pattern_row(image, y);
+      rows.push_back('\0');  // filter type: none
+      for (std::uint32_t x = kStart[pass][0]; x < image.width; x += kStep[pass][0]) {
+        rows.append(full, x * pixel_bytes, pixel_bytes);
+      }
     }
   }
+  return rows;
+}
+
+std::string image_rows(const PngImage& image) {
+  if (image.interlaced) return interlaced_rows(image);
+  std::string rows;
+  for (std::uint32_t y = 0; y < image.height; ++y) rows += '\0' + pattern_row(image, y);  // filter type: none
   return rows;
 }
 
@@ -71,11 +95,12 @@ std::string png_file(const PngImage& image) {
   std::string header;
   put_u32(header, image.width);
   put_u32(header, image.height);
-  header += {static_cast<char>(image.bit_depth), static_cast<char>(image.color_type), 0, 0, 0};
+  header += {static_cast<char>(image.bit_depth), static_cast<char>(image.color_type), 0, 0,
+             static_cast<char>(image.interlaced ? 1 : 0)};
   std::string png(kSignature);
   png += png_chunk("IHDR", header);
   for (const std::string& chunk : image.before_image) png += chunk;
-  png += png_chunk("IDAT", image.image_data ? *image.image_data : zlib_compress(image_rows(image)));
+  png += png_chunk("IDAT", image.image_data ? *image.image_data : zlib_compress(image_rows(image) + image.after_rows));
   for (const std::string& chunk : image.after_image) png += chunk;
   png += png_chunk("IEND", "");
   return png;

@@ -29,11 +29,13 @@ struct PngImage {
   std::vector<std::string> before_image{};  // whole chunks (png_chunk) between IHDR and IDAT
   std::vector<std::string> after_image{};   // whole chunks between IDAT and IEND
   std::optional<std::string> image_data{};  // the IDAT's data in place of the compressed rows
+  std::string after_rows{};                 // compressed into the IDAT's stream after the rows
+  bool interlaced = false;                  // Adam7; for 8- and 16-bit samples only
 };
 
 // The signature, IHDR, the chunks before the image, one IDAT, the chunks after it and IEND. The
-// rows (filter type 0, not interlaced) hold a fixed pattern whose bytes are 0 or 1 for a
-// palette image, so any palette of two entries or more fits.
+// rows (filter type 0) hold a fixed pattern whose bytes are 0 or 1 for a palette image, so any
+// palette of two entries or more fits; an interlaced image holds the same pixels.
 std::string png_file(const PngImage& image);
 
 struct PngChunkInfo {
