@@ -42,7 +42,7 @@ void record_refresh(const Accounts& accounts, model::Core& core, const std::stri
 }
 
 Result<std::string> refresh_microsoft(const Accounts& accounts, model::Core& core, const model::Account& account,
-                                      const nlohmann::json& build_config) {
+                                      const nlohmann::json& build_config, RefreshCancel cancel) {
   TOLM_ASSIGN_OR_RETURN(const std::string saved, read_refresh_token(accounts.credentials, account.id));
   const std::string client_id = build_config_text(build_config, {"microsoftClientId"});
   TOLM_ASSIGN_OR_RETURN(const network::HttpsClient client, build_sign_in_client());
@@ -56,7 +56,8 @@ Result<std::string> refresh_microsoft(const Accounts& accounts, model::Core& cor
   }
   const std::string* access_token = json_text(tokens, "access_token");
   if (access_token == nullptr) return fail(kAuthenticationExpired);
-  TOLM_ASSIGN_OR_RETURN(MinecraftSession session, xbox_minecraft_login(accounts, core, *access_token));
+  const ChainRun run{.report_phases = false, .honour_cancel = cancel == RefreshCancel::kHonoured};
+  TOLM_ASSIGN_OR_RETURN(MinecraftSession session, xbox_minecraft_login(accounts, core, *access_token, run));
   const std::string* profile_id = json_text(session.profile, "id");
   if (profile_id == nullptr || *profile_id != account.uuid) {
     return fail("Account identity changed. Sign in again.");
@@ -118,10 +119,10 @@ Status store_rotation(const Accounts& accounts, model::Core& core, std::string_v
 }
 
 Result<std::string> refresh_session(const Accounts& accounts, model::Core& core, const model::Account& account,
-                                    const nlohmann::json& build_config) {
+                                    const nlohmann::json& build_config, RefreshCancel cancel) {
   if (account.kind == "offline") return std::string("0");
   if (account.kind != "microsoft") return fail("Unsupported account type.");
-  return refresh_microsoft(accounts, core, account, build_config);
+  return refresh_microsoft(accounts, core, account, build_config, cancel);
 }
 
 Status delete_saved_sign_in(platform::CredentialStore& store, std::string_view account_id) {

@@ -61,6 +61,11 @@ inline constexpr const char* kRefreshOffline =
     "Cannot refresh while offline. Connect and sign in again, or explicitly choose an Offline Profile.";
 inline constexpr const char* kAuthenticationExpired = "Authentication expired. Sign in again.";
 
+// Whether a cancel request stops a session refresh. Inside a long operation (a launch) the cancel
+// is that operation's; a quick op (a skin operation) holds no runner, so a cancel is never its
+// own and its refresh goes on.
+enum class RefreshCancel { kHonoured, kIgnored };
+
 // A fresh Minecraft access token for `account`, turning its saved refresh token into one through
 // the whole services chain (nothing is cached between calls). For an offline profile "0",
 // without the network or the store; any kind but "microsoft" and "offline" fails with
@@ -72,9 +77,12 @@ inline constexpr const char* kAuthenticationExpired = "Authentication expired. S
 // token is stored before the chain runs, so a later failure keeps it. On success the account,
 // when still listed, gets `verified` (now), `access`, `capes` and a text `name` of the profile,
 // and state.json is saved (its outcome ignored). `build_config` gives the sign-in client id,
-// sent even when empty. Blocks on the store and the network; the state lock only for the
-// update. Any thread; two refreshes of one account may run at once (the last rotation stays).
+// sent even when empty. The refresh runs inside its caller's op and records no phase of its own:
+// the operation record is the caller's. With RefreshCancel::kHonoured it fails with
+// model::kCancelled where the chain meets a cancel. Blocks on the store and the network; the
+// state lock only for the update. Any thread; two refreshes of one account may run at once (the
+// last rotation stays).
 Result<std::string> refresh_session(const Accounts& accounts, model::Core& core, const model::Account& account,
-                                    const nlohmann::json& build_config);
+                                    const nlohmann::json& build_config, RefreshCancel cancel);
 
 }  // namespace tolm::accounts

@@ -55,6 +55,14 @@ const std::string* user_hash(const json& answer) {
   return json_text(xui->front(), "uhs");
 }
 
+Status check_cancelled(const model::Core& core, ChainRun run) {
+  return run.honour_cancel ? model::check_cancelled(core) : ok_status();
+}
+
+void report(model::Core& core, ChainRun run, const std::string& message) {
+  if (run.report_phases) model::report_phase(core, "", model::Phase::kAuthenticating, message);
+}
+
 }  // namespace
 
 Result<HttpsClient> build_sign_in_client() {
@@ -87,9 +95,9 @@ Result<AuthAnswer> send_auth_request(const HttpsClient& client, std::string_view
 }
 
 Result<MinecraftSession> xbox_minecraft_login(const Accounts& accounts, model::Core& core,
-                                              std::string_view microsoft_token) {
-  TOLM_TRY(model::check_cancelled(core));
-  model::report_phase(core, "", model::Phase::kAuthenticating, "Connecting to Xbox");
+                                              std::string_view microsoft_token, ChainRun run) {
+  TOLM_TRY(check_cancelled(core, run));
+  report(core, run, "Connecting to Xbox");
   TOLM_ASSIGN_OR_RETURN(const HttpsClient client, build_sign_in_client());
 
   const json user_request = {
@@ -120,8 +128,8 @@ Result<MinecraftSession> xbox_minecraft_login(const Accounts& accounts, model::C
   const std::string* xsts_token = json_text(xsts, "Token");
   if (xsts_token == nullptr) return fail("Xbox authorization token missing");
 
-  TOLM_TRY(model::check_cancelled(core));
-  model::report_phase(core, "", model::Phase::kAuthenticating, "Checking Minecraft access");
+  TOLM_TRY(check_cancelled(core, run));
+  report(core, run, "Checking Minecraft access");
   const json login_request = {{"identityToken", "XBL3.0 x=" + *uhs + ";" + *xsts_token}};
   const Result<AuthAnswer> login_answer =
       post_json(client, network::kMinecraftServicesHost, "/authentication/login_with_xbox", login_request);
@@ -129,7 +137,7 @@ Result<MinecraftSession> xbox_minecraft_login(const Accounts& accounts, model::C
   TOLM_ASSIGN_OR_RETURN(const json login, read_auth_response(*login_answer, kMinecraftLabel));
   const std::string* access_token = json_text(login, "access_token");
   if (access_token == nullptr) return fail("Minecraft token missing");
-  TOLM_TRY(model::check_cancelled(core));
+  TOLM_TRY(check_cancelled(core, run));
 
   json entitlements = nullptr;
   if (const Result<AuthAnswer> answer = get_with_bearer(client, "/entitlements/mcstore", *access_token); answer.ok()) {
@@ -143,7 +151,7 @@ Result<MinecraftSession> xbox_minecraft_login(const Accounts& accounts, model::C
   TOLM_ASSIGN_OR_RETURN(std::string access, check_entitlements(entitlements, true));
 
   if (accounts.cache_profile_skin) accounts.cache_profile_skin(core, profile);
-  TOLM_TRY(model::check_cancelled(core));
+  TOLM_TRY(check_cancelled(core, run));
   return MinecraftSession{*access_token, std::move(profile), std::move(access)};
 }
 

@@ -44,16 +44,26 @@ Result<network::HttpsClient> build_sign_in_client();
 Result<AuthAnswer> send_auth_request(const network::HttpsClient& client, std::string_view host, std::string_view path,
                                      network::Headers headers, std::string body, std::string content_type);
 
-// The five requests in order, reporting "authenticating" "Connecting to Xbox" and then
-// "Checking Minecraft access", and honouring Core.cancel before the first request, after the
-// XSTS step, after the Minecraft login and at the end (model::kCancelled). Each step fails with
-// its "... is unavailable." text when it cannot be sent, read_auth_response's message for its
-// answer, or the text of a missing token ("Xbox token missing", the Xbox profile message,
-// "Xbox authorization token missing", "Minecraft token missing"); a failed entitlements request
-// counts as no entitlements; a profile answered 404 fails with check_entitlements' message for
-// a missing profile, "Could not fetch Minecraft profile." when it cannot be sent. The token goes
-// into no message.
+// What one run of the chain may do to the operation around it. The sign-in is that operation:
+// the chain records its two phases and stops at a cancel. A session refresh runs inside another
+// op, which owns the record and ends it, so it records no phase of its own; and a skin operation
+// holds no runner, so a cancel, meant for the long operation that may run beside it, is not its
+// to honour.
+struct ChainRun {
+  bool report_phases = true;
+  bool honour_cancel = true;
+};
+
+// The five requests in order; with `run.report_phases` reporting "authenticating" "Connecting to
+// Xbox" and then "Checking Minecraft access", with `run.honour_cancel` stopping at Core.cancel
+// before the first request, after the XSTS step, after the Minecraft login and at the end
+// (model::kCancelled). Each step fails with its "... is unavailable." text when it cannot be
+// sent, read_auth_response's message for its answer, or the text of a missing token ("Xbox
+// token missing", the Xbox profile message, "Xbox authorization token missing", "Minecraft
+// token missing"); a failed entitlements request counts as no entitlements; a profile answered
+// 404 fails with check_entitlements' message for a missing profile, "Could not fetch Minecraft
+// profile." when it cannot be sent. The token goes into no message.
 Result<MinecraftSession> xbox_minecraft_login(const Accounts& accounts, model::Core& core,
-                                              std::string_view microsoft_token);
+                                              std::string_view microsoft_token, ChainRun run = {});
 
 }  // namespace tolm::accounts

@@ -54,7 +54,8 @@ Status run_remove_content_job(model::Core& core, const Services& services, const
 Status run_launch_job(model::Core& core, const Services& services, const std::string& game_id,
                       const std::optional<engine::JoinServer>& server, const nlohmann::json& build_config) {
   return engine::launch_game(services.engine, core, game_id, server, [&](const model::Account& account) {
-    return accounts::refresh_session(services.accounts, core, account, build_config);
+    return accounts::refresh_session(services.accounts, core, account, build_config,
+                                     accounts::RefreshCancel::kHonoured);
   });
 }
 

@@ -75,7 +75,8 @@ Result<std::string> require_microsoft_session(const accounts::Accounts& accounts
       });
   if (!selected) return fail(kChooseMicrosoftAccount);
   if (selected->kind != "microsoft") return fail(kOfflineProfilePreviewOnly);
-  return accounts::refresh_session(accounts, core, *selected, build_config);
+  // A skin operation runs beside whatever job holds the runner: a cancel is that job's.
+  return accounts::refresh_session(accounts, core, *selected, build_config, accounts::RefreshCancel::kIgnored);
 }
 
 Result<json> upload_skin(const Skins& skins, const accounts::Accounts& accounts, model::Core& core, const json& args,

@@ -40,7 +40,9 @@ inline constexpr const char* kUploadFileType = "image/png";
 // A fresh access token for the selected account: the account whose `id` is the library's
 // `selectedAccount`, copied under the state lock, must be of kind "microsoft"; then
 // accounts::refresh_session with `build_config`, which also brings the account up to date and
-// saves state.json. Fails with kChooseMicrosoftAccount (no selection, or no account of that id),
+// saves state.json. The refresh leaves the operation record and the cancel flag alone: these
+// operations hold no runner and may run beside a job, whose record and cancel they are. Fails
+// with kChooseMicrosoftAccount (no selection, or no account of that id),
 // kOfflineProfilePreviewOnly (any other kind), or refresh_session's messages. Nothing is sent
 // before the kind is checked.
 Result<std::string> require_microsoft_session(const accounts::Accounts& accounts, model::Core& core,

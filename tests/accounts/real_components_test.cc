@@ -53,7 +53,8 @@ TEST_F(SignInFixture, RealBrowserStartAndKeyring) {
   script.expected_refresh_token = "M.R3_from_code";
   microsoft.set_script(script);
   const model::Account account = accounts_of(*core).at(0);
-  const Result<std::string> token = refresh_session(kit.accounts, *core, account, testing::sign_in_build_config());
+  const Result<std::string> token =
+      refresh_session(kit.accounts, *core, account, testing::sign_in_build_config(), RefreshCancel::kHonoured);
   ASSERT_TRUE(token.ok()) << token.error();
   EXPECT_EQ(*token, testing::kMinecraftToken);
   EXPECT_EQ(keyring.read(sign_in_entry(testing::kProfileId)).secret, "M.R3_rotated");

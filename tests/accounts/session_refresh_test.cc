@@ -24,9 +24,10 @@ class SessionRefreshTest : public SignInFixture {
     ASSERT_TRUE(model::save_state(*core).ok());
   }
 
-  std::string refresh(const model::Account& account = testing::signed_in_account()) {
+  std::string refresh(const model::Account& account = testing::signed_in_account(),
+                      RefreshCancel cancel = RefreshCancel::kHonoured) {
     testing::TestAccounts fakes(store);
-    return answer_of(refresh_session(fakes.accounts, *core, account, testing::sign_in_build_config()));
+    return answer_of(refresh_session(fakes.accounts, *core, account, testing::sign_in_build_config(), cancel));
   }
 
   std::optional<std::string> saved_token() const { return store.secret(sign_in_entry(testing::kProfileId)); }
@@ -59,6 +60,30 @@ TEST_F(SessionRefreshTest, RefreshesTheAccountAndRotatesItsToken) {
   const std::string saved = testing::read_file(state_file());
   EXPECT_NE(saved.find("Notch_2"), std::string::npos);
   EXPECT_EQ(saved.find("M.R3"), std::string::npos);
+}
+
+// The op around a refresh owns the operation record: the refresh leaves it as it was, and stops
+// at a cancel only when that op's cancel is its own.
+TEST_F(SessionRefreshTest, RecordsNoPhaseAndStopsAtACancelOnlyWhenItIsItsOwn) {
+  model::Operation launching;
+  launching.id = "launch-id";
+  launching.game_id = "launch-id";
+  launching.phase = model::Phase::kLaunching;
+  launching.message = "Step 1 of 4 \u00b7 Checking account and Java";
+  core->operation.with([&](std::optional<model::Operation>& held) { held = launching; });
+
+  EXPECT_EQ(refresh(), std::string("(token) ") + testing::kMinecraftToken);
+  EXPECT_EQ(core->operation.copy(), launching);
+
+  testing::FakeSignInServices::Script script = microsoft.script();
+  script.expected_refresh_token = "M.R3_rotated";
+  microsoft.set_script(script);
+  core->cancel = true;
+  EXPECT_EQ(refresh(testing::signed_in_account(), RefreshCancel::kHonoured), model::kCancelled);
+  EXPECT_EQ(refresh(testing::signed_in_account(), RefreshCancel::kIgnored),
+            std::string("(token) ") + testing::kMinecraftToken);
+  EXPECT_TRUE(core->cancel.load());
+  EXPECT_EQ(core->operation.copy(), launching);
 }
 
 TEST_F(SessionRefreshTest, TheStoredTokenOutlivesALaterFailure) {
@@ -130,7 +155,8 @@ TEST_F(SessionRefreshTest, ARotationAfterRemovalLeavesNoEntry) {
 
   testing::TestAccounts fakes(store);
   auto running = std::async(std::launch::async, [&] {
-    return refresh_session(fakes.accounts, *core, testing::signed_in_account(), testing::sign_in_build_config());
+    return refresh_session(fakes.accounts, *core, testing::signed_in_account(), testing::sign_in_build_config(),
+                           RefreshCancel::kHonoured);
   });
   ASSERT_TRUE(latch->wait_until_reached());
   ASSERT_TRUE(remove_account(fakes.accounts, *core, testing::kProfileId).ok());
@@ -161,9 +187,9 @@ TEST(SessionRefreshOffline, LeavesTheLibraryAndItsFileAsTheyWere) {
   ASSERT_TRUE(model::save_state(*core).ok());
   const std::string before = testing::read_file(dir / "state.json");
   testing::TestAccounts fakes(store);
-  EXPECT_EQ(
-      answer_of(refresh_session(fakes.accounts, *core, testing::signed_in_account(), testing::sign_in_build_config())),
-      kRefreshOffline);
+  EXPECT_EQ(answer_of(refresh_session(fakes.accounts, *core, testing::signed_in_account(),
+                                      testing::sign_in_build_config(), RefreshCancel::kHonoured)),
+            kRefreshOffline);
   EXPECT_EQ(testing::read_file(dir / "state.json"), before);
   EXPECT_EQ(core->state.copy().accounts, std::vector<model::Account>{testing::signed_in_account()});
   EXPECT_EQ(store.secret(sign_in_entry(testing::kProfileId)), testing::kSavedRefreshToken);

@@ -39,14 +39,15 @@ class ShellOpsTest : public DispatchTest {
   }
 };
 
-TEST_F(ShellOpsTest, CancelSetsTheFlagWhetherOrNotAnythingRuns) {
+TEST_F(ShellOpsTest, CancelSetsTheFlagOnlyWhileAnOperationRuns) {
   for (const bool busy : {false, true}) {
     core->cancel = false;
     core->busy = busy;
     EXPECT_EQ(dispatch("cancel").value_or(nullptr), json(true));
-    EXPECT_TRUE(core->cancel.load());
+    EXPECT_EQ(core->cancel.load(), busy) << (busy ? "a running operation" : "nothing running");
   }
   EXPECT_TRUE(calls().empty());
+  EXPECT_TRUE(shell->events().empty());
 }
 
 TEST_F(ShellOpsTest, RestartIsRefusedWhileBusyOrWhileAGameRuns) {

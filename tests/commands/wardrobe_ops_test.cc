@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -363,6 +364,45 @@ TEST_F(WardrobeOpsTest, OnlyTheVariantSlimInCapitalsIsSlim) {
     ASSERT_TRUE(reply.ok()) << variant << ": " << reply.error();
     EXPECT_EQ((*reply)["variant"], "classic") << variant;
     EXPECT_TRUE((*reply)["skin"].is_string()) << variant;
+  }
+}
+
+// The ops hold no runner, so the operation record is not theirs: after each, the snapshot shows
+// the record as it was, never an "authenticating" phase that nothing ends.
+TEST_F(WardrobeOpsTest, EveryOpLeavesTheOperationRecordAsItWas) {
+  model::Operation finished;
+  finished.id = testing::kGameId;
+  finished.game_id = testing::kGameId;
+  finished.phase = model::Phase::kReady;
+  finished.message = "Backup saved.";
+  for (const std::optional<model::Operation>& before : {std::optional<model::Operation>(), std::optional(finished)}) {
+    for (const OpCall& op : every_op()) {
+      SetUp();
+      set_profile(json::array({served_cape(0, cape_png)}));
+      core->operation.with([&](std::optional<model::Operation>& held) { held = before; });
+      const Result<json> reply = dispatch(op.op, op.args);
+      ASSERT_TRUE(reply.ok()) << op.op << ": " << reply.error();
+      const json shown = dispatch("snapshot").value()["operation"];
+      EXPECT_NE(shown.is_object() ? shown["phase"] : json(nullptr), "authenticating") << op.op;
+      EXPECT_EQ(core->operation.copy(), before) << op.op;
+      EXPECT_TRUE(shell->events_named("operation").empty()) << op.op;
+    }
+  }
+}
+
+// A cancel is for the long operation running now: with none running it arms nothing, and one
+// meant for a job running beside a skin op neither stops the op nor is used up by it.
+TEST_F(WardrobeOpsTest, ACancelNeverStopsASkinOp) {
+  for (const bool job_running : {false, true}) {
+    for (const OpCall& op : every_op()) {
+      SetUp();
+      set_profile(json::array({served_cape(0, cape_png)}));
+      core->busy = job_running;
+      ASSERT_TRUE(dispatch("cancel").ok());
+      const Result<json> reply = dispatch(op.op, op.args);
+      EXPECT_TRUE(reply.ok()) << op.op << (job_running ? " beside a job" : "") << ": " << reply.error();
+      EXPECT_EQ(core->cancel.load(), job_running) << op.op;
+    }
   }
 }
 

@@ -26,8 +26,12 @@ constexpr const char* kLightBackground = "#F4F3EE";
 
 Reply snapshot(const Request& r) { return build_snapshot(*r.core, r.context); }
 
+// A cancel is for the long operation running now. With none running it changes nothing: a flag
+// left set would stop the next op that reads it before any starter clears it (the skin ops
+// start none). A job that ends just after the busy check may leave the flag set; the next start
+// clears it.
 Reply cancel(const Request& r) {
-  r.core->cancel.exchange(true);
+  if (r.core->busy.load()) r.core->cancel.exchange(true);
   return json(true);
 }
 
