@@ -41,12 +41,17 @@ async function visibleNativeControls(page: Page): Promise<string[]> {
   );
 }
 
-/** How many lines an element's text takes: its height over its line height. */
+/** How many lines an element's text takes: the distinct bottoms of the boxes its text is drawn in. */
 async function lineCount(element: Locator): Promise<number> {
   return element.evaluate((node) => {
-    const style = getComputedStyle(node);
-    const line = Number.parseFloat(style.lineHeight) || Number.parseFloat(style.fontSize) * 1.2;
-    return Math.round(node.getBoundingClientRect().height / line);
+    const bottoms = new Set<number>();
+    const texts = document.createTreeWalker(node, NodeFilter.SHOW_TEXT);
+    for (let text = texts.nextNode(); text; text = texts.nextNode()) {
+      const range = document.createRange();
+      range.selectNodeContents(text);
+      for (const box of range.getClientRects()) if (box.width > 0) bottoms.add(Math.round(box.bottom));
+    }
+    return bottoms.size;
   });
 }
 
@@ -92,9 +97,10 @@ describe('the looks', () => {
     const sheet = page.getByRole('dialog', { name: 'Create a game' });
     await sheet.locator('.version-row[aria-selected="true"]').first().waitFor();
     await sheet.getByRole('button', { name: 'Review install' }).click();
-    const facts = sheet.locator('.review-facts');
+    // The sheet takes the review's title now.
+    const facts = page.locator('.review-facts');
     await facts.waitFor();
-    const [factsWidth, sheetWidth] = await Promise.all([facts.evaluate((node) => node.getBoundingClientRect().width), sheet.locator('.create-game').evaluate((node) => node.getBoundingClientRect().width)]);
+    const [factsWidth, sheetWidth] = await Promise.all([facts.evaluate((node) => node.getBoundingClientRect().width), page.locator('.create-game').evaluate((node) => node.getBoundingClientRect().width)]);
     expect(factsWidth / sheetWidth).toBeGreaterThan(0.95);
     const values = facts.locator('dt, dd');
     expect(await values.count()).toBe(12);
@@ -107,7 +113,7 @@ describe('the looks', () => {
     await page.setViewportSize({ width: 950, height: 600 });
     await page.keyboard.press('Alt+3');
     await page.getByRole('button', { name: 'Categories' }).click();
-    const menu = page.getByRole('group', { name: 'Categories' });
+    const menu = page.locator('.discover-menu');
     const option = menu.getByRole('checkbox', { name: 'Adventure and RPG' });
     await option.waitFor();
     const box = await menu.evaluate((node) => node.getBoundingClientRect().toJSON() as DOMRect);
