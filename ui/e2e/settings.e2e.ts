@@ -438,6 +438,8 @@ describe('Home & sound', () => {
   it('takes the player’s picture as the scene, refuses another kind of file, and removes it again', async () => {
     const { page } = await desktop();
     await openSection(page, 'Home & sound');
+    // Without a picture there is none to choose as the scene.
+    expect(await radio(page, 'Home scene', 'Your picture').count()).toBe(0);
     const file = page.getByLabel('Home picture file');
     await file.setInputFiles({ name: 'clip.gif', mimeType: 'image/gif', buffer: Buffer.from('GIF89a') });
     await page.getByRole('alert').getByText('Choose a PNG, JPEG or WebP picture.').waitFor();

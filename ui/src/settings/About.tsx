@@ -14,7 +14,7 @@ import { packageLine, readLicenceNotices, type LicenceNotices } from './licence-
 /** What the program sends where, as the network code does it. */
 export const PRIVACY_TEXT: readonly string[] = [
   'TOLM has no account of its own and sends no usage data, statistics or crash reports anywhere.',
-  'It connects only to the services that do what you ask: Mojang and Minecraft for versions, game files, news and skins; Microsoft and Xbox Live when you sign in; Fabric, Quilt, Forge, NeoForge, Maven Central and Adoptium for loaders, libraries and Java; Modrinth and CurseForge when you browse or install content; GitHub for TOLM updates. Every request is encrypted, names TOLM and its version as the client, and carries only what the service needs to answer it: the search, the file, your sign-in.',
+  'It connects only to the services that do what you ask: Mojang and Minecraft for versions, game files, news and skins; Microsoft and Xbox Live when you sign in; Fabric, Quilt, Forge, NeoForge, Maven Central and Adoptium for loaders, libraries and Java; Modrinth and CurseForge when you browse or install content; GitHub for TOLM updates. Every request goes over HTTPS and carries only what the service needs to answer it: the search, the file, your sign-in.',
   'Sign-in tokens and your CurseForge key stay in the system’s credential store. Your games, settings and support reports stay on this PC; a report leaves it only when you send it yourself.',
 ];
 

@@ -205,14 +205,12 @@ function SceneControls() {
   return (
     <>
       <Row title="Home scene" note="Animated lets the clouds drift while motion is full; Still keeps the landscape calm.">
+        {/* "Your picture" is offered once there is one; choosing a picture makes it the scene. */}
         <Segmented
           name="Home scene"
-          options={SCENE_OPTIONS}
+          options={picture === null ? SCENE_OPTIONS.filter((option) => option.value !== 'custom') : SCENE_OPTIONS}
           value={scene}
-          onChange={(chosen) => {
-            if (chosen === 'custom' && picture === null) fileInput.current?.click();
-            else store(LOCAL_PREFS.homeScene, chosen);
-          }}
+          onChange={(chosen) => store(LOCAL_PREFS.homeScene, chosen)}
         />
       </Row>
       <Row title="Your picture" note="A PNG, JPEG or WebP file of up to 20 MB, shown on Home instead of the landscape.">
