@@ -1,9 +1,16 @@
 /// <reference types="vitest/config" />
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
+import { fileURLToPath } from 'node:url';
+import { licenceNotices } from './licences/notices';
+
+const here = (path: string) => fileURLToPath(new URL(path, import.meta.url));
 
 export default defineConfig({
-  plugins: [react()],
+  plugins: [
+    react(),
+    licenceNotices({ components: here('./licences/components.json'), programLicence: here('../LICENSE') }),
+  ],
   // The launcher serves dist/ from the root of its own URI scheme origin.
   base: '/',
   build: {
@@ -18,7 +25,7 @@ export default defineConfig({
     target: 'es2022',
   },
   test: {
-    include: ['src/**/*.test.{ts,tsx}'],
+    include: ['src/**/*.test.{ts,tsx}', 'licences/**/*.test.ts'],
     environment: 'node',
   },
 });

@@ -200,8 +200,8 @@ describe('Discover search', () => {
     await page.getByRole('tab', { name: 'Modpacks' }).click();
     await expect.poll(async () => (await lastSearch(mock))?.kind).toBe('modpack');
     expect((await lastSearch(mock))?.gameId).toBe('');
-    await page.getByRole('combobox', { name: 'Game version' }).waitFor();
-    await page.getByRole('combobox', { name: 'Loader' }).waitFor();
+    await page.getByRole('button', { name: 'Game version' }).waitFor();
+    await page.getByRole('button', { name: 'Loader' }).waitFor();
   });
 });
 

@@ -5,6 +5,7 @@ import { GAME_A, gameRecord, operationRecord, snapshotRecord } from './support/f
 import type { MockHandle } from './support/mock-bridge';
 import { backgroundOf, colourOf, contrast } from './support/colours';
 import { NO_PROBLEMS } from './support/page';
+import { solidPng } from './support/png';
 
 async function argsOf(mock: MockHandle, op: string): Promise<unknown[]> {
   return (await mock.calls()).filter((call) => call.op === op).map((call) => call.args);
@@ -410,5 +411,82 @@ describe('the smaller corrections', () => {
     expect(boxes).toHaveLength(7);
     expect(new Set(boxes.map((box) => box.top)).size).toBe(1);
     expect(Math.max(...boxes.map((box) => box.right))).toBeLessThanOrEqual((panel?.x ?? 0) + (panel?.width ?? 0));
+  });
+});
+
+describe('Home & sound', () => {
+  it('sets the scene, the landscape and the time of day that Home then draws', async () => {
+    const { page } = await desktop();
+    await openSection(page, 'Home & sound');
+    await radio(page, 'Home scene', 'Still').click();
+    await page.getByRole('button', { name: 'Landscape' }).click();
+    await page.getByRole('listbox', { name: 'Landscape' }).getByRole('option', { name: 'Desert' }).click();
+    await radio(page, 'Time of day', 'Night').click();
+    const stored = (key: string) => page.evaluate((name) => localStorage.getItem(name), key);
+    expect([await stored('tolm_home_scene'), await stored('tolm_scene_biome'), await stored('tolm_scene_time')]).toEqual(['still', 'desert', 'night']);
+
+    await page.keyboard.press('Alt+1');
+    const banner = page.locator('.home-banner');
+    await banner.waitFor();
+    expect(await banner.getAttribute('data-scene')).toBe('still');
+    // The night sky and the desert's sand, and clouds that stay put.
+    const fills = await banner.locator('rect').evaluateAll((rects) => rects.map((rect) => rect.getAttribute('fill')));
+    expect([fills.includes('#0d1330'), fills.includes('#e3d08c')]).toEqual([true, true]);
+    expect(await banner.locator('.drifting').count()).toBe(0);
+  });
+
+  it('takes the player’s picture as the scene, refuses another kind of file, and removes it again', async () => {
+    const { page } = await desktop();
+    await openSection(page, 'Home & sound');
+    // Without a picture there is none to choose as the scene.
+    expect(await radio(page, 'Home scene', 'Your picture').count()).toBe(0);
+    const file = page.getByLabel('Home picture file');
+    await file.setInputFiles({ name: 'clip.gif', mimeType: 'image/gif', buffer: Buffer.from('GIF89a') });
+    await page.getByRole('alert').getByText('Choose a PNG, JPEG or WebP picture.').waitFor();
+
+    await file.setInputFiles({ name: 'wide.png', mimeType: 'image/png', buffer: solidPng(3600, 900, [200, 40, 40, 255]) });
+    await page.getByRole('img', { name: 'Your Home picture' }).waitFor();
+    expect(await checked(page, 'Home scene')).toBe('Your picture');
+    const size = await page.evaluate(async () => {
+      const image = new Image();
+      image.src = localStorage.getItem('tolm_home_image') ?? '';
+      await image.decode();
+      return [image.src.slice(0, 23), image.naturalWidth, image.naturalHeight];
+    });
+    expect(size).toEqual(['data:image/jpeg;base64,', 1800, 450]);
+
+    await page.keyboard.press('Alt+1');
+    await page.locator('.home-banner img.home-picture').waitFor();
+
+    await openSection(page, 'Home & sound');
+    await page.getByRole('button', { name: 'Remove picture' }).click();
+    expect(await checked(page, 'Home scene')).toBe('Animated');
+    expect(await page.evaluate(() => localStorage.getItem('tolm_home_image'))).toBeNull();
+  });
+});
+
+describe('About TOLM', () => {
+  it('states what TOLM sends where and shows the licence notices collected when the page was built', async () => {
+    const { page, problems } = await desktop();
+    await openSection(page, 'About TOLM');
+    await page.getByRole('heading', { name: 'Privacy' }).waitFor();
+    await page.getByText(/^TOLM has no account of its own and sends no usage data/).waitFor();
+    await page.getByText(/^The page bundles \d+ libraries and the program links \d+ system libraries\./).waitFor();
+
+    await page.getByRole('button', { name: 'Licence notices' }).click();
+    const sheet = page.getByRole('dialog', { name: 'Licence notices' });
+    const libraries = sheet.getByRole('list', { name: 'Libraries in the page' }).getByRole('listitem');
+    const react = libraries.filter({ hasText: /^react \d+\.\d+\.\d+ · MIT/ });
+    await react.waitFor();
+    expect(await react.locator('pre').textContent()).toContain('Permission is hereby granted, free of charge');
+    // Only what the bundle holds: the type packages and the build tools are not part of the page.
+    const names = (await libraries.locator('.licence-name').allTextContents()).map((line) => line.split(' ')[0]);
+    expect(names).toEqual(expect.arrayContaining(['react', 'react-dom', 'three', 'lucide-react']));
+    expect(names.filter((name) => name!.startsWith('@types/') || name === 'vite' || name === 'typescript')).toEqual([]);
+    await sheet
+      .getByRole('list', { name: 'System libraries' })
+      .getByText('WebKitGTK · LGPL-2.0-or-later and BSD-2-Clause · Debian package libwebkit2gtk-4.1-0')
+      .waitFor();
+    expect(problems.failedRequests).toEqual([]);
   });
 });

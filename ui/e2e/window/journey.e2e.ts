@@ -64,7 +64,7 @@ describe('the player’s journey in the real window', () => {
       // While a game plays, the launcher hides to the tray (the universe runs a tray host).
       await desktop.session!.press(',', [KEYS.control]);
       await desktop.click(['button', '/^Performance/']);
-      await desktop.click(['label', 'Hide to tray']);
+      await desktop.click(['radio', 'Hide to tray']);
       expect(await desktop.session!.execute('return localStorage.getItem("tolm_game_mode");')).toBe('tray');
       await desktop.session!.press('1', [KEYS.alt]);
       await until('Home', () => desktop.find(['css:main[data-page="home"]']));

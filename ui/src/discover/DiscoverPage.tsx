@@ -7,7 +7,7 @@
  */
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Box, Clock, Compass, Download, Grid2x2, Heart, Layers, type LucideIcon } from 'lucide-react';
-import { Dropdown } from '../frame/controls';
+import { Dropdown, Switch, type Option } from '../frame/controls';
 import { usePressOutside } from '../frame/press-outside';
 import { useServices } from '../frame/services';
 import { LOCAL_PREFS, readPref, writePref, type DiscoverFilters } from '../settings/local-prefs';
@@ -41,6 +41,9 @@ import {
 import { ProjectDrawer } from './ProjectDrawer';
 import { UpdatesStrip } from './UpdatesStrip';
 import './discover.css';
+
+const SORT_OPTIONS: ReadonlyArray<Option<DiscoverFilters['sort']>> = SORT_LABELS.map(([value, label]) => ({ value, label }));
+const LOADER_OPTIONS: ReadonlyArray<Option<DiscoverFilters['loader']>> = LOADER_CHOICES.map(([value, label]) => ({ value, label }));
 
 export const SEARCH_PAUSE_MS = 280;
 const TWO_SOURCE_FIRST = 6;
@@ -189,6 +192,8 @@ export function DiscoverPage() {
   const [chosen, setChosen] = useState<string[]>([]);
   const [categories, setCategories] = useState<CategoryEntry[] | null>(null);
   const [menuOpen, setMenuOpen] = useState(false);
+  // The menu opens towards the wider side of the window, so that it never runs off the page.
+  const [menuAlign, setMenuAlign] = useState<'start' | 'end'>('start');
   const menuRoot = useRef<HTMLDivElement>(null);
   const menuButton = useRef<HTMLButtonElement>(null);
   usePressOutside(menuRoot, menuOpen, useCallback(() => setMenuOpen(false), []));
@@ -489,44 +494,35 @@ export function DiscoverPage() {
           </div>
         )}
         <input type="search" aria-label="Search" placeholder="Search" value={text} onChange={(event) => setText(event.target.value)} />
-        <label>
-          Sort
-          <select value={sort} onChange={(event) => update({ sort: event.target.value as DiscoverFilters['sort'] })}>
-            {SORT_LABELS.map(([id, label]) => (
-              <option key={id} value={id}>
-                {label}
-              </option>
-            ))}
-          </select>
-        </label>
+        <div className="discover-field">
+          <span aria-hidden="true">Sort</span>
+          <Dropdown label="Sort" options={SORT_OPTIONS} value={sort} onChange={(chosen) => update({ sort: chosen })} />
+        </div>
         {kind !== 'modpack' && game && !vanilla && (
-          <label title={`Only show what has a build for ${loaderName(game)} ${game.version}. Installing always checks.`}>
-            <input type="checkbox" checked={compatible} onChange={(event) => update({ compatible: event.target.checked })} />
-            {`Fits ${game.name}`}
-          </label>
+          <div className="discover-field" title={`Only show what has a build for ${loaderName(game)} ${game.version}. Installing always checks.`}>
+            <Switch label={`Fits ${game.name}`} checked={compatible} onChange={(on) => update({ compatible: on })} />
+            <span aria-hidden="true">{`Fits ${game.name}`}</span>
+          </div>
         )}
         {freeShown && (
           <>
-            <label>
-              Game version
-              <select value={version} onChange={(event) => update({ version: event.target.value })}>
-                <option value="">Any version</option>
-                {(releases ?? []).map((id) => (
-                  <option key={id} value={id}>{`Minecraft ${id}`}</option>
-                ))}
-              </select>
-            </label>
+            <div className="discover-field">
+              <span aria-hidden="true">Game version</span>
+              <Dropdown
+                label="Game version"
+                options={[{ value: '', label: 'Any version' }, ...(releases ?? []).map((id) => ({ value: id, label: `Minecraft ${id}` }))]}
+                value={version}
+                onChange={(chosen) => update({ version: chosen })}
+              />
+            </div>
             {(kind === 'mod' || kind === 'modpack') && (
-              <label title={sources.includes('curseforge') && loader && !version ? 'CurseForge filters by loader only together with a Minecraft version.' : undefined}>
-                Loader
-                <select value={loader} onChange={(event) => update({ loader: event.target.value as DiscoverFilters['loader'] })}>
-                  {LOADER_CHOICES.map(([id, label]) => (
-                    <option key={id} value={id}>
-                      {label}
-                    </option>
-                  ))}
-                </select>
-              </label>
+              <div
+                className="discover-field"
+                title={sources.includes('curseforge') && loader && !version ? 'CurseForge filters by loader only together with a Minecraft version.' : undefined}
+              >
+                <span aria-hidden="true">Loader</span>
+                <Dropdown label="Loader" options={LOADER_OPTIONS} value={loader} onChange={(chosen) => update({ loader: chosen })} />
+              </div>
             )}
           </>
         )}
@@ -561,12 +557,16 @@ export function DiscoverPage() {
             aria-expanded={menuOpen}
             disabled={two}
             title={two ? 'Modrinth and CurseForge have different categories. Choose one source to filter by category.' : undefined}
-            onClick={() => setMenuOpen((value) => !value)}
+            onClick={(event) => {
+              const box = event.currentTarget.getBoundingClientRect();
+              setMenuAlign(box.left + box.width / 2 > window.innerWidth / 2 ? 'end' : 'start');
+              setMenuOpen((value) => !value);
+            }}
           >
             {` Categories${chosen.length > 0 ? ` · ${chosen.length}` : ''}`}
           </button>
           {menuOpen && !two && (
-            <div className="discover-menu" role="group" aria-label="Categories">
+            <div className="discover-menu" data-align={menuAlign} role="group" aria-label="Categories">
               {categories === null ? (
                 <p> Loading categories…</p>
               ) : categories.length === 0 ? (
@@ -578,15 +578,17 @@ export function DiscoverPage() {
                     <fieldset key={group}>
                       <legend>{groupLegend(group)}</legend>
                       {entries.map((entry) => (
-                        <label key={entry.id}>
-                          <input
-                            type={single === 'curseforge' ? 'radio' : 'checkbox'}
-                            name="discover-category"
-                            checked={chosen.includes(entry.id)}
-                            onChange={() => setChosen((current) => toggleCategory(current, entry.id, single ?? 'modrinth'))}
-                          />
+                        <button
+                          key={entry.id}
+                          type="button"
+                          role={single === 'curseforge' ? 'radio' : 'checkbox'}
+                          aria-checked={chosen.includes(entry.id)}
+                          className="discover-option"
+                          onClick={() => setChosen((current) => toggleCategory(current, entry.id, single ?? 'modrinth'))}
+                        >
+                          <span className="discover-option-mark" aria-hidden="true" />
                           {entry.label}
-                        </label>
+                        </button>
                       ))}
                     </fieldset>
                   ))}

@@ -1,6 +1,7 @@
 /** The command palette: search the page's actions and the library's games, then run one. */
 import { useMemo, useState } from 'react';
 import { usePageState } from '../state/store';
+import { EmptyNote } from './controls';
 import { moveListFocus } from './focus';
 import { filterEntries, paletteEntries } from './palette';
 import { useServices } from './services';
@@ -55,6 +56,7 @@ export function Palette() {
           </li>
         ))}
       </ul>
+      {shown.length === 0 && <EmptyNote>{`Nothing matches “${query.trim()}”. Try a game's name or an action such as Settings.`}</EmptyNote>}
     </Sheet>
   );
 }

@@ -7,6 +7,7 @@ import { AccountsSheet, OfflineSheet } from '../accounts/AccountSheets';
 import { REMOVE_CONTENT_SHEET, RemoveContentSheet } from '../discover/ContentTab';
 import { CreateGameHost, StopSheet } from '../games/GameSheets';
 import { GameDetailsDrawer } from '../settings/GameDetailsDrawer';
+import { LicencesSheet } from '../settings/About';
 import { CleanCacheSheet, DeleteGameSheet, MigrateSheet } from '../settings/SettingsSheets';
 import { usePageState } from '../state/store';
 import { NotBuilt } from './NotBuilt';
@@ -27,7 +28,6 @@ const TITLES: Record<string, string> = {
   stop: 'Stop Minecraft?',
   report: 'Report a problem',
   whatsnew: "What's new",
-  licenses: 'Licence notices',
   removeContent: 'Remove content',
 };
 
@@ -57,6 +57,8 @@ export function SheetHost() {
       return <MigrateSheet key={sheet} />;
     case 'cleanCache':
       return <CleanCacheSheet key={sheet} />;
+    case 'licenses':
+      return <LicencesSheet key={sheet} />;
     default: {
       const title = TITLES[sheet] ?? '';
       return (

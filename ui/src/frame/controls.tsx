@@ -44,22 +44,29 @@ export interface Option<T extends string> {
   label: string;
   /** Drawn before the label, in the list and on the button. */
   icon?: ReactNode;
+  /** The option's tooltip. */
+  title?: string;
+  /** A short mark after the label ("Active"), part of its name. */
+  badge?: string;
 }
 
 /**
  * A segmented choice: a radio group with one Tab stop (the chosen segment).
  * The arrows move the choice, wrapping, and Home and End choose the ends.
+ * As a list its options stand one under another, for longer labels.
  */
 export function Segmented<T extends string>({
   name,
   options,
   value,
   onChange,
+  layout = 'row',
 }: {
   name: string;
   options: readonly Option<T>[];
   value: T;
   onChange(value: T): void;
+  layout?: 'row' | 'list';
 }) {
   const { playSound } = useServices();
   const at = options.findIndex((option) => option.value === value);
@@ -70,7 +77,12 @@ export function Segmented<T extends string>({
     onChange(option.value);
   };
   return (
-    <div className="segmented" role="radiogroup" aria-label={name} onKeyDown={(event) => moveChoice(event, '.segment', at, choose)}>
+    <div
+      className={layout === 'list' ? 'segmented segmented-list' : 'segmented'}
+      role="radiogroup"
+      aria-label={name}
+      onKeyDown={(event) => moveChoice(event, '.segment', at, choose)}
+    >
       {options.map((option, index) => (
         <button
           key={option.value}
@@ -80,9 +92,11 @@ export function Segmented<T extends string>({
           aria-checked={index === at}
           tabIndex={index === Math.max(at, 0) ? 0 : -1}
           className="segment"
+          title={option.title}
           onClick={() => choose(index)}
         >
           {option.label}
+          {option.badge && <span className="badge">{` ${option.badge}`}</span>}
         </button>
       ))}
     </div>

@@ -97,6 +97,14 @@ function VersionList({
   const view = { showSnapshots, filter, search };
   const groups = versionGroups(visibleRows(rows, view), view);
   const flat = groups.flatMap((group) => group.rows);
+  if (flat.length === 0) {
+    const text = search.trim();
+    return (
+      <p className="version-loading" role="status">
+        {text ? `No Minecraft version matches “${text}”.` : 'No Minecraft version matches this filter.'}
+      </p>
+    );
+  }
   // One row takes Tab: the chosen one where it first appears, else the first row.
   const tabStop = flat.some((row) => row.id === chosen) ? chosen : (flat[0]?.id ?? '');
   let tabTaken = false;

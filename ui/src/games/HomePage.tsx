@@ -23,10 +23,11 @@ const HomePlayer = lazy(() => import('../skins/HomePlayer'));
 
 function HomeBanner({ game }: { game: Game }) {
   const { prefs } = useServices();
-  const picture = readPref(prefs, LOCAL_PREFS.homeScene) === 'custom' ? readPref(prefs, LOCAL_PREFS.homeImage) : null;
+  const scene = readPref(prefs, LOCAL_PREFS.homeScene);
+  const picture = scene === 'custom' ? readPref(prefs, LOCAL_PREFS.homeImage) : null;
   return (
-    <div className="home-banner">
-      {picture ? <img className="home-picture" src={picture} alt="" /> : <Landscape seed={game.id} prefs={prefs} />}
+    <div className="home-banner" data-scene={scene}>
+      {picture ? <img className="home-picture" src={picture} alt="" /> : <Landscape seed={game.id} prefs={prefs} animated={scene === 'animated'} />}
       <Suspense fallback={null}>
         <HomePlayer />
       </Suspense>
@@ -257,7 +258,9 @@ function RecentGames({ selected }: { selected: Game }) {
         {recent.map((game) => (
           <li key={game.id} className="recent-game">
             <div className="recent-text">
-              <span className="recent-name">{game.name}</span>
+              <span className="recent-name" title={game.name}>
+                {game.name}
+              </span>
               <span className="recent-line">{recentLine(snapshot, game)}</span>
             </div>
             <button type="button" disabled={selectedActive} aria-label={`${listPlayWord(snapshot, game)} ${game.name}`} onClick={() => void frame.playListed(game.id)}>

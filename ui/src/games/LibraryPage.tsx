@@ -4,7 +4,7 @@
  * page's local storage; the search and the filter last as long as the page.
  */
 import { useState } from 'react';
-import { Pin, PinOff } from 'lucide-react';
+import { Pin } from 'lucide-react';
 import { Dropdown, EmptyNote, Segmented } from '../frame/controls';
 import { useServices } from '../frame/services';
 import { loaderWord } from '../frame/tray-status';
@@ -50,13 +50,24 @@ function GameCard({ game, pinned, onPin }: { game: Game; pinned: boolean; onPin(
   const snapshot = usePageState(store, (state) => state.snapshot);
   const busy = isBusy(snapshot.operation);
   const running = isGameRunning(snapshot, game.id);
+  const selected = snapshot.data.selectedGame === game.id;
   const word = listPlayWord(snapshot, game);
   return (
-    <li className="game-card" data-game={game.id}>
-      <button type="button" className="game-cover" aria-label={`Select ${game.name}`} onClick={() => void frame.ensureSelected(game.id)}>
+    <li className={selected ? 'game-card selected' : 'game-card'} data-game={game.id} aria-current={selected ? 'true' : undefined}>
+      <button
+        type="button"
+        className="game-cover"
+        aria-label={`Select ${game.name}`}
+        aria-pressed={selected}
+        onClick={() => void frame.ensureSelected(game.id)}
+      >
         <Landscape seed={game.id} prefs={prefs} />
         <span className="chip game-cover-loader">{loaderWord(game.loader)}</span>
-        {running && <span className="chip game-cover-running">Running</span>}
+        {running ? (
+          <span className="chip game-cover-running">Running</span>
+        ) : (
+          selected && <span className="chip game-cover-selected">Selected</span>
+        )}
       </button>
       <button
         type="button"
@@ -66,7 +77,8 @@ function GameCard({ game, pinned, onPin }: { game: Game; pinned: boolean; onPin(
         title={`${pinned ? 'Unpin' : 'Pin'} ${game.name}`}
         onClick={onPin}
       >
-        {pinned ? <PinOff size={16} aria-hidden="true" /> : <Pin size={16} aria-hidden="true" />}
+        {/* Filled while pinned: the same pin, never a crossed one, which reads as "not pinned". */}
+        <Pin size={16} aria-hidden="true" fill={pinned ? 'currentColor' : 'none'} />
       </button>
       <div className="game-card-body">
         <h2 className="game-card-name">{game.name}</h2>

@@ -14,6 +14,8 @@ export interface Pixel {
   w: number;
   h: number;
   fill: string;
+  /** A cloud, which drifts in the animated Home scene. */
+  cloud?: true;
 }
 
 interface Biome {
@@ -91,7 +93,7 @@ export function landscape(id: string, biomeSetting: string, time: string): Pixel
     }
   } else {
     for (let cloud = 0; cloud < 6; cloud += 1) {
-      pixels.push({ x: Math.floor(random() * W), y: 1 + Math.floor(random() * 6), w: 4 + Math.floor(random() * 5), h: 1, fill: '#ffffffcc' });
+      pixels.push({ x: Math.floor(random() * W), y: 1 + Math.floor(random() * 6), w: 4 + Math.floor(random() * 5), h: 1, fill: '#ffffffcc', cloud: true });
     }
   }
 

@@ -4,11 +4,10 @@
  * Notifications are built here; the other sections belong to the screens
  * they serve and show their title and the not-built note until those arrive.
  */
-import { useEffect, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { useEffect, useReducer, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { flushSync } from 'react-dom';
 import { IntegrationsSection } from '../discover/IntegrationsSection';
-import { GameCheck } from '../games/GameCheck';
-import { Card, Chip, Dropdown, Segmented, Slider, Switch } from '../frame/controls';
+import { Card, Chip, Dropdown, Segmented, Slider, Switch, type Option } from '../frame/controls';
 import { focusFirstHeading } from '../frame/focus';
 import { NotBuilt } from '../frame/NotBuilt';
 import { useServices } from '../frame/services';
@@ -17,8 +16,23 @@ import { PLATFORM_TEXTS } from '../platform/texts';
 import { isBusy } from '../state/operation';
 import { isGameRunning, selectedGameOf } from '../state/snapshot';
 import { usePageState } from '../state/store';
-import type { GameMode, InterfaceScale, Language, MotionSetting, Theme } from './local-prefs';
+import {
+  LOCAL_PREFS,
+  readPref,
+  writePref,
+  type GameMode,
+  type HomeScene,
+  type InterfaceScale,
+  type Language,
+  type MotionSetting,
+  type PrefKey,
+  type SCENE_BIOMES,
+  type SCENE_TIMES,
+  type Theme,
+} from './local-prefs';
+import { PICTURE_TYPES, storePicture } from './home-picture';
 import type { LocalSettingsState } from './local-settings';
+import { AboutSection } from './About';
 
 export interface SettingsSection {
   id: string;
@@ -140,6 +154,116 @@ function GeneralSection() {
   );
 }
 
+const SCENE_OPTIONS = [
+  { value: 'animated', label: 'Animated' },
+  { value: 'still', label: 'Still' },
+  { value: 'custom', label: 'Your picture' },
+] as const satisfies ReadonlyArray<Option<HomeScene>>;
+
+const BIOME_OPTIONS = [
+  { value: 'auto', label: 'Each game its own' },
+  { value: 'meadow', label: 'Meadow' },
+  { value: 'birch', label: 'Birch forest' },
+  { value: 'taiga', label: 'Taiga' },
+  { value: 'desert', label: 'Desert' },
+  { value: 'cherry', label: 'Cherry grove' },
+  { value: 'shore', label: 'Shore' },
+] as const satisfies ReadonlyArray<Option<(typeof SCENE_BIOMES)[number]>>;
+
+const TIME_OPTIONS = [
+  { value: 'auto', label: 'Clock' },
+  { value: 'dawn', label: 'Dawn' },
+  { value: 'day', label: 'Day' },
+  { value: 'dusk', label: 'Dusk' },
+  { value: 'night', label: 'Night' },
+] as const satisfies ReadonlyArray<Option<(typeof SCENE_TIMES)[number]>>;
+
+/** Home's background: the scene, the player's picture, the landscape and its time of day. */
+function SceneControls() {
+  const { prefs } = useServices();
+  // Each control writes its key at once; the section reads them back on every render.
+  const [, reread] = useReducer((count: number) => count + 1, 0);
+  const [pictureMessage, setPictureMessage] = useState('');
+  const [reading, setReading] = useState(false);
+  const fileInput = useRef<HTMLInputElement>(null);
+  const scene = readPref(prefs, LOCAL_PREFS.homeScene);
+  const picture = readPref(prefs, LOCAL_PREFS.homeImage);
+  const store = <T,>(pref: PrefKey<T>, value: T) => {
+    writePref(prefs, pref, value);
+    reread();
+  };
+
+  const takePicture = async (file: File | undefined) => {
+    if (!file) return;
+    setReading(true);
+    const message = await storePicture(prefs, file);
+    setReading(false);
+    setPictureMessage(message ?? '');
+    reread();
+  };
+
+  return (
+    <>
+      <Row title="Home scene" note="Animated lets the clouds drift while motion is full; Still keeps the landscape calm.">
+        {/* "Your picture" is offered once there is one; choosing a picture makes it the scene. */}
+        <Segmented
+          name="Home scene"
+          options={picture === null ? SCENE_OPTIONS.filter((option) => option.value !== 'custom') : SCENE_OPTIONS}
+          value={scene}
+          onChange={(chosen) => store(LOCAL_PREFS.homeScene, chosen)}
+        />
+      </Row>
+      <Row title="Your picture" note="A PNG, JPEG or WebP file of up to 20 MB, shown on Home instead of the landscape.">
+        <div className="scene-picture">
+          {picture && <img className="scene-preview" src={picture} alt="Your Home picture" />}
+          <input
+            ref={fileInput}
+            type="file"
+            hidden
+            accept={PICTURE_TYPES.join(',')}
+            aria-label="Home picture file"
+            onChange={(event) => {
+              const input = event.currentTarget;
+              void takePicture(input.files?.[0]).finally(() => {
+                input.value = '';
+              });
+            }}
+          />
+          <div className="button-row">
+            <button type="button" disabled={reading} onClick={() => fileInput.current?.click()}>
+              {reading ? 'Reading picture…' : picture ? 'Choose another picture' : 'Choose picture'}
+            </button>
+            {picture && (
+              <button
+                type="button"
+                onClick={() => {
+                  writePref(prefs, LOCAL_PREFS.homeImage, null);
+                  if (scene === 'custom') writePref(prefs, LOCAL_PREFS.homeScene, 'animated');
+                  setPictureMessage('');
+                  reread();
+                }}
+              >
+                Remove picture
+              </button>
+            )}
+          </div>
+          {pictureMessage && (
+            <p className="warning" role="alert">
+              {pictureMessage}
+            </p>
+          )}
+        </div>
+      </Row>
+      <Row title="Landscape" note="The landscape of each game's banner; each game its own keeps one per game.">
+        <Dropdown label="Landscape" options={BIOME_OPTIONS} value={readPref(prefs, LOCAL_PREFS.sceneBiome)} onChange={(biome) => store(LOCAL_PREFS.sceneBiome, biome)} />
+      </Row>
+      <Row title="Time of day" note="Clock follows this PC's time.">
+        <Segmented name="Time of day" options={TIME_OPTIONS} value={readPref(prefs, LOCAL_PREFS.sceneTime)} onChange={(time) => store(LOCAL_PREFS.sceneTime, time)} />
+      </Row>
+    </>
+  );
+}
+
 function SoundSection() {
   const { sounds, playSound } = useServices();
   const [enabled, setEnabled] = useState(sounds.enabled);
@@ -147,6 +271,7 @@ function SoundSection() {
   return (
     <>
       <SectionHead title="Home & sound" />
+      <SceneControls />
       <Row title="Interface sounds">
         <Switch
           label="Interface sounds"
@@ -265,9 +390,9 @@ function StorageSection() {
   );
 }
 
-const GAME_MODES: ReadonlyArray<{ value: GameMode; label: string; tooltip?: string }> = [
+const GAME_MODES: ReadonlyArray<Option<GameMode>> = [
   { value: 'minimize', label: 'Minimize' },
-  { value: 'tray', label: 'Hide to tray', tooltip: GAME_MODE_TOOLTIP },
+  { value: 'tray', label: 'Hide to tray', title: GAME_MODE_TOOLTIP },
   { value: 'open', label: 'Stay open' },
 ];
 
@@ -285,21 +410,9 @@ function PerformanceSection() {
   return (
     <>
       <SectionHead title={PLATFORM_TEXTS.performanceHeading} />
-      <fieldset className="radio-group">
-        <legend className="setting-title">Game Mode</legend>
-        {GAME_MODES.map((mode) => (
-          <label key={mode.value} className="radio" title={mode.tooltip}>
-            <input
-              type="radio"
-              name="game-mode"
-              value={mode.value}
-              checked={local.gameMode === mode.value}
-              onChange={() => settings.set('gameMode', mode.value)}
-            />
-            {mode.label}
-          </label>
-        ))}
-      </fieldset>
+      <Row title="Game Mode">
+        <Segmented name="Game Mode" options={GAME_MODES} value={local.gameMode} onChange={(mode) => settings.set('gameMode', mode)} />
+      </Row>
       <Row title="Graphics card" note="Every launch asks for the high-performance graphics card where the system offers a choice.">
         <Chip>Requested on launch</Chip>
       </Row>
@@ -369,18 +482,6 @@ function AccountsSection() {
           Manage accounts
         </button>
       </div>
-    </>
-  );
-}
-
-function AboutSection() {
-  const { store } = useServices();
-  const version = usePageState(store, (state) => state.snapshot.version);
-  return (
-    <>
-      <SectionHead title="About TOLM" />
-      <p className="setting-note">{`TOLM ${version}`}</p>
-      <GameCheck />
     </>
   );
 }

@@ -6,6 +6,7 @@
  */
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { isMicrosoft } from '../accounts/account-view';
+import { Segmented, type Option } from '../frame/controls';
 import { InlineError } from '../frame/InlineError';
 import { useServices } from '../frame/services';
 import { Sheet } from '../frame/Sheet';
@@ -34,6 +35,11 @@ import { StudioViewer, type Facing, type ViewerMotion, type ViewerSettings } fro
 import { Thumbnail } from './Thumbnail';
 import { asDataUrl } from './viewer-support';
 import './skins.css';
+
+const ARM_STYLES: ReadonlyArray<Option<Variant>> = [
+  { value: 'classic', label: 'Classic (4 px)' },
+  { value: 'slim', label: 'Slim (3 px)' },
+];
 
 export const IDLE_STATUS = 'Changes stay in this preview until you save them in TOLM or apply them to your account.';
 export const SAVED_STATUS = 'Saved in TOLM. Your games show it as a local pack that only you see; your Minecraft account is unchanged.';
@@ -299,30 +305,25 @@ export default function SkinStudio({ drop }: { drop: SkinDrop | null }) {
             </div>
             <fieldset className="studio-choice" disabled={disabled}>
               <legend>Arm style</legend>
-              {(['classic', 'slim'] as Variant[]).map((variant) => (
-                <label key={variant}>
-                  <input
-                    type="radio"
-                    name="arm-style"
-                    checked={look.variant === variant}
-                    onChange={() => changeLook((current) => ({ ...current, variant }))}
-                  />
-                  {variant === 'classic' ? 'Classic (4 px)' : 'Slim (3 px)'}
-                </label>
-              ))}
+              <Segmented<Variant>
+                name="Arm style"
+                options={ARM_STYLES}
+                value={look.variant}
+                onChange={(variant) => changeLook((current) => ({ ...current, variant }))}
+              />
             </fieldset>
           </section>
 
           <section className="panel" aria-label="Cape">
             <fieldset className="studio-choice" disabled={disabled}>
               <legend>Cape</legend>
-              {capeOptions(owned).map((option) => (
-                <label key={option.value}>
-                  <input type="radio" name="cape" checked={cape === option.value} onChange={() => setCape(option.value)} />
-                  {option.label}
-                  {option.badge && <span className="badge">{option.badge}</span>}
-                </label>
-              ))}
+              <Segmented<CapeChoice>
+                name="Cape"
+                layout="list"
+                options={capeOptions(owned)}
+                value={cape}
+                onChange={setCape}
+              />
             </fieldset>
             <p className="setting-note">{CAPE_FOOTNOTE}</p>
           </section>
