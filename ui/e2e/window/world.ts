@@ -408,6 +408,15 @@ export class Desktop {
   }
 }
 
+/** Creates the offline profile `name` from the sidebar's account button, and waits until it is selected. */
+export async function createOfflineProfile(desktop: Desktop, name: string): Promise<void> {
+  await desktop.click(['navigation', 'Pages'], ['button', 'Add an account']);
+  await desktop.click(['dialog', 'Accounts'], ['button', 'Create offline profile']);
+  await desktop.fill(name, ['dialog', 'New offline profile'], ['textbox', 'Display name']);
+  await desktop.click(['dialog', 'New offline profile'], ['button', 'Create offline profile']);
+  await until('the account to be selected', () => desktop.find(['navigation', 'Pages'], ['button', `Account: ${name}, offline profile. Switch account`]));
+}
+
 /** Skips the first-run tour that a fresh start shows. */
 export async function skipTour(desktop: Desktop): Promise<void> {
   await desktop.waitText('the tour', (text) => text.startsWith('1 of '), [['dialog'], ['css:.tour-count']]);
