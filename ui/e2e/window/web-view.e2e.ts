@@ -67,10 +67,10 @@ describe('the web view in the real window', () => {
       for (const pid of killed) process.kill(pid, 'SIGKILL');
       await desktop.reconnect();
       await desktop.waitText('the notice', (text) => text === RELOADED, [['css:.toast']], 60_000);
+      await desktop.screenshot(crash);
       // The new document's bridge answers: its snapshot came without a failure in the banner.
       await until('Home', () => desktop.find(['css:main[data-page="home"]']));
       expect(await desktop.find(['alert', 'Something needs your attention.'])).toBeNull();
-      await desktop.screenshot(crash);
       expect(desktop.webProcesses().some((pid) => killed.includes(pid))).toBe(false);
       // The first crash keeps hardware acceleration; the second, within the minute, turns it off.
       expect(await accelerated()).toBe(crash === 'crash');
