@@ -44,6 +44,10 @@ Result<FakeGameJars> build_fake_game(const fs::path& work) {
                              class_entry(classes, "tolm/fakegame/Window.class"),
                              class_entry(classes, "tolm/fakegame/Window$1.class")}),
       .helper = zip_archive({manifest, class_entry(classes, "tolm/fakegame/lib/Helper.class")}),
+      .fabric_loader = zip_archive(
+          {manifest,
+           {.name = "fabric.mod.json", .data = R"({"schemaVersion":1,"id":"fabricloader","version":"1.0"})"},
+           class_entry(classes, "net/fabricmc/loader/impl/launch/knot/KnotClient.class")}),
   };
 }
 

@@ -3,10 +3,9 @@
 // real and runs the fake game with its window, on a managed Java 17 runtime that runs the
 // machine's Java; and it starts a private session bus for the program, with an unlocked keyring and
 // a tray host on it. For Fabric games it lists Fabric loader 0.14.21 for that version, with its
-// profile and library; as Modrinth it serves one mod, "Window Mod" (slug "window-mod"), whose one
-// version 1.0.0 for that version and Fabric holds "window-mod.jar", a jar with a fabric.mod.json,
-// on cdn.modrinth.com. Its icon and gallery are empty.
-// It runs until its standard input ends.
+// profile and library, whose KnotClient runs the fake game too; as Modrinth it serves one mod, "Window Mod" (slug
+// "window-mod"), whose one version 1.0.0 for that version and Fabric holds "window-mod.jar", a jar with a
+// fabric.mod.json, on cdn.modrinth.com. Its icon and gallery are empty. It runs until its standard input ends.
 //
 //   tolm-fake-universe
 //
@@ -95,14 +94,14 @@ class FileGate {
   json log_ = json::array();
 };
 
-// Fabric for the fake version: its game entry, one loader build and that build's profile.
-void add_fabric(GameUniverse& universe) {
+// Fabric for the fake version: its game entry, one loader build and that build's profile, whose
+// loader jar starts the fake game.
+void add_fabric(GameUniverse& universe, const FakeGameJars& jars) {
   universe.game(Loader::kFabric, kFakeVersion);
-  const VersionDocument profile =
-      loader_profile(std::string("fabric-loader-") + kFabricLoaderVersion + "-" + kFakeVersion, kFakeVersion,
-                     "net.fabricmc.loader.impl.launch.knot.KnotClient",
-                     {Library(std::string("net.fabricmc:fabric-loader:") + kFabricLoaderVersion)
-                          .maven(kFabricMavenBase, fabric_mod_jar("fabricloader"))});
+  const VersionDocument profile = loader_profile(
+      std::string("fabric-loader-") + kFabricLoaderVersion + "-" + kFakeVersion, kFakeVersion, kFakeKnotClient,
+      {Library(std::string("net.fabricmc:fabric-loader:") + kFabricLoaderVersion)
+           .maven(kFabricMavenBase, jars.fabric_loader)});
   universe.loader(Loader::kFabric, kFakeVersion, kFabricLoaderVersion, &profile);
 }
 
@@ -152,7 +151,7 @@ int run() {
   const std::string link = standard_runtime_link(kJava);
   universe.runtime(kJava, "jre", adoptium_release(link, archive), &archive);
   universe.latest(kFakeVersion, kFakeVersion);
-  add_fabric(universe);
+  add_fabric(universe, *jars);
   FakeProviders providers(services);
   add_window_mod(providers);
   // The later routes win: the version's files and the runtime go through the gate.

@@ -49,6 +49,7 @@ constexpr std::string_view kScript = R"JS((() => {
       open: (options) => send('dialog', 'open', options === undefined ? {} : options),
       save: (options) => send('dialog', 'save', options === undefined ? {} : options),
     }),
+    reloadedAfterCrash: @CRASHED@,
   });
   Object.defineProperty(window, '__TOLM__', { value: bridge, enumerable: true });
 })();
@@ -62,9 +63,10 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 
 }  // namespace
 
-std::string bridge_script(std::string_view token) {
+std::string bridge_script(std::string_view token, bool reloaded_after_crash) {
   std::string script(kScript);
   replace_all(script, "@TOKEN@", token);
+  replace_all(script, "@CRASHED@", reloaded_after_crash ? "true" : "false");
   replace_all(script, "@SINK@", kEventSink);
   replace_all(script, "@HANDLER@", kBridgeHandler);
   return script;

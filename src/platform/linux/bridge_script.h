@@ -12,7 +12,8 @@ inline constexpr char kBridgeHandler[] = "tolm";
 // The page-world function the event queue calls with a batch [[event, payload], ...].
 inline constexpr char kEventSink[] = "__TOLM_EVENTS__";
 
-// The script defining window.__TOLM__, with `token` (hex) kept inside its closure.
-std::string bridge_script(std::string_view token);
+// The script defining window.__TOLM__, with `token` (hex) kept inside its closure;
+// `reloaded_after_crash` becomes its member reloadedAfterCrash.
+std::string bridge_script(std::string_view token, bool reloaded_after_crash);
 
 }  // namespace tolm::platform::desktop

@@ -72,6 +72,24 @@ bool same_document(const char* current, const char* target, WebKitNavigationType
   return from.substr(0, from.find('#')) == to.substr(0, hash);
 }
 
+// Turns off the engine's feature of that identifier, when the engine has it.
+void turn_off_feature(WebKitSettings* settings, const char* identifier) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (std::strcmp(webkit_feature_get_identifier(feature), identifier) == 0) {
+      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    }
+  }
+  webkit_feature_list_unref(features);
+}
+
+// Takes effect with the view's next web process.
+void turn_off_hardware_acceleration(WebKitWebView* view) {
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
 }  // namespace
 
 // The program allows no automation; a test build links a definition of its own (automation.h).
@@ -103,6 +121,9 @@ PageView::PageView(const DesktopConfig& config, Handlers handlers) : config_(con
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // After a change of the viewport, this engine's view transitions leave the content unpainted
+  // until the next resize. Without them the page changes at once, with its own settle animation.
+  turn_off_feature(settings, "ViewTransitions");
 
   const gboolean automated = allow_automation(context_, &view_) ? TRUE : FALSE;
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content_,
@@ -114,6 +135,7 @@ PageView::PageView(const DesktopConfig& config, Handlers handlers) : config_(con
 
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&PageView::on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&PageView::on_load_changed), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&PageView::on_web_process_terminated), this);
   g_signal_connect(view_, "load-failed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, gpointer) -> gboolean {
                      // A top-level load elsewhere that fails leaves our page as it is, without
@@ -151,8 +173,9 @@ void PageView::install_bridge() {
   webkit_user_content_manager_remove_all_scripts(content_);
   const std::string allowed = std::string(kPageOrigin) + "/*";
   const gchar* allow_list[] = {allowed.c_str(), nullptr};
-  WebKitUserScript* script = webkit_user_script_new(bridge_script(token_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(bridge_script(token_, crash_reload_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
   webkit_user_content_manager_add_script(content_, script);
   webkit_user_script_unref(script);
 }
@@ -252,11 +275,28 @@ void PageView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoin
     case WEBKIT_LOAD_COMMITTED:
       // Should another document still have taken the top frame, our page comes back at once.
       page->page_shown_ = is_page_uri(uri);
-      if (!page->page_shown_) page->load();
+      if (!page->page_shown_) {
+        page->load();
+      } else {
+        // Only the document that replaced the crashed one is told; later ones get a bridge without it.
+        page->crash_reload_ = false;
+      }
       break;
     case WEBKIT_LOAD_FINISHED:
       break;
   }
+}
+
+// The window would otherwise keep the crashed document's last frame, with nothing behind it. A
+// process that crashes again soon, as a GPU worker on a software renderer can, gets a view
+// without hardware acceleration. An end the program asked for is left alone.
+void PageView::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  auto* page = static_cast<PageView*>(self);
+  page->page_shown_ = false;
+  if (page->crashes_.crashed_again_soon(std::chrono::steady_clock::now())) turn_off_hardware_acceleration(view);
+  page->crash_reload_ = true;
+  page->load();
 }
 
 gboolean PageView::on_script_message(WebKitUserContentManager* /*manager*/, JSCValue* message,

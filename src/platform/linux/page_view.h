@@ -3,7 +3,9 @@
 // with a token made for each new document (a move to a fragment keeps it); top-level navigation
 // pinned to that origin, and events delivered only to its document; no new windows and
 // no permissions; local storage kept in the given folders; dropped files reported by path.
-// Main thread only.
+// When the web process ends unexpectedly the page is loaded again, its bridge telling the new
+// document so; a second such end within a minute turns hardware acceleration off first, for the
+// rest of the view's life. Main thread only.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "platform/linux/desktop_app.h"
+#include "platform/linux/web_process_crashes.h"
 
 namespace tolm::platform::desktop {
 
@@ -49,6 +52,7 @@ class PageView {
   static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* message,
                                     WebKitScriptMessageReply* reply, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
   static void on_drag_data(GtkWidget* widget, GdkDragContext* context, gint x, gint y, GtkSelectionData* data,
@@ -65,7 +69,9 @@ class PageView {
   WebKitUserContentManager* content_ = nullptr;
   WebKitWebView* view_ = nullptr;
   std::string token_;
-  bool page_shown_ = false;         // the top frame holds a document of our page
+  bool page_shown_ = false;    // the top frame holds a document of our page
+  bool crash_reload_ = false;  // the next document of our page replaces one whose process crashed
+  WebProcessCrashes crashes_;
   GdkDragContext* drag_ = nullptr;  // the drag whose files are in dropped_
   std::vector<std::string> dropped_;
   bool drop_pending_ = false;

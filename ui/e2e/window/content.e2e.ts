@@ -3,16 +3,19 @@
  * then a mod found in Discover and installed into it from the universe's fake
  * Modrinth ("Window Mod", whose one version holds window-mod.jar). The jar and
  * its manifest entry are checked on disk; a screenshot of the toast is kept.
+ * Then the Fabric game plays: its loader's KnotClient starts the fake game.
  */
 import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { KEYS } from './webdriver';
-import { Desktop, Universe, skipTour, until, type Step } from './world';
+import { createOfflineProfile, Desktop, Universe, skipTour, until, windowMapState, type Step } from './world';
 
 const READY = 'Installation verified. Your world is ready.';
 const JAR = 'mods/window-mod.jar';
+const GAME_WINDOW = 'TOLM fake game';
+const AREA: Step = ['region', 'Selected game'];
 
 let universe: Universe;
 
@@ -47,11 +50,12 @@ async function createFabricGame(desktop: Desktop): Promise<void> {
 }
 
 describe('content in the real window', () => {
-  it('finds a mod in Discover and installs it into a Fabric game: the jar, its manifest entry and the toast', async () => {
+  it('finds a mod in Discover and installs it into a Fabric game: the jar, its manifest entry and the toast; then plays the game', async () => {
     const desktop = await Desktop.start(universe, 'content');
     try {
       await desktop.open();
       await skipTour(desktop);
+      await createOfflineProfile(desktop, 'Alex');
       await createFabricGame(desktop);
       const [game] = desktop.state().games;
       const name = `Fabric ${universe.config.version}`;
@@ -85,6 +89,25 @@ describe('content in the real window', () => {
         provider: 'modrinth',
         sha1: createHash('sha1').update(jar).digest('hex'),
       });
+
+      // Play the Fabric game; the launcher stays open beside it.
+      await desktop.click(drawer, ['button', 'Close']);
+      await until('the drawer to close', async () => (await desktop.find(drawer)) === null);
+      await desktop.session!.execute('localStorage.setItem("tolm_game_mode", "open");');
+      await desktop.session!.press('1', [KEYS.alt]);
+      await desktop.click(AREA, ['button', 'Play']);
+      await until('the game’s window', async () => (await windowMapState(GAME_WINDOW)) === 'IsViewable', 60_000);
+      await desktop.waitText('the game to run', (text) => text.includes('Running'), [AREA]);
+      await desktop.screenshot('running');
+      await desktop.click(AREA, ['button', 'Stop Minecraft']);
+      await desktop.click(['dialog', 'Stop Minecraft?'], ['button', 'Stop game']);
+      await until('the game’s window to go', async () => (await windowMapState(GAME_WINDOW)) === null, 60_000);
+      await desktop.click(AREA, ['button', 'Manage']);
+      const details: Step = ['dialog', name];
+      await desktop.click(details, ['tab', 'Logs']);
+      const log = await desktop.waitText('the game’s log', (text) => text.includes('WINDOW SHOWN'), [details, ['css:pre']]);
+      expect(log).toContain('KNOT CLIENT STARTED');
+      expect(log).toContain('FAKE GAME STARTED');
     } finally {
       await desktop.stop();
     }

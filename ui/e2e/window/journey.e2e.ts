@@ -2,16 +2,23 @@
  * The player's journey in the real window: the test build of the desktop
  * program under WebKitWebDriver, its real bridge and dispatcher, installing
  * and playing the fake game from loopback services. A screenshot of the
- * window is saved at each main step under build/test-artifacts/window/.
+ * window is saved at each main step under build/test-artifacts/window/, and
+ * its content area must not be blank. The whole journey runs twice: in the
+ * light theme in the smallest window, and in the dark theme at 1920 × 1080.
  */
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { KEYS } from './webdriver';
-import { Desktop, Universe, skipTour, until, windowMapState, type Step } from './world';
+import { createOfflineProfile, Desktop, Universe, skipTour, until, windowMapState, type Step } from './world';
 
 const READY = 'Installation verified. Your world is ready.';
 const GAME_WINDOW = 'TOLM fake game';
 const LAUNCHER_WINDOW = 'TOLM — Your worlds, ready.';
 const AREA: Step = ['region', 'Selected game'];
+/** The window's smallest size is 960 × 600. */
+const PASSES = [
+  { theme: 'Light', width: 960, height: 600 },
+  { theme: 'Dark', width: 1920, height: 1080 },
+] as const;
 
 let universe: Universe;
 
@@ -47,22 +54,24 @@ async function reviewVanilla(desktop: Desktop, version: string): Promise<string[
 }
 
 describe('the player’s journey in the real window', () => {
-  it('creates, installs, plays and stops a game, and finds it all again after a restart', async () => {
-    const desktop = await Desktop.start(universe, 'journey');
+  it.each(PASSES)('creates, installs, plays and stops a game, and finds it all again after a restart ($theme, $width × $height)', async ({ theme, width, height }) => {
+    const desktop = await Desktop.start(universe, `journey-${theme.toLowerCase()}-${width}x${height}`);
     try {
       await desktop.open();
+      await desktop.resize(width, height);
       await skipTour(desktop);
 
       // An offline profile.
-      await desktop.click(['navigation', 'Pages'], ['button', 'Add an account']);
-      await desktop.click(['dialog', 'Accounts'], ['button', 'Create offline profile']);
-      await desktop.fill('Steve', ['dialog', 'New offline profile'], ['textbox', 'Display name']);
-      await desktop.click(['dialog', 'New offline profile'], ['button', 'Create offline profile']);
-      await until('the account to be selected', () => desktop.find(['navigation', 'Pages'], ['button', 'Account: Steve, offline profile. Switch account']));
+      await createOfflineProfile(desktop, 'Steve');
       await desktop.screenshot('account');
 
       // While a game plays, the launcher hides to the tray (the universe runs a tray host).
       await desktop.session!.press(',', [KEYS.control]);
+      await desktop.click(['css:[role="radiogroup"][aria-label="Appearance"]'], ['radio', theme]);
+      await until(`the ${theme} theme`, async () =>
+        (await desktop.session!.execute<string>('return localStorage.getItem("tolm_theme");')) === theme.toLowerCase(),
+      );
+      await desktop.screenshot('settings');
       await desktop.click(['button', '/^Performance/']);
       await desktop.click(['radio', 'Hide to tray']);
       expect(await desktop.session!.execute('return localStorage.getItem("tolm_game_mode");')).toBe('tray');
@@ -128,6 +137,7 @@ describe('the player’s journey in the real window', () => {
       expect(await windowMapState(LAUNCHER_WINDOW)).toBeNull();
       await desktop.close();
       await desktop.open();
+      await desktop.resize(width, height);
       await until('the account', () => desktop.find(['navigation', 'Pages'], ['button', 'Account: Steve, offline profile. Switch account']));
       await desktop.waitText('the selected game', (text) => text.includes(String(game?.name)) && text.includes('Ready to play'), [AREA]);
       expect(await desktop.find(['css:.tour-card'])).toBeNull();

@@ -94,6 +94,11 @@ export class Session {
     await this.command('DELETE', '/actions');
   }
 
+  /** Asks for the window to be `width` × `height`; the window may keep to its minimum size. */
+  async setWindowSize(width: number, height: number): Promise<void> {
+    await this.command('POST', '/window/rect', { width, height });
+  }
+
   /**
    * The window's page as PNG bytes, once the page's running animations have ended (at most 3 s)
    * and two frames have been drawn after them: a page that is fading in would otherwise be taken

@@ -6,12 +6,14 @@
  * program (build/tolm-automated) pointed at the universe.
  */
 import { spawn, type ChildProcess, execFile } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface, type Interface } from 'node:readline';
 import { promisify } from 'node:util';
+import { decodePng } from '../support/png';
+import { drawnShare, type Box } from './pixels';
 import { driverReady, Session, type ElementRef } from './webdriver';
 
 const run = promisify(execFile);
@@ -156,6 +158,45 @@ for (const [role, name] of steps) {
 return root;
 `;
 
+/**
+ * The least share of the content area's pixels that must differ from its main colour: a page shows
+ * at least its heading and some text, while a content area left blank is one colour throughout.
+ */
+const DRAWN_SHARE = 0.004;
+
+// The content container's box in screenshot pixels, within the window: the first of the page's
+// content containers in document order, as the page changes them.
+const CONTENT_BOX = `
+const content = document.querySelector('main, .settings-content, .page-shell-content');
+if (!content) return null;
+const rect = content.getBoundingClientRect();
+const scale = window.devicePixelRatio || 1;
+const x = Math.max(0, rect.left);
+const y = Math.max(0, rect.top);
+const right = Math.min(window.innerWidth, rect.right);
+const bottom = Math.min(window.innerHeight, rect.bottom);
+return { x: x * scale, y: y * scale, width: Math.max(0, right - x) * scale, height: Math.max(0, bottom - y) * scale };
+`;
+
+/** Each running process's parent, from /proc. */
+function parents(): Map<number, { parent: number; name: string }> {
+  const found = new Map<number, { parent: number; name: string }>();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'latin1');
+      // pid (name) state ppid ...: the name may hold spaces and parentheses, so read from the last ')'.
+      const close = stat.lastIndexOf(')');
+      const name = stat.slice(stat.indexOf('(') + 1, close);
+      const parent = Number(stat.slice(close + 2).split(' ')[1]);
+      found.set(Number(entry), { parent, name });
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  return found;
+}
+
 /** The program's environment: the universe's bus (keyring, tray host, single instance) and a home whose folders are all temporary. */
 function environment(universe: Universe, home: string): NodeJS.ProcessEnv {
   return {
@@ -173,9 +214,20 @@ function environment(universe: Universe, home: string): NodeJS.ProcessEnv {
   };
 }
 
+/** WebKitWebDriver on a free port with `args`, once it answers. */
+async function startDriver(env: NodeJS.ProcessEnv, args: string[] = []): Promise<{ driver: ChildProcess; base: string }> {
+  const port = await freePort();
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`, ...args], { stdio: ['ignore', 'inherit', 'inherit'], env });
+  const base = `http://127.0.0.1:${port}`;
+  await until('WebKitWebDriver to answer', () => driverReady(base));
+  return { driver, base };
+}
+
 /** The desktop program under WebDriver, for one journey: its data lives in a home of its own. */
 export class Desktop {
   session: Session | null = null;
+  /** The drivers that took over the program after its session ended under it (see `reconnect`). */
+  private readonly attached: ChildProcess[] = [];
   private constructor(
     private readonly universe: Universe,
     private readonly driver: ChildProcess,
@@ -187,15 +239,41 @@ export class Desktop {
   static async start(universe: Universe, journey: string): Promise<Desktop> {
     const home = mkdtempSync(join(tmpdir(), 'tolm-window-'));
     for (const folder of ['data', 'config', 'cache', 'state']) mkdirSync(join(home, folder));
-    const port = await freePort();
-    const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-      stdio: ['ignore', 'inherit', 'inherit'],
-      env: environment(universe, home),
-    });
-    const base = `http://127.0.0.1:${port}`;
-    await until('WebKitWebDriver to answer', () => driverReady(base));
+    const { driver, base } = await startDriver(environment(universe, home));
     mkdirSync(SCREENSHOTS, { recursive: true });
     return new Desktop(universe, driver, base, home, journey);
+  }
+
+  /** The process id of the program that the driver started, or null when it does not run. */
+  private program(): number | null {
+    for (const [pid, { parent, name }] of parents()) {
+      if (parent === this.driver.pid && name === 'tolm-automated') return pid;
+    }
+    return null;
+  }
+
+  /**
+   * A new session with the program as it runs: WebKit ends a session whose page's web process
+   * crashed, while the program goes on. A driver of its own connects to the program's automation
+   * server, whose address the first driver gave the program in its environment.
+   */
+  async reconnect(): Promise<void> {
+    const ending = this.session;
+    if (ending) {
+      await until('the session to end', () => ending.execute('return true;').then(() => false, () => true));
+    }
+    this.session = null;
+    const program = this.program();
+    if (program === null) throw new Error('the program does not run');
+    const server = readFileSync(`/proc/${program}/environ`, 'latin1')
+      .split('\0')
+      .find((entry) => entry.startsWith('WEBKIT_INSPECTOR_SERVER='))
+      ?.slice('WEBKIT_INSPECTOR_SERVER='.length);
+    if (!server) throw new Error('the program has no automation server');
+    const { driver, base } = await startDriver(environment(this.universe, this.home), [`--target=${server}`]);
+    this.attached.push(driver);
+    // The driver connects to the running program; the binary it names is never started.
+    this.session = await Session.start(base, '/bin/true', []);
   }
 
   /** Starts the program in a new session and waits until its page shows its frame. */
@@ -246,9 +324,39 @@ export class Desktop {
     }, timeoutMs);
   }
 
-  /** Saves the window's page as <journey>-<step>.png under the build tree. */
+  /**
+   * Saves the window's page as <journey>-<step>.png under the build tree, and fails when the
+   * page's content area in it is blank: one colour throughout.
+   */
   async screenshot(step: string): Promise<void> {
-    writeFileSync(join(SCREENSHOTS, `${this.journey}-${step}.png`), await this.live.screenshot());
+    const png = await this.live.screenshot();
+    writeFileSync(join(SCREENSHOTS, `${this.journey}-${step}.png`), png);
+    const box = await this.live.execute<Box | null>(CONTENT_BOX);
+    if (!box) throw new Error(`${step}: the page shows no content area`);
+    const share = drawnShare(decodePng(png), box);
+    if (share < DRAWN_SHARE) {
+      throw new Error(`${step}: the content area is blank (${(share * 100).toFixed(2)} % of it drawn) in ${this.journey}-${step}.png`);
+    }
+  }
+
+  /** Asks for the window at `width` × `height` and waits until the page has that viewport. */
+  async resize(width: number, height: number): Promise<void> {
+    await this.live.setWindowSize(width, height);
+    await until(`the window at ${width} × ${height}`, async () =>
+      this.live.execute<boolean>('return window.innerWidth === arguments[0] && window.innerHeight === arguments[1];', [width, height]),
+    );
+  }
+
+  /** The process ids of the web processes of the program that the driver runs (WebKitWebProcess, named by its first 15 letters). */
+  webProcesses(): number[] {
+    const table = parents();
+    const under = (pid: number): boolean => {
+      for (let at = table.get(pid)?.parent; at !== undefined && at > 1; at = table.get(at)?.parent) {
+        if (at === this.driver.pid) return true;
+      }
+      return false;
+    };
+    return [...table].filter(([pid, { name }]) => name === 'WebKitWebProces' && under(pid)).map(([pid]) => pid);
   }
 
   /** The library as the program stored it. */
@@ -274,12 +382,22 @@ export class Desktop {
   }
 
   async stop(): Promise<void> {
-    await this.screenshot('last').catch(() => undefined);
+    // Taken while it comes within 10 s: a session that took over a program may not answer any more.
+    await Promise.race([this.screenshot('last').catch(() => undefined), new Promise((resolve) => setTimeout(resolve, 10_000))]);
+    // A driver that took over the program does not end it with the session.
+    const program = this.attached.length > 0 ? this.program() : null;
+    if (program !== null) {
+      this.session = null;
+      process.kill(program, 'SIGTERM');
+    }
     await this.close();
     await until('the program to end', async () => !(await this.running()));
-    const ended = new Promise((resolve) => this.driver.once('exit', resolve));
-    this.driver.kill('SIGTERM');
-    await ended;
+    for (const driver of [...this.attached, this.driver]) {
+      if (driver.exitCode !== null || driver.signalCode !== null) continue;
+      const ended = new Promise((resolve) => driver.once('exit', resolve));
+      driver.kill('SIGTERM');
+      await ended;
+    }
     rmSync(this.home, { recursive: true, force: true });
   }
 
@@ -288,6 +406,15 @@ export class Desktop {
     await run(join(BUILD, 'tolm-automated'), [], { env: environment(this.universe, this.home), timeout: 30_000 });
     console.log(`${((Date.now() - started) / 1000).toFixed(1)} s: the second start handed over`);
   }
+}
+
+/** Creates the offline profile `name` from the sidebar's account button, and waits until it is selected. */
+export async function createOfflineProfile(desktop: Desktop, name: string): Promise<void> {
+  await desktop.click(['navigation', 'Pages'], ['button', 'Add an account']);
+  await desktop.click(['dialog', 'Accounts'], ['button', 'Create offline profile']);
+  await desktop.fill(name, ['dialog', 'New offline profile'], ['textbox', 'Display name']);
+  await desktop.click(['dialog', 'New offline profile'], ['button', 'Create offline profile']);
+  await until('the account to be selected', () => desktop.find(['navigation', 'Pages'], ['button', `Account: ${name}, offline profile. Switch account`]));
 }
 
 /** Skips the first-run tour that a fresh start shows. */

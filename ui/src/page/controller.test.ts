@@ -4,7 +4,7 @@ import type { Operation } from '../state/operation';
 import type { Snapshot } from '../state/snapshot';
 import { PageStore } from '../state/store';
 import { deferred, fakeBridge, game, memoryPrefs, operation, snapshotWith } from '../testing/fakes';
-import { PageController, TOAST_MS, type ControllerDeps } from './controller';
+import { CRASH_RELOAD_MESSAGE, PageController, TOAST_MS, type ControllerDeps } from './controller';
 
 const flush = () => new Promise((resolve) => setImmediate(resolve));
 
@@ -348,5 +348,15 @@ describe('start', () => {
     expect(commands.filter((command) => command === 'check_update')).toHaveLength(1);
     expect(store.get().updateInfo).toEqual({ available: false, current: '1.9.0' });
     expect(store.get().banner).toBe('This data schema requires a newer TOLM version.');
+  });
+
+  it('says once that the page was reloaded after a crash, and only then', async () => {
+    for (const reloadedAfterCrash of [true, false]) {
+      const native = fakeBridge((op) => (op === 'snapshot' ? snapshotWith([], null) : null));
+      const { controller, store } = controllerOver({ ...native.bridge, reloadedAfterCrash });
+      controller.start();
+      await flush();
+      expect(store.get().toast, String(reloadedAfterCrash)).toBe(reloadedAfterCrash ? CRASH_RELOAD_MESSAGE : '');
+    }
   });
 });

@@ -13,6 +13,7 @@ import type { KnownIssue, PageStore } from '../state/store';
 
 export const GAME_CLOSED_MESSAGE = 'Game closed. Ready to play.';
 export const TOAST_MS = 6000;
+export const CRASH_RELOAD_MESSAGE = 'The page stopped unexpectedly and was reloaded.';
 
 /** What the page frame does for the bridge: navigation, sheets and the Play action. */
 export interface FrameActions {
@@ -134,9 +135,9 @@ export class PageController {
   }
 
   /**
-   * Starts the page's side of the bridge: the first snapshot, the native events
-   * and the update check. Does nothing in the browser preview. Returns the
-   * teardown.
+   * Starts the page's side of the bridge: the first snapshot, the native events,
+   * the update check, and the toast that tells of a reload after a crash. Does
+   * nothing in the browser preview. Returns the teardown.
    */
   start(): () => void {
     if (!this.desktop) return () => {};
@@ -144,6 +145,7 @@ export class PageController {
     const stopFollowing = store.subscribe(() => this.followSelection());
     this.refreshOrReport();
     const stopListening = platform.onEvent((event, payload) => this.handleEvent(event, payload));
+    if (platform.reloadedAfterCrash) this.showToast(CRASH_RELOAD_MESSAGE);
     platform.invoke('check_update').then(
       (info) => store.update({ updateInfo: info }),
       () => {},

@@ -52,6 +52,10 @@
  *     cancelled; `options.directory` true picks one folder instead of one file.
  *   - `save(options)` → Promise of the chosen path text, or `null` when cancelled.
  *   - `filters` restrict the listed files by extension (without the dot).
+ *
+ * `reloadedAfterCrash` — true when the shell loaded this document because the
+ * web view's process had ended unexpectedly under the one before; the page
+ * then says so once. False (or absent) for every other load.
  */
 
 export type NativeCommand = 'dispatch' | 'check_update' | 'install_update';
@@ -94,6 +98,7 @@ export interface TolmBridge {
   listen(handler: NativeEventHandler): () => void;
   window: NativeWindow;
   dialog: NativeDialog;
+  readonly reloadedAfterCrash?: boolean;
 }
 
 /** The event that carries the paths of a drop onto the window. */

@@ -19,6 +19,8 @@ export const PREVIEW_MESSAGE =
 export interface Platform {
   /** True inside the desktop window, false in the browser preview. */
   readonly desktop: boolean;
+  /** The shell loaded this page again because the web view's process had crashed. */
+  readonly reloadedAfterCrash: boolean;
   /** Resolves with the reply; rejects with an Error whose message is the native text, unchanged. */
   invoke(command: NativeCommand, args?: unknown): Promise<unknown>;
   /** `invoke('dispatch', {op, args})`. */
@@ -66,6 +68,7 @@ export function createPlatform(bridge: TolmBridge | null): Platform {
   const listen = (handler: NativeEventHandler) => bridge.listen(handler);
   return {
     desktop: true,
+    reloadedAfterCrash: bridge.reloadedAfterCrash === true,
     invoke: (command, args = {}) => guarded(() => bridge.invoke(command, args)),
     dispatch: (op, args) => guarded(() => bridge.invoke('dispatch', { op, args })),
     onEvent: (handler) =>
@@ -95,6 +98,7 @@ function previewPlatform(): Platform {
   const nothing = () => () => {};
   return {
     desktop: false,
+    reloadedAfterCrash: false,
     invoke: refuse,
     dispatch: refuse,
     onEvent: nothing,
