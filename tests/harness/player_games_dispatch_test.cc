@@ -155,7 +155,8 @@ TEST_F(PlayerGamesTest, AModIsNotInstalledIntoALinkedModsFolder) {
   ASSERT_EQ(installed.status, 0) << installed.errors;
   const std::string refused = "Couldn't finish installing (" + (folder / "mods").string() +
                               ": Links and junctions are not permitted here.). Nothing was changed in Modded.";
-  EXPECT_EQ(installed.lines, std::vector<std::string>{json{{"error", refused}}.dump()});
+  const std::string reply = json{{"error", refused}}.dump();
+  EXPECT_EQ(installed.lines, std::vector<std::string>{reply});
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(shared)) names.push_back(entry.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"mine.jar"});
