@@ -58,8 +58,9 @@ Status place_one(const StagedFile& staged, const fs::path& game_folder, json& it
   }
   TOLM_ASSIGN_OR_RETURN(const fs::path relative, storage::safe_relative_path(content_path));
   const fs::path target = game_folder / relative;
+  // Before the folder is made, so that nothing is made through a folder the player linked.
+  TOLM_TRY(storage::refuse_links_naming(storage::LinkGuard(game_folder), target));
   TOLM_TRY(file_system.create_folders(target.parent_path()));
-  TOLM_TRY(storage::refuse_links(storage::LinkGuard(game_folder), target));
   const std::error_code error = place_file(files, staged.download, target);
   if (error) return fail("couldn't write " + content_path + ": " + os_error_text(error));
   out.placed.push_back(target);

@@ -59,10 +59,10 @@ struct PlacedContent {
 // already in <folder>." and neither it nor its entry changes. Fails at the first file that
 // cannot be handled, with kChooseContentKind, safe_relative_path's text for a file name that
 // could leave the folder (the install checks names before it downloads), the system's text when
-// the folder cannot be made, kLinksRefused, "couldn't write <content path>: <system text>" or
-// hash_file's text; then with the manifest writer's. The manifest file is written only when
-// every file was handled. Folders are made and the manifest written through `file_system`; every
-// entry written by this call is stamped "installed" with one reading of `clock`.
+// the folder cannot be made, refuse_links_naming's "<link>: " + kLinksRefused, "couldn't write <content path>: <system
+// text>" or hash_file's text; then with the manifest writer's. The manifest file is written only when every file was
+// handled. Folders are made and the manifest written through `file_system`; every entry written by this call is stamped
+// "installed" with one reading of `clock`.
 Status write_content_manifest(const std::vector<StagedFile>& staged, const std::filesystem::path& game_folder,
                               nlohmann::json manifest, PlacedContent& out, FileMoves& files,
                               platform::FileSystem& file_system, const platform::Clock& clock);

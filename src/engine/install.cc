@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/asset_layout.h"
 #include "engine/engine.h"
 #include "engine/folder_swap.h"
 #include "engine/install_checks.h"
@@ -151,6 +152,7 @@ Status install_game(const Engine& engine, model::Core& core, std::string_view id
                       "Step 4 of 4 \u00b7 Preparing natives and installation receipt");
   TOLM_ASSIGN_OR_RETURN(const fs::path folder, model::game_folder(core, game_id));
   TOLM_TRY(unpack_natives(core, folder, plan));
+  TOLM_TRY(lay_out_assets(core, folder, plan));
   const Plan receipt = receipt_of(core.data_dir, plan);
   // The downloads were moved in without a flush each: one flush of the whole file system puts
   // them on the disk before the receipt says they are there.

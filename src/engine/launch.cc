@@ -8,6 +8,7 @@
 
 #include "accounts/skin_model.h"
 #include "diagnostics/redaction.h"
+#include "engine/asset_layout.h"
 #include "engine/engine.h"
 #include "engine/game_session.h"
 #include "engine/install_checks.h"
@@ -232,12 +233,14 @@ Status launch_game(const Engine& engine, model::Core& core, std::string_view id,
                                                                skins::skin_pack_format(core.data_dir, game.version))
                                : account.uuid;
   const std::vector<std::string> secrets{token, account.name};
+  const fs::path assets = game_assets_folder(core.data_dir, folder, plan);
   const PlaceholderMap placeholders = build_placeholders(PlaceholderInputs{.account = account,
                                                                            .player_uuid = uuid,
                                                                            .access_token = token,
                                                                            .game_version = game.version,
                                                                            .data_dir = core.data_dir,
                                                                            .game_folder = folder,
+                                                                           .game_assets = assets,
                                                                            .version = plan.version,
                                                                            .classpath = classpath});
   TOLM_ASSIGN_OR_RETURN(const std::vector<std::string> arguments,

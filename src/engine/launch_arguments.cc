@@ -119,11 +119,11 @@ Result<std::vector<std::string>> game_argument_templates(const json& version, co
   return split_white_space(legacy->get_ref<const std::string&>());
 }
 
-std::string placeholder_value(const PlaceholderMap& placeholders, std::string_view key) {
+std::optional<std::string_view> placeholder_value(const PlaceholderMap& placeholders, std::string_view key) {
   for (const auto& [name, value] : placeholders) {
     if (name == key) return value;
   }
-  return {};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -137,10 +137,11 @@ PlaceholderMap build_placeholders(const PlaceholderInputs& inputs) {
       {"version_name", inputs.game_version},
       {"game_directory", inputs.game_folder.string()},
       {"assets_root", (inputs.data_dir / "cache/assets").string()},
+      {"game_assets", inputs.game_assets.string()},
       {"assets_index_name", index != nullptr && index->is_string() ? index->get<std::string>() : std::string()},
       {"auth_uuid", uuid},
       {"auth_access_token", inputs.access_token},
-      {"auth_session", inputs.access_token},
+      {"auth_session", "token:" + inputs.access_token + ":" + uuid},
       {"user_type", inputs.account.kind == "microsoft" ? "msa" : "legacy"},
       {"version_type", "release"},
       {"user_properties", "{}"},
@@ -172,11 +173,27 @@ Status check_path_separator_free(const fs::path& folder) {
 
 Result<std::string> fill_argument_template(std::string_view argument, const PlaceholderMap& placeholders,
                                            const std::vector<std::string>& secrets) {
-  std::string filled(argument);
-  for (const auto& [key, value] : placeholders) replace_all(filled, "${" + key + "}", value);
-  if (filled.find("${") != std::string::npos) {
-    return fail(kUnresolvedArgument + diagnostics::redact_text(filled, secrets));
+  // One pass over the template: a value is copied as it is and never scanned again, so a value
+  // holding "${" (a game folder named after a placeholder) neither fills in nor fails.
+  std::string filled;
+  bool unresolved = false;
+  size_t at = 0;
+  while (at < argument.size()) {
+    const size_t open = argument.find("${", at);
+    const size_t close = open == std::string_view::npos ? open : argument.find('}', open + 2);
+    if (close == std::string_view::npos) {
+      unresolved = unresolved || open != std::string_view::npos;
+      filled.append(argument.substr(at));
+      break;
+    }
+    filled.append(argument.substr(at, open - at));
+    const std::optional<std::string_view> value =
+        placeholder_value(placeholders, argument.substr(open + 2, close - open - 2));
+    unresolved = unresolved || !value;
+    filled.append(value ? *value : argument.substr(open, close + 1 - open));
+    at = close + 1;
   }
+  if (unresolved) return fail(kUnresolvedArgument + diagnostics::redact_text(filled, secrets));
   return filled;
 }
 
@@ -246,7 +263,8 @@ Result<std::vector<std::string>> assemble_launch_arguments(const ArgumentInputs&
   arguments.insert(arguments.end(), flags.begin(), flags.end());
   TOLM_TRY(parse_advanced_jvm_options(inputs.game.jvm_args));
   arguments.insert(arguments.end(), inputs.game.jvm_args.begin(), inputs.game.jvm_args.end());
-  TOLM_TRY(append_jvm_arguments(arguments, inputs, placeholder_value(inputs.placeholders, "classpath")));
+  TOLM_TRY(append_jvm_arguments(arguments, inputs,
+                                std::string(placeholder_value(inputs.placeholders, "classpath").value_or(""))));
   TOLM_TRY(append_logging(arguments, inputs));
   const json* main_class = member(inputs.plan.version, "mainClass");
   if (main_class == nullptr || !main_class->is_string()) return fail(kMissingMainClass);

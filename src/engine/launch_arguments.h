@@ -29,7 +29,7 @@ inline constexpr char kClasspathSeparator = ':';
 inline constexpr const char* kLauncherName = "TOLM";
 inline constexpr const char* kLauncherVersion = "1.9.0";
 
-// The placeholder values of one launch, (key, value) in the order they are applied.
+// The placeholder values of one launch, (key, value).
 using PlaceholderMap = std::vector<std::pair<std::string, std::string>>;
 
 // What the placeholder values are made of.
@@ -41,15 +41,17 @@ struct PlaceholderInputs {
   std::string game_version;  // the game's `version`, not the document's id
   std::filesystem::path data_dir;
   std::filesystem::path game_folder;
-  const nlohmann::json& version;  // the receipt's version document
-  std::string classpath;          // classpath_text
+  std::filesystem::path game_assets;  // game_assets_folder (asset_layout.h)
+  const nlohmann::json& version;      // the receipt's version document
+  std::string classpath;              // classpath_text
 };
 
-// The 19 values: auth_player_name, version_name, game_directory, assets_root,
-// assets_index_name, auth_uuid (hyphens removed), auth_access_token, auth_session, user_type
-// ("msa" for a Microsoft account, else "legacy"), version_type, user_properties,
-// natives_directory, launcher_name, launcher_version, classpath, classpath_separator (':'),
-// library_directory, clientid and auth_xuid (both empty).
+// The 20 values: auth_player_name, version_name, game_directory, assets_root, game_assets
+// (the folder old versions read their assets from), assets_index_name, auth_uuid (hyphens
+// removed), auth_access_token, auth_session (the old session form "token:<access token>:<auth_uuid>"
+// that versions up to 1.7.2 take), user_type ("msa" for a Microsoft account, else "legacy"),
+// version_type, user_properties, natives_directory, launcher_name, launcher_version, classpath,
+// classpath_separator (':'), library_directory, clientid and auth_xuid (both empty).
 PlaceholderMap build_placeholders(const PlaceholderInputs& inputs);
 
 // The class-path jars of the receipt under `data_dir`, joined with ':'.
@@ -59,8 +61,10 @@ std::string classpath_text(const std::filesystem::path& data_dir, const Plan& pl
 // game would start and not find its classes; such a launch fails with a text naming the folder.
 Status check_path_separator_free(const std::filesystem::path& folder);
 
-// Every "${key}" of the map replaced by its value; a result that still holds "${" fails with
-// "Unresolved launch argument: " + that result redacted with `secrets`.
+// Every "${key}" of the template replaced by the key's value in one pass: values are copied as
+// they are and never scanned for placeholders again. A template holding a "${key}" the map lacks,
+// or a "${" without its "}", fails with "Unresolved launch argument: " + the filled text (unknown
+// placeholders left as written) redacted with `secrets`.
 Result<std::string> fill_argument_template(std::string_view argument, const PlaceholderMap& placeholders,
                                            const std::vector<std::string>& secrets);
 

@@ -252,11 +252,7 @@ class Planner {
     for (const auto& [name, object] : objects->items()) {
       const std::string* hash = text_member(object, "hash");
       if (hash == nullptr) return fail(kMissingAssetHash);
-      if (hash->size() != 40 || !std::all_of(hash->begin(), hash->end(), [](char c) {
-            return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-          })) {
-        return fail(kInvalidAssetHash);
-      }
+      if (!is_asset_hash(*hash)) return fail(kInvalidAssetHash);
       const std::optional<uint64_t> size = catalog::non_negative_integer(member(object, "size"));
       if (!size) return fail(kMissingAssetSize);
       const std::string rel = hash->substr(0, 2) + "/" + *hash;
@@ -335,6 +331,11 @@ uint64_t artifact_missing_bytes(const std::vector<Artifact>& artifacts, const fs
     if (!fs::exists(fs::symlink_status(data_dir / artifact.path, error))) total = saturating_add(total, artifact.size);
   }
   return total;
+}
+
+bool is_asset_hash(std::string_view hash) {
+  return hash.size() == 40 && std::all_of(hash.begin(), hash.end(),
+                                          [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
 uint64_t disk_needed(uint64_t bytes) { return saturating_add(saturating_add(bytes, bytes), kDiskHeadroom); }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/plan.h"
@@ -49,6 +50,9 @@ Result<LoaderChoice> read_loader_choice(const std::optional<std::string>& loader
 // The sum of the sizes of the artifacts whose path does not exist under `data_dir` (anything at
 // the path counts as present, whatever its size or content; nothing is hashed), held at 2^64-1.
 uint64_t artifact_missing_bytes(const std::vector<Artifact>& artifacts, const std::filesystem::path& data_dir);
+
+// Whether `hash` is an asset object's hash: exactly 40 hexadecimal digits of either case.
+bool is_asset_hash(std::string_view hash);
 
 // 2 × bytes + kDiskHeadroom, held at 2^64-1.
 uint64_t disk_needed(uint64_t bytes);

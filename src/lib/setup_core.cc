@@ -83,8 +83,11 @@ Result<StartedCore> setup_core(const model::FolderVariables& folders, std::share
   // One copy of the records, each resolved as it stands, instead of a search by id per game.
   const std::vector<model::Game> games = core->state.with([](const model::Data& data) { return data.games; });
   for (const model::Game& game : games) {
-    const Result<fs::path> folder = model::game_folder_of(*core, game);
+    const Result<fs::path> folder = model::game_folder_path(*core, game);
     if (!folder.ok()) return game_failure(*core, game.id, folder.error());
+    // A game folder the player linked (moved to another disk) is theirs: nothing is created
+    // through it, and every op that would write into it refuses it then.
+    if (!storage::refuse_links(core->links, *folder).ok()) continue;
     if (const Status laid = model::ensure_game_layout(*core->files, core->links, *folder); !laid.ok()) {
       return game_failure(*core, game.id, laid.error());
     }

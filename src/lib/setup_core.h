@@ -25,7 +25,9 @@ struct StartedCore {
 // empty library; a newer schema or an unreadable or invalid file ends the start with its
 // message); the selection repaired in memory; Core around `shell` and `files`; the folder renames of the
 // games without a stored folder (failures skipped); then every game's folder layout, whose first
-// failure ends the start. Writes nothing itself but what the renames save. Main thread, once,
+// failure ends the start (a folder name no game may have, or one that cannot be created), while
+// links the player made in a game's folder, or that folder itself as a link, are left as they
+// stand for the ops that write there to refuse. Writes nothing itself but what the renames save. Main thread, once,
 // before any request is served.
 Result<StartedCore> setup_core(const model::FolderVariables& folders, std::shared_ptr<platform::Shell> shell,
                                std::shared_ptr<platform::FileSystem> files);

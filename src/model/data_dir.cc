@@ -59,12 +59,18 @@ Result<fs::path> follow_pointer(const fs::path& pointer) {
   return target;
 }
 
+// What a link among the layout's folders means: the data directory's folders are the program's
+// own, which it writes without asking, while a game's saves, mods or screenshots are often
+// linked by the player on purpose (worlds shared between games) and are left as they stand; the
+// ops that write into such a folder refuse the link then.
+enum class LayoutLinks { kRefused, kLeftAlone };
+
 // Each folder is looked at once, without following links: a folder that is there costs one
-// lstat, a missing one is created, a link anywhere below `folder` is refused. Folders shared by
-// several entries ("cache" of "cache/assets" and "cache/libraries") are looked at only the first
-// time.
+// lstat, a missing one is created, a link below `folder` refused or left alone as `layout_links`
+// says. Folders shared by several entries ("cache" of "cache/assets" and "cache/libraries") are
+// looked at only the first time.
 Status ensure_layout(platform::FileSystem& files, const storage::LinkGuard& links, const fs::path& folder,
-                     std::span<const std::string_view> layout) {
+                     std::span<const std::string_view> layout, LayoutLinks layout_links) {
   TOLM_TRY(storage::refuse_links(links, folder));
   TOLM_TRY(files.create_folders(folder));
   std::set<fs::path> seen;
@@ -75,7 +81,10 @@ Status ensure_layout(platform::FileSystem& files, const storage::LinkGuard& link
       if (!seen.insert(path).second) continue;
       std::error_code ec;
       const fs::file_status status = fs::symlink_status(path, ec);
-      if (status.type() == fs::file_type::symlink) return fail(storage::kLinksRefused);
+      if (status.type() == fs::file_type::symlink) {
+        if (layout_links == LayoutLinks::kLeftAlone) break;
+        return fail(storage::kLinksRefused);
+      }
       if (status.type() == fs::file_type::directory) continue;
       // Missing, or something else in the way: the creation answers the system's text for it.
       TOLM_TRY(files.create_folders(path));
@@ -107,11 +116,11 @@ Result<fs::path> resolve_data_dir(const fs::path& base, const FolderVariables& v
 }
 
 Status ensure_data_layout(platform::FileSystem& files, const storage::LinkGuard& links, const fs::path& data_dir) {
-  return ensure_layout(files, links, data_dir, DataLayout::created_folders());
+  return ensure_layout(files, links, data_dir, DataLayout::created_folders(), LayoutLinks::kRefused);
 }
 
 Status ensure_game_layout(platform::FileSystem& files, const storage::LinkGuard& links, const fs::path& game_folder) {
-  return ensure_layout(files, links, game_folder, GameLayout::created_folders());
+  return ensure_layout(files, links, game_folder, GameLayout::created_folders(), LayoutLinks::kLeftAlone);
 }
 
 }  // namespace tolm::model

@@ -53,8 +53,10 @@ Result<std::filesystem::path> resolve_data_dir(const std::filesystem::path& base
 // The folder itself is checked with refuse_links and `links` (the data directory's guard, so the
 // folders above it up to the data directory are tested too) and created when missing; below it,
 // each folder of the layout is looked at once without following links and created when missing.
-// Existing folders are fine. The first failure stops the walk: kLinksRefused or the system's
-// text; folders made stay.
+// Existing folders are fine. A link among the data directory's folders is refused; one among a
+// game's (a saves or mods folder the player linked) is left as it stands, nothing created through
+// it: the ops that write into it refuse it. The first failure stops the walk: kLinksRefused or
+// the system's text; folders made stay.
 Status ensure_data_layout(platform::FileSystem& files, const storage::LinkGuard& links,
                           const std::filesystem::path& data_dir);
 Status ensure_game_layout(platform::FileSystem& files, const storage::LinkGuard& links,

@@ -53,10 +53,14 @@ Result<fs::path> game_folder(Core& core, std::string_view id) {
   return game_folder_of(core, game);
 }
 
-Result<fs::path> game_folder_of(const Core& core, const Game& game) {
+Result<fs::path> game_folder_path(const Core& core, const Game& game) {
   TOLM_ASSIGN_OR_RETURN(const fs::path name, storage::safe_relative_path(game.folder.value_or(game.id)));
   if (std::distance(name.begin(), name.end()) != 1) return fail(kInvalidGameFolder);
-  fs::path path = core.layout().game_folder(name);
+  return core.layout().game_folder(name);
+}
+
+Result<fs::path> game_folder_of(const Core& core, const Game& game) {
+  TOLM_ASSIGN_OR_RETURN(fs::path path, game_folder_path(core, game));
   TOLM_TRY(storage::refuse_links(core.links, path));
   return path;
 }

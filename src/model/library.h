@@ -37,6 +37,10 @@ Result<std::filesystem::path> game_folder(Core& core, std::string_view id);
 // search the list once per game.
 Result<std::filesystem::path> game_folder_of(const Core& core, const Game& game);
 
+// game_folder_of without the link check: where the game's folder is by its record alone. For the
+// start, which leaves a game folder the player linked as it stands instead of refusing it.
+Result<std::filesystem::path> game_folder_path(const Core& core, const Game& game);
+
 // A copy of the library and its place in the order of copies (SaveOrder).
 struct StateCopy {
   Data data;

@@ -1,6 +1,7 @@
 #include "storage/path_safety.h"
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -44,20 +45,30 @@ bool reserved_stem(std::string_view piece) {
   return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '0' && stem[3] <= '9';
 }
 
+// The first link on `path` as `links` looks for it, or nothing.
+std::optional<fs::path> first_link(const LinkGuard& links, const fs::path& path) {
+  std::vector<fs::path> rest;
+  if (!split_under(path, links.root(), rest)) {
+    return is_link(path) ? std::optional<fs::path>(path) : std::nullopt;
+  }
+  fs::path current = links.root();
+  if (is_link(current)) return current;
+  for (const fs::path& part : rest) {
+    current /= part;
+    if (is_link(current)) return current;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Status refuse_links(const LinkGuard& links, const fs::path& path) {
-  std::vector<fs::path> rest;
-  if (!split_under(path, links.root(), rest)) {
-    return is_link(path) ? Status(fail(kLinksRefused)) : ok_status();
-  }
-  fs::path current = links.root();
-  if (is_link(current)) return fail(kLinksRefused);
-  for (const fs::path& part : rest) {
-    current /= part;
-    if (is_link(current)) return fail(kLinksRefused);
-  }
-  return ok_status();
+  return first_link(links, path) ? Status(fail(kLinksRefused)) : ok_status();
+}
+
+Status refuse_links_naming(const LinkGuard& links, const fs::path& path) {
+  const std::optional<fs::path> link = first_link(links, path);
+  return link ? Status(fail(link->string() + ": " + kLinksRefused)) : ok_status();
 }
 
 Result<fs::path> safe_relative_path(std::string_view text) {

@@ -33,6 +33,11 @@ class LinkGuard {
 // thread.
 Status refuse_links(const LinkGuard& links, const std::filesystem::path& path);
 
+// refuse_links, whose failure names the link it found: "<link>: " + kLinksRefused. For the
+// folders in a game's folder that players link on purpose (a shared saves or mods), where the
+// plain text would not say which folder an op could not write into.
+Status refuse_links_naming(const LinkGuard& links, const std::filesystem::path& path);
+
 // Turns an outside relative path text into a safe relative path (components joined with '/'):
 //   "Unsafe file path."          empty, rooted, or containing ':' or NUL;
 //   "Unsafe archive path."       a component ".", "..", ending in space or dot, or with a

@@ -287,7 +287,7 @@ TEST_F(ContentManifestTest, ALinkedFolderIsRefused) {
   write_file(data / "elsewhere" / "keep.txt", "k");
   fs::create_directory_symlink(data / "elsewhere", game() / "mods");
   const StagedFile file = staged("mod", "a.jar");
-  EXPECT_EQ(place({file}).error(), "Links and junctions are not permitted here.");
+  EXPECT_EQ(place({file}).error(), (game() / "mods").string() + ": Links and junctions are not permitted here.");
   EXPECT_TRUE(out.placed.empty());
   EXPECT_EQ(names_in(data / "elsewhere"), std::vector<std::string>{"keep.txt"});
   EXPECT_TRUE(fs::exists(file.download));

@@ -107,7 +107,36 @@ TEST(ArgumentTemplates, FillingAndTheUnresolvedMessage) {
   EXPECT_EQ(fill_argument_template("broken ${", map, {}).error(), "Unresolved launch argument: broken ${");
 }
 
-TEST(Placeholders, TheNineteenValuesOfALaunch) {
+// Values are copied as they stand: a value that looks like a placeholder is neither filled in nor
+// taken for an unresolved one, whatever the order of the map.
+TEST(ArgumentTemplates, ValuesAreNeverFilledAgain) {
+  const PlaceholderMap map{{"game_directory", "/data/games/${auth_access_token}"},
+                           {"auth_access_token", "secret-token"},
+                           {"version_name", "${x}"},
+                           {"auth_player_name", "${"}};
+  const struct {
+    const char* label;
+    const char* argument;
+    const char* filled;
+  } cases[] = {
+      {"a value naming a later key", "${game_directory}", "/data/games/${auth_access_token}"},
+      {"a value naming no key", "--version=${version_name}", "--version=${x}"},
+      {"a value opening a placeholder", "${auth_player_name}{version_name}", "${{version_name}"},
+      {"values side by side", "${version_name}${auth_access_token}", "${x}secret-token"},
+      {"no placeholder", "plain", "plain"},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) {
+    const Result<std::string> filled = fill_argument_template(c.argument, map, {"secret-token"});
+    ASSERT_TRUE(filled.ok()) << c.label << ": " << filled.error();
+    EXPECT_EQ(*filled, c.filled) << c.label;
+  }
+  EXPECT_EQ(fill_argument_template("${version_name}/${foo}", map, {}).error(),
+            "Unresolved launch argument: ${x}/${foo}");
+  EXPECT_EQ(fill_argument_template("${version_name}${", map, {}).error(), "Unresolved launch argument: ${x}${");
+}
+
+TEST(Placeholders, TheTwentyValuesOfALaunch) {
   const model::Account account = account_of("Alex", "microsoft", "0a1b2c3d-0000-4000-8000-00000000abcd");
   const json version = json::parse(R"({"assetIndex": {"id": "12"}})");
   const PlaceholderMap map = build_placeholders(PlaceholderInputs{.account = account,
@@ -116,18 +145,20 @@ TEST(Placeholders, TheNineteenValuesOfALaunch) {
                                                                   .game_version = "1.20.1",
                                                                   .data_dir = "/data",
                                                                   .game_folder = "/data/games/g",
+                                                                  .game_assets = "/data/cache/assets/virtual/legacy",
                                                                   .version = version,
                                                                   .classpath = "/data/a.jar:/data/b.jar"});
   const PlaceholderMap expected{{"auth_player_name", "Alex"},
                                 {"version_name", "1.20.1"},
                                 {"game_directory", "/data/games/g"},
                                 {"assets_root", "/data/cache/assets"},
+                                {"game_assets", "/data/cache/assets/virtual/legacy"},
                                 {"assets_index_name", "12"},
                                 {"auth_uuid",
                                  "0a1b2c3d000040008000"
                                  "00000000abcd"},
                                 {"auth_access_token", "token-abc"},
-                                {"auth_session", "token-abc"},
+                                {"auth_session", "token:token-abc:0a1b2c3d00004000800000000000abcd"},
                                 {"user_type", "msa"},
                                 {"version_type", "release"},
                                 {"user_properties", "{}"},
@@ -147,10 +178,12 @@ TEST(Placeholders, TheNineteenValuesOfALaunch) {
                                                                      .game_version = "1.0",
                                                                      .data_dir = "/data",
                                                                      .game_folder = "/g",
+                                                                     .game_assets = "/data/cache/assets",
                                                                      .version = json(),
                                                                      .classpath = ""});
-  EXPECT_EQ(legacy[4].second, "") << "no asset index";
-  EXPECT_EQ(legacy[8].second, "legacy");
+  EXPECT_EQ(legacy[5].second, "") << "no asset index";
+  EXPECT_EQ(legacy[8].second, "token:0:u");
+  EXPECT_EQ(legacy[9].second, "legacy");
 }
 
 TEST(ServerArguments, QuickPlayOrServerAndPort) {
@@ -168,6 +201,8 @@ struct Assembly {
   model::Account account = account_of("Steve", "offline", "00000000-0000-3000-8000-000000000001");
   Plan plan;
   std::optional<JoinServer> server;
+  std::filesystem::path folder = "/data/games/g";
+  std::string token = "0";
 
   Result<Texts> run() {
     game.version = "1.20.1";
@@ -176,19 +211,20 @@ struct Assembly {
     const std::string classpath = classpath_text("/data", plan);
     const PlaceholderMap placeholders = build_placeholders(PlaceholderInputs{.account = account,
                                                                              .player_uuid = account.uuid,
-                                                                             .access_token = "0",
+                                                                             .access_token = token,
                                                                              .game_version = game.version,
                                                                              .data_dir = "/data",
-                                                                             .game_folder = "/data/games/g",
+                                                                             .game_folder = folder,
+                                                                             .game_assets = "/data/cache/assets",
                                                                              .version = plan.version,
                                                                              .classpath = classpath});
-    const std::vector<std::string> secrets{"0", account.name};
+    const std::vector<std::string> secrets{token, account.name};
     return assemble_launch_arguments(ArgumentInputs{.game = game,
                                                     .plan = plan,
                                                     .placeholders = placeholders,
                                                     .secrets = secrets,
                                                     .data_dir = "/data",
-                                                    .game_folder = "/data/games/g",
+                                                    .game_folder = folder,
                                                     .server = server,
                                                     .os = kLinux});
   }
@@ -230,11 +266,43 @@ TEST(ArgumentAssembly, LegacyArgumentsServerAndWindowSize) {
   legacy.game.width = 854;
   const Texts with_width_only = *legacy.run();
   const Texts tail(with_width_only.end() - 8, with_width_only.end());
-  EXPECT_EQ(tail, (Texts{"--username", "Steve", "--session", "0", "--server", "mc.example.org", "--port", "25565"}));
+  EXPECT_EQ(tail, (Texts{"--username", "Steve", "--session", "token:0:00000000000030008000000000000001", "--server",
+                         "mc.example.org", "--port", "25565"}));
 
   legacy.game.height = 480;
   const Texts sized = *legacy.run();
   EXPECT_EQ(Texts(sized.end() - 4, sized.end()), (Texts{"--width", "854", "--height", "480"}));
+}
+
+// A game folder is named after the game, so its path may hold what looks like a placeholder; the
+// launch uses it as it stands, in the game arguments and in the library path alike.
+TEST(ArgumentAssembly, GameFoldersNamedLikePlaceholders) {
+  const struct {
+    const char* folder;
+    const char* game_dir;
+  } cases[] = {
+      {"/data/games/${auth_access_token}", "/data/games/${auth_access_token}"},
+      {"/data/games/${x}", "/data/games/${x}"},
+      {"/data/games/${game_directory}", "/data/games/${game_directory}"},
+      {"/data/games/${", "/data/games/${"},
+  };
+  for (const auto& c : cases) {
+    Assembly assembly;
+    assembly.folder = c.folder;
+    assembly.token = "access-token-of-alex";
+    assembly.plan.version = json::parse(
+        R"({"mainClass": "M", "arguments": {"jvm": ["-Djava.library.path=${natives_directory}", "-cp", "${classpath}"],
+            "game": ["--gameDir", "${game_directory}", "--accessToken", "${auth_access_token}"]}})");
+    const Result<Texts> arguments = assembly.run();
+    ASSERT_TRUE(arguments.ok()) << c.folder << ": " << arguments.error();
+    EXPECT_EQ(Texts(arguments->end() - 4, arguments->end()),
+              (Texts{"--gameDir", c.game_dir, "--accessToken", "access-token-of-alex"}))
+        << c.folder;
+    EXPECT_EQ(
+        std::count(arguments->begin(), arguments->end(), "-Djava.library.path=" + std::string(c.game_dir) + "/natives"),
+        1)
+        << c.folder;
+  }
 }
 
 TEST(ArgumentAssembly, DocumentGapsAndRefusedOptions) {

@@ -153,19 +153,15 @@ TEST(SetupCoreBadRecord, NamesTheGameAndTheFileAndChangesNothing) {
     const char* name;
     std::string id;
     std::optional<std::string> folder;
-    bool linked_saves;
     const char* message;
   } cases[] = {
-      {"a folder of two components", testing::kGameId, "a/b", false, model::kInvalidGameFolder},
-      {"a folder above", testing::kGameId, "..", false, "Unsafe archive path."},
-      {"a reserved name", testing::kGameId, "CON", false, "Reserved Windows filename."},
-      {"a linked saves folder", testing::kGameId, "Survival - 1.21.4", true,
-       "Links and junctions are not permitted here."},
-      {"an id that is no UUID", "survival", "Survival - 1.21.4", false, model::kInvalidGameId},
-      {"an id that climbs out, without a folder", "../../outside", std::nullopt, false, model::kInvalidGameId},
-      {"an empty id", "", std::nullopt, false, model::kInvalidGameId},
-      {"a UUID with a space after it", std::string(testing::kGameId) + " ", "Survival - 1.21.4", false,
-       model::kInvalidGameId},
+      {"a folder of two components", testing::kGameId, "a/b", model::kInvalidGameFolder},
+      {"a folder above", testing::kGameId, "..", "Unsafe archive path."},
+      {"a reserved name", testing::kGameId, "CON", "Reserved Windows filename."},
+      {"an id that is no UUID", "survival", "Survival - 1.21.4", model::kInvalidGameId},
+      {"an id that climbs out, without a folder", "../../outside", std::nullopt, model::kInvalidGameId},
+      {"an empty id", "", std::nullopt, model::kInvalidGameId},
+      {"a UUID with a space after it", std::string(testing::kGameId) + " ", "Survival - 1.21.4", model::kInvalidGameId},
   };
   for (const auto& c : cases) {
     testing::TempDataDir root;
@@ -173,10 +169,6 @@ TEST(SetupCoreBadRecord, NamesTheGameAndTheFileAndChangesNothing) {
     model::Data data;
     data.games = {sample_game(c.id, "Survival", c.folder)};
     ASSERT_TRUE(testing::store_state(base / "state.json", data).ok());
-    if (c.linked_saves) {
-      fs::create_directories(base / "games" / *c.folder);
-      fs::create_directory_symlink(root.path(), base / "games" / *c.folder / "saves");
-    }
     const std::string before = read_file(base / "state.json");
     const Result<StartedCore> started =
         setup_core(model::FolderVariables{std::nullopt, root.path().string(), std::nullopt},
@@ -187,6 +179,37 @@ TEST(SetupCoreBadRecord, NamesTheGameAndTheFileAndChangesNothing) {
         << c.name;
     EXPECT_EQ(read_file(base / "state.json"), before) << c.name;
   }
+}
+
+// Players link a game's saves, packs or screenshots to share them, or move a whole game folder to
+// another disk: the start leaves every such link as it stands, creates nothing through it, and
+// still lays out the folders that are missing.
+TEST_F(SetupCoreTest, LinksInAndOfGameFoldersDoNotStopTheStart) {
+  constexpr const char* kMovedId = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
+  model::Data data;
+  data.games = {sample_game(testing::kGameId, "Survival", "Survival - 1.21.4"),
+                sample_game(kMovedId, "Moved", "Moved - 1.21.4")};
+  store(data);
+  const fs::path game = base() / "games/Survival - 1.21.4";
+  const std::vector<std::string> linked = {"saves", "resourcepacks", "screenshots", "logs", "mods"};
+  fs::create_directories(game);
+  for (const std::string& name : linked) {
+    fs::create_directories(root.path() / "shared" / name);
+    fs::create_directory_symlink(root.path() / "shared" / name, game / name);
+  }
+  fs::create_directories(root.path() / "other disk");
+  fs::create_directory_symlink(root.path() / "other disk", base() / "games/Moved - 1.21.4");
+
+  const Result<StartedCore> started = start();
+  ASSERT_TRUE(started.ok()) << started.error();
+  for (const std::string& name : linked) {
+    EXPECT_TRUE(fs::is_symlink(game / name)) << name;
+    EXPECT_TRUE(fs::is_empty(root.path() / "shared" / name)) << name;
+  }
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(game / "config")));
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(game / "shaderpacks")));
+  EXPECT_TRUE(fs::is_symlink(base() / "games/Moved - 1.21.4"));
+  EXPECT_TRUE(fs::is_empty(root.path() / "other disk"));
 }
 
 // Temporary files of state.json that crashed saves left are removed at start; other files that

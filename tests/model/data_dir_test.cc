@@ -206,5 +206,23 @@ TEST(Layouts, StopAtTheFirstFailureKeepingWhatWasMade) {
   }
 }
 
+// A game's folders are the player's to link; the layout leaves such a link alone, creates
+// nothing through it (a dangling one included) and goes on with the folders after it.
+TEST(Layouts, LinksInAGameFolderAreLeftAsTheyStand) {
+  TempDataDir data;
+  testing::TempDir elsewhere;
+  testing::FaultFileSystem files;
+  const fs::path game = data / "games/Survival - 1.21.4";
+  fs::create_directories(game);
+  fs::create_directory_symlink(elsewhere.path(), game / "saves");
+  fs::create_directory_symlink(elsewhere.path() / "gone", game / "mods");
+  ASSERT_TRUE(ensure_game_layout(files, data.links(), game).ok());
+  EXPECT_TRUE(fs::is_symlink(game / "saves"));
+  EXPECT_TRUE(fs::is_symlink(game / "mods"));
+  EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+  EXPECT_EQ(files.count("create_folders", game / "saves"), 0u);
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(game / "server-resource-packs")));
+}
+
 }  // namespace
 }  // namespace tolm::model

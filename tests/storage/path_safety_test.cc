@@ -82,6 +82,18 @@ TEST(RefuseLinks, InsideTheDataDirectoryEveryComponentFromTheRootDown) {
   EXPECT_TRUE(refuse_links(data.links(), data / "games/./real//x").ok());
 }
 
+// The naming form finds the same links and names the first one on the way, not the path asked for.
+TEST(RefuseLinks, TheNamingFormNamesTheLinkItFound) {
+  TempDataDir data;
+  TempDir elsewhere;
+  fs::create_directories(data / "games/real");
+  fs::create_directory_symlink(elsewhere.path(), data / "games/real/saves");
+  EXPECT_TRUE(refuse_links_naming(data.links(), data / "games/real/mods/a.jar").ok());
+  const std::string named = (data / "games/real/saves").string() + ": " + kLinksRefused;
+  EXPECT_EQ(refuse_links_naming(data.links(), data / "games/real/saves").error(), named);
+  EXPECT_EQ(refuse_links_naming(data.links(), data / "games/real/saves/world/level.dat").error(), named);
+}
+
 TEST(RefuseLinks, TheDataDirectoryItselfAsALink) {
   TempDir base;
   fs::create_directory(base / "real");

@@ -22,6 +22,15 @@ ZipEntry class_entry(const fs::path& classes, const std::string& name) {
   return ZipEntry{.name = name, .data = read_file(classes / name), .deflate = true};
 }
 
+// The helper library and the Linux natives every fake version runs with.
+VersionDocument& add_fake_libraries(VersionDocument& document, const FakeGameJars& jars) {
+  return document.library(Library("tolm.fakegame:helper:1.0").jar(jars.helper))
+      .library(Library("tolm.fakegame:natives:1.0")
+                   .natives("linux", "natives-linux",
+                            zip_archive({{.name = "META-INF/MANIFEST.MF", .data = "Manifest-Version: 1.0\n"},
+                                         {.name = kFakeGameNative, .data = "native library bytes"}})));
+}
+
 }  // namespace
 
 Result<FakeGameJars> build_fake_game(const fs::path& work) {
@@ -58,13 +67,8 @@ VersionDocument fake_game_version(const std::string& id, const FakeGameJars& jar
     objects["minecraft/sounds/tolm/" + std::to_string(i) + ".ogg"] = "asset object " + std::to_string(i);
   }
   VersionDocument document(id, "release", "2023-12-07T12:56:20+00:00");
-  document.main_class(kFakeGameMain)
-      .java(java)
-      .library(Library("tolm.fakegame:helper:1.0").jar(jars.helper))
-      .library(Library("tolm.fakegame:natives:1.0")
-                   .natives("linux", "natives-linux",
-                            zip_archive({{.name = "META-INF/MANIFEST.MF", .data = "Manifest-Version: 1.0\n"},
-                                         {.name = kFakeGameNative, .data = "native library bytes"}})))
+  document.main_class(kFakeGameMain).java(java);
+  add_fake_libraries(document, jars)
       .jvm_argument("-Djava.library.path=${natives_directory}")
       .jvm_argument("-cp")
       .jvm_argument("${classpath}")
@@ -79,6 +83,33 @@ VersionDocument fake_game_version(const std::string& id, const FakeGameJars& jar
       .client(jars.client)
       .asset_index("12", objects)
       .logging("client-1.12.xml", "<Configuration/>");
+  return document;
+}
+
+const std::map<std::string, std::string>& legacy_asset_objects() {
+  static const std::map<std::string, std::string> kObjects = {
+      {"lang/en_US.lang", "gui.done=Done\n"},
+      {"music/calm1.ogg", "calm music"},
+      {"sound/random/click.ogg", "click sound"},
+  };
+  return kObjects;
+}
+
+VersionDocument fake_legacy_game_version(const std::string& id, const std::string& release_time,
+                                         const FakeGameJars& jars, LegacyAssets assets) {
+  const bool is_virtual = assets == LegacyAssets::kVirtual;
+  VersionDocument document(id, "release", release_time);
+  document.main_class(kFakeGameMain)
+      .set("javaVersion", {{"component", "jre-legacy"}, {"majorVersion", 8}})
+      .set("minecraftArguments",
+           is_virtual ? "--username ${auth_player_name} --session ${auth_session} --version ${version_name} "
+                        "--gameDir ${game_directory} --assetsDir ${game_assets}"
+                      : "${auth_player_name} ${auth_session} --gameDir ${game_directory} --assetsDir ${game_assets}")
+      .set("minimumLauncherVersion", is_virtual ? 13 : 7);
+  add_fake_libraries(document, jars)
+      .client(jars.client)
+      .asset_index(is_virtual ? "legacy" : "pre-1.6", legacy_asset_objects(),
+                   is_virtual ? nlohmann::json{{"virtual", true}} : nlohmann::json{{"map_to_resources", true}});
   return document;
 }
 

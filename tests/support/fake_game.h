@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "platform/result.h"
@@ -33,5 +34,21 @@ Result<FakeGameJars> build_fake_game(const std::filesystem::path& work);
 // the game arguments --username, --version, --accessToken and --uuid with their placeholders.
 VersionDocument fake_game_version(const std::string& id, const FakeGameJars& jars, size_t asset_objects = 3,
                                   unsigned java = 17);
+
+// The two asset layouts of old versions, each in the shape of one real version.
+enum class LegacyAssets {
+  kVirtual,    // 1.7.2: index "legacy" marked "virtual", "--session" and "--version" options
+  kResources,  // 1.5.2: index "pre-1.6" marked "map_to_resources", name and session by position
+};
+
+// The asset objects every legacy fake version names: name -> bytes.
+const std::map<std::string, std::string>& legacy_asset_objects();
+
+// A release `id` of the old kind that runs the fake game: "minecraftArguments" in the shape of the
+// layout's version (ending "--gameDir ${game_directory} --assetsDir ${game_assets}"), Java 8 as
+// "jre-legacy", the client, the helper library, a Linux natives jar holding kFakeGameNative and
+// the asset index of the layout holding legacy_asset_objects.
+VersionDocument fake_legacy_game_version(const std::string& id, const std::string& release_time,
+                                         const FakeGameJars& jars, LegacyAssets assets);
 
 }  // namespace tolm::testing

@@ -1,11 +1,13 @@
 // tolm-fake-universe: the game's services for the real-window tests, as a process of its own. It
 // serves a universe on loopback whose latest release, FAKE_VERSION ("1.20.1-fake"), installs for
 // real and runs the fake game with its window, on a managed Java 17 runtime that runs the
-// machine's Java; and it starts a private session bus for the program, with an unlocked keyring and
-// a tray host on it. For Fabric games it lists Fabric loader 0.14.21 for that version, with its
-// profile and library, whose KnotClient runs the fake game too; as Modrinth it serves one mod, "Window Mod" (slug
-// "window-mod"), whose one version 1.0.0 for that version and Fabric holds "window-mod.jar", a jar with a
-// fabric.mod.json, on cdn.modrinth.com. Its icon and gallery are empty. It runs until its standard input ends.
+// machine's Java; below it the old releases "1.7.2" and "1.5.2" run the fake game (without its
+// window) on a managed Java 8 runtime from their two old asset layouts; and it starts a private session bus for the
+// program, with an unlocked keyring and a tray host on it. For Fabric games it lists Fabric loader 0.14.21 for that
+// version, with its profile and library, whose KnotClient runs the fake game too; as Modrinth it serves one mod,
+// "Window Mod" (slug "window-mod"), whose one version 1.0.0 for that version and Fabric holds "window-mod.jar", a jar
+// with a fabric.mod.json, on cdn.modrinth.com. Its icon and gallery are empty.
+// It runs until its standard input ends.
 //
 //   tolm-fake-universe
 //
@@ -150,6 +152,10 @@ int run() {
   const std::string archive = standard_runtime_archive(kJava);
   const std::string link = standard_runtime_link(kJava);
   universe.runtime(kJava, "jre", adoptium_release(link, archive), &archive);
+  universe.add(fake_legacy_game_version("1.7.2", "2013-10-25T13:00:00+00:00", *jars, LegacyAssets::kVirtual))
+      .add(fake_legacy_game_version("1.5.2", "2013-04-25T15:45:00+00:00", *jars, LegacyAssets::kResources));
+  const std::string legacy_archive = standard_runtime_archive(8);
+  universe.runtime(8, "jre", adoptium_release(standard_runtime_link(8), legacy_archive), &legacy_archive);
   universe.latest(kFakeVersion, kFakeVersion);
   add_fabric(universe, *jars);
   FakeProviders providers(services);

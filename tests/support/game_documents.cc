@@ -142,7 +142,14 @@ VersionDocument& VersionDocument::client(std::string jar_bytes) {
 
 VersionDocument& VersionDocument::asset_index(const std::string& index_id,
                                               const std::map<std::string, std::string>& objects) {
-  json index{{"objects", json::object()}};
+  return asset_index(index_id, objects, json::object());
+}
+
+VersionDocument& VersionDocument::asset_index(const std::string& index_id,
+                                              const std::map<std::string, std::string>& objects,
+                                              const json& index_members) {
+  json index = index_members;
+  index["objects"] = json::object();
   uint64_t total = 0;
   for (const auto& [name, bytes] : objects) {
     const std::string hash = sha1_hex(bytes);

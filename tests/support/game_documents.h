@@ -79,6 +79,9 @@ class VersionDocument {
   VersionDocument& client(std::string jar_bytes);
   // "assetIndex" `index_id` and the index with one object for each name and bytes.
   VersionDocument& asset_index(const std::string& index_id, const std::map<std::string, std::string>& objects);
+  // The same with `index_members` (such as {"virtual": true}) beside "objects" in the index.
+  VersionDocument& asset_index(const std::string& index_id, const std::map<std::string, std::string>& objects,
+                               const nlohmann::json& index_members);
   // "logging"."client" with the configuration file `file_id`.
   VersionDocument& logging(const std::string& file_id, std::string config_bytes);
   VersionDocument& set(const std::string& key, nlohmann::json value);
