@@ -171,7 +171,7 @@ Status check_path_separator_free(const fs::path& folder) {
 }
 
 Result<std::string> fill_argument_template(std::string_view argument, const PlaceholderMap& placeholders,
-                                           const std::vector<std::string>& secrets) {
+                                           const diagnostics::KnownSecrets& secrets) {
   std::string filled(argument);
   for (const auto& [key, value] : placeholders) replace_all(filled, "${" + key + "}", value);
   if (filled.find("${") != std::string::npos) {
@@ -251,6 +251,9 @@ Result<std::vector<std::string>> assemble_launch_arguments(const ArgumentInputs&
   const json* main_class = member(inputs.plan.version, "mainClass");
   if (main_class == nullptr || !main_class->is_string()) return fail(kMissingMainClass);
   arguments.push_back(main_class->get<std::string>());
+  // Everything so far is read by Java as its own options, the document's entries and the main
+  // class included.
+  TOLM_TRY(refuse_metadata_jvm_options(arguments));
   TOLM_ASSIGN_OR_RETURN(const std::vector<std::string> game, game_argument_templates(inputs.plan.version, inputs.os));
   TOLM_TRY(append_filled(arguments, game, inputs));
   if (inputs.server) {
