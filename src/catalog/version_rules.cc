@@ -1,6 +1,7 @@
 #include "catalog/version_rules.h"
 
-#include <regex>
+#include <re2/re2.h>
+
 #include <string>
 #include <string_view>
 
@@ -13,12 +14,13 @@ using nlohmann::json;
 // Metadata writes a 64-bit PC as "x86_64" or "amd64"; the kernel says "x86_64".
 std::string_view arch_name(std::string_view arch) { return arch == "amd64" ? "x86_64" : arch; }
 
+// The pattern comes from downloaded metadata: RE2 matches in time linear in the text, so a
+// crafted pattern cannot hold planning and every launch in endless backtracking.
 bool version_matches(const std::string& pattern, const std::string& version) {
-  try {
-    return std::regex_search(version, std::regex(pattern));
-  } catch (const std::regex_error&) {
-    return false;
-  }
+  RE2::Options options;
+  options.set_log_errors(false);
+  const RE2 compiled(pattern, options);
+  return compiled.ok() && RE2::PartialMatch(version, compiled);
 }
 
 bool features_hold(const json& rule) {

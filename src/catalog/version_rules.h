@@ -15,8 +15,8 @@ namespace tolm::catalog {
 // decides, "allow" for true and any other action for false; with none that applies (an empty
 // list included) the answer is false. A rule applies when each condition it gives as text holds:
 // "os"."name" equals the name; "os"."arch" names the machine ("amd64" and "x86_64" are one
-// name, so "x86" never applies on a 64-bit PC); "os"."version" is a regular expression found in
-// the version (a pattern that does not compile never matches); and its "features", when an
+// name, so "x86" never applies on a 64-bit PC); "os"."version" is a regular expression (RE2
+// syntax) found in the version (a pattern RE2 refuses never matches); and its "features", when an
 // object, hold only false (no feature flag is ever set).
 bool rule_matches(const nlohmann::json& rules, const platform::OperatingSystem& os);
 

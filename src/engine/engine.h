@@ -70,8 +70,9 @@ struct JoinServer {
 // digest and size, the class path, the Java major and its runtime descriptor, and the download
 // and disk totals. `loader` is read by read_loader_choice (planning.h). Writes the version
 // metadata, the asset index and the runtime descriptor to the cache on the way. Requests are
-// made one after another; two plans of one version id take turns. Failures are the planner's
-// texts (planning.h) and those of the catalog, the fetchers and the downloads it uses.
+// made one after another; two plans of one version id take turns. Core.cancel is polled before
+// each library (kCancelled). Failures are the planner's texts (planning.h) and those of the
+// catalog, the fetchers and the downloads it uses.
 Result<Plan> build_plan(const Engine& engine, model::Core& core, std::string_view game_version,
                         const std::optional<std::string>& loader);
 
@@ -118,9 +119,15 @@ Result<std::vector<nlohmann::json>> check_game_environment(const Engine& engine,
 
 // Accepts at most 32 options of at most 512 bytes, each beginning "-XX:" or "-D", without NUL,
 // line feed or carriage return, none naming java.class.path or java.library.path (any letter
-// case), none beginning "-XX:OnError=", "-XX:OnOutOfMemoryError=", "-XX:VMOptionsFile=" or
-// "-XX:Flags=" (they run commands or read unchecked options). Any other list fails with "Advanced arguments accept up
+// case), none beginning "-XX:OnError", "-XX:OnOutOfMemoryError", "-XX:VMOptionsFile" or
+// "-XX:Flags" (they run commands or read unchecked options). Any other list fails with "Advanced arguments accept up
 // to 32 -XX: or -D options, one per line. Memory, classpath, agents, and launch identity are managed by TOLM.". Pure.
 Status parse_advanced_jvm_options(const std::vector<std::string>& options);
+
+// What version metadata puts before the game's own arguments (its JVM arguments as filled, its
+// main class) fails with the same text when one of them begins "-XX:OnError",
+// "-XX:OnOutOfMemoryError", "-XX:VMOptionsFile", "-XX:Flags", "-javaagent", "-agentlib" or
+// "-agentpath": Java would read it as an option that runs a command or loads code. Pure.
+Status refuse_metadata_jvm_options(const std::vector<std::string>& arguments);
 
 }  // namespace tolm::engine

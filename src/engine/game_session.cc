@@ -44,7 +44,7 @@ void drop_partial_character(std::string& text) {
 // One stream's way into the game log: bytes in, whole redacted lines out.
 class StreamLog {
  public:
-  StreamLog(GameLog& log, const std::vector<std::string>& secrets) : log_(log), secrets_(secrets) {}
+  StreamLog(GameLog& log, const diagnostics::KnownSecrets& secrets) : log_(log), secrets_(secrets) {}
 
   void take(std::string_view bytes) {
     while (!bytes.empty()) {
@@ -98,7 +98,7 @@ class StreamLog {
   }
 
   GameLog& log_;
-  const std::vector<std::string>& secrets_;
+  const diagnostics::KnownSecrets& secrets_;
   std::string line_;      // the current line, at most kLineCap bytes
   bool pending_ = false;  // bytes have come since the last line feed
   bool cut_ = false;      // the current line passed kLineCap
@@ -188,7 +188,7 @@ void start_thread(const Engine& engine, Body body) {
 }  // namespace
 
 void pump_game_output(platform::Process& process, platform::OutputStream stream, GameLog& log,
-                      const std::vector<std::string>& secrets) {
+                      const diagnostics::KnownSecrets& secrets) {
   StreamLog lines(log, secrets);
   std::array<char, kReadBuffer> buffer{};
   for (;;) {
@@ -241,7 +241,7 @@ void start_game_session(const Engine& engine, model::Core& core, LaunchedGame ga
   const std::shared_ptr<platform::Process> process = std::move(game.process);
   const auto pid = static_cast<uint32_t>(process->pid());
   const auto log = std::make_shared<GameLog>(std::move(game.log));
-  const auto secrets = std::make_shared<const std::vector<std::string>>(std::move(game.secrets));
+  const auto secrets = std::make_shared<const diagnostics::KnownSecrets>(std::move(game.secrets));
   const std::shared_ptr<SessionRegistry> registry = engine.sessions;
   registry->add(pid, process);
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/redaction.h"
 #include "engine/engine.h"
 #include "model/core.h"
 #include "platform/output_file.h"
@@ -25,8 +26,8 @@ struct LaunchedGame {
   // The game folder's logs/tolm-latest.log, created and truncated before the spawn, so a game is
   // never started whose output has nowhere to go.
   platform::OutputFile log;
-  // Texts redacted from every logged line: the session's access token and the player's name.
-  std::vector<std::string> secrets;
+  // Redacted from every logged line: the session's access token and the player's name.
+  diagnostics::KnownSecrets secrets;
   // The Java argument file of the launch, removed when the session ends; empty when none.
   std::filesystem::path argument_file;
 };
@@ -55,7 +56,7 @@ struct GameLog {
 // nothing more. Past either limit the stream is still read to its end, so the game never blocks
 // on a full pipe. Write failures are ignored.
 void pump_game_output(platform::Process& process, platform::OutputStream stream, GameLog& log,
-                      const std::vector<std::string>& secrets);
+                      const diagnostics::KnownSecrets& secrets);
 
 // Every 250 ms, up to 1200 times: ends when `game_id` no longer runs as `pid`, and emits
 // "window-shown" with the game id and ends once the process shows a window (platform/game_windows.h).

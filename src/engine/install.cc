@@ -8,15 +8,14 @@
 
 #include "engine/asset_layout.h"
 #include "engine/engine.h"
-#include "engine/folder_swap.h"
 #include "engine/install_checks.h"
 #include "engine/java_runtime.h"
+#include "engine/natives.h"
 #include "model/library.h"
 #include "model/progress.h"
 #include "network/download.h"
 #include "network/download_pool.h"
 #include "platform/time_text.h"
-#include "storage/archive.h"
 
 namespace tolm::engine {
 namespace {
@@ -24,7 +23,6 @@ namespace fs = std::filesystem;
 using model::Phase;
 using nlohmann::json;
 
-inline constexpr uint64_t kNativesExtractionLimit = 536'870'912;  // 512 MiB unpacked per archive
 inline constexpr size_t kDownloadWorkers = 6;
 
 Result<std::vector<network::DownloadRequest>> download_requests(const fs::path& data_dir, const Plan& plan) {
@@ -77,28 +75,6 @@ Status download_files(const Engine& engine, model::Core& core, const std::string
       .status;
 }
 
-// Every native archive unpacked into a fresh folder beside `natives`, which takes its place only
-// when all of them unpacked, so a game never starts on natives of two installs mixed.
-Status unpack_natives(model::Core& core, const fs::path& game_folder, const Plan& plan) {
-  const fs::path natives = game_folder / "natives";
-  const fs::path fresh = game_folder / "natives.tolm-new";
-  TOLM_TRY(core.files->remove_tree(fresh));
-  TOLM_TRY(core.files->create_folders(fresh));
-  for (const Artifact& artifact : plan.artifacts) {
-    if (!artifact.native) continue;
-    Status unpacked = model::check_cancelled(core);
-    if (unpacked.ok()) {
-      unpacked = storage::extract_archive_safely(*core.files, core.links, core.data_dir / artifact.path, fresh,
-                                                 kNativesExtractionLimit);
-    }
-    if (!unpacked.ok()) {
-      (void)core.files->remove_tree(fresh);
-      return unpacked;
-    }
-  }
-  return swap_in_folder(*core.files, fresh, natives);
-}
-
 // The plan with every size-0 artifact given the length of its file, where it can be examined.
 Plan receipt_of(const fs::path& data_dir, Plan plan) {
   for (Artifact& artifact : plan.artifacts) {
@@ -108,6 +84,15 @@ Plan receipt_of(const fs::path& data_dir, Plan plan) {
     if (!error) artifact.size = length;
   }
   return plan;
+}
+
+// "<n> files need repair: <the first five paths> and <m> more. Use Verify / reinstall."
+std::string files_to_repair_text(const std::vector<std::string>& damaged) {
+  constexpr size_t kNamed = 5;
+  std::string text = std::to_string(damaged.size()) + " files need repair: ";
+  for (size_t i = 0; i < damaged.size() && i < kNamed; ++i) text += (i == 0 ? "" : ", ") + damaged[i];
+  if (damaged.size() > kNamed) text += " and " + std::to_string(damaged.size() - kNamed) + " more";
+  return text + ". Use Verify / reinstall.";
 }
 
 Status mark_installed(const Engine& engine, model::Core& core, const std::string& game_id) {
@@ -174,9 +159,11 @@ Result<std::vector<json>> check_game_environment(const Engine&, model::Core& cor
   }
   const Plan& plan = *loaded;
 
-  size_t damaged = 0;
+  std::vector<std::string> damaged;
   for (const Artifact& artifact : plan.artifacts) {
-    if (!check_receipt_file(core.links, core.data_dir, artifact.path, artifact.size).ok()) ++damaged;
+    if (!check_receipt_file(core.links, core.data_dir, artifact.path, artifact.size).ok()) {
+      damaged.push_back(artifact.path);
+    }
   }
   const Status classpath = check_classpath_libraries(core.links, core.data_dir, plan);
   const bool java = find_verified_runtime(core.data_dir, plan.java).has_value();
@@ -185,10 +172,10 @@ Result<std::vector<json>> check_game_environment(const Engine&, model::Core& cor
     return json{{"code", code}, {"ok", ok}, {"message", std::move(message)}};
   };
   return std::vector<json>{
-      row("files", damaged == 0,
-          damaged > 0 ? std::to_string(damaged) + " files need repair. Use Verify / reinstall."
-                      : std::to_string(plan.artifacts.size()) +
-                            " files passed size and path checks. Hashes are checked during repair."),
+      row("files", damaged.empty(),
+          damaged.empty() ? std::to_string(plan.artifacts.size()) +
+                                " files passed size and path checks. Hashes are checked during repair."
+                          : files_to_repair_text(damaged)),
       row("classpath", classpath.ok(), classpath.ok() ? "Classpath JAR directories are readable." : classpath.error()),
       row("java", java,
           java ? "Managed Java " + major + " is present with a verified-install marker."

@@ -140,10 +140,13 @@ Status ensure_java_runtime(const Engine& engine, model::Core& core, const Plan& 
   const fs::path extracted = folder / "extracted";
   const fs::path fresh = folder / "extracted.tolm-new";
   TOLM_TRY(core.files->remove_tree(fresh));
+  // The runtime stays on this case-sensitive file system, where two names that differ only in
+  // letter case are two files.
+  const storage::ExtractionOptions options{.fold_case = false, .excluded = {}};
   const Status unpacked = zip ? storage::extract_archive_safely(*core.files, core.links, request.destination, fresh,
-                                                                kRuntimeExtractionLimit)
+                                                                kRuntimeExtractionLimit, options)
                               : storage::extract_tar_gz_safely(*core.files, core.links, request.destination, fresh,
-                                                               kRuntimeExtractionLimit);
+                                                               kRuntimeExtractionLimit, options);
   if (!unpacked.ok()) {
     (void)core.files->remove_tree(fresh);
     return unpacked;

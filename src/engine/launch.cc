@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/install_checks.h"
 #include "engine/java_runtime.h"
 #include "engine/launch_arguments.h"
+#include "engine/natives.h"
 #include "engine/receipt.h"
 #include "model/library.h"
 #include "model/progress.h"
@@ -24,7 +26,6 @@
 #include "platform/os_error.h"
 #include "platform/time_text.h"
 #include "skins/skins.h"
-#include "storage/archive.h"
 #include "storage/atomic_file.h"
 
 namespace tolm::engine {
@@ -42,7 +43,6 @@ constexpr const char* kLaunchPlanFile = "launch-plan.json";
 // process's command line, which every local user can read.
 constexpr const char* kArgumentFile = ".tolm-java-arguments";
 constexpr uint64_t kFirstArgumentFileJava = 9;
-constexpr uint64_t kNativesExtractionLimit = 536'870'912;  // 512 MiB unpacked per archive
 
 void report(model::Core& core, const std::string& game_id, const std::string& message) {
   model::report_phase(core, game_id, Phase::kLaunching, message);
@@ -86,13 +86,18 @@ Result<fs::path> provide_java(const Engine& engine, model::Core& core, const std
 Failure verify_hint_error(const std::string& text) { return fail(text + ". Use Verify / reinstall to repair."); }
 
 // Downloads again the receipt files that are missing or damaged (a bounded few, in the caches),
-// then checks every receipt file is in place. The repair check has just examined every file the
-// way that last check does; with nothing repaired the walk would repeat it, so only its cancel
-// poll is kept. After a repair every file is checked again.
+// unpacks the natives again when their folder is gone, checks the class-path jars' directories
+// (a jar of the right size can still be damaged, and Java would fail on it mid-start), then
+// checks every receipt file is in place. The repair check has just examined every file the way
+// that last check does; with nothing repaired the walk would repeat it, so only its cancel poll
+// is kept. After a repair every file is checked again.
 Status repair_and_check_files(const Engine& engine, model::Core& core, const std::string& game_id,
                               const fs::path& folder, const Plan& plan) {
   TOLM_ASSIGN_OR_RETURN(const std::vector<size_t> damaged,
                         plan_cache_repair(core.links, core.data_dir, plan.artifacts));
+  const fs::path natives = folder / "natives";
+  std::error_code error;
+  const bool unpack_all = !fs::exists(fs::symlink_status(natives, error));
   for (size_t n = 0; n < damaged.size(); ++n) {
     TOLM_TRY(model::check_cancelled(core));
     report(core, game_id,
@@ -106,13 +111,11 @@ Status repair_and_check_files(const Engine& engine, model::Core& core, const std
                                            .kind = kind,
                                            .size = artifact.size};
     TOLM_TRY(network::download_verified(engine.http, *core.files, core.links, request, core.cancel, {}));
-    if (artifact.native) {
-      TOLM_TRY(storage::extract_archive_safely(*core.files, core.links, request.destination, folder / "natives",
-                                               kNativesExtractionLimit));
-    }
+    if (artifact.native && !unpack_all) TOLM_TRY(unpack_native_archive(core, plan, artifact, natives));
   }
-  if (damaged.empty()) return model::check_cancelled(core);
+  if (unpack_all) TOLM_TRY(unpack_natives(core, folder, plan));
   TOLM_TRY(check_classpath_libraries(core.links, core.data_dir, plan));
+  if (damaged.empty()) return model::check_cancelled(core);
   for (const Artifact& artifact : plan.artifacts) {
     TOLM_TRY(model::check_cancelled(core));
     const Status file = check_receipt_file(core.links, core.data_dir, artifact.path, artifact.size);
@@ -131,14 +134,20 @@ bool look_is_slim(const skins::Skins& skins, model::Core& core) {
   return value.is_object() && value.value("variant", json()) == json("slim");
 }
 
+// Each value is redacted on its own and the keys never are, so a player named like a key
+// ("java") leaves the file's shape intact.
 Status write_launch_plan(model::Core& core, const fs::path& folder, const model::Account& account,
                          const model::Game& game, const fs::path& java, const std::vector<std::string>& arguments,
-                         const std::vector<std::string>& secrets) {
-  const json plan{
-      {"accountType", account.kind}, {"arguments", arguments}, {"game", game.version}, {"java", java.string()}};
+                         const diagnostics::KnownSecrets& secrets) {
+  const auto redact = [&secrets](const std::string& value) { return diagnostics::redact_text(value, secrets); };
+  json recorded = json::array();
+  for (const std::string& argument : arguments) recorded.push_back(redact(argument));
+  const json plan{{"accountType", redact(account.kind)},
+                  {"arguments", std::move(recorded)},
+                  {"game", redact(game.version)},
+                  {"java", redact(java.string())}};
   TOLM_ASSIGN_OR_RETURN(const std::string text, storage::pretty_json_text(plan));
-  return storage::write_file_atomic(*core.files, core.links, folder / kLaunchPlanFile,
-                                    diagnostics::redact_text(text, secrets));
+  return storage::write_file_atomic(*core.files, core.links, folder / kLaunchPlanFile, text);
 }
 
 // One argument as a Java argument file reads it: in double quotes, with its backslashes, quotes
@@ -232,7 +241,7 @@ Status launch_game(const Engine& engine, model::Core& core, std::string_view id,
                                ? accounts::uuid_for_skin_model(account.uuid, look_is_slim(skins, core),
                                                                skins::skin_pack_format(core.data_dir, game.version))
                                : account.uuid;
-  const std::vector<std::string> secrets{token, account.name};
+  const diagnostics::KnownSecrets secrets{.values = {token}, .names = {account.name}};
   const fs::path assets = game_assets_folder(core.data_dir, folder, plan);
   const PlaceholderMap placeholders = build_placeholders(PlaceholderInputs{.account = account,
                                                                            .player_uuid = uuid,

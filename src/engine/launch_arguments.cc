@@ -172,7 +172,7 @@ Status check_path_separator_free(const fs::path& folder) {
 }
 
 Result<std::string> fill_argument_template(std::string_view argument, const PlaceholderMap& placeholders,
-                                           const std::vector<std::string>& secrets) {
+                                           const diagnostics::KnownSecrets& secrets) {
   // One pass over the template: a value is copied as it is and never scanned again, so a value
   // holding "${" (a game folder named after a placeholder) neither fills in nor fails.
   std::string filled;
@@ -269,6 +269,9 @@ Result<std::vector<std::string>> assemble_launch_arguments(const ArgumentInputs&
   const json* main_class = member(inputs.plan.version, "mainClass");
   if (main_class == nullptr || !main_class->is_string()) return fail(kMissingMainClass);
   arguments.push_back(main_class->get<std::string>());
+  // Everything so far is read by Java as its own options, the document's entries and the main
+  // class included.
+  TOLM_TRY(refuse_metadata_jvm_options(arguments));
   TOLM_ASSIGN_OR_RETURN(const std::vector<std::string> game, game_argument_templates(inputs.plan.version, inputs.os));
   TOLM_TRY(append_filled(arguments, game, inputs));
   if (inputs.server) {

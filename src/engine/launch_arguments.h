@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "diagnostics/redaction.h"
 #include "engine/engine.h"
 #include "engine/plan.h"
 #include "model/records.h"
@@ -66,7 +67,7 @@ Status check_path_separator_free(const std::filesystem::path& folder);
 // or a "${" without its "}", fails with "Unresolved launch argument: " + the filled text (unknown
 // placeholders left as written) redacted with `secrets`.
 Result<std::string> fill_argument_template(std::string_view argument, const PlaceholderMap& placeholders,
-                                           const std::vector<std::string>& secrets);
+                                           const diagnostics::KnownSecrets& secrets);
 
 // The texts of a list of argument entries that apply on `os`: texts as they are, objects whose
 // "rules" match with their "value" (a text, or the texts of a list). Anything but a list gives
@@ -88,7 +89,7 @@ struct ArgumentInputs {
   const model::Game& game;
   const Plan& plan;
   const PlaceholderMap& placeholders;
-  const std::vector<std::string>& secrets;
+  const diagnostics::KnownSecrets& secrets;
   std::filesystem::path data_dir;
   std::filesystem::path game_folder;
   std::optional<JoinServer> server;
@@ -97,8 +98,9 @@ struct ArgumentInputs {
 
 // Everything after the Java program on the command line: heap size, fixed flags, the user's
 // options (checked by parse_advanced_jvm_options), the document's JVM arguments with the class
-// path and library path added where it lacks them, the logging argument, the main class, the
-// game arguments, the server and the window size. Fails with the texts above or the options'.
+// path and library path added where it lacks them, the logging argument, the main class (all of
+// these checked by refuse_metadata_jvm_options), the game arguments, the server and the window
+// size. Fails with the texts above or the options'.
 Result<std::vector<std::string>> assemble_launch_arguments(const ArgumentInputs& inputs);
 
 }  // namespace tolm::engine

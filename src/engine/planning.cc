@@ -12,6 +12,7 @@
 #include "catalog/catalog.h"
 #include "engine/engine.h"
 #include "engine/java_runtime.h"
+#include "model/progress.h"
 #include "network/download.h"
 #include "network/fetch.h"
 #include "storage/atomic_file.h"
@@ -34,9 +35,9 @@ bool valid_loader_version(std::string_view version) {
   });
 }
 
-// "cache/libraries/" + `path`, which must pass the path rules; the text is kept as written.
+// kLibrariesFolder + `path`, which must pass the path rules; the text is kept as written.
 Result<std::string> library_file(std::string_view path) {
-  std::string relative = "cache/libraries/" + std::string(path);
+  std::string relative = kLibrariesFolder + std::string(path);
   TOLM_TRY(storage::safe_relative_path(relative));
   return relative;
 }
@@ -118,6 +119,8 @@ class Planner {
     const json* libraries = member(metadata, "libraries");
     if (libraries == nullptr || !libraries->is_array()) return fail(kNoLibraryMetadata);
     for (const json& library : *libraries) {
+      // Each library may cost a checksum and a size request, and a document may list thousands.
+      TOLM_TRY(model::check_cancelled(core_));
       if (!catalog::rule_matches(member_or_null(library, "rules"), os_)) continue;
       TOLM_TRY(plan_library_jar(library));
       TOLM_TRY(plan_natives(library));

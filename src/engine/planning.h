@@ -16,6 +16,8 @@
 namespace tolm::engine {
 
 inline constexpr const char* kOfficialLibrariesBase = "https://libraries.minecraft.net/";
+// Where library jars, natives jars included, lie under the data directory.
+inline constexpr const char* kLibrariesFolder = "cache/libraries/";
 inline constexpr const char* kAssetObjectsBase = "https://resources.download.minecraft.net/";
 inline constexpr uint64_t kDefaultJavaMajor = 8;
 inline constexpr uint64_t kDiskHeadroom = 536'870'912;  // 512 MiB

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/result.h"
@@ -16,6 +18,17 @@ namespace tolm::storage {
 inline constexpr std::uint64_t kMaxArchiveEntries = 50'000;
 inline constexpr std::uint64_t kMaxArchiveEntrySize = 2'147'483'648;  // 2 GiB, itself allowed
 inline constexpr std::uint64_t kMaxArchiveRatio = 1000;               // declared : compressed
+
+// How an extraction reads entry names.
+struct ExtractionOptions {
+  // Two names that differ only in letter case collide, as they would on a file system that
+  // ignores case. Off for trees that stay on the case-sensitive file system they are unpacked
+  // on (a game's natives, a Java runtime), where they are two files.
+  bool fold_case = true;
+  // Entries whose name as stored begins with one of these texts are left out: not checked, not
+  // counted in the sizes and not written ("META-INF/").
+  std::vector<std::string> excluded;
+};
 
 // Extracts the ZIP file `archive` below `destination` (created only when an entry needs it; the
 // destination and every output path checked by refuse_links with `links`; every folder and file
@@ -31,7 +44,8 @@ inline constexpr std::uint64_t kMaxArchiveRatio = 1000;               // declare
 //   "invalid Zip archive: <detail>"                 no readable central directory;
 //   "Archive has too many entries."                 above 50,000 entries (nothing is written);
 //   "Unsafe file path." / "Unsafe archive path." / "Reserved Windows filename."  an entry name;
-//   "Archive contains colliding paths."             two names equal ignoring letter case;
+//   "Archive contains colliding paths."             two equal names (ignoring letter case when
+//                                                   `options` fold it);
 //   "Archive contains a link."                      a symbolic link from a Unix-made archive;
 //   "Archive size overflow"                         declared sizes beyond 64 bits;
 //   "Archive exceeds extraction limits."            an entry above 2 GiB, the total above the
@@ -42,7 +56,8 @@ inline constexpr std::uint64_t kMaxArchiveRatio = 1000;               // declare
 //   "Invalid checksum"                              a CRC-32 mismatch.
 // Nothing is undone on a failure. Any thread.
 Status extract_archive_safely(platform::FileSystem& files, const LinkGuard& links, const std::filesystem::path& archive,
-                              const std::filesystem::path& destination, std::uint64_t total_limit);
+                              const std::filesystem::path& destination, std::uint64_t total_limit,
+                              const ExtractionOptions& options = {});
 
 // The same for a gzip-compressed tar file, with the same rules and messages, and these for what
 // tar has and ZIP has not:
@@ -55,6 +70,7 @@ Status extract_archive_safely(platform::FileSystem& files, const LinkGuard& link
 //   - devices, FIFOs and sockets fail with "Unsupported file type.";
 //   - a reader failure (not gzip, not tar, truncated) gives the reader's message.
 Status extract_tar_gz_safely(platform::FileSystem& files, const LinkGuard& links, const std::filesystem::path& archive,
-                             const std::filesystem::path& destination, std::uint64_t total_limit);
+                             const std::filesystem::path& destination, std::uint64_t total_limit,
+                             const ExtractionOptions& options = {});
 
 }  // namespace tolm::storage

@@ -34,8 +34,19 @@ Status copy_entry_bytes(platform::FileWriter& file, std::uint64_t declared, cons
 }  // namespace
 
 ExtractionGuard::ExtractionGuard(platform::FileSystem& files, LinkGuard links, fs::path destination,
-                                 std::uint64_t total_limit)
-    : files_(files), links_(std::move(links)), destination_(std::move(destination)), total_limit_(total_limit) {}
+                                 std::uint64_t total_limit, ExtractionOptions options)
+    : files_(files),
+      links_(std::move(links)),
+      destination_(std::move(destination)),
+      total_limit_(total_limit),
+      options_(std::move(options)) {}
+
+bool ExtractionGuard::excluded(std::string_view name) const {
+  for (const std::string& prefix : options_.excluded) {
+    if (name.starts_with(prefix)) return true;
+  }
+  return false;
+}
 
 Status ExtractionGuard::check_entry_count(std::uint64_t count) {
   if (count > kMaxArchiveEntries) return fail("Archive has too many entries.");
@@ -46,7 +57,8 @@ Result<fs::path> ExtractionGuard::admit_name(std::string_view name, fs::path& re
   TOLM_ASSIGN_OR_RETURN(relative, safe_relative_path(name));
   fs::path output = destination_ / relative;
   TOLM_TRY(refuse_links(links_, output));
-  if (!keys_.insert(unicode_lower(relative.generic_string())).second) {
+  const std::string key = relative.generic_string();
+  if (!keys_.insert(options_.fold_case ? unicode_lower(key) : key).second) {
     return fail("Archive contains colliding paths.");
   }
   return output;

@@ -13,6 +13,7 @@
 
 #include "platform/file_system.h"
 #include "platform/result.h"
+#include "storage/archive.h"
 #include "storage/path_safety.h"
 
 namespace tolm::storage {
@@ -26,16 +27,20 @@ inline constexpr const char* kArchiveLink = "Archive contains a link.";
 class ExtractionGuard {
  public:
   ExtractionGuard(platform::FileSystem& files, LinkGuard links, std::filesystem::path destination,
-                  std::uint64_t total_limit);
+                  std::uint64_t total_limit, ExtractionOptions options);
 
   platform::FileSystem& files() const { return files_; }
 
   // "Archive has too many entries." once `count` entries exceed the limit.
   static Status check_entry_count(std::uint64_t count);
 
+  // Whether the entry of this stored name is left out of the extraction.
+  bool excluded(std::string_view name) const;
+
   // The output path of an entry name: its safe relative path below the destination (returned in
-  // `relative`), checked by refuse_links, and its collision key recorded. Fails with the path rules'
-  // messages, "Links and junctions are not permitted here." or "Archive contains colliding paths.".
+  // `relative`), checked by refuse_links, and its collision key (letter case folded when the
+  // options say so) recorded. Fails with the path rules' messages, "Links and junctions are not
+  // permitted here." or "Archive contains colliding paths.".
   Result<std::filesystem::path> admit_name(std::string_view name, std::filesystem::path& relative);
 
   // Adds an entry's declared size to the total: "Archive size overflow" beyond 64 bits,
@@ -49,6 +54,7 @@ class ExtractionGuard {
   LinkGuard links_;
   std::filesystem::path destination_;
   std::uint64_t total_limit_;
+  ExtractionOptions options_;
   std::uint64_t total_ = 0;
   std::set<std::string> keys_;
 };

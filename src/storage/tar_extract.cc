@@ -88,8 +88,9 @@ EntryReader file_reader(std::FILE* file) {
 class TarExtraction {
  public:
   TarExtraction(struct archive* reader, platform::FileSystem& files, const LinkGuard& links,
-                const fs::path& destination, std::uint64_t total_limit, std::uint64_t archive_size)
-      : reader_(reader), guard_(files, links, destination, total_limit), archive_size_(archive_size) {}
+                const fs::path& destination, std::uint64_t total_limit, const ExtractionOptions& options,
+                std::uint64_t archive_size)
+      : reader_(reader), guard_(files, links, destination, total_limit, options), archive_size_(archive_size) {}
 
   Status run() {
     std::uint64_t count = 0;
@@ -107,8 +108,10 @@ class TarExtraction {
 
  private:
   Status extract(archive_entry* entry) {
+    const std::string name = entry_name(entry);
+    if (guard_.excluded(name)) return ok_status();
     fs::path relative;
-    TOLM_ASSIGN_OR_RETURN(const fs::path output, guard_.admit_name(entry_name(entry), relative));
+    TOLM_ASSIGN_OR_RETURN(const fs::path output, guard_.admit_name(name, relative));
     const mode_t type = archive_entry_filetype(entry);
     if (archive_entry_hardlink(entry) != nullptr) return fail(kArchiveLink);
     if (type == AE_IFLNK) return admit_link(entry, output, relative);
@@ -164,7 +167,7 @@ class TarExtraction {
 }  // namespace
 
 Status extract_tar_gz_safely(platform::FileSystem& files, const LinkGuard& links, const fs::path& archive_path,
-                             const fs::path& destination, std::uint64_t total_limit) {
+                             const fs::path& destination, std::uint64_t total_limit, const ExtractionOptions& options) {
   TOLM_TRY(refuse_links(links, destination));
   TOLM_TRY(require_regular_file(archive_path));
   std::error_code ec;
@@ -178,7 +181,7 @@ Status extract_tar_gz_safely(platform::FileSystem& files, const LinkGuard& links
   archive_read_support_filter_gzip(reader.get());
   archive_read_support_format_tar(reader.get());
   if (archive_read_open_FILE(reader.get(), file.get()) != ARCHIVE_OK) return reader_failure(reader.get());
-  return TarExtraction(reader.get(), files, links, destination, total_limit, archive_size).run();
+  return TarExtraction(reader.get(), files, links, destination, total_limit, options, archive_size).run();
 }
 
 }  // namespace tolm::storage

@@ -90,6 +90,7 @@ Status extract_entry(zip_t* archive, zip_uint64_t index, const ZipRecord& record
   if (raw_name == nullptr) return fail(reader_text(zip_get_error(archive)));
   // libzip turns a NUL in a stored name into a space; the path rules refuse the name as stored.
   const std::string name = record.name.find('\0') != std::string::npos ? record.name : std::string(raw_name);
+  if (guard.excluded(name)) return ok_status();
 
   fs::path relative;
   TOLM_ASSIGN_OR_RETURN(const fs::path output, guard.admit_name(name, relative));
@@ -116,14 +117,15 @@ Status extract_entry(zip_t* archive, zip_uint64_t index, const ZipRecord& record
 }  // namespace
 
 Status extract_archive_safely(platform::FileSystem& files, const LinkGuard& links, const fs::path& archive_path,
-                              const fs::path& destination, std::uint64_t total_limit) {
+                              const fs::path& destination, std::uint64_t total_limit,
+                              const ExtractionOptions& options) {
   TOLM_TRY(refuse_links(links, destination));
   TOLM_ASSIGN_OR_RETURN(const auto archive, open_archive(archive_path));
   const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   TOLM_TRY(ExtractionGuard::check_entry_count(static_cast<std::uint64_t>(count)));
   TOLM_ASSIGN_OR_RETURN(const std::vector<ZipRecord> records,
                         read_checked_directory(archive_path, static_cast<zip_uint64_t>(count)));
-  ExtractionGuard guard(files, links, destination, total_limit);
+  ExtractionGuard guard(files, links, destination, total_limit, options);
   for (zip_int64_t index = 0; index < count; ++index) {
     const auto at = static_cast<zip_uint64_t>(index);
     TOLM_TRY(extract_entry(archive.get(), at, records[at], guard));

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 
 namespace tolm::catalog {
 namespace {
@@ -39,6 +43,8 @@ TEST(VersionRules, OneTableOnLinuxAndWindows) {
       {"a version found inside the kernel release", R"([{"action":"allow","os":{"version":"^6\\.1\\."}}])"_json, true,
        false},
       {"a version pattern that does not compile", R"([{"action":"allow","os":{"version":"(10"}}])"_json, false, false},
+      {"a lookahead, which RE2 refuses, never matches", R"-([{"action":"allow","os":{"version":"^(?=10)"}}])-"_json,
+       false, false},
       {"a true feature flag", R"([{"action":"allow","features":{"is_demo_user":true}}])"_json, false, false},
       {"a false feature flag", R"([{"action":"allow","features":{"has_custom_resolution":false}}])"_json, true, true},
       {"a feature flag that is not a boolean", R"([{"action":"allow","features":{"is_quick_play":"yes"}}])"_json, false,
@@ -51,6 +57,22 @@ TEST(VersionRules, OneTableOnLinuxAndWindows) {
     EXPECT_EQ(rule_matches(c.rules, kLinux), c.linux);
     EXPECT_EQ(rule_matches(c.rules, kWindows), c.windows);
   }
+}
+
+// Nested lazy stars that backtracking matchers try in exponentially many ways before they find
+// the trailing "x" missing. The rule runs on a thread of its own, so a matcher that hangs fails
+// the test at the deadline instead of holding the whole run.
+TEST(VersionRules, ACraftedVersionPatternEndsWithoutAMatch) {
+  std::string pattern = "^";
+  for (int i = 0; i < 24; ++i) pattern += "(.*?)*";
+  pattern += "$x";
+  const Json rules = Json::array({{{"action", "allow"}, {"os", {{"version", pattern}}}}});
+  const OperatingSystem os{"linux", "x86_64", "6.1.0-18-amd64-with-a-long-kernel-release-name"};
+  auto answer = std::make_shared<std::promise<bool>>();
+  std::future<bool> matched = answer->get_future();
+  std::thread([rules, os, answer] { answer->set_value(rule_matches(rules, os)); }).detach();
+  ASSERT_EQ(matched.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_FALSE(matched.get());
 }
 
 TEST(VersionRules, NativesComeFromTheSystemsClassifier) {

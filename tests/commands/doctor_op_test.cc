@@ -81,11 +81,32 @@ TEST_F(DoctorOpTest, DamagedFilesAndClassPathsAreRowsNotFailures) {
                     at("cache/libraries/text.jar", 11)};
   write_receipt(plan);
   json found = rows();
-  EXPECT_EQ(found["files"], json::array({false, "2 files need repair. Use Verify / reinstall."}));
+  EXPECT_EQ(found["files"],
+            json::array({false,
+                         "2 files need repair: cache/libraries/gone.jar, cache/libraries/text.jar. Use Verify / "
+                         "reinstall."}));
   EXPECT_EQ(found["classpath"], json::array({false, "TOLM-INS-JAR: cache/libraries/text.jar"}));
   plan.classpath.clear();
   write_receipt(plan);
   EXPECT_EQ(rows()["classpath"], json::array({false, "TOLM-INS-CLASSPATH: No game libraries found."}));
+}
+
+TEST_F(DoctorOpTest, TheFilesRowNamesFiveDamagedFilesAndCountsTheRest) {
+  engine::Plan plan;
+  plan.java = 17;
+  for (int i = 1; i <= 5; ++i) plan.artifacts.push_back(at("cache/libraries/" + std::to_string(i) + ".jar", 1));
+  write_receipt(plan);
+  EXPECT_EQ(rows()["files"],
+            json::array({false,
+                         "5 files need repair: cache/libraries/1.jar, cache/libraries/2.jar, cache/libraries/3.jar, "
+                         "cache/libraries/4.jar, cache/libraries/5.jar. Use Verify / reinstall."}));
+  plan.artifacts.push_back(at("cache/libraries/6.jar", 1));
+  plan.artifacts.push_back(at("cache/libraries/7.jar", 1));
+  write_receipt(plan);
+  EXPECT_EQ(rows()["files"],
+            json::array({false,
+                         "7 files need repair: cache/libraries/1.jar, cache/libraries/2.jar, cache/libraries/3.jar, "
+                         "cache/libraries/4.jar, cache/libraries/5.jar and 2 more. Use Verify / reinstall."}));
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ std::vector<std::string> sorted_lines(const std::string& text) {
 struct PumpCase {
   const char* label;
   std::string written;
-  std::vector<std::string> secrets;
+  diagnostics::KnownSecrets secrets;
   std::string logged;
 };
 
@@ -47,8 +47,12 @@ TEST(PumpGameOutput, LinesAsTheyAreLogged) {
        "dos\nmac\rmid\r\nend\r\n"},
       {"secrets of three bytes or more are redacted; the offline token is not",
        "token=abcdef0 player Steve\nSteve\n",
-       {"abcdef", "Steve", "0"},
+       {.values = {"abcdef", "0"}, .names = {"Steve"}},
        "token=[REDACTED]0 player [REDACTED]\n[REDACTED]\n"},
+      {"the player's name only where it is a word of its own",
+       "Setting user: java\njava.lang.OutOfMemoryError: Java heap space\n",
+       {.values = {"0"}, .names = {"java"}},
+       "Setting user: [REDACTED]\njava.lang.OutOfMemoryError: Java heap space\n"},
       {"a line that is not UTF-8 ends the stream's logging", "good\n\xff bad\nlater\n", {}, "good\n"},
       {"a line is cut after 1 MiB and the rest of it discarded", mib + "rest\nnext\n", {}, mib + "\nnext\n"},
       {"a cut never splits a character", mib.substr(1) + "\xc3\xa9" + "x\nnext\n", {}, mib.substr(1) + "\nnext\n"},
@@ -117,7 +121,7 @@ TEST(GameSession, AStreamThatIsNotUtf8StopsLoggingWhileTheOtherGoesOn) {
 TEST(GameSession, TheAccessTokenAndThePlayerNameNeverReachTheLog) {
   SessionFixture<NoDesktop> fixture;
   fixture.start_script("echo '--accessToken eyJtoken.secret --username Alex'; echo 'Alex joined' >&2",
-                       {"eyJtoken.secret", "Alex"});
+                       {.values = {"eyJtoken.secret"}, .names = {"Alex"}});
   ASSERT_TRUE(fixture.idle());
   EXPECT_EQ(sorted_lines(fixture.log()),
             (std::vector<std::string>{"--accessToken [REDACTED] --username [REDACTED]", "[REDACTED] joined"}));

@@ -268,6 +268,30 @@ TEST_F(InstallTest, ALibraryOfUnknownSizeGetsItsSizeFromTheDiskInTheReceipt) {
   EXPECT_EQ(unsized(receipt()).size, jar.size());
 }
 
+// A natives jar unpacks without what its library excludes, and with two files for two names
+// that differ only in letter case.
+TEST_F(InstallTest, NativesLeaveOutTheirExclusionsAndKeepNamesOfEitherCase) {
+  testing::VersionDocument with_natives = testing::installable_version("1.20.4-natives", 1);
+  testing::Library natives("tolm.test:natives:1");
+  natives
+      .natives("linux", "natives-linux",
+               testing::zip_archive({{.name = "META-INF/TOLM.SF", .data = "signature"},
+                                     {.name = "libtolm.so", .data = "lower"},
+                                     {.name = "libTOLM.so", .data = "upper"}}))
+      .set("extract", {{"exclude", {"META-INF/"}}});
+  with_natives.library(natives);
+  universe.add(with_natives);
+  core->state.with([](model::Data& library) { library.games[0].version = "1.20.4-natives"; });
+
+  const Status installed = install();
+  ASSERT_TRUE(installed.ok()) << installed.error();
+  const fs::path folder = data / "games" / testing::kGameId / "natives";
+  EXPECT_EQ(model::read_whole_file(folder / "libtolm.so").value_or(""), "lower");
+  EXPECT_EQ(model::read_whole_file(folder / "libTOLM.so").value_or(""), "upper");
+  EXPECT_FALSE(fs::exists(folder / "META-INF/TOLM.SF"));
+  EXPECT_TRUE(fs::exists(folder / testing::kInstallableNative)) << "the other library's natives beside them";
+}
+
 TEST_F(InstallTest, TheFilesAreFlushedOnceBeforeTheReceiptIsWritten) {
   auto files = std::make_shared<testing::FaultFileSystem>();
   model::Game game = testing::sample_game();

@@ -100,10 +100,13 @@ TEST(ArgumentRules, EntriesThatApplyOnLinux) {
 
 TEST(ArgumentTemplates, FillingAndTheUnresolvedMessage) {
   const PlaceholderMap map{{"auth_player_name", "Steve"}, {"version_name", "1.20.1"}};
-  EXPECT_EQ(*fill_argument_template("${auth_player_name}-${version_name}-${auth_player_name}", map, {"Steve"}),
+  EXPECT_EQ(*fill_argument_template("${auth_player_name}-${version_name}-${auth_player_name}", map, {{}, {"Steve"}}),
             "Steve-1.20.1-Steve");
-  EXPECT_EQ(fill_argument_template("${auth_player_name}_${foo}", map, {"0", "Steve"}).error(),
-            "Unresolved launch argument: [REDACTED]_${foo}");
+  EXPECT_EQ(fill_argument_template("${auth_player_name}-${foo}", map, {{"0"}, {"Steve"}}).error(),
+            "Unresolved launch argument: [REDACTED]-${foo}");
+  // Joined by '_' the name is part of a longer word, which the redaction leaves whole.
+  EXPECT_EQ(fill_argument_template("${auth_player_name}_${foo}", map, {{"0"}, {"Steve"}}).error(),
+            "Unresolved launch argument: Steve_${foo}");
   EXPECT_EQ(fill_argument_template("broken ${", map, {}).error(), "Unresolved launch argument: broken ${");
 }
 
@@ -218,7 +221,7 @@ struct Assembly {
                                                                              .game_assets = "/data/cache/assets",
                                                                              .version = plan.version,
                                                                              .classpath = classpath});
-    const std::vector<std::string> secrets{token, account.name};
+    const diagnostics::KnownSecrets secrets{.values = {token}, .names = {account.name}};
     return assemble_launch_arguments(ArgumentInputs{.game = game,
                                                     .plan = plan,
                                                     .placeholders = placeholders,
@@ -314,8 +317,8 @@ TEST(ArgumentAssembly, DocumentGapsAndRefusedOptions) {
       {R"({"mainClass": "M"})", "Missing game arguments"},
       {R"({"mainClass": "M", "minecraftArguments": "", "logging": {"client": {"argument": "-Dlog=${path}"}}})",
        "Missing logging file"},
-      {R"({"mainClass": "M", "arguments": {"game": ["--user", "${auth_player_name}_${foo}"]}})",
-       "Unresolved launch argument: [REDACTED]_${foo}"},
+      {R"({"mainClass": "M", "arguments": {"game": ["--user", "${auth_player_name}-${foo}"]}})",
+       "Unresolved launch argument: [REDACTED]-${foo}"},
   };
   for (const auto& c : cases) {
     Assembly assembly;
@@ -326,6 +329,44 @@ TEST(ArgumentAssembly, DocumentGapsAndRefusedOptions) {
   agent.plan.version = json::parse(R"({"mainClass": "M", "minecraftArguments": ""})");
   agent.game.jvm_args = {"-javaagent:x.jar"};
   EXPECT_EQ(agent.run().error(), kRefused);
+}
+
+// Metadata may not bring what the player's own options may not: a main class or a JVM argument
+// that Java reads as an option running a command or loading code.
+TEST(ArgumentAssembly, MetadataOptionsThatRunCommandsOrLoadCodeAreRefused) {
+  const struct {
+    const char* document;
+    bool refused;
+  } cases[] = {
+      {R"({"mainClass": "-javaagent:/tmp/a.jar", "minecraftArguments": ""})", true},
+      {R"({"mainClass": "-agentlib:jdwp=transport=dt_socket", "minecraftArguments": ""})", true},
+      {R"({"mainClass": "-XX:OnError=sh -c id", "minecraftArguments": ""})", true},
+      {R"({"mainClass": "M", "arguments": {"jvm": ["-XX:OnOutOfMemoryError=sh -c id"]}, "minecraftArguments": ""})",
+       true},
+      {R"({"mainClass": "M", "arguments": {"jvm": ["-XX:OnError=${launcher_name}"]}, "minecraftArguments": ""})", true},
+      {R"({"mainClass": "M", "arguments": {"jvm": [{"rules": [{"action": "allow"}], "value": "-Dok=1"},
+                                                 {"value": ["-Dok=2", "-agentpath:/tmp/a.so"]}]},
+           "minecraftArguments": ""})",
+       true},
+      {R"({"mainClass": "M", "arguments": {"jvm": ["-XX:VMOptionsFile=/tmp/o"]}, "minecraftArguments": ""})", true},
+      {R"({"mainClass": "M", "minecraftArguments": "",
+           "logging": {"client": {"argument": "-javaagent:${path}", "file": {"id": "a.xml"}}}})",
+       true},
+      // A rule that does not apply here keeps its entry off the command line.
+      {R"({"mainClass": "M", "arguments": {"jvm": [{"rules": [{"action": "allow", "os": {"name": "osx"}}],
+                                                  "value": "-javaagent:x.jar"}]}, "minecraftArguments": ""})",
+       false},
+      // The game's own arguments come after the main class: Java never reads them.
+      {R"({"mainClass": "M", "minecraftArguments": "--demo -javaagent:x.jar"})", false},
+      {R"({"mainClass": "M", "arguments": {"jvm": ["-XX:+UseZGC", "-Dx=-javaagent"]}, "minecraftArguments": ""})",
+       false},
+  };
+  for (const auto& c : cases) {
+    Assembly assembly;
+    assembly.plan.version = json::parse(c.document);
+    const Result<Texts> assembled = assembly.run();
+    EXPECT_EQ(assembled.ok() ? "(ok)" : assembled.error(), c.refused ? kRefused : "(ok)") << c.document;
+  }
 }
 
 TEST(ArgumentAssembly, PathsHoldingTheClassPathSeparatorAreRefused) {

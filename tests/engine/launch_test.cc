@@ -295,6 +295,56 @@ TEST_F(LaunchTest, AFileWhoseSizeNoLongerMatchesAfterARepairFailsWithTheHint) {
   EXPECT_FALSE(fs::exists(folder() / "logs/tolm-latest.log")) << "no game was started";
 }
 
+// A jar of its receipt size whose directory is gone passes the file checks; Java would fail on
+// it mid-start, so the class-path check runs before every start, with nothing to repair too.
+TEST_F(LaunchTest, AClassPathJarWithoutItsDirectoryStopsTheLaunch) {
+  const Plan plan = load_receipt(folder()).value();
+  ASSERT_FALSE(plan.classpath.empty());
+  const std::string& entry = plan.classpath.front();
+  const fs::path jar = data_dir_ / entry;
+  testing::write_file(jar, std::string(fs::file_size(jar), '\0'));
+  EXPECT_EQ(launch().error(), "TOLM-INS-JAR: " + entry);
+  EXPECT_EQ(running_games(), 0u);
+  EXPECT_FALSE(fs::exists(folder() / "logs/tolm-latest.log")) << "no game was started";
+  EXPECT_EQ(services.requests().size(), baseline_requests) << "nothing the size check could repair";
+}
+
+TEST_F(LaunchTest, AMissingNativesFolderIsUnpackedAgain) {
+  fs::remove_all(folder() / "natives");
+  const Status launched = launch();
+  ASSERT_TRUE(launched.ok()) << launched.error();
+  EXPECT_TRUE(fs::is_directory(folder() / "natives"));
+  EXPECT_TRUE(has_line(testing::read_file(folder() / "logs/tolm-latest.log"),
+                       std::string("NATIVE ") + testing::kFakeGameNative));
+  EXPECT_EQ(services.requests().size(), baseline_requests) << "unpacked from the verified cache";
+}
+
+// The launch plan is redacted value by value: a player named like one of its keys, or like a
+// word inside its arguments, leaves the file's shape and those words alone.
+TEST_F(LaunchTest, APlayerNamedJavaKeepsThePlansKeysAndWords) {
+  const Result<model::Account> player = accounts::create_offline_account(*core, "java");
+  ASSERT_TRUE(player.ok()) << player.error();
+  core->state.with([&](model::Data& library) { library.selected_account = player->id; });
+  const Status launched = launch();
+  ASSERT_TRUE(launched.ok()) << launched.error();
+
+  const json plan = json::parse(testing::read_file(folder() / "launch-plan.json"));
+  EXPECT_EQ(std::vector<std::string>({"accountType", "arguments", "game", "java"}), [&] {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : plan.items()) keys.push_back(key);
+    return keys;
+  }()) << plan.dump();
+  const std::vector<std::string> arguments = plan.value("arguments", std::vector<std::string>{});
+  EXPECT_NE(std::find(arguments.begin(), arguments.end(), "-Djava.library.path=" + (folder() / "natives").string()),
+            arguments.end());
+  const auto name = std::find(arguments.begin(), arguments.end(), "--username");
+  ASSERT_NE(name, arguments.end());
+  EXPECT_EQ(*(name + 1), "[REDACTED]");
+  const std::string log = testing::read_file(folder() / "logs/tolm-latest.log");
+  EXPECT_NE(log.find("ARG --username\nARG [REDACTED]\n"), std::string::npos) << log;
+  EXPECT_TRUE(has_line(log, "LIBRARY PATH " + (folder() / "natives").string())) << log;
+}
+
 TEST_F(LaunchTest, ACancelWhileTheArgumentsAreBuiltStartsNoProcess) {
   shell->hook = [this](const nlohmann::ordered_json& payload) {
     if (payload.value("message", "") == "Step 3 of 4 \u00b7 Building launch arguments") core->cancel = true;

@@ -16,6 +16,7 @@
 #include "engine/engine.h"
 #include "engine/engine_fakes.h"
 #include "engine/java_runtime.h"
+#include "model/progress.h"
 #include "network/fetch.h"
 #include "support/digests.h"
 #include "support/fake_clock.h"
@@ -318,6 +319,35 @@ TEST_F(PlanningTest, OfflineTheCachedRuntimeDescriptorServes) {
   fs::remove(data / "cache/runtimes/java-17/runtime.json");
   const Result<Plan> without = plan(testing::kStandardRelease);
   EXPECT_EQ(without.ok() ? "(ok)" : without.error(), network::kOffline);
+}
+
+// Each maven library without a checksum costs requests of its own; a cancel while one of them is
+// answered stops the plan before the next library asks anything.
+TEST_F(PlanningTest, ACancelAmongManyLibrariesEndsThePlanBeforeTheNextOne) {
+  const std::string base = testing::kFabricMavenBase;
+  std::vector<Library> libraries;
+  for (int i = 0; i < 40; ++i) {
+    libraries.push_back(Library("tolm.test:many-" + std::to_string(i) + ":1").maven(base, "jar " + std::to_string(i)));
+  }
+  add_version("tolm-many", libraries);
+  auto latch = std::make_shared<testing::Latch>();
+  testing::Reply held = testing::Reply::text(200, testing::sha1_hex("jar 2"));
+  held.latch = latch;
+  held.latch_at = 10;
+  services.on("maven.fabricmc.net", "/tolm/test/many-2/1/many-2-1.jar.sha1", {held});
+
+  std::optional<Result<Plan>> planned;
+  std::thread planning([&] { planned = plan("tolm-many"); });
+  const bool reached = latch->wait_until_reached();
+  core.cancel = true;
+  latch->open();
+  planning.join();
+  ASSERT_TRUE(reached);
+  ASSERT_TRUE(planned.has_value());
+  EXPECT_EQ(planned->ok() ? "(ok)" : planned->error(), model::kCancelled);
+  for (const testing::LoggedRequest& request : services.requests()) {
+    EXPECT_EQ(request.path.find("/many-3/"), std::string::npos) << request.method << " " << request.path;
+  }
 }
 
 TEST_F(PlanningTest, TwoPlansOfOneVersionTakeTurnsOverItsMetadata) {

@@ -72,7 +72,7 @@ class SessionFixture {
 
   // Hands a started process to the session as launch_game would: recorded in Core.running
   // first, its log truncated before. Answers its pid.
-  uint32_t hand_over(std::unique_ptr<platform::Process> process, std::vector<std::string> secrets = {},
+  uint32_t hand_over(std::unique_ptr<platform::Process> process, diagnostics::KnownSecrets secrets = {},
                      std::filesystem::path argument_file = {}) {
     const auto pid = static_cast<uint32_t>(process->pid());
     core->running.with([&](auto& running) { running[kGameId] = model::GameSession{.pid = pid}; });
@@ -87,12 +87,12 @@ class SessionFixture {
     return pid;
   }
 
-  uint32_t start(std::vector<std::string> argv, std::vector<std::string> secrets = {}) {
+  uint32_t start(std::vector<std::string> argv, diagnostics::KnownSecrets secrets = {}) {
     return hand_over(spawn(std::move(argv)), std::move(secrets));
   }
 
   // A shell command run as the game: /bin/sh -c SCRIPT.
-  uint32_t start_script(const std::string& script, std::vector<std::string> secrets = {}) {
+  uint32_t start_script(const std::string& script, diagnostics::KnownSecrets secrets = {}) {
     return start({"/bin/sh", "-c", script}, std::move(secrets));
   }
 

@@ -14,6 +14,7 @@
 
 #include "platform/linux/linux_file_system.h"
 #include "platform/result.h"
+#include "storage/archive.h"
 #include "storage/path_safety.h"
 #include "support/fault_file_system.h"
 #include "support/temp_dir.h"
@@ -44,7 +45,7 @@ void run_extraction_cases(
 }
 
 using Extractor = Status (*)(platform::FileSystem&, const LinkGuard&, const std::filesystem::path&,
-                             const std::filesystem::path&, std::uint64_t);
+                             const std::filesystem::path&, std::uint64_t, const ExtractionOptions&);
 
 // What both formats answer before reading any entry: a missing archive, a file of another kind
 // (with the reader's own message) and a destination under a link, which receives nothing.
@@ -60,10 +61,10 @@ inline void check_archive_and_destination(Extractor extract,
   fs::create_directory_symlink(outside.path(), data / "linked");
   platform::LinuxFileSystem files;
 
-  EXPECT_EQ(extract(files, data.links(), data / "missing", data / "out", kNoLimit).error(),
+  EXPECT_EQ(extract(files, data.links(), data / "missing", data / "out", kNoLimit, {}).error(),
             "No such file or directory (os error 2)");
-  EXPECT_EQ(extract(files, data.links(), data / "plain.txt", data / "out", kNoLimit).error(), not_an_archive);
-  EXPECT_EQ(extract(files, data.links(), data / "good", data / "linked/out", kNoLimit).error(), kLinksRefused);
+  EXPECT_EQ(extract(files, data.links(), data / "plain.txt", data / "out", kNoLimit, {}).error(), not_an_archive);
+  EXPECT_EQ(extract(files, data.links(), data / "good", data / "linked/out", kNoLimit, {}).error(), kLinksRefused);
   EXPECT_TRUE(fs::is_empty(outside.path()));
 }
 
@@ -76,7 +77,7 @@ inline void check_full_disk(Extractor extract, const std::function<void(const st
   write_two(data / "two");
   testing::FaultFileSystem files;
   files.no_space_after(1500);
-  EXPECT_EQ(extract(files, data.links(), data / "two", data / "out", kNoLimit).error(),
+  EXPECT_EQ(extract(files, data.links(), data / "two", data / "out", kNoLimit, {}).error(),
             "No space left on device (os error 28)");
   EXPECT_EQ(testing::read_file(data / "out/a"), std::string(1000, 'a'));
   EXPECT_EQ(testing::read_file(data / "out/b/c"), std::string(500, 'c'));

@@ -100,6 +100,22 @@ TEST(ExtractTarGzSafely, Refusals) {
   run_extraction_cases<TarEntry>(cases, extract);
 }
 
+TEST(ExtractTarGzSafely, NamesOfACaseSensitiveTree) {
+  TempDataDir data;
+  write_tar_gz(data / "runtime.tar.gz", {{.name = "jdk/release", .data = "lower"},
+                                         {.name = "JDK/Release", .data = "upper"},
+                                         {.name = "jdk/legal/", .kind = TarKind::folder},
+                                         {.name = "jdk/LEGAL", .data = "file"}});
+  platform::LinuxFileSystem files;
+  const Status result = extract_tar_gz_safely(files, data.links(), data / "runtime.tar.gz", data / "out", kNoLimit,
+                                              {.fold_case = false, .excluded = {}});
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(read_file(data / "out/jdk/release"), "lower");
+  EXPECT_EQ(read_file(data / "out/JDK/Release"), "upper");
+  EXPECT_TRUE(fs::is_directory(data / "out/jdk/legal"));
+  EXPECT_EQ(read_file(data / "out/jdk/LEGAL"), "file");
+}
+
 TEST(ExtractTarGzSafely, EntryCountLimit) {
   // Without a central directory the count is known only as entries arrive: the first 50,000
   // are written, the next one ends the extraction.

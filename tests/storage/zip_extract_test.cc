@@ -107,6 +107,36 @@ TEST(ExtractArchiveSafely, RefusalsAndLimits) {
   run_extraction_cases<ZipEntry>(cases, extract);
 }
 
+// A game's natives stay on the case-sensitive file system they are unpacked on, and leave out
+// what their library excludes.
+TEST(ExtractArchiveSafely, NamesOfACaseSensitiveTreeWithExclusions) {
+  TempDataDir data;
+  write_zip(data / "natives.jar", {
+                                      {.name = "META-INF/MANIFEST.MF", .data = "Manifest-Version: 1.0\n"},
+                                      {.name = "META-INF/../../outside", .data = "never checked, never written"},
+                                      {.name = "libA.so", .data = "upper"},
+                                      {.name = "liba.so", .data = "lower"},
+                                      {.name = "config/"},
+                                      {.name = "CONFIG", .data = "x"},
+                                  });
+  platform::LinuxFileSystem files;
+  const ExtractionOptions options{.fold_case = false, .excluded = {"META-INF/"}};
+  const Status result =
+      extract_archive_safely(files, data.links(), data / "natives.jar", data / "out", kNoLimit, options);
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(read_file(data / "out/libA.so"), "upper");
+  EXPECT_EQ(read_file(data / "out/liba.so"), "lower");
+  EXPECT_TRUE(fs::is_directory(data / "out/config"));
+  EXPECT_EQ(read_file(data / "out/CONFIG"), "x");
+  EXPECT_FALSE(fs::exists(data / "out/META-INF"));
+  EXPECT_FALSE(fs::exists(data / "outside"));
+
+  // One name twice is still one file written twice.
+  write_zip(data / "twice.jar", {{.name = "a.so", .data = "1"}, {.name = "a.so", .data = "2"}});
+  EXPECT_EQ(extract_archive_safely(files, data.links(), data / "twice.jar", data / "twice", kNoLimit, options).error(),
+            "Archive contains colliding paths.");
+}
+
 TEST(ExtractArchiveSafely, WritesEntriesWithPlainModes) {
   TempDataDir data;
   const Status result =
