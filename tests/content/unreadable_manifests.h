@@ -51,8 +51,8 @@ inline std::vector<UnreadableManifest> unreadable_manifests() {
 }
 
 // Every entry of mods, resourcepacks and shaderpacks and the manifest itself, by path relative
-// to the game folder: a regular file by the SHA-1 of its bytes, a link by its target, anything
-// else by its type.
+// to the game folder: a regular file by the SHA-1 of its bytes (above 1 MiB by its size and time),
+// a link by its target, anything else by its type.
 inline std::map<std::string, std::string> content_snapshot(const std::filesystem::path& game) {
   namespace fs = std::filesystem;
   std::map<std::string, std::string> snapshot;
@@ -61,6 +61,10 @@ inline std::map<std::string, std::string> content_snapshot(const std::filesystem
     std::string& entry = snapshot[fs::relative(path, game).generic_string()];
     if (fs::is_symlink(status)) {
       entry = "link to " + fs::read_symlink(path).string();
+    } else if (fs::is_regular_file(status) && fs::file_size(path) > (1u << 20)) {
+      // The manifest past the size cap: read whole twice per case, it would cost more than the test.
+      entry = "file of " + std::to_string(fs::file_size(path)) + " bytes written at " +
+              std::to_string(fs::last_write_time(path).time_since_epoch().count());
     } else if (fs::is_regular_file(status)) {
       entry = "file " + testing::sha1_hex(testing::read_file(path));
     } else {
