@@ -7,6 +7,7 @@
 
 #include "content/content.h"
 #include "content/content_kind.h"
+#include "content/provider.h"
 #include "content/provider_json.h"
 #include "content/staging_folder.h"
 #include "content/versions.h"
@@ -51,7 +52,8 @@ Result<StagedFile> stage_file(const Content& content, model::Core& core, const C
                                          .digest = file.hash,
                                          .kind = digest_kind,
                                          .size = file.size,
-                                         .flush = false};
+                                         .flush = false,
+                                         .redirect_hosts = download_hosts(file.provider)};
   TOLM_TRY(network::download_verified(content.http, *core.files, core.links, request, core.cancel, {}));
   if (const Status kind = check_content_file_kind(target, file.kind, plan.game); !kind.ok()) {
     return fail(file.title + " " + kind.error() + "; nothing was installed.");
@@ -66,7 +68,7 @@ Result<json> install_content(const Content& content, model::Core& core, const js
   if (!game_id) return fail(kChooseGameFirst);
   TOLM_TRY(model::ensure_game_stopped(core, *game_id));
   model::report_phase(core, *game_id, model::Phase::kPlanning, "Finding compatible files");
-  TOLM_ASSIGN_OR_RETURN(const ContentPlan plan, resolve_dependencies(content, core, args));
+  TOLM_ASSIGN_OR_RETURN(const ContentPlan plan, resolve_dependencies(content, core, args, &core.cancel));
   uint64_t total = 0;
   for (const PlannedFile& file : plan.files) total += file.size;
 
@@ -96,11 +98,16 @@ Result<json> install_content(const Content& content, model::Core& core, const js
   PlacedContent placed;
   placed.notes = plan.notes;
   SystemFileMoves moves(*core.files);
-  const Status written = write_content_manifest(staged, plan.folder, read_content_manifest(plan.folder), placed, moves,
-                                                *core.files, content.clock);
+  const auto not_installed = [&](const std::string& error) {
+    return fail("Couldn't finish installing (" + error + "). Nothing was changed in " + plan.game.name + ".");
+  };
+  Result<json> manifest = read_content_manifest_to_change(plan.folder);
+  if (!manifest.ok()) return not_installed(manifest.error());
+  const Status written =
+      write_content_manifest(staged, plan.folder, std::move(*manifest), placed, moves, *core.files, content.clock);
   if (!written.ok()) {
     for (const fs::path& file : placed.placed) (void)core.files->remove(file);
-    return fail("Couldn't finish installing (" + written.error() + "). Nothing was changed in " + plan.game.name + ".");
+    return not_installed(written.error());
   }
 
   const std::string message = summary(plan.files.front().title, count_dependencies(placed.installed), plan.game.name);

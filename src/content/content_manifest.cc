@@ -1,6 +1,7 @@
 #include "content/content_manifest.h"
 
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "content/provider.h"
@@ -33,6 +34,10 @@ bool is_enabled(const fs::path& game_folder, std::string_view content_path) {
   const std::optional<fs::path> file = content_file(game_folder, content_path);
   return file && is_file(*file);
 }
+
+// Why a manifest nested past the JSON reader's limit is refused.
+constexpr const char* kManifestTooDeep = "JSON nested deeper than 512 levels";
+static_assert(platform::kMaxJsonNesting == 512, "the text names the reader's limit");
 
 json fresh_manifest() { return {{"items", json::object()}, {"schema", 1}}; }
 
@@ -85,9 +90,20 @@ bool content_file_present(const fs::path& game_folder, std::string_view content_
 }
 
 json read_content_manifest(const fs::path& game_folder) {
-  const Result<std::string> text = model::read_whole_file(game_folder / kManifestFile);
-  if (!text.ok()) return fresh_manifest();
-  json manifest = platform::parse_json(*text).value_or(nullptr);
+  return read_content_manifest_to_change(game_folder).value_or(fresh_manifest());
+}
+
+Result<json> read_content_manifest_to_change(const fs::path& game_folder) {
+  const fs::path file = game_folder / kManifestFile;
+  const Result<std::string> text = model::read_whole_file(file);
+  if (!text.ok()) {
+    std::error_code ignored;
+    if (fs::symlink_status(file, ignored).type() == fs::file_type::not_found) return fresh_manifest();
+    return fail(std::string(kManifestFile) + " can't be read: " + text.error());
+  }
+  platform::ParsedJson parsed = platform::parse_json_document(*text);
+  if (parsed.too_deep) return fail(std::string(kManifestFile) + " can't be read: " + kManifestTooDeep);
+  json manifest = std::move(parsed.value).value_or(nullptr);
   if (!manifest.is_object()) return fresh_manifest();
   const auto items = manifest.find("items");
   if (items == manifest.end() || !items->is_object()) return fresh_manifest();

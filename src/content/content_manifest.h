@@ -36,8 +36,17 @@ Result<std::string> content_folder(std::string_view kind);
 bool content_file_present(const std::filesystem::path& game_folder, std::string_view content_path);
 
 // The game's manifest as it was read when the file parses as JSON and its "items" is an object;
-// otherwise, whatever the reason, a fresh {"items": {}, "schema": 1}. Never fails.
+// otherwise, whatever the reason, a fresh {"items": {}, "schema": 1}. Never fails. For the
+// readers that only look (the listing, planning).
 nlohmann::json read_content_manifest(const std::filesystem::path& game_folder);
+
+// The manifest a change of the game's content starts from: as read_content_manifest for no file,
+// a file that is not JSON, not an object or whose "items" is not an object (fresh), but fails
+// with "tolm-content.json can't be read: <reason>" when something is there that cannot be read
+// whole: no regular file (a FIFO answers at once, never waited on), a file above the whole-file
+// cap, a document nested deeper than the JSON reader goes, or a read error (the system's text).
+// Such a file holds entries nobody can see, and the next write would replace them all.
+Result<nlohmann::json> read_content_manifest_to_change(const std::filesystem::path& game_folder);
 
 // The first content path, in byte order, whose entry has texts "provider" and "project" equal to
 // the given ones and whose file is present; nothing otherwise.

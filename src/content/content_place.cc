@@ -34,10 +34,6 @@ std::error_code SystemFileMoves::rename_no_replace(const std::filesystem::path& 
   return error_of(files_.rename_no_replace(from, to));
 }
 
-std::error_code SystemFileMoves::rename_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
-  return error_of(files_.rename(from, to));
-}
-
 std::error_code SystemFileMoves::copy_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   // FileSystem::copy_file replaces; this contract never does.
   std::error_code error;
@@ -49,34 +45,17 @@ std::error_code SystemFileMoves::copy_file(const std::filesystem::path& from, co
 
 std::error_code SystemFileMoves::remove(const std::filesystem::path& path) { return error_of(files_.remove(path)); }
 
-namespace {
-
-using Rename = std::error_code (FileMoves::*)(const std::filesystem::path&, const std::filesystem::path&);
-
 // The copy stays under a name of its own until it is whole, so a failure never leaves a partial
-// file under the target's name: not for an install to miss when it undoes its work, and not in
-// place of the file an update replaces.
-std::error_code move_or_copy(FileMoves& files, Rename rename, const std::filesystem::path& download,
-                             const std::filesystem::path& target) {
-  const std::error_code moved = (files.*rename)(download, target);
+// file under the target's name for an install or update to miss when it undoes its work.
+std::error_code place_file(FileMoves& files, const std::filesystem::path& download,
+                           const std::filesystem::path& target) {
+  const std::error_code moved = files.rename_no_replace(download, target);
   if (!moved || moved == std::errc::file_exists) return moved;
   const std::filesystem::path temporary = storage::temporary_path_for(target, new_uuid_v4());
   std::error_code failure = files.copy_file(download, temporary);
-  if (!failure) failure = (files.*rename)(temporary, target);
+  if (!failure) failure = files.rename_no_replace(temporary, target);
   if (failure) (void)files.remove(temporary);
   return failure;
-}
-
-}  // namespace
-
-std::error_code place_file(FileMoves& files, const std::filesystem::path& download,
-                           const std::filesystem::path& target) {
-  return move_or_copy(files, &FileMoves::rename_no_replace, download, target);
-}
-
-std::error_code replace_file(FileMoves& files, const std::filesystem::path& download,
-                             const std::filesystem::path& target) {
-  return move_or_copy(files, &FileMoves::rename_replace, download, target);
 }
 
 }  // namespace tolm::content

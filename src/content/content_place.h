@@ -17,9 +17,6 @@ class FileMoves {
   // Renames `from` to `to` unless `to` exists: no error, or the system's (EEXIST when `to`
   // exists, EXDEV across file systems).
   virtual std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
-  // Renames `from` to `to` in one step, replacing a file at `to`: no error, or the system's
-  // (EXDEV across file systems).
-  virtual std::error_code rename_replace(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   // Copies the regular file `from` to `to`, which must not exist: no error, or the system's. A
   // failed copy may leave part of `to` behind.
   virtual std::error_code copy_file(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
@@ -33,7 +30,6 @@ class SystemFileMoves final : public FileMoves {
   explicit SystemFileMoves(platform::FileSystem& files) : files_(files) {}
 
   std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) override;
-  std::error_code rename_replace(const std::filesystem::path& from, const std::filesystem::path& to) override;
   std::error_code copy_file(const std::filesystem::path& from, const std::filesystem::path& to) override;
   std::error_code remove(const std::filesystem::path& path) override;
 
@@ -49,11 +45,5 @@ class SystemFileMoves final : public FileMoves {
 // download stays where it was unless it was moved.
 std::error_code place_file(FileMoves& files, const std::filesystem::path& download,
                            const std::filesystem::path& target);
-
-// The same, but a file at `target` is replaced in one step: by the move, or by the rename of the
-// whole copy over it. The file at `target` is never opened for writing, so after a failure it is
-// the old file, whole; no temporary is left.
-std::error_code replace_file(FileMoves& files, const std::filesystem::path& download,
-                             const std::filesystem::path& target);
 
 }  // namespace tolm::content

@@ -15,14 +15,16 @@ namespace tolm::content {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-Result<ContentPlan> resolve_dependencies(const Content& content, model::Core& core, const json& args) {
+Result<ContentPlan> resolve_dependencies(const Content& content, model::Core& core, const json& args,
+                                         const std::atomic<bool>* cancel) {
   const std::optional<std::string> game_id = text_member(args, "gameId");
   if (!game_id) return fail(kChooseGameFirst);
   TOLM_ASSIGN_OR_RETURN(model::Game game, model::find_game(core, *game_id));
   TOLM_ASSIGN_OR_RETURN(fs::path folder, model::game_folder(core, *game_id));
   const std::string kind = text_member(args, "kind").value_or("mod");
   json manifest = read_content_manifest(folder);
-  PlanContext context{.content = content, .game = std::move(game), .folder = folder, .manifest = std::move(manifest)};
+  PlanContext context{
+      .content = content, .game = std::move(game), .folder = folder, .manifest = std::move(manifest), .cancel = cancel};
 
   const std::string id = text_member(args, "id").value_or("");
   const std::optional<std::string> version_id = text_member(args, "versionId");
@@ -36,6 +38,7 @@ Result<ContentPlan> resolve_dependencies(const Content& content, model::Core& co
   if (!context.files.empty() && context.files.front().kind == "shader" &&
       !ensure_iris(context.folder, context.manifest)) {
     const Status iris = resolve_modrinth_version(context, IRIS_PROJECT_ID, std::nullopt, "mod", 1);
+    if (context.stopped) return *context.stopped;
     if (!iris.ok()) context.notes.push_back("Shader packs need Iris, which couldn't be added: " + iris.error());
   }
   return ContentPlan{.game = std::move(context.game),

@@ -7,6 +7,7 @@
 // the providers, the manifest and the game folder; it blocks on the network; any thread.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -30,8 +31,11 @@ struct ContentPlan {
 // Whole {gameId, provider, kind, id, versionId}: the plan. Fails with "Choose a game first.",
 // find_game's and game_folder's texts, "Unknown content source." (nothing sent), and every
 // failure of the chosen project itself (see dependency_resolution.h); a dependency's failure
-// is a note instead.
-Result<ContentPlan> resolve_dependencies(const Content& content, model::Core& core, const nlohmann::json& args);
+// is a note instead. Two failures end the whole plan wherever they arise: kPlanTooLarge when
+// more than kMaxPlannedFiles files would be planned, and, with `cancel` given, model::kCancelled
+// when the flag is set before one of the provider requests.
+Result<ContentPlan> resolve_dependencies(const Content& content, model::Core& core, const nlohmann::json& args,
+                                         const std::atomic<bool>* cancel = nullptr);
 
 // The one path component a planned file is saved under in its folder; fails with
 // safe_relative_path's texts, or "<title> has an unsafe file name." for a name of several

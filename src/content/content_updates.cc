@@ -2,6 +2,7 @@
 // (discoverUpdates) and the replacement of one file by a chosen version (discoverUpdate).
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "platform/os_error.h"
 #include "platform/time_text.h"
 #include "platform/utf8.h"
+#include "platform/uuid.h"
 #include "storage/atomic_file.h"
 #include "storage/hashing.h"
 #include "storage/path_safety.h"
@@ -42,7 +44,7 @@ constexpr const char* kNoFilename = "No filename";
 constexpr const char* kUnsafeFileName = "Unsafe file name.";
 constexpr const char* kMissingChecksum = "Missing checksum";
 constexpr const char* kNewNameTaken = "A file with the new name is already in this game.";
-constexpr const char* kOldNotRemoved = "Updated, but the old version couldn't be removed: ";
+constexpr const char* kOldNotRemoved = "The old version couldn't be removed, so nothing changed: ";
 
 struct ScannedKind {
   const char* kind;
@@ -152,12 +154,12 @@ Result<std::string> updated_kind(const fs::path& relative) {
 }
 
 // The manifest entry of the replaced file, moved to the new content path and stamped with the
-// version. A file without an entry (copied in by hand) gets one from the args.
-Status record_update(const Content& content, model::Core& core, const fs::path& game_folder, const json& args,
-                     const std::string& old_path, const std::string& new_path, const std::string& kind,
-                     const json& version) {
+// version, written into `manifest` (as read before the files were swapped). A file without an
+// entry (copied in by hand) gets one from the args.
+Status record_update(const Content& content, model::Core& core, const fs::path& game_folder, json manifest,
+                     const json& args, const std::string& old_path, const std::string& new_path,
+                     const std::string& kind, const json& version) {
   TOLM_ASSIGN_OR_RETURN(std::string sha1, storage::hash_file(game_folder / new_path, "sha1"));
-  json manifest = read_content_manifest(game_folder);
   json& items = manifest["items"];
   json entry = nullptr;
   if (const auto found = items.find(old_path); found != items.end()) {
@@ -181,6 +183,32 @@ Status record_update(const Content& content, model::Core& core, const fs::path& 
   entry["installed"] = format_rfc3339(content.clock.now());
   items[new_path] = std::move(entry);
   return storage::save_json_pretty(*core.files, storage::LinkGuard(game_folder), game_folder / kManifestFile, manifest);
+}
+
+// Puts the downloaded file in the old one's place and records it. The old file is first moved
+// aside under a name of its own beside it, and only removed once the manifest names the new
+// one: a failure of any step takes the new file back out and returns the old one to its name,
+// so the game never holds both versions (a loader refuses two copies of one mod) and the
+// manifest always names the file that is there. Fails with the step's text.
+Status swap_and_record(FileMoves& files, const fs::path& download, const fs::path& old_file, const fs::path& new_file,
+                       const std::function<Status()>& record) {
+  const fs::path aside = storage::temporary_path_for(old_file, new_uuid_v4());
+  if (const std::error_code error = files.rename_no_replace(old_file, aside)) {
+    return fail(kOldNotRemoved + os_error_text(error));
+  }
+  const auto put_back = [&] { (void)files.rename_no_replace(aside, old_file); };
+  if (const std::error_code error = place_file(files, download, new_file)) {
+    put_back();
+    return fail(os_error_text(error));
+  }
+  if (const Status recorded = record(); !recorded.ok()) {
+    (void)files.remove(new_file);
+    put_back();
+    return recorded;
+  }
+  // The update is complete without this: what is left is under a name no game loads.
+  (void)files.remove(aside);
+  return ok_status();
 }
 
 }  // namespace
@@ -249,7 +277,8 @@ Result<json> update_content_item(const Content& content, model::Core& core, cons
                                    .destination = download,
                                    .digest = *sha512,
                                    .kind = storage::DigestKind::sha512,
-                                   .size = declared_file_size(file)};
+                                   .size = declared_file_size(file),
+                                   .redirect_hosts = download_hosts(kModrinth)};
   TOLM_TRY(network::download_verified(content.http, *core.files, core.links, request, core.cancel, {}));
   if (const Status kind_check = check_content_file_kind(download, kind, game); !kind_check.ok()) {
     return fail("The update " + kind_check.error() + "; nothing changed.");
@@ -262,16 +291,13 @@ Result<json> update_content_item(const Content& content, model::Core& core, cons
   if (!same_name && content_file_present(folder, new_path)) return fail(kNewNameTaken);
   TOLM_TRY(storage::refuse_links(core.links, new_file));
 
-  const std::error_code placed =
-      same_name ? replace_file(files, download, new_file) : place_file(files, download, new_file);
-  if (placed) return fail(os_error_text(placed));
-  if (!same_name) {
-    if (const Status removed = core.files->remove(old_file); !removed.ok())
-      return fail(kOldNotRemoved + removed.error());
-  }
+  Result<json> manifest = read_content_manifest_to_change(folder);
+  if (!manifest.ok()) return fail("The update can't be recorded (" + manifest.error() + "); nothing changed.");
+  TOLM_TRY(swap_and_record(files, download, old_file, new_file, [&] {
+    return record_update(content, core, folder, std::move(*manifest), args, old_path, new_path, kind, version);
+  }));
   staging.remove();
 
-  TOLM_TRY(record_update(content, core, folder, args, old_path, new_path, kind, version));
   const std::optional<std::string> number = text_member(version, "version_number");
   const std::string message = number ? "Updated to " + *number + "." : "Updated to the latest version.";
   model::report_phase(core, *game_id, model::Phase::kReady, message);

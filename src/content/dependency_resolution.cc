@@ -10,6 +10,7 @@
 #include "content/provider.h"
 #include "content/provider_json.h"
 #include "content/versions.h"
+#include "model/progress.h"
 #include "network/fetch.h"
 
 namespace tolm::content {
@@ -17,6 +18,20 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
+
+// Ends the plan for good: the failure is kept, so every level above answers it as it is.
+Failure stop(PlanContext& context, Failure failure) {
+  context.stopped = failure;
+  return failure;
+}
+
+// The check before each provider request: a plan that was stopped, or whose cancel flag is set,
+// goes no further.
+Status keep_planning(PlanContext& context) {
+  if (context.stopped) return *context.stopped;
+  if (context.cancel != nullptr && context.cancel->load()) return stop(context, fail(model::kCancelled));
+  return ok_status();
+}
 
 Result<json> modrinth_get(const PlanContext& context, const std::string& path) {
   return network::fetch_json(context.content.http, std::string(MODRINTH_API_BASE) + path, std::nullopt, {});
@@ -77,6 +92,7 @@ std::optional<json> first_where(const json& list, const std::function<bool(const
 // release of the versions that fit.
 Result<json> choose_modrinth_version(PlanContext& context, const std::string& project_id, const std::string& title,
                                      const std::optional<std::string>& version_id, const std::string& type) {
+  TOLM_TRY(keep_planning(context));
   std::optional<json> version;
   if (version_id) {
     TOLM_ASSIGN_OR_RETURN(const std::string chosen, check_project_id(*version_id));
@@ -134,6 +150,7 @@ void follow_modrinth_dependencies(PlanContext& context, const json& version, con
     } else if (*type == "required") {
       const Status added =
           resolve_modrinth_version(context, *project, text_member(dependency, "version_id"), "mod", depth + 1);
+      if (context.stopped) return;
       if (!added.ok()) context.notes.push_back(needs_another(title, added));
     }
   }
@@ -143,6 +160,7 @@ void follow_modrinth_dependencies(PlanContext& context, const json& version, con
 // the files that fit.
 Result<json> choose_curseforge_file(PlanContext& context, const std::string& id, const std::string& title,
                                     const std::optional<std::string>& file_id, const std::string& type) {
+  TOLM_TRY(keep_planning(context));
   if (file_id) {
     TOLM_ASSIGN_OR_RETURN(const std::string chosen, check_project_id(*file_id));
     TOLM_ASSIGN_OR_RETURN(const json reply, curseforge_request(context.content, "/mods/" + id + "/files/" + chosen));
@@ -189,12 +207,15 @@ void follow_curseforge_dependencies(PlanContext& context, const json& file, cons
     const json decimal = decimal_id(mod_id);
     if (!decimal.is_string()) continue;
     const Status added = resolve_curseforge_file(context, decimal.get<std::string>(), std::nullopt, "mod", depth + 1);
+    if (context.stopped) return;
     if (!added.ok()) context.notes.push_back(needs_another(title, added));
   }
 }
 
-// Appends the file; true when the project's dependencies are to be followed.
-bool plan_file(PlanContext& context, PlannedFile planned, int depth) {
+// Appends the file; true when the project's dependencies are to be followed. One file past
+// kMaxPlannedFiles stops the plan.
+Result<bool> plan_file(PlanContext& context, PlannedFile planned, int depth) {
+  if (context.files.size() == kMaxPlannedFiles) return stop(context, fail(kPlanTooLarge));
   planned.dependency = depth != 0;
   context.files.push_back(std::move(planned));
   return depth <= MAX_FOLLOW_DEPTH;
@@ -240,6 +261,7 @@ Status resolve_modrinth_version(PlanContext& context, std::string_view id_text,
                                 const std::optional<std::string>& version_id, std::string_view kind, int depth) {
   TOLM_ASSIGN_OR_RETURN(const std::string id, check_project_id(id_text));
   if (!visit(context, kModrinth, id)) return ok_status();
+  TOLM_TRY(keep_planning(context));
   TOLM_ASSIGN_OR_RETURN(const json project, modrinth_get(context, "/project/" + id));
   const std::string title = text_member(project, "title").value_or(id);
   const std::string type = text_member(project, "project_type").value_or(std::string(kind));
@@ -253,7 +275,9 @@ Status resolve_modrinth_version(PlanContext& context, std::string_view id_text,
   TOLM_TRY(content_folder(type));
   TOLM_ASSIGN_OR_RETURN(const json version, choose_modrinth_version(context, project_id, title, version_id, type));
   TOLM_ASSIGN_OR_RETURN(PlannedFile planned, modrinth_planned_file(project, version, project_id, title, type));
-  if (plan_file(context, std::move(planned), depth)) follow_modrinth_dependencies(context, version, title, depth);
+  TOLM_ASSIGN_OR_RETURN(const bool follow, plan_file(context, std::move(planned), depth));
+  if (follow) follow_modrinth_dependencies(context, version, title, depth);
+  if (context.stopped) return *context.stopped;
   return ok_status();
 }
 
@@ -261,6 +285,7 @@ Status resolve_curseforge_file(PlanContext& context, std::string_view id_text,
                                const std::optional<std::string>& file_id, std::string_view kind, int depth) {
   TOLM_ASSIGN_OR_RETURN(const std::string id, check_project_id(id_text));
   if (!visit(context, kCurseforge, id)) return ok_status();
+  TOLM_TRY(keep_planning(context));
   TOLM_ASSIGN_OR_RETURN(const json reply, curseforge_request(context.content, "/mods/" + id));
   const json mod = member(reply, "data");
   const std::string title = text_member(mod, "name").value_or(id);
@@ -270,7 +295,9 @@ Status resolve_curseforge_file(PlanContext& context, std::string_view id_text,
   TOLM_TRY(check_game_loader(context.game, type));
   TOLM_ASSIGN_OR_RETURN(const json file, choose_curseforge_file(context, id, title, file_id, type));
   TOLM_ASSIGN_OR_RETURN(PlannedFile planned, curseforge_planned_file(mod, file, id, title, type));
-  if (plan_file(context, std::move(planned), depth)) follow_curseforge_dependencies(context, file, title, depth);
+  TOLM_ASSIGN_OR_RETURN(const bool follow, plan_file(context, std::move(planned), depth));
+  if (follow) follow_curseforge_dependencies(context, file, title, depth);
+  if (context.stopped) return *context.stopped;
   return ok_status();
 }
 

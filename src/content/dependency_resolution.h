@@ -6,6 +6,8 @@
 // project's own failure ends the plan. Blocks on the network; one thread per context.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -35,14 +37,26 @@ inline constexpr const char* kNoFileUrl = "No file URL";
 inline constexpr const char* kNoFilename = "No filename";
 inline constexpr const char* kMissingChecksum = "Missing checksum";
 
+// No plan holds more files than this: every planned project costs two requests, and a project
+// that declares hundreds of required dependencies would otherwise keep the install planning for
+// minutes before it could be stopped.
+inline constexpr size_t kMaxPlannedFiles = 256;
+inline constexpr const char* kPlanTooLarge =
+    "This install needs more than 256 files. Install its dependencies separately.";
+
 // The working state of one plan.
 struct PlanContext {
   const Content& content;
   model::Game game;
   std::filesystem::path folder;
   nlohmann::json manifest;  // read once at the start; files planned meanwhile don't count
+  // Read before each provider request; none: the plan cannot be cancelled.
+  const std::atomic<bool>* cancel = nullptr;
   std::vector<PlannedFile> files{};
   std::vector<std::string> notes{};
+  // Set by a failure that ends the whole plan (a cancel, too many files): it passes up through
+  // every level instead of becoming a dependency's note.
+  std::optional<Failure> stopped{};
   // "<provider>:<identifier>" of every project met: as it was asked, and for Modrinth also by
   // the project's own id, so that a project asked by slug and required back by id (or the other
   // way round) is planned once.
@@ -71,8 +85,9 @@ std::optional<nlohmann::json> find_sha1_hash(const nlohmann::json& hashes);
 // (depth 0 only; deeper an installed project is passed over), kShadersNeedLoader,
 // kModsNeedLoader, "Choose mods, resource packs or shaders.", "<title> has no version for
 // Minecraft <version><label>.", "<title> has no downloadable file.", kNoFileUrl, "<title>'s file
-// is outside the Modrinth CDN.", kNoFilename or kMissingChecksum. Declared incompatibilities with
-// an installed project are notes.
+// is outside the Modrinth CDN.", kNoFilename or kMissingChecksum, and with context.stopped's
+// failure (kPlanTooLarge, model::kCancelled), which no level turns into a note. Declared
+// incompatibilities with an installed project are notes.
 Status resolve_modrinth_version(PlanContext& context, std::string_view id, const std::optional<std::string>& version_id,
                                 std::string_view kind, int depth);
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "content/content.h"
+#include "content/provider.h"
 #include "content/provider_json.h"
 #include "content/version_file.h"
 #include "network/download.h"
@@ -75,7 +76,8 @@ Result<json> download_modpack(const Content& content, model::Core& core, const j
                                          .destination = target,
                                          .digest = *sha512,
                                          .kind = storage::DigestKind::sha512,
-                                         .size = declared_file_size(*file)};
+                                         .size = declared_file_size(*file),
+                                         .redirect_hosts = download_hosts(kModrinth)};
   TOLM_TRY(network::download_verified(content.http, *core.files, core.links, request, core.cancel, {}));
   return json{{"path", target.string()}};
 }

@@ -87,10 +87,17 @@ bool version_fits_game(const nlohmann::json& version, const model::Game& game, s
 
 std::string form_encode(std::string_view value) { return network::form_encode(value, network::is_unreserved); }
 
-bool is_modrinth_cdn_url(std::string_view address) {
-  return is_https_on(address, std::array<std::string_view, 1>{network::kModrinthCdnHost});
-}
+namespace {
+constexpr std::array<std::string_view, 1> kModrinthCdnHosts = {network::kModrinthCdnHost};
+}  // namespace
+
+bool is_modrinth_cdn_url(std::string_view address) { return is_https_on(address, kModrinthCdnHosts); }
 
 bool is_curseforge_cdn_url(std::string_view address) { return is_https_on(address, network::kCurseforgeCdnHosts); }
+
+std::span<const std::string_view> download_hosts(std::string_view provider) {
+  if (provider == kCurseforge) return network::kCurseforgeCdnHosts;
+  return kModrinthCdnHosts;
+}
 
 }  // namespace tolm::content

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,5 +73,9 @@ bool is_modrinth_cdn_url(std::string_view address);
 
 // The same for the two CurseForge CDN hosts.
 bool is_curseforge_cdn_url(std::string_view address);
+
+// The hosts a provider's files may be downloaded from, every redirect included: the two
+// CurseForge CDN hosts for kCurseforge, the Modrinth CDN host for any other provider text.
+std::span<const std::string_view> download_hosts(std::string_view provider);
 
 }  // namespace tolm::content

@@ -8,10 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "content/content_manifest.h"
 #include "game_folders/game_folders.h"
+#include "maintenance/maintenance.h"
 #include "model/library.h"
 #include "model/state_file.h"
-#include "platform/uuid.h"
+#include "storage/atomic_file.h"
 #include "storage/path_safety.h"
 
 namespace tolm::lib {
@@ -39,22 +41,6 @@ Failure game_failure(model::Core& core, const std::string& id, const std::string
               " cannot be used: " + message);
 }
 
-// Temporary files of state.json's atomic writes that a crash left behind. Only this process
-// writes the data directory once it runs, so none of them is still being written.
-void remove_stale_state_temporaries(model::Core& core) {
-  const std::string stem = fs::path(model::kStateFileName).stem().string() + ".";
-  std::error_code ec;
-  for (fs::directory_iterator it(core.data_dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (!name.starts_with(stem) || !name.ends_with(".tmp")) continue;
-    const std::string_view middle = std::string_view(name).substr(stem.size(), name.size() - stem.size() - 4);
-    std::error_code type_error;
-    if (is_uuid_text(middle) && it->symlink_status(type_error).type() == fs::file_type::regular) {
-      (void)core.files->remove(it->path());
-    }
-  }
-}
-
 }  // namespace
 
 void repair_selection(model::Data& data) {
@@ -70,7 +56,10 @@ Result<StartedCore> setup_core(const model::FolderVariables& folders, std::share
   TOLM_ASSIGN_OR_RETURN(model::Data library, model::load_state(data_dir));
   repair_selection(library);
   auto core = std::make_shared<model::Core>(data_dir, std::move(library), std::move(shell), std::move(files));
-  remove_stale_state_temporaries(*core);
+  // What a killed process left behind. Only this process writes the data directory once it runs,
+  // and nothing runs yet, so none of it is still being written.
+  storage::remove_stale_temporaries(*core->files, core->layout().state_file());
+  (void)maintenance::remove_content_staging(*core);
   // A game whose id no op accepts would be listed but could never be played, edited or deleted;
   // it is named before anything, its folder's name included, is changed.
   const std::vector<model::Game> stored = core->state.with([](const model::Data& data) { return data.games; });
@@ -91,6 +80,7 @@ Result<StartedCore> setup_core(const model::FolderVariables& folders, std::share
     if (const Status laid = model::ensure_game_layout(*core->files, core->links, *folder); !laid.ok()) {
       return game_failure(*core, game.id, laid.error());
     }
+    storage::remove_stale_temporaries(*core->files, *folder / content::kManifestFile);
   }
   return StartedCore{std::move(base), std::move(core)};
 }

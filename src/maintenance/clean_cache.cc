@@ -1,5 +1,7 @@
 #include <array>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "maintenance/maintenance.h"
 #include "maintenance/tree_rules.h"
@@ -23,7 +25,9 @@ bool is_runtime_archive(const fs::path& relative) {
   return false;
 }
 
-bool is_removed(const fs::path& relative) { return lies_within(relative, "imports") || is_runtime_archive(relative); }
+bool is_removed(const fs::path& relative) {
+  return lies_within(relative, "imports") || lies_within(relative, "content") || is_runtime_archive(relative);
+}
 
 }  // namespace
 
@@ -45,9 +49,20 @@ Result<uint64_t> clean_cache(model::Core& core) {
     return ok_status();
   };
   TOLM_TRY(storage::walk_tree(cache, remove_sources, options));
+  TOLM_TRY(remove_content_staging(core));
   // The import reviews point at sources that are gone now; report previews go with them.
   core.pending.with([](auto& pending) { pending.clear(); });
   return removed;
+}
+
+Status remove_content_staging(model::Core& core) {
+  const fs::path staging = core.layout().content_stagings();
+  TOLM_TRY(storage::refuse_links(core.links, staging));
+  std::vector<fs::path> leftovers;
+  std::error_code ec;
+  for (fs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec)) leftovers.push_back(it->path());
+  for (const fs::path& leftover : leftovers) TOLM_TRY(core.files->remove_tree(leftover));
+  return ok_status();
 }
 
 std::string cache_cleaned_message(uint64_t bytes) {

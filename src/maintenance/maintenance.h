@@ -35,17 +35,25 @@ inline constexpr uint64_t kMigrationSafetyMargin = 67'108'864;
 // Free bytes for an unprivileged user on the disk that holds `path`; 0 when it cannot be asked.
 using FreeSpaceProbe = std::function<uint64_t(const std::filesystem::path&)>;
 
-// Removes downloaded import sources and Java runtime archives from cache/ and empties
-// Core.pending; gives the bytes removed. Refused while a game runs.
-// Removed: every file under cache/imports, and every file under cache/runtimes named
+// Removes downloaded import sources, Java runtime archives and the content staging a killed
+// install left from cache/ and empties Core.pending; gives the bytes removed. Refused while a
+// game runs. Removed: every file under cache/imports, and every file under cache/runtimes named
 // "runtime.zip" or "runtime.tar.gz" (the archive names the runtime installer downloads to);
-// everything else stays, folders emptied by the removal included. The cache is walked with
+// everything under cache/content, its folders too (remove_content_staging), after a complete
+// walk; everything else stays, folders emptied by the removal included. The cache is walked with
 // walk_tree, so a link in it (or the cache itself being one) ends the call with
 // kLinksRefused (a special file is removed or kept as a file would be), an unreadable entry with the
 // walk's message, a failed removal with the system's text. Files removed before a failure stay
 // removed; Core.pending is emptied only after a complete walk. No cache folder gives 0 and
 // leaves Core.pending alone.
 Result<uint64_t> clean_cache(model::Core& core);
+
+// Removes everything in cache/content: the staging folders of content installs and updates
+// that were killed before they could remove their own. Call it only where no content install or
+// update can run (at start, or with the busy flag held, which every one of them holds).
+// Fails with kLinksRefused when cache/content is a link or lies behind one, or with the system's
+// text; none there is no failure.
+Status remove_content_staging(model::Core& core);
 
 // The final text of a cache cleaning that removed `bytes`: "Cleared {} MB of cached downloads.
 // Installed games are retained.", the count in whole MiB rounded down.

@@ -41,7 +41,8 @@ fs::path DataLayout::state_file() const { return root_ / kStateFileName; }
 fs::path DataLayout::games() const { return root_ / kGames; }
 fs::path DataLayout::game_folder(const fs::path& folder_name) const { return games() / folder_name; }
 fs::path DataLayout::cache() const { return root_ / kCache; }
-fs::path DataLayout::content_staging(std::string_view staging_id) const { return cache() / "content" / staging_id; }
+fs::path DataLayout::content_stagings() const { return cache() / "content"; }
+fs::path DataLayout::content_staging(std::string_view staging_id) const { return content_stagings() / staging_id; }
 fs::path DataLayout::import_download(std::string_view download_id) const { return cache() / "imports" / download_id; }
 fs::path DataLayout::backups() const { return root_ / kBackups; }
 fs::path DataLayout::game_backups(std::string_view game_id) const { return backups() / game_id; }

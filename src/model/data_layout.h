@@ -41,7 +41,8 @@ class DataLayout {
   // cache/ and the downloads kept under it.
   std::filesystem::path cache() const;
   // cache/content/<staging id>: one content install's or update's own downloads, removed when it
-  // ends.
+  // ends; content_stagings() is cache/content itself.
+  std::filesystem::path content_stagings() const;
   std::filesystem::path content_staging(std::string_view staging_id) const;
   // cache/imports/<download id>: a downloaded file handed to the import review; cache cleaning
   // empties cache/imports.

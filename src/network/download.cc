@@ -35,6 +35,7 @@ struct Target {
   const std::atomic<bool>& cancel;
   const DownloadProgress& progress;
   bool flush;
+  std::span<const std::string_view> redirect_hosts;
 
   void report(uint64_t bytes) const {
     if (progress) progress(bytes);
@@ -76,6 +77,11 @@ Status attempt(const HttpsClient& client, const Target& target, std::vector<char
   const uint64_t resume_point = existing_length(target.part).value_or(0);
   Request request;
   if (resume_point > 0) request.range_from = resume_point;
+  if (!target.redirect_hosts.empty()) {
+    request.redirect_policy = [hosts = target.redirect_hosts](const Url& to, const std::vector<std::string>&) {
+      return is_plain_https_on(to, hosts) ? ok_status() : Status(fail(kDisallowedRedirect));
+    };
+  }
   Result<Response> response = client.send(target.url, request);
   if (!response.ok()) return fail(kDownloadConnectionFailed);
   const uint16_t status = response->status();
@@ -187,7 +193,7 @@ Status download_verified(SharedClient& shared, platform::FileSystem& files, cons
   TOLM_TRY(storage::refuse_links(links, part));
   const uint64_t cap = std::min(request.size_cap, kLargestDownload);
   const Target target{files,         *url, destination, part,     expected_digest, algorithm,
-                      expected_size, cap,  cancel,      progress, request.flush};
+                      expected_size, cap,  cancel,      progress, request.flush,   request.redirect_hosts};
   std::vector<char> block(kReadBlock);
   for (int number = 1;; ++number) {
     if (cancel.load()) return fail(kDownloadCancelled);

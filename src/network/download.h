@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,11 @@ struct DownloadRequest {
   // Flushes the verified file to the disk before it is moved into place. A caller that brings
   // many files in at once clears it and flushes their file system once when all are in place.
   bool flush = true;
+  // When not empty, redirects are followed only to plain https URLs on these hosts (besides the
+  // shared client's own rule): a provider's files come from its own CDN, wherever a CDN may
+  // point. A redirect elsewhere fails the attempt with kDownloadConnectionFailed. The hosts must
+  // outlive the call.
+  std::span<const std::string_view> redirect_hosts{};
 };
 
 // Receives byte counts to add to the caller's progress, on the downloading thread; empty for none.

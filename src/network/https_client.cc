@@ -514,6 +514,7 @@ Result<Response> HttpsClient::send(const Url& url, const Request& request) const
     const Result<Url> target = current.resolve(*location);
     if (!target.ok()) return fail(kInvalidRedirect);
     TOLM_TRY(core_->options.redirect_policy(*target, visited));
+    if (request.redirect_policy) TOLM_TRY(request.redirect_policy(*target, visited));
     transfer.reset();  // the rest of the redirect's body is not wanted
     if ((status == 303 && next.method != Method::kHead) ||
         ((status == 301 || status == 302) && next.method == Method::kPost)) {

@@ -63,6 +63,9 @@ struct Request {
   std::optional<uint64_t> range_from;
   std::string body;          // kPost and kPut
   std::string content_type;  // of the body
+  // When set, a redirect the client's policy allows is followed only when this allows it too: a
+  // request that must stay on a few hosts (a provider's file CDN) narrows the client's rule.
+  RedirectPolicy redirect_policy;
   // kPost only: when not empty, the body is these parts as multipart/form-data, in order, and
   // `body` and `content_type` are not used. A part whose type cannot be set (a type that is not
   // header text included) fails the send with kCouldNotPrepareUpload, nothing sent.

@@ -57,13 +57,16 @@ class NestingLimit {
 
 }  // namespace
 
-std::optional<json> parse_json(std::string_view text) {
+ParsedJson parse_json_document(std::string_view text) {
   json value;
   NestingLimit reader(value);
   const bool parsed = json::sax_parse(text, &reader, json::input_format_t::json, /*strict=*/true,
                                       /*ignore_comments=*/false);
-  if (!parsed || reader.too_deep() || reader.failed()) return std::nullopt;
-  return value;
+  if (reader.too_deep()) return ParsedJson{.value = std::nullopt, .too_deep = true};
+  if (!parsed || reader.failed()) return ParsedJson{};
+  return ParsedJson{.value = std::move(value)};
 }
+
+std::optional<json> parse_json(std::string_view text) { return parse_json_document(text).value; }
 
 }  // namespace tolm::platform

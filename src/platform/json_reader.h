@@ -20,4 +20,12 @@ inline constexpr size_t kMaxJsonNesting = 512;
 // than kMaxJsonNesting. Each caller answers none with its own text for an invalid document.
 std::optional<nlohmann::json> parse_json(std::string_view text);
 
+// What parse_json found, for a caller that treats a document too deep to read apart from one
+// that is not JSON: `value` is none for either, `too_deep` is true only for the second.
+struct ParsedJson {
+  std::optional<nlohmann::json> value;
+  bool too_deep = false;
+};
+ParsedJson parse_json_document(std::string_view text);
+
 }  // namespace tolm::platform

@@ -43,15 +43,36 @@ Status write_file_atomic(platform::FileSystem& files, const LinkGuard& links, co
   std::error_code ec;
   const fs::file_status previous = fs::symlink_status(target, ec);
   const fs::path temporary = temporary_path_for(target, new_uuid_v4());
-  TOLM_TRY(files.write_file(temporary, bytes));
-  if (!ec && fs::is_regular_file(previous)) {
-    TOLM_TRY(files.set_permissions(temporary, previous.permissions()));
+  Status written = files.write_file(temporary, bytes);
+  if (written.ok() && !ec && fs::is_regular_file(previous)) {
+    written = files.set_permissions(temporary, previous.permissions());
   }
-  TOLM_TRY(files.rename(temporary, target));
+  if (written.ok()) written = files.rename(temporary, target);
+  if (!written.ok()) {
+    // Each failed attempt would otherwise leave one more file beside the target.
+    (void)files.remove(temporary);
+    return written;
+  }
   // The rename is durable only once the folder's entry is on disk. Readers already see the new
   // content, so a failure to flush the folder does not turn the write into a failure.
   (void)files.sync_folder(parent);
   return ok_status();
+}
+
+void remove_stale_temporaries(platform::FileSystem& files, const fs::path& target) {
+  // temporary_path_for with an empty UUID gives "<stem>..tmp": the name around the UUID.
+  const std::string around = temporary_path_for(target, "").filename().string();
+  const std::string prefix = around.substr(0, around.size() - 4);
+  std::error_code ec;
+  for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= around.size() || !name.starts_with(prefix) || !name.ends_with(".tmp")) continue;
+    const std::string_view middle = std::string_view(name).substr(prefix.size(), name.size() - around.size());
+    std::error_code type_error;
+    if (is_uuid_text(middle) && it->symlink_status(type_error).type() == fs::file_type::regular) {
+      (void)files.remove(it->path());
+    }
+  }
 }
 
 Result<std::string> pretty_json_text(const nlohmann::json& value) { return dump_pretty(value); }

@@ -21,9 +21,16 @@ std::filesystem::path temporary_path_for(const std::filesystem::path& target, st
 // the parent chain, write a temporary file beside the target, fsync it, give it the permission
 // bits of the regular file it replaces (if any), rename it over the target and fsync the folder.
 // Fails with kLinksRefused, "No parent directory" or the system's text. After a failure the
-// target keeps its old content; a temporary file already created is left where it is.
+// target keeps its old content, and the temporary file is removed again (best effort: its name
+// is this call's alone).
 Status write_file_atomic(platform::FileSystem& files, const LinkGuard& links, const std::filesystem::path& target,
                          std::string_view bytes);
+
+// Removes, through `files`, the temporary files of atomic writes of `target` that a killed
+// process left beside it: the regular files named as temporary_path_for(target, <any UUID>).
+// Nothing else is touched, links included; failures are ignored. Only for a target that no one
+// writes at the time (the start, before anything runs).
+void remove_stale_temporaries(platform::FileSystem& files, const std::filesystem::path& target);
 
 // The one pretty JSON form of the program's files: two-space indent, one member or element a
 // line, non-ASCII as is, no line break after the last bracket. A general json keeps its keys in

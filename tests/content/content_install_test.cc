@@ -1,7 +1,8 @@
 // Content installs against the fake providers: the progress records, the reply and the manifest
-// of a plan of several files; the kind check's refusals; a cancel between files; a failure while
-// placing that takes the placed files back out; a running game; two planned files of one name.
-// Every case leaves cache/content empty.
+// of a plan of several files; the kind check's refusals; a cancel between files or while
+// planning; a plan too large; a failure while placing that takes the placed files back out; a
+// manifest that cannot be read; downloads redirected off the provider's CDN; a running game; two
+// planned files of one name. Every case leaves cache/content empty.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "support/digests.h"
 #include "support/recording_shell.h"
 #include "support/temp_dir.h"
+#include "unreadable_manifests.h"
 
 namespace tolm::content {
 namespace {
@@ -245,6 +247,97 @@ TEST_F(InstallTest, TwoPlannedFilesOfOneNameKeepTheirOwnDownloads) {
   const json entry = read_content_manifest(folder)["items"]["mods/core.jar"];
   EXPECT_EQ(entry["project"], "Aaaa0000");
   EXPECT_EQ(entry["sha1"], testing::sha1_hex(first));
+  EXPECT_TRUE(staging_empty());
+}
+
+// A manifest that is there but cannot be read holds entries the install cannot see; replacing it
+// with one that names only the new file would lose them all.
+TEST_F(InstallTest, AManifestThatCannotBeReadFailsTheInstallAndChangesNothing) {
+  add_project("Aaaa0000", "A", "a.jar", testing::fabric_mod_jar("a"));
+  testing::write_file(folder / "mods" / "by-hand.jar", "kept");
+  for (const UnreadableManifest& c : unreadable_manifests()) {
+    fs::remove_all(folder / kManifestFile);
+    c.make(folder / kManifestFile);
+    const auto before = content_snapshot(folder);
+    EXPECT_EQ(text_of(install("Aaaa0000")),
+              std::string("Couldn't finish installing (tolm-content.json can't be read: ") + c.reason +
+                  "). Nothing was changed in Survival.")
+        << c.label;
+    EXPECT_EQ(content_snapshot(folder), before) << c.label;
+    EXPECT_TRUE(staging_empty()) << c.label;
+  }
+}
+
+// A provider's file comes from its own CDN, also when the CDN redirects: a redirect to another
+// host the program may reach is not followed.
+TEST_F(InstallTest, ADownloadFollowsRedirectsOnlyWithinTheProvidersCdn) {
+  const std::string jar = testing::fabric_mod_jar("a");
+  const struct {
+    const char* location;
+    const char* expected;  // none: installed
+  } cases[] = {
+      {"https://github.com/someone/a.jar", "Download connection failed."},
+      {"https://cdn.modrinth.com/data/moved/a.jar", nullptr},
+  };
+  providers.serve_download("https://github.com/someone/a.jar", jar);
+  providers.serve_download("https://cdn.modrinth.com/data/moved/a.jar", jar);
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string id = "Redir00" + std::to_string(n++);
+    add_project(id, "A", "a" + std::to_string(n) + ".jar", jar, {}, "mod", false);
+    services.on("cdn.modrinth.com", "/data/" + id + "/versions/v-" + id + "/a" + std::to_string(n) + ".jar",
+                {testing::Reply::redirect(302, c.location)});
+    const auto before = content_snapshot(folder);
+    const Result<json> reply = install(id);
+    if (c.expected != nullptr) {
+      EXPECT_EQ(text_of(reply), c.expected) << c.location;
+      EXPECT_EQ(content_snapshot(folder), before) << c.location;
+    } else {
+      EXPECT_TRUE(reply.ok()) << text_of(reply);
+      EXPECT_EQ(testing::read_file(folder / "mods" / ("a" + std::to_string(n) + ".jar")), jar);
+    }
+    EXPECT_TRUE(staging_empty()) << c.location;
+  }
+  EXPECT_TRUE(providers.requests("github.com", "/someone/a.jar").empty());
+}
+
+// A project whose required dependencies run into the hundreds stops at the bound, after about
+// two requests per planned file, not after all of them.
+TEST_F(InstallTest, APlanOfMoreThan256FilesStopsWithoutDownloading) {
+  std::vector<std::string> needs;
+  for (int i = 0; i < 300; ++i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "Dep%05d", i);
+    needs.push_back(id);
+    add_project(id, id, std::string(id) + ".jar", testing::fabric_mod_jar(id));
+  }
+  add_project("Aaaa0000", "A", "a.jar", testing::fabric_mod_jar("a"), needs);
+  EXPECT_EQ(text_of(install("Aaaa0000")),
+            "This install needs more than 256 files. Install its dependencies separately.");
+  size_t project_lookups = 0;
+  for (const testing::LoggedRequest& request : services.requests()) {
+    EXPECT_NE(request.host, "cdn.modrinth.com") << request.path;
+    project_lookups += request.path.starts_with("/v2/project/") && !request.path.ends_with("/version");
+  }
+  EXPECT_EQ(project_lookups, 257u);
+  EXPECT_EQ(files_in(folder / "mods"), 0u);
+  EXPECT_TRUE(staging_empty());
+}
+
+// The cancel flag is read between the plan's requests: a cancel while a dependency is looked up
+// stops the plan there, and no later project is asked for.
+TEST_F(InstallTest, ACancelWhilePlanningStopsBeforeTheNextRequest) {
+  add_project("Aaaa0000", "A", "a.jar", testing::fabric_mod_jar("a"), {"Bbbb0000", "Cccc0000"});
+  add_project("Bbbb0000", "B", "b.jar", testing::fabric_mod_jar("b"));
+  add_project("Cccc0000", "C", "c.jar", testing::fabric_mod_jar("c"));
+  services.on(testing::kModrinthApi, "/v2/project/Bbbb0000", [this](const testing::LoggedRequest&) {
+    core->cancel.store(true);
+    return testing::Reply::text(200, testing::modrinth_project("Bbbb0000", "b-slug", "B", "mod").project.dump());
+  });
+  EXPECT_EQ(text_of(install("Aaaa0000")), kCancelledText);
+  EXPECT_TRUE(providers.requests(testing::kModrinthApi, "/v2/project/Bbbb0000/version").empty());
+  EXPECT_TRUE(providers.requests(testing::kModrinthApi, "/v2/project/Cccc0000").empty());
+  EXPECT_EQ(files_in(folder / "mods"), 0u);
   EXPECT_TRUE(staging_empty());
 }
 

@@ -16,6 +16,7 @@
 #include "support/fake_clock.h"
 #include "support/library_fixture.h"
 #include "support/temp_dir.h"
+#include "unreadable_manifests.h"
 
 namespace tolm::content {
 namespace {
@@ -38,6 +39,8 @@ json recorded(const PlannedFile& planned, std::string_view bytes) {
           {"version", planned.version},
           {"versionName", planned.version_name}};
 }
+
+std::string text_of(const Result<json>& read) { return read.ok() ? read->dump() : read.error(); }
 
 json without_time(json entry) {
   entry.erase("installed");
@@ -176,6 +179,27 @@ TEST_F(ContentManifestTest, AManifestThatDoesNotReadIsReplacedWhole) {
     ASSERT_EQ(manifest["items"].size(), 1u) << text;
     EXPECT_EQ(without_time(manifest["items"]["mods/a.jar"]), recorded(file.file, "A")) << text;
   }
+}
+
+// A file that is there but cannot be read whole may hold every entry of the game: the readers
+// that only look see an empty manifest, but a change refuses to start from it.
+TEST_F(ContentManifestTest, AManifestThatCannotBeReadRefusesAChange) {
+  for (const UnreadableManifest& c : unreadable_manifests()) {
+    fs::remove_all(game());
+    fs::create_directories(game());
+    c.make(manifest_path());
+    const Result<json> read = read_content_manifest_to_change(game());
+    ASSERT_FALSE(read.ok()) << c.label;
+    EXPECT_EQ(read.error(), std::string("tolm-content.json can't be read: ") + c.reason) << c.label;
+    EXPECT_EQ(read_content_manifest(game()), kFresh) << c.label;
+    EXPECT_EQ(list_installed_content(game()), json::array()) << c.label;
+  }
+  // No file, and a file that reads but holds no manifest, start afresh.
+  fs::remove_all(game());
+  fs::create_directories(game());
+  EXPECT_EQ(text_of(read_content_manifest_to_change(game())), kFresh.dump());
+  write_file(manifest_path(), "not json");
+  EXPECT_EQ(text_of(read_content_manifest_to_change(game())), kFresh.dump());
 }
 
 TEST_F(ContentManifestTest, UnknownMembersAndOtherEntriesAreKept) {

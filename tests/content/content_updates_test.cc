@@ -1,7 +1,8 @@
 // Content updates: the lookup by SHA-1 (which files are asked about, the exact bodies, which
 // answers give an entry) and the replacement of one file, where the new file is put in place,
-// the old one taken out and the manifest entry carried over, and where each refusal leaves the
-// game as it was and no staging folder behind.
+// the old one taken out and the manifest entry carried over, and where each refusal and each
+// failure past the download (an old file that cannot be removed, a manifest that cannot be read
+// or written) leaves the game as it was and no staging folder behind.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -15,10 +16,13 @@
 
 #include "content/faulty_file_moves.h"
 #include "content/provider_fixture.h"
+#include "model/library.h"
 #include "model/progress.h"
 #include "support/content_files.h"
 #include "support/digests.h"
+#include "support/fault_file_system.h"
 #include "support/temp_dir.h"
+#include "unreadable_manifests.h"
 
 namespace tolm::content {
 namespace {
@@ -365,7 +369,8 @@ TEST_F(ContentUpdatesTest, ASameNameCopyThatFailsMidwayLeavesTheOldFileWhole) {
   providers.add(sodium);
   put(game() / "mods" / "sodium.jar", old_jar);
   FaultyFileMoves moves;
-  moves.fail_next_rename(EXDEV);
+  // The old file is moved aside first; the fault is the move of the download onto its name.
+  moves.fail_next_rename(EXDEV, game() / "mods" / "sodium.jar");
   moves.no_space_after(5);
   EXPECT_EQ(text_of(update_content_item(
                 content, *core, {{"gameId", kFabricGame}, {"path", "mods/sodium.jar"}, {"versionId", "v2"}}, moves)),
@@ -376,12 +381,68 @@ TEST_F(ContentUpdatesTest, ASameNameCopyThatFailsMidwayLeavesTheOldFileWhole) {
 
   // Across file systems with room to spare, the whole copy takes the old file's place.
   moves.no_space_after(1 << 20);
-  moves.fail_next_rename(EXDEV);
+  moves.fail_next_rename(EXDEV, game() / "mods" / "sodium.jar");
   const Result<json> reply = update_content_item(
       content, *core, {{"gameId", kFabricGame}, {"path", "mods/sodium.jar"}, {"versionId", "v2"}}, moves);
   ASSERT_TRUE(reply.ok()) << reply.error();
   EXPECT_EQ(testing::read_file(game() / "mods" / "sodium.jar"), new_jar);
   EXPECT_EQ(std::distance(fs::directory_iterator(game() / "mods"), fs::directory_iterator()), 1);
+}
+
+// Once the download is checked, the swap either completes or is taken back whole: never both
+// versions in the folder (a loader refuses two copies of one mod), never a manifest naming a file
+// that is not there, no temporary left beside either.
+TEST_F(ContentUpdatesTest, AnUpdateThatCannotFinishLeavesTheGameAsItWas) {
+  sodium.versions.push_back(version_of(providers, "v3", "AANobbMI", "3.0", "sodium.jar", new_jar));
+  providers.add(sodium);
+  std::vector<model::Game> games = {model::find_game(*core, kFabricGame).value()};
+  auto faults = std::make_shared<testing::FaultFileSystem>();
+  core = testing::core_with_games(data_dir.path(), games, nullptr, faults);
+  const fs::path old_file = game() / "mods" / "sodium.jar";
+
+  const struct {
+    const char* label;
+    const char* version;
+    std::function<void(FaultyFileMoves&)> arrange;
+    std::string expected;
+  } cases[] = {
+      {"an immutable old file", "v2", [&](FaultyFileMoves& moves) { moves.make_immutable(old_file); },
+       "The old version couldn't be removed, so nothing changed: Operation not permitted (os error 1)"},
+      // The first file move comes after the download: from then on only the manifest is renamed.
+      {"a failed manifest write, new name", "v2",
+       [&](FaultyFileMoves& moves) { moves.before_next_rename([&] { faults->fail_next_rename(EIO); }); },
+       "Input/output error (os error 5)"},
+      {"a failed manifest write, same name", "v3",
+       [&](FaultyFileMoves& moves) { moves.before_next_rename([&] { faults->fail_next_rename(EIO); }); },
+       "Input/output error (os error 5)"},
+      {"a manifest that cannot be read", "v2",
+       [&](FaultyFileMoves&) {
+         fs::remove(game() / kManifestFile);
+         ::mkfifo((game() / kManifestFile).c_str(), 0644);
+       },
+       "The update can't be recorded (tolm-content.json can't be read: Unsupported file type.); nothing changed."},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(game());
+    put(old_file, old_jar);
+    put(game() / kManifestFile, R"({"items": {"mods/sodium.jar": {"dependency": false, "kind": "mod",
+      "project": "AANobbMI", "provider": "modrinth", "title": "Sodium", "version": "v1"}}, "schema": 1})");
+    FaultyFileMoves moves;
+    c.arrange(moves);
+    const auto before = content_snapshot(game());
+    EXPECT_EQ(
+        text_of(update_content_item(
+            content, *core, {{"gameId", kFabricGame}, {"path", "mods/sodium.jar"}, {"versionId", c.version}}, moves)),
+        c.expected)
+        << c.label;
+    EXPECT_EQ(content_snapshot(game()), before) << c.label;
+    for (const fs::path& folder : {game(), game() / "mods"}) {
+      for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        EXPECT_FALSE(entry.path().extension() == ".tmp") << c.label << ": " << entry.path();
+      }
+    }
+    EXPECT_TRUE(staging_empty()) << c.label;
+  }
 }
 
 }  // namespace

@@ -231,6 +231,29 @@ TEST_F(SetupCoreTest, RemovesStaleStateTemporaries) {
   EXPECT_TRUE(fs::exists(state_file()));
 }
 
+// What a killed install or save left is gone after the next start: the staging folders under
+// cache/content and the temporaries of each game's content manifest; look-alikes stay.
+TEST_F(SetupCoreTest, RemovesContentStagingAndStaleManifestTemporaries) {
+  model::Data data;
+  data.games = {sample_game(testing::kGameId, "Survival")};
+  store(data);
+  // The folder named by the id is renamed at the start; the sweep looks where the game is then.
+  const fs::path old_game = base() / "games" / testing::kGameId;
+  const fs::path game = base() / "games" / "Survival - 1.21.4";
+  const std::string stale = "tolm-content." + new_uuid_v4() + ".tmp";
+  write_file(old_game / stale, "half a manifest");
+  write_file(old_game / "tolm-content.mine.tmp", "mine");
+  write_file(old_game / "mods" / ("tolm-content." + new_uuid_v4() + ".tmp"), "not beside the manifest");
+  write_file(base() / "cache" / "content" / new_uuid_v4() / "0", "a verified download");
+  const Result<StartedCore> started = start();
+  ASSERT_TRUE(started.ok()) << started.error();
+  ASSERT_EQ(started->core->state.copy().games[0].folder, "Survival - 1.21.4");
+  EXPECT_FALSE(fs::exists(game / stale));
+  EXPECT_TRUE(fs::exists(game / "tolm-content.mine.tmp"));
+  EXPECT_FALSE(fs::is_empty(game / "mods"));
+  EXPECT_TRUE(fs::is_empty(base() / "cache" / "content"));
+}
+
 // A linked state.json would be read and then never saved: the start refuses it, naming it.
 TEST_F(SetupCoreTest, ALinkedStateFileEndsTheStart) {
   store(model::Data{});

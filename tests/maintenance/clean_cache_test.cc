@@ -38,6 +38,9 @@ TEST(CleanCache, RemovesImportSourcesAndRuntimeArchivesAndKeepsEverythingElse) {
       {"cache/imports/a/b/c/deep.bin", "12345"},
       {"cache/runtimes/java-21/runtime.tar.gz", "tarball"},
       {"cache/runtimes/java-17/runtime.zip", "zip"},
+      // The staging of a content install that was killed.
+      {"cache/content/0c3f9a52-7d41-4b8e-9f20-6a1b3c5d7e9f/0", "jar"},
+      {"cache/content/0c3f9a52-7d41-4b8e-9f20-6a1b3c5d7e9f/1.tolm-part", "ja"},
   };
   const std::vector<std::string> kept = {
       "cache/runtimes/java-21/runtime.json",
@@ -57,10 +60,11 @@ TEST(CleanCache, RemovesImportSourcesAndRuntimeArchivesAndKeepsEverythingElse) {
 
   const Result<uint64_t> cleaned = clean_cache(*core);
   ASSERT_TRUE(cleaned.ok()) << cleaned.error();
-  EXPECT_EQ(*cleaned, 25u);
+  EXPECT_EQ(*cleaned, 30u);
   for (const auto& [path, bytes] : removed) EXPECT_FALSE(fs::exists(data / path)) << path;
   for (const std::string& path : kept) EXPECT_TRUE(fs::is_regular_file(data / path)) << path;
-  // Folders emptied by the cleaning stay.
+  // Folders emptied by the cleaning stay, but for the staging folders.
+  EXPECT_TRUE(fs::is_empty(data / "cache/content"));
   EXPECT_TRUE(fs::is_directory(data / "cache/imports/a/b/c"));
   EXPECT_TRUE(fs::is_directory(data / "cache/runtimes/java-17"));
   EXPECT_EQ(pending_count(*core), 0u);

@@ -58,7 +58,7 @@ TEST(WriteFileAtomic, KeepsTheReplacedFilesMode) {
   EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
 }
 
-TEST(WriteFileAtomic, FailedRenameKeepsTheOldTargetAndLeavesTheTemporaryFile) {
+TEST(WriteFileAtomic, FailedRenameKeepsTheOldTargetAndRemovesTheTemporaryFile) {
   TempDataDir data;
   FaultFileSystem files;
   // A folder in the target's place cannot be replaced by a file: the rename fails.
@@ -68,10 +68,7 @@ TEST(WriteFileAtomic, FailedRenameKeepsTheOldTargetAndLeavesTheTemporaryFile) {
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error(), "Is a directory (os error 21)");
   EXPECT_EQ(read_file(target / "keep.txt"), "old");
-  const auto names = names_in(data.path());
-  ASSERT_EQ(names.size(), 2u);
-  EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(state\.[0-9a-f-]{36}\.tmp)"))) << names[0];
-  EXPECT_EQ(read_file(data / names[0]), "new");
+  EXPECT_EQ(names_in(data.path()), std::vector<std::string>{"state.json"});
 }
 
 TEST(WriteFileAtomic, RefusesLinksBeforeCreatingAnything) {
@@ -105,14 +102,35 @@ TEST(WriteFileAtomic, AFullDiskOrABlockedRenameKeepsTheOldContent) {
             "No space left on device (os error 28)");
   EXPECT_EQ(read_file(target), "old");
   EXPECT_EQ(full.renames_onto(target), 0u);
+  EXPECT_EQ(names_in(data.path()), std::vector<std::string>{"state.json"}) << "the part written is gone";
 
   FaultFileSystem blocked;
   blocked.fail_next_rename(EBUSY);
   EXPECT_EQ(write_file_atomic(blocked, data.links(), target, "new").error(), "Device or resource busy (os error 16)");
   EXPECT_EQ(read_file(target), "old");
+  EXPECT_EQ(names_in(data.path()), std::vector<std::string>{"state.json"});
   ASSERT_TRUE(write_file_atomic(blocked, data.links(), target, "new").ok());
   EXPECT_EQ(read_file(target), "new");
   EXPECT_EQ(blocked.renames_onto(target), 2u);
+}
+
+// Only the temporaries of the target's own atomic writes go: named as the target's with a UUID,
+// regular files, beside it.
+TEST(RemoveStaleTemporaries, RemovesOnlyTheTargetsOwnTemporaries) {
+  TempDataDir data;
+  FaultFileSystem files;
+  const fs::path target = data / "tolm-content.json";
+  const std::string id = "01234567-89ab-4cde-8f01-23456789abcd";
+  write_file(target, "{}");
+  write_file(data / ("tolm-content." + id + ".tmp"), "stale");
+  write_file(data / "tolm-content.notes.tmp", "mine");
+  write_file(data / ("state." + id + ".tmp"), "another target's");
+  write_file(data / ("tolm-content." + id + ".tmp.bak"), "mine");
+  fs::create_directory(data / ("tolm-content.11111111-2222-4333-8444-555555555555.tmp"));
+  remove_stale_temporaries(files, target);
+  EXPECT_EQ(names_in(data.path()), (std::vector<std::string>{"state." + id + ".tmp", "tolm-content." + id + ".tmp.bak",
+                                                             "tolm-content.11111111-2222-4333-8444-555555555555.tmp",
+                                                             "tolm-content.json", "tolm-content.notes.tmp"}));
 }
 
 TEST(PrettyJson, OneMemberPerLineSortedKeysNoFinalNewline) {
