@@ -359,6 +359,12 @@ TEST_F(PlayedGameTest, AGameOutlivesAKilledLauncherAndTheNextStartTakesItBack) {
   EXPECT_FALSE(fs::exists(data_dir() / "running-games.json"));
 }
 
+platform::SpawnRequest program(std::vector<std::string> argv) {
+  platform::SpawnRequest request;
+  request.argv = std::move(argv);
+  return request;
+}
+
 TEST_F(HarnessTest, AtStartGamesThatEndedOrWhosePidIsAnothersAreDroppedWithEveryArgumentFile) {
   model::Data library;
   library.games = {testing::sample_game(testing::kGameId, "Survival", "survival"),
@@ -366,14 +372,13 @@ TEST_F(HarnessTest, AtStartGamesThatEndedOrWhosePidIsAnothersAreDroppedWithEvery
   ASSERT_TRUE(testing::store_state(data_dir() / "state.json", library).ok());
   platform::PosixProcessSpawner spawner;
   // A process that has ended, and one that lives on under the pid another had.
-  Result<std::unique_ptr<platform::Process>> ended = spawner.spawn(platform::SpawnRequest{.argv = {"/bin/true"}});
+  Result<std::unique_ptr<platform::Process>> ended = spawner.spawn(program({"/bin/true"}));
   ASSERT_TRUE(ended.ok()) << ended.error();
   const int ended_pid = (*ended)->pid();
   const std::optional<uint64_t> ended_start = spawner.start_time(ended_pid);
   ASSERT_TRUE(ended_start.has_value());
   ASSERT_EQ(*(*ended)->wait(), 0);
-  Result<std::unique_ptr<platform::Process>> alive =
-      spawner.spawn(platform::SpawnRequest{.argv = {"/bin/sleep", "600"}});
+  Result<std::unique_ptr<platform::Process>> alive = spawner.spawn(program({"/bin/sleep", "600"}));
   ASSERT_TRUE(alive.ok()) << alive.error();
   const int alive_pid = (*alive)->pid();
   const uint64_t alive_start = spawner.start_time(alive_pid).value();
