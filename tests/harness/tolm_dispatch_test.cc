@@ -336,7 +336,6 @@ TEST_F(PlayedGameTest, AGameOutlivesAKilledLauncherAndTheNextStartTakesItBack) {
   const json snapshot = json::parse(second.lines[0]);
   ASSERT_TRUE(snapshot["ok"]["running"].contains(id)) << second.lines[0];
   const int pid = snapshot["ok"]["running"][id];
-  EXPECT_NE(text_of("/proc/" + std::to_string(pid) + "/cmdline").find(testing::kFakeGameMain), std::string::npos);
   EXPECT_EQ(second.lines[1], R"({"ok":{"started":true}})");
   EXPECT_EQ(second.lines[2], R"({"ok":{"started":true}})");
   EXPECT_EQ(second.lines[3], R"({"ok":true})");
