@@ -99,6 +99,15 @@ using SessionRefresh = std::function<Result<std::string>(const model::Account&)>
 Status launch_game(const Engine& engine, model::Core& core, std::string_view game_id,
                    const std::optional<JoinServer>& server, const SessionRefresh& refresh);
 
+// Takes back the games that an earlier run of the launcher started and that still run: each
+// entry of running-games.json whose game is in the library and whose process still runs with the
+// recorded start time is in Core.running again (so launch, install and the other changes of its
+// files refuse it, and stop_game ends it), followed by an exit monitor alone (its output went to
+// the earlier run; its end counts as a clean close). The other entries are dropped and the file
+// written anew. Removes every game's Java argument file, which no game of this run has read yet.
+// Once at start, before any request is served.
+void adopt_running_games(const Engine& engine, model::Core& core);
+
 // Ends a running game. When its window takes a close request, asks it to close and checks every
 // 100 ms, 30 times, whether the game has left Core.running (its exit then judged by its own exit
 // code); otherwise, or when it stays, takes it out of Core.running and kills its process (its

@@ -24,6 +24,8 @@ using std::chrono::milliseconds;
 
 constexpr int kWatchPasses = 1200;
 constexpr milliseconds kWatchInterval{250};
+// Java has read its argument file long before 10 s have passed.
+constexpr int kArgumentFilePasses = 40;
 constexpr milliseconds kCrashPause{300};
 constexpr size_t kReadBuffer = 8192;
 constexpr uint64_t kStreamCap = 8'388'608;
@@ -94,7 +96,7 @@ class StreamLog {
     written_ += text.size();
     text.push_back('\n');
     std::lock_guard lock(log_.lock);
-    (void)log_.file.write(text);
+    (void)log_.file->write(text);
   }
 
   GameLog& log_;
@@ -187,25 +189,51 @@ void start_thread(const Engine& engine, Body body) {
 
 }  // namespace
 
+Result<std::unique_ptr<platform::FileWriter>> replace_game_log(platform::FileSystem& files,
+                                                               const model::GameLayout& game) {
+  const std::filesystem::path next = game.next_log();
+  TOLM_TRY(files.remove(next));
+  TOLM_ASSIGN_OR_RETURN(std::unique_ptr<platform::FileWriter> log,
+                        files.open_output(next, platform::OutputFile::Mode::kNew));
+  if (const Status placed = files.rename(next, game.latest_log()); !placed.ok()) {
+    log.reset();
+    (void)files.remove(next);
+    return placed.failure();
+  }
+  return log;
+}
+
+ArgumentFile::ArgumentFile(std::shared_ptr<platform::FileSystem> files, std::filesystem::path path)
+    : files_(std::move(files)), path_(std::move(path)) {}
+
+void ArgumentFile::remove() {
+  if (path_.empty()) return;
+  std::call_once(removed_, [this] { (void)files_->remove(path_); });
+}
+
 void pump_game_output(platform::Process& process, platform::OutputStream stream, GameLog& log,
-                      const diagnostics::KnownSecrets& secrets) {
+                      const diagnostics::KnownSecrets& secrets, ArgumentFile* argument_file) {
   StreamLog lines(log, secrets);
   std::array<char, kReadBuffer> buffer{};
   for (;;) {
     const Result<size_t> read = process.read(stream, buffer.data(), buffer.size());
     if (!read.ok()) return;
     if (*read == 0) break;
+    if (argument_file != nullptr) argument_file->remove();
     lines.take(std::string_view(buffer.data(), *read));
   }
   lines.finish();
 }
 
-void watch_game_window(const Engine& engine, model::Core& core, const std::string& game_id, uint32_t pid) {
+void watch_game_window(const Engine& engine, model::Core& core, const std::string& game_id, uint32_t pid,
+                       ArgumentFile* argument_file) {
   const std::unique_ptr<platform::WindowDisplay> display = engine.windows.open();
   for (int pass = 0; pass < kWatchPasses; ++pass) {
     engine.sleeper.sleep_for(kWatchInterval);
+    if (argument_file != nullptr && pass + 1 == kArgumentFilePasses) argument_file->remove();
     if (!runs_as(core, game_id, pid)) return;
     if (display->find_process_window(pid)) {
+      if (argument_file != nullptr) argument_file->remove();
       core.emit("window-shown", game_id);
       return;
     }
@@ -214,7 +242,7 @@ void watch_game_window(const Engine& engine, model::Core& core, const std::strin
 
 void monitor_game_exit(const Engine& engine, model::Core& core, const std::string& game_id,
                        std::chrono::system_clock::time_point start, platform::Process& process,
-                       const std::filesystem::path& argument_file) {
+                       ArgumentFile* argument_file) {
   const Result<int> exit_code = process.wait();
   const auto pid = static_cast<uint32_t>(process.pid());
   // Forgotten before the entry goes, so that a stop_game whose kill failed meanwhile puts no
@@ -222,8 +250,9 @@ void monitor_game_exit(const Engine& engine, model::Core& core, const std::strin
   engine.sessions->remove(pid, &process);
   core.emit("game-exited", game_id);
   const bool was_running = take_running_entry(core, game_id, pid).has_value();
+  save_running_games(engine, core);
   add_play_time(engine, core, game_id, start);
-  if (!argument_file.empty()) (void)core.files->remove(argument_file);
+  if (argument_file != nullptr) argument_file->remove();
 
   // A game that stop_game took out of Core.running before killing it closed cleanly.
   std::optional<int> failing_code;
@@ -242,18 +271,30 @@ void start_game_session(const Engine& engine, model::Core& core, LaunchedGame ga
   const auto pid = static_cast<uint32_t>(process->pid());
   const auto log = std::make_shared<GameLog>(std::move(game.log));
   const auto secrets = std::make_shared<const diagnostics::KnownSecrets>(std::move(game.secrets));
-  const std::shared_ptr<SessionRegistry> registry = engine.sessions;
-  registry->add(pid, process);
+  const auto arguments = std::make_shared<ArgumentFile>(core.files, std::move(game.argument_file));
+  engine.sessions->add(pid, process);
 
   // Each thread keeps its own copy of the engine's references and of what it shares.
-  start_thread(engine, [engine, &core, game_id = game.game_id, pid] { watch_game_window(engine, core, game_id, pid); });
+  start_thread(engine, [engine, &core, game_id = game.game_id, pid, arguments] {
+    watch_game_window(engine, core, game_id, pid, arguments.get());
+  });
   for (const platform::OutputStream stream : {platform::OutputStream::kStdout, platform::OutputStream::kStderr}) {
-    start_thread(engine, [process, stream, log, secrets] { pump_game_output(*process, stream, *log, *secrets); });
+    start_thread(engine, [process, stream, log, secrets, arguments] {
+      pump_game_output(*process, stream, *log, *secrets, arguments.get());
+    });
   }
   const std::chrono::system_clock::time_point start = engine.clock.now();
-  start_thread(engine, [engine, &core, game_id = game.game_id, start, process, argument_file = game.argument_file] {
-    monitor_game_exit(engine, core, game_id, start, *process, argument_file);
+  start_thread(engine, [engine, &core, game_id = game.game_id, start, process, arguments] {
+    monitor_game_exit(engine, core, game_id, start, *process, arguments.get());
   });
+}
+
+void start_adopted_session(const Engine& engine, model::Core& core, const std::string& game_id,
+                           std::chrono::system_clock::time_point start, std::unique_ptr<platform::Process> adopted) {
+  const std::shared_ptr<platform::Process> process = std::move(adopted);
+  engine.sessions->add(static_cast<uint32_t>(process->pid()), process);
+  start_thread(engine,
+               [engine, &core, game_id, start, process] { monitor_game_exit(engine, core, game_id, start, *process); });
 }
 
 }  // namespace tolm::engine

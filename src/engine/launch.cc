@@ -17,6 +17,8 @@
 #include "engine/launch_arguments.h"
 #include "engine/natives.h"
 #include "engine/receipt.h"
+#include "engine/running_games.h"
+#include "model/data_layout.h"
 #include "model/library.h"
 #include "model/progress.h"
 #include "model/whole_file.h"
@@ -39,9 +41,8 @@ constexpr const char* kChoosePlayer = "Choose who's playing. Add or select an ac
 constexpr const char* kImportNeedsRecovery =
     "An interrupted import needs recovery. Restore the pre-import backup before playing.";
 constexpr const char* kLaunchPlanFile = "launch-plan.json";
-// Holds the whole argument list for Java 9 and later, so the access token never shows in the
-// process's command line, which every local user can read.
-constexpr const char* kArgumentFile = ".tolm-java-arguments";
+// Java 9 and later read the whole argument list from a file (GameLayout::argument_file), so the
+// access token never shows in the process's command line, which every local user can read.
 constexpr uint64_t kFirstArgumentFileJava = 9;
 
 void report(model::Core& core, const std::string& game_id, const std::string& message) {
@@ -265,13 +266,13 @@ Status launch_game(const Engine& engine, model::Core& core, std::string_view id,
   TOLM_TRY(model::check_cancelled(core));
 
   report(core, game_id, "Step 4 of 4 \u00b7 Starting Minecraft");
-  const fs::path logs = folder / "logs";
-  TOLM_TRY(core.files->create_folders(logs));
+  const model::GameLayout layout(folder);
+  TOLM_TRY(core.files->create_folders(layout.logs()));
   platform::SpawnRequest request;
   request.argv.push_back(java.string());
   fs::path argument_file;
   if (plan.java >= kFirstArgumentFileJava) {
-    argument_file = folder / kArgumentFile;
+    argument_file = layout.argument_file();
     TOLM_TRY(write_argument_file(core, argument_file, arguments));
     request.argv.push_back("@" + argument_file.string());
   } else {
@@ -284,9 +285,8 @@ Status launch_game(const Engine& engine, model::Core& core, std::string_view id,
   request.pipe_stderr = true;
   request.inherit_stdin = true;
   request.new_session = true;
-  // The log is opened before the start, so a game is never started whose output has nowhere to go.
-  Result<platform::OutputFile> log =
-      platform::OutputFile::open(logs / "tolm-latest.log", platform::OutputFile::Mode::kTruncate);
+  // The log is in place before the start, so a game is never started whose output has nowhere to go.
+  Result<std::unique_ptr<platform::FileWriter>> log = replace_game_log(*core.files, layout);
   if (!log) {
     if (!argument_file.empty()) (void)core.files->remove(argument_file);
     return log.failure();
@@ -296,12 +296,16 @@ Status launch_game(const Engine& engine, model::Core& core, std::string_view id,
     if (!argument_file.empty()) (void)core.files->remove(argument_file);
     return start_failed_error(bare_system_text(process.error()));
   }
-  const model::GameSession session{
-      .pid = static_cast<uint32_t>((*process)->pid()), .pidfd = (*process)->pidfd(), .start = engine.clock.now()};
+  // Read before anything waits for the process, while its pid cannot be anyone else's.
+  const model::GameSession session{.pid = static_cast<uint32_t>((*process)->pid()),
+                                   .pidfd = (*process)->pidfd(),
+                                   .start = engine.clock.now(),
+                                   .process_start = engine.spawner.start_time((*process)->pid())};
   core.running.with([&](std::map<std::string, model::GameSession>& running) { running[game_id] = session; });
+  save_running_games(engine, core);
   record_last_played(engine, core, game_id);
   engine.spawner.raise_priority((*process)->pid());
-  (void)core.files->remove(logs / "tolm-crash.json");
+  (void)core.files->remove(layout.crash_file());
   model::report_phase(core, game_id, Phase::kRunning,
                       "Playing since " + platform::local_time_text(engine.clock.now(), "%H:%M") + " \u00b7 " +
                           (account.kind == "offline" ? "OFFLINE PROFILE" : "MICROSOFT"));

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/engine.h"
 #include "model/core.h"
 
 namespace tolm::engine {
@@ -19,5 +20,12 @@ bool runs_as(model::Core& core, const std::string& game_id, uint32_t pid);
 
 // Takes the game's entry out while it names `pid` and gives it; none when it was not there.
 std::optional<model::GameSession> take_running_entry(model::Core& core, const std::string& game_id, uint32_t pid);
+
+// Writes the entries of Core.running whose process start time is known to running-games.json
+// (DataLayout::running_games_file), as an object from game id to {"pid", "processStart" (the
+// start time of platform::ProcessSpawner::start_time), "sessionStart" (RFC 3339)}; removes the
+// file when there is none. Best effort: a failure is ignored, and the next change writes the
+// whole file again. Any thread; calls are taken one after another.
+void save_running_games(const Engine& engine, model::Core& core);
 
 }  // namespace tolm::engine

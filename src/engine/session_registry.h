@@ -31,6 +31,11 @@ class SessionRegistry {
   // Blocks until no session thread runs, at most `timeout`; true when none runs.
   bool wait_until_idle(std::chrono::milliseconds timeout) const;
 
+  // Held while running-games.json is written from a copy of Core.running taken under it, so that
+  // the last write holds the latest copy. Taken before, never while holding, the lock of
+  // Core.running.
+  std::mutex running_games_file;
+
  private:
   mutable std::mutex mutex_;
   mutable std::condition_variable idle_;

@@ -48,6 +48,7 @@ Status kill_game(const Engine& engine, model::Core& core, const std::string& gam
     return true;
   });
   if (!put_back) return ok_status();
+  save_running_games(engine, core);
   return fail(kCouldNotStop);
 }
 

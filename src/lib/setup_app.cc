@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "commands/context.h"
+#include "engine/engine.h"
 #include "lib/core_router.h"
 #include "lib/program_services.h"
 #include "lib/setup_core.h"
@@ -16,6 +17,7 @@ SetupHook program_setup(model::FolderVariables folders, std::shared_ptr<platform
     TOLM_ASSIGN_OR_RETURN(StartedCore started, setup_core(folders, context.shell, files));
     auto services = std::make_shared<const ProgramServices>(started.core->data_dir, folders, credentials, clock,
                                                             started.core->files);
+    engine::adopt_running_games(services->services().engine, *started.core);
     SetupOutcome outcome{
         .core = started.core,
         .router = std::make_shared<CoreRouter>(started.core, services,

@@ -35,6 +35,10 @@ struct GameSession {
   int pidfd = -1;
   // When the process started, by the wall clock: the session's length is counted from here.
   std::chrono::system_clock::time_point start{};
+  // When the process started as the system counts it (platform::ProcessSpawner::start_time): with
+  // the pid it lets a later start of the launcher find this very process again. None when it
+  // could not be read.
+  std::optional<uint64_t> process_start{};
 
   bool operator==(const GameSession&) const = default;
 };

@@ -38,6 +38,7 @@ std::string_view content_folder_name(ContentKind kind) {
 }
 
 fs::path DataLayout::state_file() const { return root_ / kStateFileName; }
+fs::path DataLayout::running_games_file() const { return root_ / "running-games.json"; }
 fs::path DataLayout::games() const { return root_ / kGames; }
 fs::path DataLayout::game_folder(const fs::path& folder_name) const { return games() / folder_name; }
 fs::path DataLayout::cache() const { return root_ / kCache; }
@@ -63,7 +64,9 @@ std::span<const std::string_view> DataLayout::created_folders() { return kDataFo
 fs::path GameLayout::content_folder(ContentKind kind) const { return folder_ / content_folder_name(kind); }
 fs::path GameLayout::logs() const { return folder_ / kLogs; }
 fs::path GameLayout::latest_log() const { return logs() / "tolm-latest.log"; }
+fs::path GameLayout::next_log() const { return logs() / "tolm-latest.log.new"; }
 fs::path GameLayout::crash_file() const { return logs() / "tolm-crash.json"; }
+fs::path GameLayout::argument_file() const { return folder_ / ".tolm-java-arguments"; }
 
 std::span<const std::string_view> GameLayout::created_folders() { return kGameFolders; }
 

@@ -34,6 +34,10 @@ class DataLayout {
   // The library's stored form.
   std::filesystem::path state_file() const;
 
+  // running-games.json: the games whose Java process still ran when it was last written, so that
+  // a later start of the launcher finds a game that outlived it.
+  std::filesystem::path running_games_file() const;
+
   // games/ and the folder of one game by its folder name (one component, checked by the caller).
   std::filesystem::path games() const;
   std::filesystem::path game_folder(const std::filesystem::path& folder_name) const;
@@ -82,7 +86,11 @@ class GameLayout {
   // logs/, where the game's output log and the crash finding of its last session are kept.
   std::filesystem::path logs() const;
   std::filesystem::path latest_log() const;  // logs/tolm-latest.log
+  // logs/tolm-latest.log.new: the next session's log while it is put in place of the last one's.
+  std::filesystem::path next_log() const;
   std::filesystem::path crash_file() const;  // logs/tolm-crash.json
+  // .tolm-java-arguments: the Java argument file of a launch, which holds the access token.
+  std::filesystem::path argument_file() const;
 
   // The folders made inside a game folder, relative to it, in the order they are created: mods,
   // resourcepacks, shaderpacks, saves, screenshots, logs, config, defaultconfigs, datapacks,

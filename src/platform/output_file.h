@@ -1,5 +1,5 @@
 // A file written block by block and flushed to the disk before it is used: the part files of
-// downloads. Failures answer the system's text for the failed call.
+// downloads, a game's output log. Failures answer the system's text for the failed call.
 #pragma once
 
 #include <filesystem>
@@ -11,11 +11,12 @@ namespace tolm::platform {
 
 class OutputFile {
  public:
-  enum class Mode { kTruncate, kAppend, kPrivateNew };
+  enum class Mode { kTruncate, kAppend, kNew, kPrivateNew };
 
   // Opens `path` for writing, creating it (0644 before the umask) when missing; kTruncate empties
-  // it, kAppend writes after its current end. kPrivateNew creates a new file readable by its
-  // owner alone (0600) and fails with EEXIST's text when anything, a link included, is there.
+  // it, kAppend writes after its current end. kNew creates a new file (0644 before the umask),
+  // kPrivateNew one readable by its owner alone (0600); both fail with EEXIST's text when
+  // anything, a link included, is there.
   static Result<OutputFile> open(const std::filesystem::path& path, Mode mode);
 
   OutputFile(OutputFile&& other) noexcept;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -49,12 +50,16 @@ class Process {
   // in an event loop; owned by this object.
   virtual int pidfd() const = 0;
 
-  // Reads the next bytes the program wrote to a piped stream: their count, 0 at its end. Fails
-  // with the system's text, EBADF's for a stream that was not piped.
+  // Reads the next bytes the program wrote to a piped stream: their count, 0 at its end. The
+  // stream ends when every writer has closed it, or once the program has ended and what the
+  // stream held then has been read: a process the program left behind that keeps writing to the
+  // inherited stream does not keep it open. Fails with the system's text, EBADF's for a stream
+  // that was not piped.
   virtual Result<size_t> read(OutputStream stream, char* buffer, size_t capacity) = 0;
 
   // Blocks until the program has ended and answers its exit code, or 128 + the number of the
-  // signal that ended it. Once only.
+  // signal that ended it; 0 for an adopted program, whose exit code only its parent learns. Once
+  // only.
   virtual Result<int> wait() = 0;
 
   // Ends the program at once (SIGKILL through the pidfd, so never another process that took its
@@ -74,6 +79,17 @@ class ProcessSpawner {
   // Best effort: runs every thread of the started program `pid` a step above the normal
   // scheduling priority. A refusal (no privilege to raise it) is ignored. Any thread.
   virtual void raise_priority(int pid) { (void)pid; }
+
+  // When the process `pid` started, in clock ticks after the system's boot: with the pid it
+  // names one process for as long as the system runs, so a pid another process has taken since
+  // is told apart. None when no process has that pid. Any thread.
+  virtual std::optional<uint64_t> start_time(int pid) const = 0;
+
+  // Takes hold again of a program that an earlier run of this program started (a game that
+  // outlived the launcher): the process `pid`, while it runs and started at `start_time`; null
+  // when it has ended or its pid names another process now. The Process has no pipes, its wait
+  // answers 0 once it has ended and its kill signals exactly it. Any thread.
+  virtual std::unique_ptr<Process> adopt(int pid, uint64_t start_time) = 0;
 };
 
 }  // namespace tolm::platform

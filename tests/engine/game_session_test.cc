@@ -1,6 +1,7 @@
 // The session of a running game without a window: its output in the game log (caps, cuts,
-// redaction, UTF-8), its exit recorded as "ready" or "failed", its play time, and the rule that
-// leaves another game's operation alone.
+// redaction, UTF-8), a new log file for every session, output pumps that end with the game,
+// the argument file removed once Java has read it, its exit recorded as "ready" or "failed", its
+// play time, and the rule that leaves another game's operation alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,10 +12,13 @@
 #include "engine/session_fixture.h"
 #include "model/busy_lease.h"
 #include "model/progress.h"
+#include "support/stop_file.h"
 
 namespace tolm::engine {
 namespace {
 
+namespace fs = std::filesystem;
+using testing::Desktop;
 using testing::kGameId;
 using testing::NoDesktop;
 using testing::SessionFixture;
@@ -66,7 +70,7 @@ TEST(PumpGameOutput, LinesAsTheyAreLogged) {
     ASSERT_NE(process, nullptr);
     {
       GameLog log(
-          std::move(platform::OutputFile::open(fixture.log_path(), platform::OutputFile::Mode::kTruncate)).value());
+          std::move(engine::replace_game_log(*fixture.core->files, model::GameLayout(fixture.folder()))).value());
       pump_game_output(*process, platform::OutputStream::kStdout, log, c.secrets);
     }
     EXPECT_EQ(*process->wait(), 0) << "the pump read the stream to its end";
@@ -89,6 +93,85 @@ TEST(GameSession, EachStreamLogsAtMostEightMiBOfItsOwn) {
   EXPECT_EQ(outputs, 8201);
   EXPECT_EQ(lines.size(), static_cast<size_t>(errors + outputs));
   EXPECT_EQ(fixture.operation()->phase, model::Phase::kReady) << "the game was never blocked on a full pipe";
+}
+
+TEST(GameSession, EverySessionWritesANewLogThatNoEarlierWriterReaches) {
+  SessionFixture<NoDesktop> fixture;
+  const model::GameLayout layout(fixture.folder());
+  Result<std::unique_ptr<platform::FileWriter>> earlier = replace_game_log(*fixture.core->files, layout);
+  ASSERT_TRUE(earlier.ok()) << earlier.error();
+  ASSERT_TRUE((*earlier)->write("the earlier session's line\n").ok());
+  Result<std::unique_ptr<platform::FileWriter>> next = replace_game_log(*fixture.core->files, layout);
+  ASSERT_TRUE(next.ok()) << next.error();
+  // A pump of the earlier session that still runs writes on into the file it had.
+  ASSERT_TRUE((*earlier)->write("STRAGGLER\n").ok());
+  ASSERT_TRUE((*next)->write("the next session's line\n").ok());
+  EXPECT_EQ(fixture.log(), "the next session's line\n");
+  EXPECT_FALSE(fs::exists(layout.next_log()));
+}
+
+TEST(GameSession, ALinkAtTheLogsNamesIsReplacedNeverFollowed) {
+  for (const bool at_next_log : {false, true}) {
+    SCOPED_TRACE(at_next_log ? "a link left at the new log's name" : "a link at the log's name");
+    SessionFixture<NoDesktop> fixture;
+    const model::GameLayout layout(fixture.folder());
+    const fs::path victim = fixture.data.path() / "victim.txt";
+    testing::write_file(victim, "the player's own file");
+    fs::create_symlink(victim, at_next_log ? layout.next_log() : layout.latest_log());
+    Result<std::unique_ptr<platform::FileWriter>> log = replace_game_log(*fixture.core->files, layout);
+    ASSERT_TRUE(log.ok()) << log.error();
+    ASSERT_TRUE((*log)->write("game output\n").ok());
+    EXPECT_EQ(testing::read_file(victim), "the player's own file");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(layout.latest_log())));
+    EXPECT_EQ(fixture.log(), "game output\n");
+  }
+}
+
+TEST(GameSession, TheOutputPumpsEndWithTheGameThoughAProcessItLeftBehindKeepsWriting) {
+  SessionFixture<NoDesktop> fixture;
+  testing::StopFile stop(fixture.data.path() / "stop", std::chrono::seconds(30));
+  fixture.start_script("(while [ ! -e '" + stop.path().string() +
+                       "' ]; do echo left; sleep 0.02; done) & echo own; exit 0");
+  ASSERT_TRUE(fixture.idle());
+  EXPECT_FALSE(stop.stop()) << "the session lasted as long as the loop the game left behind";
+  EXPECT_EQ(fixture.log().rfind("own\n", 0), 0u) << fixture.log();
+  EXPECT_EQ(fixture.operation()->message, "Game closed. Ready to play.");
+}
+
+// Whether `path` is gone within the session deadline.
+bool removed_in_time(const fs::path& path) {
+  const auto deadline = std::chrono::steady_clock::now() + testing::kSessionDeadline;
+  while (fs::exists(path)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+TEST(GameSession, TheArgumentFileGoesAtTheGamesFirstOutput) {
+  SessionFixture<Desktop> fixture;
+  const fs::path argument_file = model::GameLayout(fixture.folder()).argument_file();
+  testing::write_file(argument_file, "--accessToken secret");
+  fixture.hand_over(fixture.spawn({"/bin/sh", "-c", "echo started; while [ ! -e go ]; do sleep 0.02; done"}), {},
+                    argument_file);
+  const auto deadline = std::chrono::steady_clock::now() + testing::kSessionDeadline;
+  while (fixture.log().empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(fixture.log(), "started\n");
+  EXPECT_FALSE(fs::exists(argument_file)) << "removed before the first line was logged";
+  EXPECT_TRUE(fixture.running());
+  testing::write_file(fixture.folder() / "go", "");
+}
+
+TEST(GameSession, TheArgumentFileOfASilentGameGoesAfterTenSecondsOfWatching) {
+  SessionFixture<NoDesktop> fixture;
+  const fs::path argument_file = model::GameLayout(fixture.folder()).argument_file();
+  testing::write_file(argument_file, "--accessToken secret");
+  fixture.hand_over(fixture.spawn({"/bin/sh", "-c", "while [ ! -e go ]; do sleep 0.02; done"}), {}, argument_file);
+  EXPECT_TRUE(removed_in_time(argument_file));
+  EXPECT_TRUE(fixture.running());
+  const std::vector<int64_t> waits = fixture.desktop.sleeper.waits_ms();
+  EXPECT_GE(std::count(waits.begin(), waits.end(), 250), 40) << "40 watch passes of 250 ms first";
+  testing::write_file(fixture.folder() / "go", "");
 }
 
 // The peak resident memory of this process so far, in KiB.

@@ -206,6 +206,19 @@ TEST_F(LaunchTest, AMicrosoftAccountPlaysWithTheTokenItsRefreshGives) {
   EXPECT_EQ(running_games(), 0u);
 }
 
+TEST_F(LaunchTest, ALinkAtTheGameLogIsReplacedAndWhatItPointsAtLeftAlone) {
+  const fs::path victim = work.path() / "victim.txt";
+  testing::write_file(victim, "the player's own file");
+  const fs::path log = folder() / "logs/tolm-latest.log";
+  fs::create_directories(log.parent_path());
+  fs::remove(log);
+  fs::create_symlink(victim, log);
+  ASSERT_TRUE(launch().ok());
+  EXPECT_EQ(testing::read_file(victim), "the player's own file");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(log)));
+  EXPECT_TRUE(has_line(testing::read_file(log), "HELPER found"));
+}
+
 TEST_F(LaunchTest, RefusalsBeforeAnyProcessStarts) {
   const struct Case {
     const char* name;

@@ -71,12 +71,13 @@ class SessionFixture {
   }
 
   // Hands a started process to the session as launch_game would: recorded in Core.running
-  // first, its log truncated before. Answers its pid.
+  // first, its new log put in place before. Answers its pid.
   uint32_t hand_over(std::unique_ptr<platform::Process> process, diagnostics::KnownSecrets secrets = {},
                      std::filesystem::path argument_file = {}) {
     const auto pid = static_cast<uint32_t>(process->pid());
     core->running.with([&](auto& running) { running[kGameId] = model::GameSession{.pid = pid}; });
-    Result<platform::OutputFile> file = platform::OutputFile::open(log_path(), platform::OutputFile::Mode::kTruncate);
+    Result<std::unique_ptr<platform::FileWriter>> file =
+        engine::replace_game_log(*core->files, model::GameLayout(folder()));
     EXPECT_TRUE(file.ok()) << file.error();
     engine::start_game_session(engine, *core,
                                engine::LaunchedGame{.game_id = kGameId,

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -37,9 +39,7 @@ class HarnessTest : public ::testing::Test {
 
   // One run of the harness with these arguments, from a shell without APPDATA.
   ProcessRun run(const std::vector<std::string>& arguments) {
-    std::string command = "env -u APPDATA XDG_DATA_HOME=" + quoted(root.path().string()) + " " + quoted(TOLM_DISPATCH);
-    for (const std::string& argument : arguments) command += " " + quoted(argument);
-    command += " 2>" + quoted((root.path() / "stderr.txt").string());
+    const std::string command = harness_command(arguments) + " 2>" + quoted((root.path() / "stderr.txt").string());
     ProcessRun result;
     FILE* pipe = ::popen(command.c_str(), "r");
     EXPECT_NE(pipe, nullptr);
@@ -55,14 +55,33 @@ class HarnessTest : public ::testing::Test {
     return result;
   }
 
-  std::vector<nlohmann::json> event_lines() const {
+  // Starts a run of the harness as `run` does without waiting for it, its standard output going
+  // to `output`: the process id of the harness itself, since the shell replaces itself with it.
+  pid_t start(const std::vector<std::string>& arguments, const std::filesystem::path& output) {
+    const std::string command = "exec " + harness_command(arguments) + " >" + quoted(output.string()) + " 2>" +
+                                quoted((root.path() / "stderr.txt").string());
+    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+    pid_t pid = -1;
+    EXPECT_EQ(::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+    return pid;
+  }
+
+  std::vector<nlohmann::json> event_lines() const { return event_lines(events()); }
+  std::vector<nlohmann::json> event_lines(const std::filesystem::path& file) const {
     std::vector<nlohmann::json> lines;
-    std::istringstream stream(testing::read_file(events()));
+    std::istringstream stream(testing::read_file(file));
     for (std::string line; std::getline(stream, line);) lines.push_back(nlohmann::json::parse(line));
     return lines;
   }
 
   testing::TempDir root;
+
+ private:
+  std::string harness_command(const std::vector<std::string>& arguments) const {
+    std::string command = "env -u APPDATA XDG_DATA_HOME=" + quoted(root.path().string()) + " " + quoted(TOLM_DISPATCH);
+    for (const std::string& argument : arguments) command += " " + quoted(argument);
+    return command;
+  }
 };
 
 }  // namespace tolm::harness

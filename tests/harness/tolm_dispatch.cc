@@ -1,15 +1,17 @@
 // tolm-dispatch: the program's start-up without a window and its real dispatcher, driven from
 // the command line, for tests and reviews against a temporary data directory.
 //
-//   tolm-dispatch [--wait] [--events FILE] [--connect-to HOST:443:127.0.0.1:PORT]... [--cafile FILE]
-//                 [--total-memory BYTES] OP ARGS_JSON [OP ARGS_JSON ...]
+//   tolm-dispatch [--wait] [--wait-games] [--events FILE] [--connect-to HOST:443:127.0.0.1:PORT]...
+//                 [--cafile FILE] [--total-memory BYTES] OP ARGS_JSON [OP ARGS_JSON ...]
 //
 // The data directory comes from the environment as in the program (XDG_DATA_HOME, HOME,
 // APPDATA). Each op prints one line of compact JSON, {"ok":REPLY} or {"error":"TEXT"}. --wait
 // waits after each op until no long operation is running, and at the end until every game the
-// run launched has ended and its session has recorded the end. --total-memory gives the machine that
+// run launched or took back at its start has ended and its session has recorded the end.
+// --wait-games also waits after each op until no game runs. --total-memory gives the machine that
 // much memory. Exits 0, or 1 with the failure on standard error when it cannot start.
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "commands/dispatcher.h"
+#include "engine/engine.h"
 #include "harness/event_log_shell.h"
 #include "lib/program_services.h"
 #include "lib/setup_core.h"
@@ -46,6 +49,7 @@ struct Request {
 
 struct Options {
   bool wait = false;
+  bool wait_games = false;
   std::optional<std::filesystem::path> events;
   // For the network's test seam: where the program's HTTPS clients connect, and the CA they trust.
   std::vector<std::string> connect_to;
@@ -56,8 +60,8 @@ struct Options {
 };
 
 constexpr const char* kUsage =
-    "usage: tolm-dispatch [--wait] [--events FILE] [--connect-to HOST:443:127.0.0.1:PORT]... [--cafile FILE] "
-    "[--total-memory BYTES] OP ARGS_JSON [OP ARGS_JSON ...]";
+    "usage: tolm-dispatch [--wait] [--wait-games] [--events FILE] [--connect-to HOST:443:127.0.0.1:PORT]... "
+    "[--cafile FILE] [--total-memory BYTES] OP ARGS_JSON [OP ARGS_JSON ...]";
 
 Result<uint64_t> read_count_option(const std::string& text) {
   uint64_t value = 0;
@@ -74,6 +78,10 @@ Result<Options> parse_options(int argc, char** argv) {
     if (!arg.starts_with("--")) break;
     if (arg == "--wait") {
       options.wait = true;
+      continue;
+    }
+    if (arg == "--wait-games") {
+      options.wait_games = true;
       continue;
     }
     if (i + 1 >= argc) return fail(std::string(arg) + " needs a value.\n" + kUsage);
@@ -142,6 +150,13 @@ class JobTracker {
 
 std::string reply_line(const Result<nlohmann::json>& reply) { return platform::reply_text(reply); }
 
+// Until no game is in Core.running: each exit monitor takes its game out once the game has ended.
+void wait_until_no_game_runs(model::Core& core) {
+  while (core.running.with([](const auto& running) { return !running.empty(); })) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 int run(int argc, char** argv) {
   Result<Options> options = parse_options(argc, argv);
   if (!options.ok()) {
@@ -173,6 +188,7 @@ int run(int argc, char** argv) {
   auto services = std::make_shared<const lib::ProgramServices>(
       started->core->data_dir, folders, std::make_shared<testing::FakeCredentialStore>(),
       std::make_shared<platform::SystemClock>(), started->core->files, sessions.launcher());
+  engine::adopt_running_games(services->services().engine, *started->core);
   commands::DispatchContext context = commands::program_context(folders, lib::dispatch_services(services));
   context.launch_thread = jobs.launcher();
   if (options->total_memory) {
@@ -183,6 +199,7 @@ int run(int argc, char** argv) {
     const Result<nlohmann::json> reply = dispatcher.handle_dispatch(started->core, request.op, request.args);
     std::cout << reply_line(reply) << std::endl;
     if (options->wait) jobs.wait_until_idle();
+    if (options->wait_games) wait_until_no_game_runs(*started->core);
   }
   // A game started by the run has ended and its end is recorded once its session threads are done.
   if (options->wait) sessions.wait_until_idle();

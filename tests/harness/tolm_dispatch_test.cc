@@ -1,15 +1,25 @@
 // Runs the harness as a process, as later tests and reviewers do.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harness/harness_process.h"
 #include "model/data_dir.h"
+#include "model/library.h"
 #include "model/records.h"
 #include "model/state_file.h"
+#include "platform/linux/posix_process_spawner.h"
 #include "skins/skins.h"
 #include "support/fake_game.h"
 #include "support/fake_services.h"
@@ -17,6 +27,7 @@
 #include "support/library_fixture.h"
 #include "support/png_writer.h"
 #include "support/skin_hosts.h"
+#include "support/stop_file.h"
 #include "support/temp_dir.h"
 
 namespace tolm::harness {
@@ -190,50 +201,209 @@ TEST_F(HarnessTest, TheNetworkOptionsReachTheSkinClient) {
   EXPECT_EQ(services.requests().size(), 3u);
 }
 
-// An offline profile plays the fake game installed from the universe; with --wait the run ends
-// only once the game has ended and its end is recorded.
-TEST_F(HarnessTest, LaunchWaitsForTheGameItStarted) {
-  const Result<testing::FakeGameJars> jars = testing::build_fake_game(root.path());
-  ASSERT_TRUE(jars.ok()) << jars.error();
-  testing::FakeServices services;
-  testing::GameUniverse universe(services);
-  universe.add(testing::fake_game_version("1.20.1-fake", *jars));
-  testing::add_standard_universe(universe);
-  std::vector<std::string> options = universe_options(services);
-  for (const char* host :
-       {"libraries.minecraft.net", "resources.download.minecraft.net", "piston-data.mojang.com", "github.com"}) {
-    options.insert(options.end(),
-                   {"--connect-to", std::string(host) + ":443:127.0.0.1:" + std::to_string(services.port())});
+// An offline profile and a game "Fake" of the fake game in the universe, made by a first run; each
+// test's runs install and play it, with the Java options a gameSettings op gives it.
+class PlayedGameTest : public HarnessTest {
+ protected:
+  void SetUp() override {
+    const Result<testing::FakeGameJars> jars = testing::build_fake_game(root.path());
+    ASSERT_TRUE(jars.ok()) << jars.error();
+    universe.add(testing::fake_game_version("1.20.1-fake", *jars));
+    testing::add_standard_universe(universe);
+    const ProcessRun created = run(with_services({"offlineAccount", R"({"name":"Steve"})", "createGame",
+                                                  R"({"name":"Fake","version":"1.20.1-fake","memory":1024})"}));
+    ASSERT_EQ(created.status, 0) << created.errors;
+    ASSERT_EQ(created.lines.size(), 2u);
+    const json reply = json::parse(created.lines[1]);
+    ASSERT_TRUE(reply.contains("ok")) << created.lines[1];
+    id = reply["ok"]["id"];
+    folder = data_dir() / "games" / reply["ok"].value("folder", id);
   }
-  std::vector<std::string> create = options;
-  create.insert(create.end(), {"offlineAccount", R"({"name":"Steve"})", "createGame",
-                               R"({"name":"Fake","version":"1.20.1-fake","memory":1024})"});
-  const ProcessRun created = run(create);
-  ASSERT_EQ(created.status, 0) << created.errors;
-  ASSERT_EQ(created.lines.size(), 2u);
-  const json reply = json::parse(created.lines[1]);
-  ASSERT_TRUE(reply.contains("ok")) << created.lines[1];
-  const std::string id = reply["ok"]["id"];
 
-  std::vector<std::string> play = options;
-  const std::string game = json{{"id", id}}.dump();
-  play.insert(play.end(), {"--wait", "--events", events().string(), "install", game, "launch", game});
-  const ProcessRun played = run(play);
-  ASSERT_EQ(played.status, 0) << played.errors;
-  EXPECT_EQ(played.lines, (std::vector<std::string>{R"({"ok":{"started":true}})", R"({"ok":{"started":true}})"}));
+  // The options that send the program's requests to the universe, then `arguments`.
+  std::vector<std::string> with_services(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> options = universe_options(services);
+    for (const char* host :
+         {"libraries.minecraft.net", "resources.download.minecraft.net", "piston-data.mojang.com", "github.com"}) {
+      options.insert(options.end(),
+                     {"--connect-to", std::string(host) + ":443:127.0.0.1:" + std::to_string(services.port())});
+    }
+    options.insert(options.end(), arguments.begin(), arguments.end());
+    return options;
+  }
 
+  std::string game() const { return json{{"id", id}}.dump(); }
+
+  // gameSettings' arguments that give the game these Java options.
+  std::string java_options(const std::vector<std::string>& options) const {
+    return json{{"id", id}, {"name", "Fake"}, {"memory", 1024}, {"jvmArgs", options}}.dump();
+  }
+
+  std::string log() const { return read_file(folder / "logs/tolm-latest.log"); }
+
+  testing::FakeServices services;
+  testing::GameUniverse universe{services};
+  std::string id;
+  fs::path folder;
+};
+
+// The phases of the "operation" records in an events file, launching steps left out.
+std::vector<std::string> phases_of(const std::vector<json>& lines) {
   std::vector<std::string> phases;
-  for (const json& line : event_lines()) {
+  for (const json& line : lines) {
     if (line["event"] == "operation" && line["payload"]["phase"] != "launching") {
       phases.push_back(line["payload"]["phase"].get<std::string>());
     }
   }
+  return phases;
+}
+
+// With --wait the run ends only once the game has ended and its end is recorded.
+TEST_F(PlayedGameTest, LaunchWaitsForTheGameItStarted) {
+  const ProcessRun played =
+      run(with_services({"--wait", "--events", events().string(), "install", game(), "launch", game()}));
+  ASSERT_EQ(played.status, 0) << played.errors;
+  EXPECT_EQ(played.lines, (std::vector<std::string>{R"({"ok":{"started":true}})", R"({"ok":{"started":true}})"}));
+  const std::vector<std::string> phases = phases_of(event_lines());
   ASSERT_GE(phases.size(), 2u);
   EXPECT_EQ(phases[phases.size() - 2], "running");
   EXPECT_EQ(phases.back(), "ready");
-  const fs::path folder = data_dir() / "games" / reply["ok"].value("folder", id);
-  const std::string log = read_file(folder / "logs/tolm-latest.log");
-  EXPECT_NE(log.find("HELPER found\n"), std::string::npos) << log;
+  EXPECT_NE(log().find("HELPER found\n"), std::string::npos) << log();
+}
+
+// The first session's game leaves a loop behind that keeps writing to the standard output it
+// inherited; the second session's log holds the second game's lines alone.
+TEST_F(PlayedGameTest, AProcessTheGameLeftBehindNeverWritesIntoTheNextSessionsLog) {
+  testing::StopFile straggler(root.path() / "stop-straggler", std::chrono::seconds(60));
+  const ProcessRun played = run(with_services({"--wait", "--wait-games", "install", game(), "gameSettings",
+                                               java_options({"-Dtolm.straggler=" + straggler.path().string()}),
+                                               "launch", game(), "gameSettings", java_options({}), "launch", game()}));
+  EXPECT_FALSE(straggler.stop()) << "the first session lasted as long as the loop its game left behind";
+  ASSERT_EQ(played.status, 0) << played.errors;
+  ASSERT_EQ(played.lines.size(), 5u);
+  EXPECT_EQ(played.lines[2], R"({"ok":{"started":true}})");
+  EXPECT_EQ(played.lines[4], R"({"ok":{"started":true}})") << played.lines[3];
+  const std::string second = log();
+  EXPECT_EQ(second.find('\0'), std::string::npos) << "no hole written at an earlier session's offset";
+  EXPECT_EQ(second.find("STRAGGLER"), std::string::npos) << second;
+  EXPECT_EQ(second.rfind("FAKE GAME STARTED\n", 0), 0u) << second;
+}
+
+// The text of a file, empty while it cannot be read.
+std::string text_of(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Whether `done` holds within a generous deadline, checked every 20 ms.
+bool within_deadline(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// A process that has ended: gone, or a zombie that no parent has waited for yet.
+bool process_ended(int pid) {
+  const std::string stat = text_of("/proc/" + std::to_string(pid) + "/stat");
+  const size_t name_end = stat.rfind(')');
+  return name_end == std::string::npos || stat.compare(name_end, 3, ") Z") == 0;
+}
+
+TEST_F(PlayedGameTest, AGameOutlivesAKilledLauncherAndTheNextStartTakesItBack) {
+  // The game plays until this file exists; the test makes it only at its end.
+  testing::StopFile go(root.path() / "go", std::chrono::seconds(240));
+  const pid_t first = start(with_services({"--wait", "--events", events().string(), "install", game(), "gameSettings",
+                                           java_options({"-Dtolm.waitFor=" + go.path().string()}), "launch", game()}),
+                            root.path() / "first.txt");
+  ASSERT_GT(first, 0);
+  const bool playing = within_deadline([&] {
+    return text_of(events()).find(R"("phase":"running")") != std::string::npos &&
+           text_of(folder / "logs/tolm-latest.log").find("HELPER found\n") != std::string::npos;
+  });
+  EXPECT_FALSE(fs::exists(folder / ".tolm-java-arguments")) << "removed once Java had read it";
+  ::kill(first, SIGKILL);
+  ::waitpid(first, nullptr, 0);
+  ASSERT_TRUE(playing) << text_of(events());
+
+  const fs::path second_events = root.path() / "second-events.jsonl";
+  const ProcessRun second = run(with_services({"--wait", "--events", second_events.string(), "snapshot", "{}", "launch",
+                                               game(), "install", game(), "stop", game()}));
+  ASSERT_EQ(second.status, 0) << second.errors;
+  ASSERT_EQ(second.lines.size(), 4u);
+  const json snapshot = json::parse(second.lines[0]);
+  ASSERT_TRUE(snapshot["ok"]["running"].contains(id)) << second.lines[0];
+  const int pid = snapshot["ok"]["running"][id];
+  EXPECT_EQ(second.lines[1], R"({"ok":{"started":true}})");
+  EXPECT_EQ(second.lines[2], R"({"ok":{"started":true}})");
+  EXPECT_EQ(second.lines[3], R"({"ok":true})");
+
+  std::vector<std::string> failures;
+  std::vector<std::string> names;
+  for (const json& line : event_lines(second_events)) {
+    names.push_back(line.value("event", ""));
+    if (line["event"] == "operation" && line["payload"]["phase"] == "failed") {
+      failures.push_back(line["payload"]["message"]);
+    }
+  }
+  EXPECT_EQ(failures, (std::vector<std::string>{model::kStopGameFirst, model::kStopGameFirst}))
+      << "neither a second Java on the folder nor a reinstall under the game";
+  EXPECT_NE(std::find(names.begin(), names.end(), "game-exited"), names.end());
+  const std::vector<std::string> phases = phases_of(event_lines(second_events));
+  ASSERT_FALSE(phases.empty());
+  EXPECT_EQ(phases.back(), "ready") << "a game the stop killed closed cleanly";
+  EXPECT_TRUE(within_deadline([&] { return process_ended(pid); })) << "stop ended the game";
+  EXPECT_FALSE(fs::exists(data_dir() / "running-games.json"));
+}
+
+platform::SpawnRequest program(std::vector<std::string> argv) {
+  platform::SpawnRequest request;
+  request.argv = std::move(argv);
+  return request;
+}
+
+TEST_F(HarnessTest, AtStartGamesThatEndedOrWhosePidIsAnothersAreDroppedWithEveryArgumentFile) {
+  model::Data library;
+  library.games = {testing::sample_game(testing::kGameId, "Survival", "survival"),
+                   testing::sample_game(testing::kOtherGameId, "Creative", "creative")};
+  ASSERT_TRUE(testing::store_state(data_dir() / "state.json", library).ok());
+  platform::PosixProcessSpawner spawner;
+  // A process that has ended, and one that lives on under the pid another had.
+  Result<std::unique_ptr<platform::Process>> ended = spawner.spawn(program({"/bin/true"}));
+  ASSERT_TRUE(ended.ok()) << ended.error();
+  const int ended_pid = (*ended)->pid();
+  const std::optional<uint64_t> ended_start = spawner.start_time(ended_pid);
+  ASSERT_TRUE(ended_start.has_value());
+  ASSERT_EQ(*(*ended)->wait(), 0);
+  Result<std::unique_ptr<platform::Process>> alive = spawner.spawn(program({"/bin/sleep", "600"}));
+  ASSERT_TRUE(alive.ok()) << alive.error();
+  const int alive_pid = (*alive)->pid();
+  const uint64_t alive_start = spawner.start_time(alive_pid).value();
+  const json recorded = {
+      {testing::kGameId,
+       {{"pid", ended_pid}, {"processStart", *ended_start}, {"sessionStart", "2026-01-01T00:00:00+00:00"}}},
+      {testing::kOtherGameId,
+       {{"pid", alive_pid}, {"processStart", alive_start + 1}, {"sessionStart", "2026-01-01T00:00:00+00:00"}}},
+      // A game the library no longer holds, whose process still runs.
+      {"6fa459ea-ee8a-4ca4-894e-db77e160355e",
+       {{"pid", alive_pid}, {"processStart", alive_start}, {"sessionStart", "2026-01-01T00:00:00+00:00"}}},
+  };
+  write_file(data_dir() / "running-games.json", recorded.dump());
+  for (const char* name : {"survival", "creative"})
+    write_file(data_dir() / "games" / name / ".tolm-java-arguments", "\"--accessToken\"");
+
+  const ProcessRun result = run({"snapshot", "{}"});
+  ASSERT_EQ(result.status, 0) << result.errors;
+  ASSERT_EQ(result.lines.size(), 1u);
+  EXPECT_EQ(json::parse(result.lines[0])["ok"]["running"], json::object());
+  EXPECT_FALSE(fs::exists(data_dir() / "running-games.json"));
+  for (const char* name : {"survival", "creative"}) {
+    EXPECT_FALSE(fs::exists(data_dir() / "games" / name / ".tolm-java-arguments")) << name;
+  }
+  EXPECT_TRUE((*alive)->kill().ok());
+  EXPECT_EQ(*(*alive)->wait(), 128 + SIGKILL);
 }
 
 }  // namespace

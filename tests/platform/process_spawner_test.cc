@@ -7,6 +7,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "platform/linux/posix_process_spawner.h"
 #include "platform/linux/restart.h"
+#include "support/stop_file.h"
 #include "support/temp_dir.h"
 
 namespace tolm::platform {
@@ -179,6 +182,46 @@ TEST(PosixProcessSpawner, AKillEndsTheProgramAndAKillAfterItsEndStillSucceeds) {
   EXPECT_TRUE((*sleeper)->kill().ok());
 }
 
+TEST(PosixProcessSpawner, AStreamEndsWithTheProgramThoughAProcessItLeftBehindKeepsWriting) {
+  testing::TempDir dir;
+  testing::StopFile stop(dir.path() / "stop", std::chrono::seconds(30));
+  // The shell writes its own line and ends; the loop it left behind holds standard output open.
+  SpawnRequest request =
+      request_for({"/bin/sh", "-c", "(while [ ! -e \"$0\" ]; do echo left; sleep 0.02; done) & echo own; exit 0",
+                   stop.path().string()});
+  request.pipe_stdout = true;
+  PosixProcessSpawner spawner;
+  Result<std::unique_ptr<Process>> program = spawner.spawn(request);
+  ASSERT_TRUE(program.ok()) << program.error();
+  const std::string out = read_all(**program, OutputStream::kStdout);
+  EXPECT_FALSE(stop.stop()) << "the stream lasted as long as the loop left behind";
+  EXPECT_EQ(out.rfind("own\n", 0), 0u) << out;
+  EXPECT_EQ(*(*program)->wait(), 0);
+}
+
+TEST(PosixProcessSpawner, AnAdoptedProgramIsTheOneThatStartedThen) {
+  PosixProcessSpawner spawner;
+  EXPECT_EQ(spawner.start_time(999'999'999), std::nullopt);
+  EXPECT_EQ(spawner.adopt(999'999'999, 1), nullptr) << "no such process";
+  Result<std::unique_ptr<Process>> sleeper = spawner.spawn(request_for({"/bin/sleep", "600"}));
+  ASSERT_TRUE(sleeper.ok()) << sleeper.error();
+  const int pid = (*sleeper)->pid();
+  const std::optional<uint64_t> started = spawner.start_time(pid);
+  ASSERT_TRUE(started.has_value());
+  EXPECT_NE(spawner.start_time(::getpid()), std::nullopt);
+  EXPECT_EQ(spawner.adopt(pid, *started + 1), nullptr) << "a pid that names another process now";
+
+  const std::unique_ptr<Process> adopted = spawner.adopt(pid, *started);
+  ASSERT_NE(adopted, nullptr);
+  EXPECT_EQ(adopted->pid(), pid);
+  EXPECT_EQ(adopted->read(OutputStream::kStdout, nullptr, 0).error(), "Bad file descriptor (os error 9)");
+  EXPECT_TRUE(adopted->kill().ok());
+  EXPECT_EQ(*adopted->wait(), 0) << "no exit code for a program this process did not start";
+  // Ended but not yet waited for by its parent: nothing to adopt.
+  EXPECT_EQ(spawner.adopt(pid, *started), nullptr);
+  EXPECT_EQ(*(*sleeper)->wait(), 128 + SIGKILL);
+}
+
 // Records what it is asked to start and starts nothing.
 class RecordingSpawner final : public ProcessSpawner {
  public:
@@ -186,6 +229,8 @@ class RecordingSpawner final : public ProcessSpawner {
     requests.push_back(request);
     return fail("not started");
   }
+  std::optional<uint64_t> start_time(int) const override { return std::nullopt; }
+  std::unique_ptr<Process> adopt(int, uint64_t) override { return nullptr; }
   std::vector<SpawnRequest> requests;
 };
 

@@ -18,7 +18,7 @@ Result<OutputFile> OutputFile::open(const std::filesystem::path& path, Mode mode
   // path (no reader: ENXIO) or a device is refused, never waited on or truncated.
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK;
   if (mode == Mode::kAppend) flags |= O_APPEND;
-  if (mode == Mode::kPrivateNew) flags |= O_EXCL | O_NOFOLLOW;
+  if (mode == Mode::kNew || mode == Mode::kPrivateNew) flags |= O_EXCL | O_NOFOLLOW;
   const int fd = ::open(path.c_str(), flags, mode == Mode::kPrivateNew ? 0600 : 0644);
   if (fd < 0) return errno == ENXIO ? Result<OutputFile>(fail(kUnsupportedFileType)) : last_os_failure();
   OutputFile file(fd);

@@ -1,6 +1,7 @@
 #include "platform/linux/posix_process_spawner.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -8,9 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -38,24 +44,67 @@ Result<Pipe> open_pipe() {
   return Pipe{UniqueFd(ends[0]), UniqueFd(ends[1])};
 }
 
+// Whether `fd` is ready to read within `timeout_ms` (-1: no limit), retried after a signal.
+bool wait_readable(int fd, int timeout_ms) {
+  pollfd ready{fd, POLLIN, 0};
+  int count = 0;
+  while ((count = ::poll(&ready, 1, timeout_ms)) < 0 && errno == EINTR) {
+  }
+  return count > 0;
+}
+
+// How many bytes the pipe `fd` holds at most: all that can be left in it when its writer ends.
+size_t pipe_capacity(int fd) {
+  constexpr size_t kDefaultPipeCapacity = 65'536;
+  const int size = ::fcntl(fd, F_GETPIPE_SZ);
+  return size > 0 ? static_cast<size_t>(size) : kDefaultPipeCapacity;
+}
+
+// A program behind its pidfd: one this process started (its child, waited for through the pidfd)
+// or one it adopted (waited for by the pidfd turning readable, without an exit code).
 class PosixProcess final : public Process {
  public:
-  PosixProcess(pid_t pid, UniqueFd pidfd, UniqueFd out, UniqueFd err)
-      : pid_(pid), pidfd_(std::move(pidfd)), out_(std::move(out)), err_(std::move(err)) {}
+  PosixProcess(pid_t pid, UniqueFd pidfd, UniqueFd out, UniqueFd err, bool child)
+      : pid_(pid), pidfd_(std::move(pidfd)), streams_{Stream{std::move(out)}, Stream{std::move(err)}}, child_(child) {}
 
   int pid() const override { return pid_; }
   int pidfd() const override { return pidfd_.get(); }
 
   Result<size_t> read(OutputStream stream, char* buffer, size_t capacity) override {
-    const int fd = stream == OutputStream::kStdout ? out_.get() : err_.get();
+    Stream& piped = streams_[stream == OutputStream::kStdout ? 0 : 1];
+    const int fd = piped.fd.get();
+    if (fd < 0) return fail(os_error_text(EBADF));
+    if (!piped.program_ended) {
+      std::array<pollfd, 2> ready{pollfd{fd, POLLIN, 0}, pollfd{pidfd_.get(), POLLIN, 0}};
+      while (::poll(ready.data(), ready.size(), -1) < 0) {
+        if (errno != EINTR) return last_os_failure();
+      }
+      if ((ready[1].revents & (POLLIN | POLLHUP)) != 0) {
+        piped.program_ended = true;
+        piped.left = pipe_capacity(fd);
+      }
+    }
+    // After the program's end only what the pipe held then is read; a writer it left behind could
+    // otherwise keep the stream going for ever.
+    if (piped.program_ended) {
+      if (piped.left == 0 || !wait_readable(fd, 0)) return size_t{0};
+      capacity = std::min(capacity, piped.left);
+    }
     for (;;) {
       const ssize_t n = ::read(fd, buffer, capacity);
-      if (n >= 0) return static_cast<size_t>(n);
+      if (n >= 0) {
+        if (piped.program_ended) piped.left -= static_cast<size_t>(n);
+        return static_cast<size_t>(n);
+      }
       if (errno != EINTR) return last_os_failure();
     }
   }
 
   Result<int> wait() override {
+    if (!child_) {
+      if (!wait_readable(pidfd_.get(), -1)) return last_os_failure();
+      return 0;
+    }
     siginfo_t info{};
     while (::waitid(P_PIDFD, static_cast<id_t>(pidfd_.get()), &info, WEXITED) != 0) {
       if (errno != EINTR) return last_os_failure();
@@ -69,11 +118,38 @@ class PosixProcess final : public Process {
   }
 
  private:
+  // One piped stream, read by one thread at a time.
+  struct Stream {
+    UniqueFd fd;
+    bool program_ended = false;  // the pidfd was seen readable
+    size_t left = 0;             // bytes still to read after that
+  };
+
   pid_t pid_;
   UniqueFd pidfd_;
-  UniqueFd out_;
-  UniqueFd err_;
+  std::array<Stream, 2> streams_;
+  bool child_;
 };
+
+// Field 22 of /proc/<pid>/stat, the start time in clock ticks after boot. The fields are counted
+// after the last ')', since the program's name in parentheses may hold spaces and parentheses.
+std::optional<uint64_t> read_start_time(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  if (!file) return std::nullopt;
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const size_t name_end = text.rfind(')');
+  if (name_end == std::string::npos) return std::nullopt;
+  std::istringstream fields(text.substr(name_end + 1));
+  constexpr int kFieldsAfterName = 20;  // state (field 3) up to starttime (field 22)
+  std::string field;
+  for (int i = 0; i < kFieldsAfterName; ++i) {
+    if (!(fields >> field)) return std::nullopt;
+  }
+  uint64_t ticks = 0;
+  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), ticks);
+  if (error != std::errc() || end != field.data() + field.size()) return std::nullopt;
+  return ticks;
+}
 
 // posix_spawn's file actions and attributes, destroyed on every path out.
 class SpawnSetup {
@@ -202,8 +278,25 @@ Result<std::unique_ptr<Process>> PosixProcessSpawner::spawn(const SpawnRequest& 
     ::waitpid(pid, nullptr, 0);
     return failure;
   }
-  return std::unique_ptr<Process>(std::make_unique<PosixProcess>(
-      pid, std::move(pidfd), out ? std::move(out->read_end) : UniqueFd(), err ? std::move(err->read_end) : UniqueFd()));
+  return std::unique_ptr<Process>(std::make_unique<PosixProcess>(pid, std::move(pidfd),
+                                                                 out ? std::move(out->read_end) : UniqueFd(),
+                                                                 err ? std::move(err->read_end) : UniqueFd(), true));
+}
+
+std::optional<uint64_t> PosixProcessSpawner::start_time(int pid) const {
+  if (pid <= 0) return std::nullopt;
+  return read_start_time(pid);
+}
+
+std::unique_ptr<Process> PosixProcessSpawner::adopt(int pid, uint64_t start_time) {
+  if (pid <= 0) return nullptr;
+  // The pidfd holds whichever process had the pid when it was opened; a start time read after
+  // that and equal to the recorded one proves it is the recorded process.
+  UniqueFd pidfd(open_pidfd(pid));
+  if (pidfd.get() < 0 || read_start_time(pid) != start_time) return nullptr;
+  // Ended, and left unreaped by a parent that no longer waits for it.
+  if (wait_readable(pidfd.get(), 0)) return nullptr;
+  return std::make_unique<PosixProcess>(pid, std::move(pidfd), UniqueFd(), UniqueFd(), false);
 }
 
 }  // namespace tolm::platform

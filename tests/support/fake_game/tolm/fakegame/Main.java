@@ -10,6 +10,8 @@
 //   tolm.invalidUtf8=true print a line holding bytes that are not UTF-8, then "AFTER BAD" on
 //                         standard output and "STDERR AFTER BAD" on standard error
 //   tolm.waitFor=PATH     wait until the file PATH exists before exiting
+//   tolm.straggler=PATH   leave a child process behind that writes a line "STRAGGLER" to the
+//                         inherited standard output every 20 ms until the file PATH exists
 package tolm.fakegame;
 
 import java.io.File;
@@ -21,16 +23,19 @@ import java.nio.file.attribute.PosixFilePermissions;
 import java.util.Arrays;
 
 public final class Main {
-  // The command line as every local user sees it, and the permissions of an argument file on it.
-  private static void reportCommandLine(PrintStream out) throws Exception {
+  // The command line as every local user sees it, and the permissions of an argument file on it,
+  // read before the game writes anything: the launcher removes the file at the first output.
+  private static String commandLineReport() throws Exception {
     byte[] bytes = Files.readAllBytes(Paths.get("/proc/self/cmdline"));
     String[] parts = new String(bytes, StandardCharsets.UTF_8).split("\u0000");
-    out.println("CMDLINE " + String.join(" ", parts));
+    StringBuilder report = new StringBuilder("CMDLINE " + String.join(" ", parts));
     for (String part : parts) {
       if (part.startsWith("@")) {
-        out.println("ARGFILE " + PosixFilePermissions.toString(Files.getPosixFilePermissions(Paths.get(part.substring(1)))));
+        report.append("\nARGFILE ")
+            .append(PosixFilePermissions.toString(Files.getPosixFilePermissions(Paths.get(part.substring(1)))));
       }
     }
+    return report.toString();
   }
 
   // `lines` lines of 1,023 copies of `c`, each with its line feed a KiB.
@@ -44,6 +49,7 @@ public final class Main {
 
   public static void main(String[] args) throws Exception {
     PrintStream out = System.out;
+    String commandLine = commandLineReport();
     out.println("FAKE GAME STARTED");
     for (String arg : args) out.println("ARG " + arg);
     String libraryPath = System.getProperty("java.library.path", "");
@@ -59,7 +65,7 @@ public final class Main {
     out.println("HELPER " + tolm.fakegame.lib.Helper.greeting());
     out.println("JAVA_TOOL_OPTIONS " + (System.getenv("JAVA_TOOL_OPTIONS") == null ? "unset" : "set"));
     out.println("WORKING FOLDER " + new File("").getAbsolutePath());
-    reportCommandLine(out);
+    out.println(commandLine);
     flood(out, Integer.getInteger("tolm.flood", 0), 'o');
     flood(System.err, Integer.getInteger("tolm.floodErr", 0), 'e');
     long noFeed = Long.getLong("tolm.noFeed", 0L);
@@ -77,6 +83,13 @@ public final class Main {
       System.err.println("STDERR AFTER BAD");
     }
     out.flush();
+    String straggler = System.getProperty("tolm.straggler");
+    if (straggler != null) {
+      new ProcessBuilder("/bin/sh", "-c", "while [ ! -e \"$0\" ]; do echo STRAGGLER; sleep 0.02; done", straggler)
+          .redirectOutput(ProcessBuilder.Redirect.INHERIT)
+          .redirectError(ProcessBuilder.Redirect.INHERIT)
+          .start();
+    }
     String waitFor = System.getProperty("tolm.waitFor");
     while (waitFor != null && !new File(waitFor).exists()) Thread.sleep(20);
     if (Boolean.getBoolean("tolm.window")) Window.open(Boolean.getBoolean("tolm.ignoreClose"));
