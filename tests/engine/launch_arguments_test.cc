@@ -130,7 +130,8 @@ TEST(ArgumentTemplates, ValuesAreNeverFilledAgain) {
       {"empty", "", ""},
   };
   for (const auto& c : cases) {
-    const Result<std::string> filled = fill_argument_template(c.argument, map, {"secret-token"});
+    const Result<std::string> filled =
+        fill_argument_template(c.argument, map, {.values = {"secret-token"}, .names = {}});
     ASSERT_TRUE(filled.ok()) << c.label << ": " << filled.error();
     EXPECT_EQ(*filled, c.filled) << c.label;
   }
