@@ -380,6 +380,45 @@ describe('the Downloads page', () => {
   });
 });
 
+describe('Escape', () => {
+  /** An Escape pressed while nothing has focus, as after the focused control went away. */
+  const escapeOnBody = (page: Page) =>
+    page.evaluate(() => document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true })));
+
+  it.each<[string, string, string]>([
+    ['the palette', 'Control+k', 'Search actions and games'],
+    ['the create sheet', 'Control+n', 'Create a game'],
+  ])('closes %s once focus has fallen to the page body', async (_case, keys, name) => {
+    const { page } = await desktop();
+    await page.keyboard.press(keys);
+    await dialog(page, name).waitFor();
+    await escapeOnBody(page);
+    await dialog(page, name).waitFor({ state: 'detached' });
+  });
+
+  it('closes the game-details drawer from the body, and the sheet a step replaced gets focus back', async () => {
+    const plan = { bytes: 1, disk: 1, files: 1, free: 50_000_000_000, java: 21 };
+    const { page, mock } = await desktop({ replies: { fabric: { ok: [] }, quilt: { ok: [] }, plan: { ok: plan } } });
+    await page.keyboard.press('Control+n');
+    const sheet = dialog(page, 'Create a game');
+    await sheet.locator('.version-row[aria-selected="true"]').first().waitFor();
+    await mock.hold('plan');
+    await sheet.getByRole('button', { name: 'Review install' }).click();
+    await mock.release('plan');
+    const review = dialog(page, 'Review before installing');
+    await review.getByRole('button', { name: 'Install now' }).waitFor();
+    await expect.poll(() => review.evaluate((element) => element.contains(document.activeElement))).toBe(true);
+    await page.keyboard.press('Escape');
+    await review.waitFor({ state: 'detached' });
+
+    await page.getByRole('button', { name: 'Manage', exact: true }).click();
+    const drawer = dialog(page, 'Survival');
+    await drawer.waitFor();
+    await escapeOnBody(page);
+    await drawer.waitFor({ state: 'detached' });
+  });
+});
+
 describe('the first-run tour', () => {
   it('opens on a fresh profile only, walks its steps and stays closed once finished', async () => {
     const { page, mock } = await desktop({}, { freshProfile: true });
