@@ -209,6 +209,25 @@ describe('Home', () => {
     expect(problems).toEqual(NO_PROBLEMS);
   });
 
+  it('shows every game and "Create a game" in the picker, past the edge of its card', async () => {
+    const games = [GAME_A, GAME_B, gameRecord('3d7f0c2a-8b41-4e6d-9f35-1a2b3c4d5e6f', 'Skyblock'), gameRecord('9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d', 'Hardcore')];
+    const { page } = await desktop({ replies: { snapshot: { ok: snapshotRecord(games, GAME_A.id) } } });
+    await page.setViewportSize({ width: 1280, height: 1100 });
+    await page.getByRole('button', { name: 'Survival: choose a game' }).click();
+    const items = page.getByRole('menu', { name: 'Your games' }).getByRole('menuitem');
+    await expect.poll(() => items.count()).toBe(5);
+    // Each item is the element drawn at its own centre: nothing clips or covers it.
+    const uncovered = await items.evaluateAll((elements) =>
+      elements.map((element) => {
+        const box = element.getBoundingClientRect();
+        return element.contains(document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2));
+      }),
+    );
+    expect(uncovered).toEqual([true, true, true, true, true]);
+    await items.last().click();
+    await page.getByRole('dialog', { name: 'Create a game' }).waitFor();
+  });
+
   it('stops the running game through the Stop sheet', async () => {
     const { page, mock } = await desktop({ replies: { snapshot: { ok: snapshotRecord(undefined, GAME_A.id, { [GAME_A.id]: 4242 }) }, stop: { ok: null } } });
     const area = page.getByRole('region', { name: 'Selected game' });
