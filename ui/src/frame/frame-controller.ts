@@ -165,7 +165,7 @@ export class FrameController {
       case 'accounts':
         return this.openSheet('accounts');
       case 'install':
-        if (game) void controller.runOp('install', { id: game.id });
+        if (game) void this.startOperation('install', game.id, 'planning');
         return;
       case 'launch': {
         if (!game) return;
@@ -176,10 +176,17 @@ export class FrameController {
         }
         playSound('launch');
         store.update({ launchSignal: store.get().launchSignal + 1 });
-        void controller.runOp('launch', { id: game.id });
+        void this.startOperation('launch', game.id, 'launching');
         return;
       }
     }
+  }
+
+  /** Runs a start op with the game shown active at once, in the phase its first record will have. */
+  private async startOperation(op: 'install' | 'launch', id: string, phase: string): Promise<void> {
+    const { store, controller } = this.deps;
+    store.showStarting({ id: '', gameId: id, phase, message: '', done: 0, total: 0, files: 0, speed: 0, error: null });
+    if ((await controller.runOp(op, { id })) === undefined) store.settle();
   }
 
   // Games by position.

@@ -188,7 +188,10 @@ export class PageController {
   }
 
   private refreshOrReport(): void {
-    this.refreshSnapshot().catch((failure: unknown) => this.reportError(failure));
+    this.refreshSnapshot().catch((failure: unknown) => {
+      this.deps.store.settle();
+      this.reportError(failure);
+    });
   }
 
   private setBanner(text: string): void {
