@@ -17,6 +17,13 @@ export interface KnownIssue {
   workaround?: string;
 }
 
+export interface BannerSource {
+  sheet: string;
+  retry: boolean;
+}
+
+export const NO_SOURCE: BannerSource = { sheet: '', retry: false };
+
 export interface CrashCard {
   gameId: string;
   diagnosis: unknown;
@@ -26,6 +33,8 @@ export interface PageState {
   snapshot: Snapshot;
   /** The current failure; "" = none. */
   banner: string;
+  /** Where the banner message came from: the open sheet that caused it ('' for the page behind or a native event), and whether it is an install or launch failure that Retry can repeat. */
+  bannerSource: BannerSource;
   hint: KnownIssue | null;
   /** The current passing notice; "" = none. */
   toast: string;
@@ -80,6 +89,7 @@ export function initialPageState(): PageState {
   return {
     snapshot: FALLBACK_SNAPSHOT,
     banner: '',
+    bannerSource: NO_SOURCE,
     hint: null,
     toast: '',
     toastSerial: 0,
