@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { game } from '../testing/fakes';
 import {
+  playedLine,
   activePreset,
   applyPreset,
   deleteConfirmed,
@@ -115,5 +116,15 @@ describe('confirming a removal', () => {
     ['', '', false],
   ])('typing %j for %j confirms: %s', (typed, name, confirmed) => {
     expect(deleteConfirmed(typed, name)).toBe(confirmed);
+  });
+});
+
+describe('the play line of the drawer', () => {
+  const now = Date.parse('2025-06-15T12:00:00+00:00');
+  it.each([
+    ['a game never played', 0, null, 'Not played yet'],
+    ['a game played', 7260, '2025-06-15T11:59:30+00:00', 'Played 2 h 1 min in TOLM · last played just now'],
+  ])('%s', (_case, playtime, lastPlayed, text) => {
+    expect(playedLine({ ...game('g'), playtime, lastPlayed }, now)).toBe(text);
   });
 });
