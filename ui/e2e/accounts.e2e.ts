@@ -51,7 +51,7 @@ describe('the Accounts sheet', () => {
     const sheet = await openAccounts(page);
     const signIn = sheet.getByRole('button', { name: 'Sign in with Microsoft' });
     expect(await signIn.isDisabled()).toBe(true);
-    expect(await signIn.getAttribute('class')).not.toContain('primary');
+    expect((await signIn.getAttribute('class')) ?? '').not.toContain('primary');
     expect(await sheet.locator('#sign-in-unavailable').textContent()).toBe(
       "Microsoft sign-in isn't configured in this build. You can use an Offline Profile meanwhile.",
     );
