@@ -1,4 +1,4 @@
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { count, desktop } from './support/desktop';
 import { GAME_A, GAME_B, gameRecord, operationRecord, snapshotRecord } from './support/fixtures';
@@ -233,6 +233,70 @@ describe('sheets and the drawer', () => {
       await page.getByRole('button', { name: new RegExp(`^${section}`) }).click();
       await noteBelow(section);
     }
+  });
+});
+
+describe('a way into a screen this build lacks', () => {
+  it('leads to the empty screen with the one not-built line and no button that can only fail', async () => {
+    const games = await desktop();
+    const fresh = await desktop({ replies: { snapshot: { ok: snapshotRecord([], null) } } });
+    const openDrawerTab = async (page: Page, tab: string) => {
+      await page.locator('[data-place="home"]').click();
+      await page.getByRole('region', { name: 'Selected game' }).getByRole('button', { name: 'Manage' }).click();
+      await dialog(page, 'Survival').getByRole('tab', { name: tab }).click();
+      return dialog(page, 'Survival').getByRole('tabpanel');
+    };
+    const cases: [string, Page, (page: Page) => Promise<Locator>][] = [
+      ['Import on Home', fresh.page, async (page) => {
+        await page.getByRole('button', { name: 'Bring games from other launchers' }).click();
+        return dialog(page, 'Import from other launchers');
+      }],
+      ['Import on Library', games.page, async (page) => {
+        await page.locator('[data-place="library"]').click();
+        await page.getByRole('button', { name: 'Import', exact: true }).click();
+        return dialog(page, 'Import from other launchers');
+      }],
+      ['Add content', games.page, async (page) => {
+        await (await openDrawerTab(page, 'Mods & packs')).getByRole('button', { name: 'Add content' }).click();
+        return dialog(page, 'Install content');
+      }],
+      ['Report', games.page, async (page) => {
+        await page.keyboard.press('Control+k');
+        await dialog(page, 'Search actions and games').getByRole('button', { name: /Report a problem/ }).click();
+        return dialog(page, 'Report a problem');
+      }],
+      ['Worlds', games.page, (page) => openDrawerTab(page, 'Worlds')],
+      ['Backups', games.page, (page) => openDrawerTab(page, 'Backups')],
+      ['Updates', games.page, async (page) => {
+        await page.keyboard.press('Control+,');
+        await page.getByRole('button', { name: /^Updates/ }).click();
+        return page.locator('main');
+      }],
+      ['Servers', games.page, async (page) => {
+        await page.locator('[data-place="servers"]').click();
+        return page.locator('main');
+      }],
+      ['Music', games.page, async (page) => {
+        await page.locator('[data-place="music"]').click();
+        return page.locator('main');
+      }],
+    ];
+    for (const [entry, page, open] of cases) {
+      const screen = await open(page);
+      const line = screen.locator('.empty-note').filter({ hasText: NOT_BUILT });
+      await line.waitFor();
+      expect(await screen.locator('.empty-note').count(), entry).toBe(1);
+      expect(await screen.locator('button.primary').count(), entry).toBe(0);
+      // A sheet opened from the drawer gives way to the drawer again on Escape.
+      while ((await page.getByRole('dialog').count()) > 0) {
+        await page.keyboard.press('Escape');
+        await expect.poll(() => page.getByRole('dialog').count()).toBeLessThan(2);
+        if ((await page.getByRole('dialog').count()) === 1) await page.keyboard.press('Escape');
+        await page.getByRole('dialog').waitFor({ state: 'detached' });
+      }
+    }
+    expect(games.problems, 'with games').toEqual(NO_PROBLEMS);
+    expect(fresh.problems, 'without games').toEqual(NO_PROBLEMS);
   });
 });
 
