@@ -87,6 +87,23 @@ describe('the create-game sheet', () => {
     expect(problems).toEqual(NO_PROBLEMS);
   });
 
+  it('reads "couldn\'t check" on the row and the card when a loader list cannot be read, and "available" again once it can', async () => {
+    const { page, mock } = await desktop({ replies: { fabric: { error: 'You are offline.' }, quilt: { ok: [] } } });
+    const sheet = await openCreateSheet(page);
+    const fabricCard = sheet.getByRole('radiogroup', { name: 'Game type' }).getByRole('radio', { name: /^Fabric/ });
+    const marks = (version: string) => sheet.locator(`[data-version="${version}"]`).first().locator('.mark').allTextContents();
+    await expect.poll(() => fabricCard.textContent()).toBe("FabricCouldn't check for 1.21.4");
+    expect(await fabricCard.isDisabled()).toBe(true);
+    expect(await marks('1.21.4')).toEqual(['Vanilla', "Fabric couldn't check", 'Quilt available']);
+    expect(await marks('1.20.1')).toEqual(['Vanilla', 'Fabric available']);
+
+    await mock.setReply('fabric', { ok: FABRIC_BUILDS });
+    await sheet.locator('[data-version="1.20.1"]').first().click();
+    await expect.poll(() => fabricCard.isEnabled()).toBe(true);
+    expect(await marks('1.20.1')).toEqual(['Vanilla', 'Fabric available']);
+    expect(await marks('1.21.4')).toEqual(['Vanilla', 'Fabric available', 'Quilt available']);
+  });
+
   it('falls back to Vanilla for a version without Fabric, keeps a typed name, and moves through the list by keyboard', async () => {
     const { page, mock } = await desktop({ replies: { fabric: { ok: FABRIC_BUILDS }, quilt: { ok: [] }, plan: { ok: PLAN } } });
     const sheet = await openCreateSheet(page);
