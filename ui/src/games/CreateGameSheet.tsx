@@ -36,6 +36,7 @@ import {
 } from './create-game';
 import { Facts } from './Facts';
 import { formatMemory, guessJavaMajor, versionTypeLabel } from './format-game';
+import { memoryMaxLabel } from '../settings/game-settings';
 import './games.css';
 
 export interface ReportTarget {
@@ -74,7 +75,6 @@ const STEPS = ['Choose', 'Review', 'Install'];
 const TITLES = ['Create a game', 'Review before installing', 'Installing'];
 
 const messageOf = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
-const wholeGb = (mb: number) => `${Math.floor(mb / 1024)} GB`;
 
 type LoaderKind = 'fabric' | 'quilt';
 type LoaderCheck = Record<LoaderKind, boolean>;
@@ -400,7 +400,7 @@ export function CreateGameSheet({ snapshot, initialLoader = null, initialVersion
                     step={512}
                     value={memory}
                     recommended={range.recommended}
-                    ends={[wholeGb(range.min), wholeGb(range.max)]}
+                    ends={[formatMemory(range.min), memoryMaxLabel(snapshot.ramMB)]}
                     onChange={setMemory}
                   />
                   {memory > range.recommended && <p className="warning">{PLATFORM_TEXTS.memoryWarning}</p>}

@@ -25,6 +25,7 @@ import {
   formFromGame,
   gameSettingsArgs,
   jvmLines,
+  memoryMaxLabel,
   memorySliderMax,
   presetChoices,
   recommendedMemory,
@@ -148,7 +149,7 @@ function SettingsTab({ game }: { game: Game }) {
           value={form.memory}
           valueText={`${gb(form.memory)} GB`}
           recommended={recommendedMemory(ramMB)}
-          ends={['512 MB', `${gb(sliderMax)} GB`]}
+          ends={['512 MB', memoryMaxLabel(ramMB)]}
           onChange={(memory) => change({ memory })}
         />
         {exceedsSystemRam(form.memory, ramMB) && <p className="warning">This exceeds 75% of system RAM.</p>}

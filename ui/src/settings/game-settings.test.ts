@@ -7,6 +7,7 @@ import {
   deleteConfirmed,
   formFromGame,
   gameSettingsArgs,
+  memoryMaxLabel,
   memorySliderMax,
   presetChoices,
   recommendedMemory,
@@ -15,6 +16,15 @@ import {
 const LEAN = '-XX:+UseStringDeduplication';
 
 describe('memory presets', () => {
+  it.each([
+    [16_384, '16 GB'],
+    [24_064, '23.5 GB'],
+    [24_200, '23.5 GB'],
+    [8_000, '7.5 GB'],
+  ])('name one slider maximum for a PC with %i MiB: %s', (ramMB, label) => {
+    expect(memoryMaxLabel(ramMB)).toBe(label);
+  });
+
   it('give their own sizes on a 16 GB PC, and the slider ends at 16 GB', () => {
     const choices = presetChoices(16_384, true);
     expect(choices.map((choice) => [choice.preset.label, choice.memory, choice.note, choice.tooltip])).toEqual([

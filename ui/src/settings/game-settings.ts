@@ -4,6 +4,7 @@
  * the arguments `gameSettings` receives.
  */
 import { formatPlayTime, formatTimeSince } from '../format';
+import { formatMemory } from '../games/format-game';
 import type { Game } from '../state/snapshot';
 
 export interface MemoryPreset {
@@ -88,6 +89,11 @@ export function applyPreset(choice: PresetChoice, lines: readonly string[]): { m
 /** The memory slider's end: the PC's memory in whole steps of 512 MB. */
 export function memorySliderMax(ramMB: number): number {
   return Math.floor(ramMB / 512) * 512;
+}
+
+/** The upper end of every memory slider, so the create sheet and a game's settings name one maximum. */
+export function memoryMaxLabel(ramMB: number): string {
+  return formatMemory(memorySliderMax(ramMB));
 }
 
 export function exceedsSystemRam(memory: number, ramMB: number): boolean {
