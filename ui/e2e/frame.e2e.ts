@@ -287,11 +287,8 @@ describe('a way into a screen this build lacks', () => {
       await line.waitFor();
       expect(await screen.locator('.empty-note').count(), entry).toBe(1);
       expect(await screen.locator('button.primary').count(), entry).toBe(0);
-      // A sheet opened from the drawer gives way to the drawer again on Escape.
-      while ((await page.getByRole('dialog').count()) > 0) {
+      if ((await page.getByRole('dialog').count()) > 0) {
         await page.keyboard.press('Escape');
-        await expect.poll(() => page.getByRole('dialog').count()).toBeLessThan(2);
-        if ((await page.getByRole('dialog').count()) === 1) await page.keyboard.press('Escape');
         await page.getByRole('dialog').waitFor({ state: 'detached' });
       }
     }

@@ -275,8 +275,9 @@ export class FrameController {
       } else if (classification?.kind === 'launcher') {
         const game = selectedGameOf(store.get().snapshot);
         if (!game) {
-          controller.reportError(CREATE_GAME_FIRST_MESSAGE);
+          // Reported once the sheet is open, so the sheet shows it as its own.
           this.openSheet('install');
+          controller.reportError(CREATE_GAME_FIRST_MESSAGE);
         } else {
           const review = await controller.callOp('inspectImport', { id: game.id, source: path });
           this.openSheet('importReview', review);
