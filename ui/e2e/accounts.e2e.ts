@@ -9,9 +9,9 @@ import { skinDataUrl } from './support/png';
 const NOTCH = { id: 'acc-notch', kind: 'microsoft', name: 'Notch', uuid: 'b50ad385829d3141a2167e7d7539ba7f', verified: '2025-03-04T12:00:00+00:00', access: 'Java Edition', capes: [] };
 const STEVE = { id: 'acc-steve', kind: 'offline', name: 'Steve_1', uuid: '5627dd98e6be3c21b8a8e92344183641' };
 
-function withAccounts(accounts: unknown[], selectedAccount: string | null = null, operation: unknown = null) {
+function withAccounts(accounts: unknown[], selectedAccount: string | null = null, operation: unknown = null, microsoft = true) {
   const base = snapshotRecord(undefined, undefined, {}, operation);
-  return { ...base, data: { ...base.data, accounts, selectedAccount } };
+  return { ...base, configuration: { ...base.configuration, microsoft }, data: { ...base.data, accounts, selectedAccount } };
 }
 
 async function argsOf(mock: MockHandle, op: string): Promise<unknown[]> {
@@ -44,6 +44,19 @@ describe('the Accounts sheet', () => {
     expect(await sheet.getByText('Local play').count()).toBe(1);
     expect(await page.getByRole('button', { name: 'Account: Steve_1, offline profile. Switch account' }).count()).toBe(1);
     expect(problems).toEqual(NO_PROBLEMS);
+  });
+
+  it('leads with the offline profile and says why where sign-in is not configured', async () => {
+    const { page, mock } = await desktop({ replies: { snapshot: { ok: withAccounts([], null, null, false) } } });
+    const sheet = await openAccounts(page);
+    const signIn = sheet.getByRole('button', { name: 'Sign in with Microsoft' });
+    expect(await signIn.isDisabled()).toBe(true);
+    expect((await signIn.getAttribute('class')) ?? '').not.toContain('primary');
+    expect(await sheet.locator('#sign-in-unavailable').textContent()).toBe(
+      "Microsoft sign-in isn't configured in this build. You can use an Offline Profile meanwhile.",
+    );
+    expect(await sheet.getByRole('button', { name: 'Create offline profile' }).getAttribute('class')).toBe('primary');
+    expect(await count(mock, 'signIn')).toBe(0);
   });
 
   it('shows the sign-in progress with its cancel button, and toasts the verified account', async () => {
@@ -88,7 +101,7 @@ describe('the offline-profile sheet', () => {
     return offline;
   }
 
-  it('refuses a name with a space before any op, then creates a good one with a toast', async () => {
+  it('refuses a name with a space before any op, naming the rule, then creates a good one with a toast', async () => {
     const { page, mock } = await desktop({
       replies: { snapshot: { ok: withAccounts([]) }, offlineAccount: { ok: withAccounts([STEVE], STEVE.id) }, accountSkin: { ok: null } },
     });
@@ -97,6 +110,7 @@ describe('the offline-profile sheet', () => {
     await field.fill('Steve 1');
     await offline.getByRole('button', { name: 'Create offline profile' }).click();
     expect(await field.evaluate((input: HTMLInputElement) => input.validity.patternMismatch)).toBe(true);
+    await offline.getByRole('alert').getByText('Use 3–16 letters, numbers or underscores.', { exact: true }).waitFor();
     expect(await count(mock, 'offlineAccount')).toBe(0);
 
     await field.fill('Steve_1');

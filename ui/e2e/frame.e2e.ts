@@ -1,4 +1,4 @@
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { count, desktop } from './support/desktop';
 import { GAME_A, GAME_B, gameRecord, operationRecord, snapshotRecord } from './support/fixtures';
@@ -236,6 +236,67 @@ describe('sheets and the drawer', () => {
   });
 });
 
+describe('a way into a screen this build lacks', () => {
+  it('leads to the empty screen with the one not-built line and no button that can only fail', async () => {
+    const games = await desktop();
+    const fresh = await desktop({ replies: { snapshot: { ok: snapshotRecord([], null) } } });
+    const openDrawerTab = async (page: Page, tab: string) => {
+      await page.locator('[data-place="home"]').click();
+      await page.getByRole('region', { name: 'Selected game' }).getByRole('button', { name: 'Manage' }).click();
+      await dialog(page, 'Survival').getByRole('tab', { name: tab }).click();
+      return dialog(page, 'Survival').getByRole('tabpanel');
+    };
+    const cases: [string, Page, (page: Page) => Promise<Locator>][] = [
+      ['Import on Home', fresh.page, async (page) => {
+        await page.getByRole('button', { name: 'Bring games from other launchers' }).click();
+        return dialog(page, 'Import from other launchers');
+      }],
+      ['Import on Library', games.page, async (page) => {
+        await page.locator('[data-place="library"]').click();
+        await page.getByRole('button', { name: 'Import', exact: true }).click();
+        return dialog(page, 'Import from other launchers');
+      }],
+      ['Add content', games.page, async (page) => {
+        await (await openDrawerTab(page, 'Mods & packs')).getByRole('button', { name: 'Add content' }).click();
+        return dialog(page, 'Install content');
+      }],
+      ['Report', games.page, async (page) => {
+        await page.keyboard.press('Control+k');
+        await dialog(page, 'Search actions and games').getByRole('button', { name: /Report a problem/ }).click();
+        return dialog(page, 'Report a problem');
+      }],
+      ['Worlds', games.page, (page) => openDrawerTab(page, 'Worlds')],
+      ['Backups', games.page, (page) => openDrawerTab(page, 'Backups')],
+      ['Updates', games.page, async (page) => {
+        await page.keyboard.press('Control+,');
+        await page.getByRole('button', { name: /^Updates/ }).click();
+        return page.locator('main');
+      }],
+      ['Servers', games.page, async (page) => {
+        await page.locator('[data-place="servers"]').click();
+        return page.locator('main');
+      }],
+      ['Music', games.page, async (page) => {
+        await page.locator('[data-place="music"]').click();
+        return page.locator('main');
+      }],
+    ];
+    for (const [entry, page, open] of cases) {
+      const screen = await open(page);
+      const line = screen.locator('.empty-note').filter({ hasText: NOT_BUILT });
+      await line.waitFor();
+      expect(await screen.locator('.empty-note').count(), entry).toBe(1);
+      expect(await screen.locator('button.primary').count(), entry).toBe(0);
+      if ((await page.getByRole('dialog').count()) > 0) {
+        await page.keyboard.press('Escape');
+        await page.getByRole('dialog').waitFor({ state: 'detached' });
+      }
+    }
+    expect(games.problems, 'with games').toEqual(NO_PROBLEMS);
+    expect(fresh.problems, 'without games').toEqual(NO_PROBLEMS);
+  });
+});
+
 describe('a drop onto the window', () => {
   it('shows the overlay while something is dragged over the page', async () => {
     const { page } = await desktop();
@@ -377,6 +438,45 @@ describe('the Downloads page', () => {
     await page.getByRole('dialog', { name: 'Survival' }).waitFor();
     expect(await page.getByRole('tab', { selected: true }).textContent()).toBe('Overview');
     expect(problems).toEqual(NO_PROBLEMS);
+  });
+});
+
+describe('Escape', () => {
+  /** An Escape pressed while nothing has focus, as after the focused control went away. */
+  const escapeOnBody = (page: Page) =>
+    page.evaluate(() => document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true })));
+
+  it.each<[string, string, string]>([
+    ['the palette', 'Control+k', 'Search actions and games'],
+    ['the create sheet', 'Control+n', 'Create a game'],
+  ])('closes %s once focus has fallen to the page body', async (_case, keys, name) => {
+    const { page } = await desktop();
+    await page.keyboard.press(keys);
+    await dialog(page, name).waitFor();
+    await escapeOnBody(page);
+    await dialog(page, name).waitFor({ state: 'detached' });
+  });
+
+  it('closes the game-details drawer from the body, and the sheet a step replaced gets focus back', async () => {
+    const plan = { bytes: 1, disk: 1, files: 1, free: 50_000_000_000, java: 21 };
+    const { page, mock } = await desktop({ replies: { fabric: { ok: [] }, quilt: { ok: [] }, plan: { ok: plan } } });
+    await page.keyboard.press('Control+n');
+    const sheet = dialog(page, 'Create a game');
+    await sheet.locator('.version-row[aria-selected="true"]').first().waitFor();
+    await mock.hold('plan');
+    await sheet.getByRole('button', { name: 'Review install' }).click();
+    await mock.release('plan');
+    const review = dialog(page, 'Review before installing');
+    await review.getByRole('button', { name: 'Install now' }).waitFor();
+    await expect.poll(() => review.evaluate((element) => element.contains(document.activeElement))).toBe(true);
+    await page.keyboard.press('Escape');
+    await review.waitFor({ state: 'detached' });
+
+    await page.getByRole('button', { name: 'Manage', exact: true }).click();
+    const drawer = dialog(page, 'Survival');
+    await drawer.waitFor();
+    await escapeOnBody(page);
+    await drawer.waitFor({ state: 'detached' });
   });
 });
 

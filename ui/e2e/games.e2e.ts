@@ -87,6 +87,23 @@ describe('the create-game sheet', () => {
     expect(problems).toEqual(NO_PROBLEMS);
   });
 
+  it('reads "couldn\'t check" on the row and the card when a loader list cannot be read, and "available" again once it can', async () => {
+    const { page, mock } = await desktop({ replies: { fabric: { error: 'You are offline.' }, quilt: { ok: [] } } });
+    const sheet = await openCreateSheet(page);
+    const fabricCard = sheet.getByRole('radiogroup', { name: 'Game type' }).getByRole('radio', { name: /^Fabric/ });
+    const marks = (version: string) => sheet.locator(`[data-version="${version}"]`).first().locator('.mark').allTextContents();
+    await expect.poll(() => fabricCard.textContent()).toBe("FabricCouldn't check for 1.21.4");
+    expect(await fabricCard.isDisabled()).toBe(true);
+    expect(await marks('1.21.4')).toEqual(['Vanilla', "Fabric couldn't check", 'Quilt available']);
+    expect(await marks('1.20.1')).toEqual(['Vanilla', 'Fabric available']);
+
+    await mock.setReply('fabric', { ok: FABRIC_BUILDS });
+    await sheet.locator('[data-version="1.20.1"]').first().click();
+    await expect.poll(() => fabricCard.isEnabled()).toBe(true);
+    expect(await marks('1.20.1')).toEqual(['Vanilla', 'Fabric available']);
+    expect(await marks('1.21.4')).toEqual(['Vanilla', 'Fabric available', 'Quilt available']);
+  });
+
   it('falls back to Vanilla for a version without Fabric, keeps a typed name, and moves through the list by keyboard', async () => {
     const { page, mock } = await desktop({ replies: { fabric: { ok: FABRIC_BUILDS }, quilt: { ok: [] }, plan: { ok: PLAN } } });
     const sheet = await openCreateSheet(page);
@@ -207,6 +224,25 @@ describe('Home', () => {
     expect(await colourOf(status)).not.toEqual(ready);
     expect(await area.locator('.play-button').textContent()).toBe('Try again');
     expect(problems).toEqual(NO_PROBLEMS);
+  });
+
+  it('shows every game and "Create a game" in the picker, past the edge of its card', async () => {
+    const games = [GAME_A, GAME_B, gameRecord('3d7f0c2a-8b41-4e6d-9f35-1a2b3c4d5e6f', 'Skyblock'), gameRecord('9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d', 'Hardcore')];
+    const { page } = await desktop({ replies: { snapshot: { ok: snapshotRecord(games, GAME_A.id) } } });
+    await page.setViewportSize({ width: 1280, height: 1100 });
+    await page.getByRole('button', { name: 'Survival: choose a game' }).click();
+    const items = page.getByRole('menu', { name: 'Your games' }).getByRole('menuitem');
+    await expect.poll(() => items.count()).toBe(5);
+    // Each item is the element drawn at its own centre: nothing clips or covers it.
+    const uncovered = await items.evaluateAll((elements) =>
+      elements.map((element) => {
+        const box = element.getBoundingClientRect();
+        return element.contains(document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2));
+      }),
+    );
+    expect(uncovered).toEqual([true, true, true, true, true]);
+    await items.last().click();
+    await page.getByRole('dialog', { name: 'Create a game' }).waitFor();
   });
 
   it('stops the running game through the Stop sheet', async () => {

@@ -27,7 +27,6 @@ async function openDrawer(page: Page, mock: MockHandle, name: string) {
   await page.getByRole('button', { name: 'View log' }).click();
   const drawer = page.getByRole('dialog', { name });
   await drawer.waitFor();
-  await drawer.getByRole('button', { name: 'Dismiss', exact: true }).click();
   return drawer;
 }
 
@@ -107,7 +106,7 @@ describe('settings', () => {
     const { page, mock } = await desktop({ localStorage: { tolm_game_mode: 'open' } });
     await openSection(page, 'Performance');
     expect(await page.getByText(/^Detected System RAM/).textContent()).toBe(
-      'Detected System RAM: 16 GiB · Suggested allocation: 4096 MiB · Launch timings have not been measured on this PC.',
+      'Detected System RAM: 16 GiB · Suggested allocation: 6144 MiB · Launch timings have not been measured on this PC.',
     );
     await page.getByRole('button', { name: 'Reset performance defaults' }).click();
     expect(await page.getByRole('radio', { name: 'Minimize' }).isChecked()).toBe(true);

@@ -30,7 +30,12 @@ describe('failure display', () => {
   function rendered(node: ReactElement, games = [game('a')]) {
     const services = testServices();
     services.store.setSnapshot(snapshotWith(games, 'a'));
-    services.store.update({ banner: 'Could not stop Minecraft.', hint: { status: 'investigating', fixedIn: '1.9.1', workaround: 'Update Java.' } });
+    services.store.update({
+      banner: 'Could not stop Minecraft.',
+      bannerSource: { sheet: 'stop', retry: true },
+      sheet: 'stop',
+      hint: { status: 'investigating', fixedIn: '1.9.1', workaround: 'Update Java.' },
+    });
     return (change?: Parameters<typeof services.store.update>[0]) => {
       if (change) services.store.update(change);
       return text(renderToString(<ServicesProvider services={services}>{node}</ServicesProvider>));
@@ -53,6 +58,24 @@ describe('failure display', () => {
     expect(shown).toContain('Report this');
     expect(shown).not.toContain('View log');
     expect(shown).not.toContain('Retry');
+  });
+
+  it.each([
+    ['an install or launch failure offers them', true],
+    ['any other failure only reports', false],
+  ])('game actions: %s', (_case, retry) => {
+    const shown = rendered(<Banner />)({ bannerSource: { sheet: '', retry } });
+    expect([shown.includes('View log'), shown.includes('Retry')]).toEqual([retry, retry]);
+    expect(shown).toContain('Report this');
+  });
+
+  it.each([
+    ['the sheet that caused it', { sheet: 'stop', retry: false }, 'stop', true],
+    ['another sheet', { sheet: 'offline', retry: false }, 'stop', false],
+    ['a failure of the page behind or the native side', { sheet: '', retry: true }, 'stop', false],
+    ['no sheet at all', { sheet: '', retry: false }, '', false],
+  ])('shows a failure inline only in %s', (_case, bannerSource, sheet, shown) => {
+    expect(rendered(<InlineError />)({ bannerSource, sheet }).includes('Could not stop Minecraft.')).toBe(shown);
   });
 
   it('words the inline hint of a sheet with ". " before the workaround', () => {

@@ -17,6 +17,11 @@ import './accounts.css';
 
 export const OFFLINE_NAME_PATTERN = '[A-Za-z0-9_]{3,16}';
 export const OFFLINE_CREATED = 'Offline Profile created.';
+/** The native side's own answer to a name outside the pattern, shown before any op. */
+export const OFFLINE_NAME_INVALID = 'Use 3–16 letters, numbers or underscores.';
+/** The sign-in's own answer in a build without a Microsoft client id. */
+export const SIGN_IN_NOT_CONFIGURED = "Microsoft sign-in isn't configured in this build. You can use an Offline Profile meanwhile.";
+const OFFLINE_NAME = new RegExp(`^(?:${OFFLINE_NAME_PATTERN})$`);
 
 function AccountRow({ account, shown }: { account: Account; shown: boolean }) {
   const { store, controller } = useServices();
@@ -99,6 +104,8 @@ export function AccountsSheet() {
   const operation = usePageState(store, (state) => state.snapshot.operation);
   const busy = isBusy(operation);
   const signingIn = operation?.phase === 'authenticating';
+  // Without a client id the sign-in can only fail: it stays visible but the offline profile leads.
+  const signInWorks = usePageState(store, (state) => state.snapshot.configuration.microsoft);
   return (
     <Sheet label="Accounts" title="Accounts" size="full">
       <div className="accounts-layout">
@@ -122,13 +129,24 @@ export function AccountsSheet() {
             </div>
           )}
           <div className="button-row">
-            <button type="button" className="primary" disabled={busy} onClick={() => void controller.runOp('signIn')}>
+            <button
+              type="button"
+              className={signInWorks ? 'primary' : undefined}
+              disabled={busy || !signInWorks}
+              aria-describedby={signInWorks ? undefined : 'sign-in-unavailable'}
+              onClick={() => void controller.runOp('signIn')}
+            >
               Sign in with Microsoft
             </button>
-            <button type="button" onClick={() => frame.openSheet('offline')}>
+            <button type="button" className={signInWorks ? undefined : 'primary'} onClick={() => frame.openSheet('offline')}>
               Create offline profile
             </button>
           </div>
+          {!signInWorks && (
+            <p className="setting-note" id="sign-in-unavailable">
+              {SIGN_IN_NOT_CONFIGURED}
+            </p>
+          )}
           <p className="setting-note">
             Minecraft Java Edition is a paid game. Offline Profiles do not verify ownership or provide access to
             authenticated servers or Realms.
@@ -144,6 +162,7 @@ export function OfflineSheet() {
   const { controller, frame } = useServices();
   const [name, setName] = useState('');
   const [working, setWorking] = useState(false);
+  const [invalid, setInvalid] = useState(false);
   return (
     <Sheet label="New offline profile" eyebrow="Offline profile" title="A name for local play.">
       <p>
@@ -153,9 +172,15 @@ export function OfflineSheet() {
       <p>Use one for local play, testing, LAN and servers running in offline mode.</p>
       <form
         className="offline-form"
+        // The page checks the pattern itself: a browser's refusal shows no message in the desktop window.
+        noValidate
         onSubmit={(event) => {
           event.preventDefault();
           if (working) return;
+          if (!OFFLINE_NAME.test(name)) {
+            setInvalid(true);
+            return;
+          }
           setWorking(true);
           void controller.runOp('offlineAccount', { name }).then((reply) => {
             setWorking(false);
@@ -176,9 +201,19 @@ export function OfflineSheet() {
             maxLength={16}
             pattern={OFFLINE_NAME_PATTERN}
             value={name}
-            onChange={(event) => setName(event.target.value)}
+            aria-invalid={invalid || undefined}
+            aria-describedby={invalid ? 'offline-name-error' : undefined}
+            onChange={(event) => {
+              setName(event.target.value);
+              setInvalid(false);
+            }}
           />
         </label>
+        {invalid && (
+          <p className="field-error" id="offline-name-error" role="alert">
+            {OFFLINE_NAME_INVALID}
+          </p>
+        )}
         <p className="setting-note">3–16 letters, numbers, or underscores.</p>
         <div className="button-row">
           <button type="submit" className="primary" disabled={working}>

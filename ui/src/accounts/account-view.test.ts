@@ -12,13 +12,13 @@ describe('the capability line', () => {
   const snapshot: Snapshot = {
     ...FALLBACK_SNAPSHOT,
     capabilities: {
-      // Deliberately not in declaration order: the snapshot's order is kept.
-      offline: { singleplayer: true, lan: true, ownership: false, onlineServers: false, offlineServers: true, realms: false, personalSkin: false },
+      // In the snapshot's ascending key order: the line keeps the table's order.
+      offline: { lan: true, offlineServers: true, onlineServers: false, ownership: false, personalSkin: false, realms: false, singleplayer: true },
       microsoft: { ownership: true, singleplayer: true, lan: true, onlineServers: true, offlineServers: true, realms: true, personalSkin: true },
     },
   };
   it.each<[string, Account, string[]]>([
-    ['an offline profile', offline, ['✓ Singleplayer', '✓ Lan', '− Java ownership', '− Online servers', '✓ Offline servers', '− Realms', '− Personal skin']],
+    ['an offline profile', offline, ['− Java ownership', '✓ Singleplayer', '✓ Lan', '− Online servers', '✓ Offline servers', '− Realms', '− Personal skin']],
     ['a Microsoft account', microsoft(), ['✓ Java ownership', '✓ Singleplayer', '✓ Lan', '✓ Online servers', '✓ Offline servers', '✓ Realms', '✓ Personal skin']],
     ['a kind the snapshot has no flags for', { ...offline, kind: 'guest' }, []],
   ])('lists %s', (_case, account, line) => {

@@ -21,16 +21,16 @@ export function isMicrosoft(account: Account | null): boolean {
 }
 
 /**
- * The capability entries of the account's kind, in the order the snapshot
- * lists them, as "✓ label" or "− label". Keys without a label are skipped.
+ * The capability entries of the account's kind in the order of CAPABILITY_LABELS, whatever
+ * order the snapshot's keys come in, as "✓ label" or "− label". Keys the snapshot lacks are left out.
  */
 export function capabilityLine(snapshot: Snapshot, account: Account): string[] {
   const kind = account.kind === 'microsoft' ? 'microsoft' : account.kind === 'offline' ? 'offline' : null;
   const flags = kind ? snapshot.capabilities[kind] : undefined;
   if (!flags) return [];
-  return Object.entries(flags).flatMap(([key, on]) => {
-    const label = CAPABILITY_LABELS[key as keyof Capabilities];
-    return label ? [`${on === true ? '✓' : '−'} ${label}`] : [];
+  return Object.entries(CAPABILITY_LABELS).flatMap(([key, label]) => {
+    if (!Object.prototype.hasOwnProperty.call(flags, key)) return [];
+    return [`${flags[key as keyof Capabilities] === true ? '✓' : '−'} ${label}`];
   });
 }
 

@@ -31,6 +31,7 @@ import {
   messageOf,
   packSkip,
   packToast,
+  resultsText,
   toggleCategory,
   type CategoryEntry,
   type InstalledItem,
@@ -620,7 +621,7 @@ export function DiscoverPage() {
           <div className="discover-strip">
             <span>
               {compatible ? `Showing what fits ${loaderName(game)} ${game.version}` : `Showing everything; installing into ${game.name} still checks it fits`}
-              {` · ${total} results`}
+              {` · ${resultsText(total)}`}
             </span>
             {kind === 'mod' && (
               <button
@@ -787,7 +788,7 @@ function Results(props: ResultsProps) {
         return (
           <section key={provider} className="discover-section" aria-label={name}>
             <h2>
-              {name} <span>{loading ? 'Searching…' : `${total} results`}</span>
+              {name} <span>{loading ? 'Searching…' : resultsText(total)}</span>
             </h2>
             {error && <p role="alert">{error}</p>}
             {!loading && !error && hits.length === 0 && <p>Nothing found here.</p>}

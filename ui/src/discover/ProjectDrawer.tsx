@@ -6,6 +6,7 @@
  */
 import { useEffect, useRef, useState } from 'react';
 import { AlertTriangle, X } from 'lucide-react';
+import { useOverlay } from '../frame/overlay';
 import { useServices } from '../frame/services';
 import { formatAge, formatCount, formatFileSize } from '../format';
 import { Facts } from '../games/Facts';
@@ -59,6 +60,7 @@ export function ProjectDrawer({ hit, context, onClose }: { hit: SearchHit; conte
   const [planError, setPlanError] = useState('');
   const planSerial = useRef(0);
   const panel = useRef<HTMLElement>(null);
+  useOverlay(panel, onClose);
   const modpack = kind === 'modpack';
   const installed = context.installed.has(hitKey(hit));
 
@@ -115,12 +117,6 @@ export function ProjectDrawer({ hit, context, onClose }: { hit: SearchHit; conte
         aria-modal="true"
         aria-label={hit.title}
         tabIndex={-1}
-        onKeyDown={(event) => {
-          if (event.key === 'Escape') {
-            event.stopPropagation();
-            onClose();
-          }
-        }}
       >
         <button type="button" className="icon-button" aria-label="Close" title="Close" onClick={onClose}>
           <X size={18} aria-hidden="true" />

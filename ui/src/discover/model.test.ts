@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { effectiveSources, packToast, recommendedVersion, toggleCategory, type ContentVersion } from './model';
+import { effectiveSources, packToast, recommendedVersion, resultsText, toggleCategory, type ContentVersion } from './model';
 
 const version = (id: string, type: string, blocked = false): ContentVersion => ({ id, type, blocked, date: null, loaders: [], number: id });
 
@@ -39,5 +39,15 @@ describe('categories and sources', () => {
     [[], ['B (already installed)', 'C (no build for 1.21.4)'], 'Nothing new to add. B (already installed), C (no build for 1.21.4).'],
   ])('the pack toast for %j added, %j skipped', (added, skipped, text) => {
     expect(packToast(added, skipped, 'G')).toBe(text);
+  });
+});
+
+describe('the result count', () => {
+  it.each([
+    [0, '0 results'],
+    [1, '1 result'],
+    [24, '24 results'],
+  ])('%i reads "%s"', (total, text) => {
+    expect(resultsText(total)).toBe(text);
   });
 });

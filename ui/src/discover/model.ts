@@ -178,6 +178,11 @@ export function packSkip(name: string, message: string, gameVersion: string): st
   return message.includes('already') ? `${name} (already installed)` : `${name} (no build for ${gameVersion})`;
 }
 
+/** "1 result", "{n} results". */
+export function resultsText(total: number): string {
+  return total === 1 ? '1 result' : `${total} results`;
+}
+
 export function messageOf(value: unknown): string {
   return value instanceof Error ? value.message : String(value);
 }

@@ -19,6 +19,8 @@ export function Banner() {
   const message = usePageState(store, (state) => state.banner);
   const hint = usePageState(store, (state) => state.hint);
   const hasGame = usePageState(store, (state) => selectedGameOf(state.snapshot) !== null);
+  // Retry and the log belong to a failed install or launch; any other failure is only reported.
+  const retry = usePageState(store, (state) => state.bannerSource.retry);
   const here = usePageState(store, (state) => BANNER_PAGES.has(pageFor(state.page).id));
   if (!message || !here) return null;
 
@@ -38,7 +40,7 @@ export function Banner() {
         <button type="button" onClick={() => controller.frameActions.openSheet('report')}>
           Report this
         </button>
-        {hasGame && (
+        {hasGame && retry && (
           <>
             <button type="button" onClick={() => controller.frameActions.openGameLog()}>
               View log

@@ -5,7 +5,8 @@ import { useServices } from './services';
 
 export function InlineError() {
   const { store, controller } = useServices();
-  const message = usePageState(store, (state) => state.banner);
+  // Only the open sheet's own failures: one from the page behind it or from the native side stays in the banner.
+  const message = usePageState(store, (state) => (state.sheet !== '' && state.bannerSource.sheet === state.sheet ? state.banner : ''));
   const hint = usePageState(store, (state) => state.hint);
   if (!message) return null;
   return (

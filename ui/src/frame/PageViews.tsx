@@ -92,8 +92,8 @@ function PageView({ id }: { id: string }) {
         <div className="page">
           <header className="page-header">
             <h1>{page.label}</h1>
-            <NotBuilt />
           </header>
+          <NotBuilt />
         </div>
       );
   }

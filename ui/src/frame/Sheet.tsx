@@ -8,6 +8,7 @@ import { useEffect, useRef, type ReactNode } from 'react';
 import { X } from 'lucide-react';
 import { focusableIn, useFocusReturn, useFocusTrap } from './focus';
 import { InlineError } from './InlineError';
+import { autofocusTarget, useOverlay } from './overlay';
 import { useServices } from './services';
 import { TitleBar } from './TitleBar';
 
@@ -42,9 +43,7 @@ export function Sheet({
 
   useEffect(() => {
     playSound('sheetOpen');
-    const element = panel.current;
-    const target = element?.querySelector<HTMLElement>('[data-autofocus]') ?? element;
-    target?.focus({ preventScroll: true });
+    if (panel.current) autofocusTarget(panel.current).focus({ preventScroll: true });
   }, [playSound]);
 
   const close = () => {
@@ -52,6 +51,7 @@ export function Sheet({
     if (onClose) onClose();
     else frame.closeSheet();
   };
+  useOverlay(panel, close);
 
   return (
     <div
@@ -68,12 +68,6 @@ export function Sheet({
         aria-modal="true"
         aria-label={label}
         tabIndex={-1}
-        onKeyDown={(event) => {
-          if (event.key === 'Escape') {
-            event.stopPropagation();
-            close();
-          }
-        }}
       >
         {size === 'full' && (
           <div className="sheet-brand">
@@ -107,24 +101,13 @@ export function Drawer({ label, header, children }: { label: string; header?: Re
     playSound('sheetOpen');
     const element = panel.current;
     if (element) (focusableIn(element)[0] ?? element).focus({ preventScroll: true });
-    const win = element?.ownerDocument.defaultView;
-    if (!win) return;
-    // Escape closes the drawer before any other handler sees the key.
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape') return;
-      event.preventDefault();
-      event.stopImmediatePropagation();
-      playSound('sheetClose');
-      frame.closeSheet();
-    };
-    win.addEventListener('keydown', onKey, true);
-    return () => win.removeEventListener('keydown', onKey, true);
-  }, [frame, playSound]);
+  }, [playSound]);
 
   const close = () => {
     playSound('sheetClose');
     frame.closeSheet();
   };
+  useOverlay(panel, close);
 
   return (
     <div className="drawer-layer">

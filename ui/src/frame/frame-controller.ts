@@ -165,7 +165,7 @@ export class FrameController {
       case 'accounts':
         return this.openSheet('accounts');
       case 'install':
-        if (game) void controller.runOp('install', { id: game.id });
+        if (game) void this.startOperation('install', game.id, 'planning');
         return;
       case 'launch': {
         if (!game) return;
@@ -176,10 +176,17 @@ export class FrameController {
         }
         playSound('launch');
         store.update({ launchSignal: store.get().launchSignal + 1 });
-        void controller.runOp('launch', { id: game.id });
+        void this.startOperation('launch', game.id, 'launching');
         return;
       }
     }
+  }
+
+  /** Runs a start op with the game shown active at once, in the phase its first record will have. */
+  private async startOperation(op: 'install' | 'launch', id: string, phase: string): Promise<void> {
+    const { store, controller } = this.deps;
+    store.showStarting({ id: '', gameId: id, phase, message: '', done: 0, total: 0, files: 0, speed: 0, error: null });
+    if ((await controller.runOp(op, { id })) === undefined) store.settle();
   }
 
   // Games by position.
@@ -268,8 +275,9 @@ export class FrameController {
       } else if (classification?.kind === 'launcher') {
         const game = selectedGameOf(store.get().snapshot);
         if (!game) {
-          controller.reportError(CREATE_GAME_FIRST_MESSAGE);
+          // Reported once the sheet is open, so the sheet shows it as its own.
           this.openSheet('install');
+          controller.reportError(CREATE_GAME_FIRST_MESSAGE);
         } else {
           const review = await controller.callOp('inspectImport', { id: game.id, source: path });
           this.openSheet('importReview', review);

@@ -36,6 +36,7 @@ import {
 } from './create-game';
 import { Facts } from './Facts';
 import { formatMemory, guessJavaMajor, versionTypeLabel } from './format-game';
+import { memoryMaxLabel } from '../settings/game-settings';
 import './games.css';
 
 export interface ReportTarget {
@@ -74,7 +75,19 @@ const STEPS = ['Choose', 'Review', 'Install'];
 const TITLES = ['Create a game', 'Review before installing', 'Installing'];
 
 const messageOf = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
-const wholeGb = (mb: number) => `${Math.floor(mb / 1024)} GB`;
+
+type LoaderKind = 'fabric' | 'quilt';
+type LoaderCheck = Record<LoaderKind, boolean>;
+const NO_FAILED_CHECK: LoaderCheck = { fabric: false, quilt: false };
+
+/**
+ * A row's loader mark. The catalog may be older than the moment: when the
+ * chosen version's build list could not be read (offline, say), the row says
+ * so as its card does instead of promising a loader it cannot offer now.
+ */
+function LoaderMark({ loader, failed }: { loader: LoaderKind; failed: boolean }) {
+  return <span className={`mark mark-${loader}`}>{`${TYPE_WORDS[loader]} ${failed ? "couldn't check" : 'available'}`}</span>;
+}
 
 function VersionList({
   rows,
@@ -83,6 +96,7 @@ function VersionList({
   showSnapshots,
   filter,
   search,
+  unchecked,
   onChoose,
 }: {
   rows: readonly VersionRow[];
@@ -91,6 +105,8 @@ function VersionList({
   showSnapshots: boolean;
   filter: VersionFilter;
   search: string;
+  /** The loaders whose build list for the chosen version could not be read. */
+  unchecked: LoaderCheck;
   onChoose(id: string): void;
 }) {
   if (loading) return <p className="version-loading">Connecting to the official catalog…</p>;
@@ -132,8 +148,8 @@ function VersionList({
                 <span className="version-id">{row.id}</span>
                 <span className="version-marks">
                   <span className="mark">Vanilla</span>
-                  {row.fabric && <span className="mark mark-fabric">Fabric available</span>}
-                  {row.quilt && <span className="mark mark-quilt">Quilt available</span>}
+                  {row.fabric && <LoaderMark loader="fabric" failed={row.id === chosen && unchecked.fabric} />}
+                  {row.quilt && <LoaderMark loader="quilt" failed={row.id === chosen && unchecked.quilt} />}
                 </span>
                 <span className="version-type">{versionTypeLabel(row.type)}</span>
               </div>
@@ -156,6 +172,7 @@ export function CreateGameSheet({ snapshot, initialLoader = null, initialVersion
   const [nameEdited, setNameEdited] = useState(false);
   const [fabricBuilds, setFabricBuilds] = useState<LoaderBuild[]>([]);
   const [quiltBuilds, setQuiltBuilds] = useState<LoaderBuild[]>([]);
+  const [unchecked, setUnchecked] = useState<LoaderCheck>(NO_FAILED_CHECK);
   const [type, setType] = useState<GameType>(initialLoader ?? 'vanilla');
   const [build, setBuild] = useState('');
   const [memory, setMemory] = useState(range.recommended);
@@ -199,16 +216,18 @@ export function CreateGameSheet({ snapshot, initialLoader = null, initialVersion
     setBuild('');
     setFabricBuilds([]);
     setQuiltBuilds([]);
+    setUnchecked(NO_FAILED_CHECK);
     if (!version) return;
-    const ask = (kind: 'fabric' | 'quilt', store: (list: LoaderBuild[]) => void) => {
-      const arrive = (list: LoaderBuild[]) => {
+    const ask = (kind: LoaderKind, store: (list: LoaderBuild[]) => void) => {
+      const arrive = (list: LoaderBuild[], failed: boolean) => {
         if (chosenVersion.current !== version) return;
         store(list);
+        setUnchecked((current) => ({ ...current, [kind]: failed }));
         if (list.length === 0) setType((current) => (current === kind ? 'vanilla' : current));
       };
       controller.callOp(kind, { version }).then(
-        (reply) => arrive(readLoaderBuilds(reply)),
-        () => arrive([]),
+        (reply) => arrive(readLoaderBuilds(reply), false),
+        () => arrive([], true),
       );
     };
     ask('fabric', setFabricBuilds);
@@ -332,6 +351,7 @@ export function CreateGameSheet({ snapshot, initialLoader = null, initialVersion
                   showSnapshots={showSnapshots}
                   filter={filter}
                   search={search}
+                  unchecked={unchecked}
                   onChoose={(id) => {
                     if (id !== chosenVersion.current) setVersion(id);
                   }}
@@ -348,6 +368,7 @@ export function CreateGameSheet({ snapshot, initialLoader = null, initialVersion
                     {TYPES.map((item) => {
                       const list = item.value === 'fabric' ? fabricBuilds : item.value === 'quilt' ? quiltBuilds : null;
                       const unavailable = list !== null && list.length === 0;
+                      const failed = item.value !== 'vanilla' && unchecked[item.value];
                       return (
                         <button
                           key={item.value}
@@ -359,7 +380,7 @@ export function CreateGameSheet({ snapshot, initialLoader = null, initialVersion
                           onClick={() => chooseType(item.value)}
                         >
                           <span className="type-card-title">{TYPE_WORDS[item.value]}</span>
-                          <span className="type-card-note">{unavailable ? `Not available for ${version}` : item.note}</span>
+                          <span className="type-card-note">{failed ? `Couldn't check for ${version}` : unavailable ? `Not available for ${version}` : item.note}</span>
                         </button>
                       );
                     })}
@@ -387,7 +408,7 @@ export function CreateGameSheet({ snapshot, initialLoader = null, initialVersion
                     step={512}
                     value={memory}
                     recommended={range.recommended}
-                    ends={[wholeGb(range.min), wholeGb(range.max)]}
+                    ends={[formatMemory(range.min), memoryMaxLabel(snapshot.ramMB)]}
                     onChange={setMemory}
                   />
                   {memory > range.recommended && <p className="warning">{PLATFORM_TEXTS.memoryWarning}</p>}

@@ -9,7 +9,10 @@ import type { Prefs } from '../platform/prefs';
 import { LOCAL_PREFS, readPref } from '../settings/local-prefs';
 import { isBusy, isOperation } from '../state/operation';
 import { isGameRunning, selectedGameOf, type Snapshot } from '../state/snapshot';
-import type { KnownIssue, PageStore } from '../state/store';
+import { NO_SOURCE, type BannerSource, type KnownIssue, type PageStore } from '../state/store';
+
+/** The ops whose failure the banner's Retry repeats through the Play action. */
+const RETRYABLE_OPS: ReadonlySet<string> = new Set(['install', 'launch']);
 
 export const GAME_CLOSED_MESSAGE = 'Game closed. Ready to play.';
 export const TOAST_MS = 6000;
@@ -54,6 +57,8 @@ function isKnownIssue(value: unknown): value is KnownIssue {
 export class PageController {
   private frame: FrameActions;
   private bannerSerial = 0;
+  /** The game of the last install or launch this page asked for. */
+  private startedFor: string | null = null;
   private toastTimer: unknown = null;
   private gameModeGame: string | null = null;
   private selectionSeen = false;
@@ -94,12 +99,15 @@ export class PageController {
 
   /** `callOp`, then `refreshSnapshot`, then the reply; undefined after a failure, which went to the banner. */
   async runOp(op: string, args: unknown = {}): Promise<unknown> {
+    const sheet = this.deps.store.get().sheet;
+    const retry = RETRYABLE_OPS.has(op);
+    if (retry) this.startedFor = typeof (args as { id?: unknown }).id === 'string' ? (args as { id: string }).id : null;
     try {
       const reply = await this.callOp(op, args);
       await this.refreshSnapshot();
       return reply;
     } catch (failure) {
-      this.reportError(failure);
+      this.reportError(failure, { sheet, retry });
       return undefined;
     }
   }
@@ -111,12 +119,21 @@ export class PageController {
     this.deps.store.setSnapshot(snapshot);
   }
 
-  reportError(value: unknown): void {
-    this.setBanner(messageOf(value));
+  /**
+   * Shows a failure in the banner. It counts as caused by the sheet open now unless `source`
+   * names another; only an install or launch failure offers Retry.
+   */
+  reportError(value: unknown, source: Partial<BannerSource> = {}): void {
+    this.setBanner(messageOf(value), { sheet: this.deps.store.get().sheet, retry: false, ...source });
+  }
+
+  /** A failure the native side reported on its own: no sheet caused it. */
+  private reportNative(value: unknown, retry = false): void {
+    this.reportError(value, { sheet: '', retry });
   }
 
   clearBanner(): void {
-    this.setBanner('');
+    this.setBanner('', NO_SOURCE);
   }
 
   showToast(text: string): void {
@@ -167,8 +184,11 @@ export class PageController {
         this.refreshOrReport();
         break;
       case 'close-blocked':
+        this.reportNative(payload);
+        break;
       case 'game-failure':
-        this.reportError(payload);
+        // A game that ended badly: its launch is what Retry repeats.
+        this.reportNative(payload, true);
         break;
       case 'crash-diagnosis':
         this.onCrashDiagnosis(payload);
@@ -190,14 +210,20 @@ export class PageController {
   }
 
   private refreshOrReport(): void {
-    this.refreshSnapshot().catch((failure: unknown) => this.reportError(failure));
+    this.refreshSnapshot().catch((failure: unknown) => {
+      this.deps.store.settle();
+      this.reportNative(failure);
+    });
   }
 
-  private setBanner(text: string): void {
+  private setBanner(text: string, source: BannerSource): void {
     const { store, platform } = this.deps;
-    if (store.get().banner === text) return;
+    if (store.get().banner === text) {
+      store.update({ bannerSource: source });
+      return;
+    }
     const serial = ++this.bannerSerial;
-    store.update({ banner: text, hint: null });
+    store.update({ banner: text, bannerSource: source, hint: null });
     if (!platform.desktop || text === '') return;
     this.callOp('matchIssue', { message: text }).then(
       (reply) => {
@@ -224,7 +250,10 @@ export class PageController {
     if (!isOperation(payload)) return;
     const { store, sounds } = this.deps;
     store.setOperation(payload);
-    if (payload.error && payload.gameId !== store.get().crashGame) this.reportError(payload.error);
+    if (payload.error && payload.gameId !== store.get().crashGame) {
+      // A job's failure; Retry repeats it when it ended the install or launch this page started.
+      this.reportNative(payload.error, payload.gameId !== '' && payload.gameId === this.startedFor);
+    }
     if (payload.phase === 'ready') {
       sounds.play('installed');
       if (payload.message && payload.message !== GAME_CLOSED_MESSAGE) this.showToast(payload.message);
@@ -269,14 +298,14 @@ export class PageController {
     if (mode === 'open') return;
     this.gameModeGame = gameId;
     this.callOp(mode === 'tray' ? 'launcherHide' : 'launcherMinimize').catch((failure: unknown) =>
-      this.reportError(failure),
+      this.reportNative(failure),
     );
   }
 
   private onGameExited(gameId: unknown): void {
     if (typeof gameId !== 'string' || gameId !== this.gameModeGame) return;
     this.gameModeGame = null;
-    this.callOp('launcherRestore').catch((failure: unknown) => this.reportError(failure));
+    this.callOp('launcherRestore').catch((failure: unknown) => this.reportNative(failure));
   }
 
   private onTrayAction(action: unknown): void {

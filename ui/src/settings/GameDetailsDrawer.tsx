@@ -14,7 +14,7 @@ import { useServices } from '../frame/services';
 import { Drawer } from '../frame/Sheet';
 import { loaderWord } from '../frame/tray-status';
 import { DetailsHeader, GameOverview, LaunchSettings, LogsTab } from '../games/DetailsParts';
-import { formatPlayTime, formatTimeSince } from '../format';
+import { playedLine } from './game-settings';
 import { isBusy } from '../state/operation';
 import { isGameRunning, selectedGameOf, type Game } from '../state/snapshot';
 import { usePageState } from '../state/store';
@@ -25,6 +25,7 @@ import {
   formFromGame,
   gameSettingsArgs,
   jvmLines,
+  memoryMaxLabel,
   memorySliderMax,
   presetChoices,
   recommendedMemory,
@@ -148,7 +149,7 @@ function SettingsTab({ game }: { game: Game }) {
           value={form.memory}
           valueText={`${gb(form.memory)} GB`}
           recommended={recommendedMemory(ramMB)}
-          ends={['512 MB', `${gb(sliderMax)} GB`]}
+          ends={['512 MB', memoryMaxLabel(ramMB)]}
           onChange={(memory) => change({ memory })}
         />
         {exceedsSystemRam(form.memory, ramMB) && <p className="warning">This exceeds 75% of system RAM.</p>}
@@ -187,7 +188,7 @@ function SettingsTab({ game }: { game: Game }) {
         />
       </label>
 
-      <p className="setting-note">{`Played ${formatPlayTime(game.playtime)} in TOLM · last played ${formatTimeSince(game.lastPlayed)}`}</p>
+      <p className="setting-note">{playedLine(game)}</p>
 
       <details className="advanced">
         <summary>Advanced JVM arguments</summary>

@@ -33,6 +33,7 @@ import {
 import { PICTURE_TYPES, storePicture } from './home-picture';
 import type { LocalSettingsState } from './local-settings';
 import { AboutSection } from './About';
+import { recommendedMemory } from './game-settings';
 
 export interface SettingsSection {
   id: string;
@@ -396,10 +397,10 @@ const GAME_MODES: ReadonlyArray<Option<GameMode>> = [
   { value: 'open', label: 'Stay open' },
 ];
 
-/** The hardware summary line: the PC's memory in whole GiB and half of it, at most 4096 MiB, as the suggestion. */
+/** The hardware summary line: the PC's memory in whole GiB and, as the suggestion, the memory a new game gets. */
 export function hardwareSummary(ramMB: number): string {
   const ram = Math.round(ramMB / 1024);
-  const suggested = Math.min(4096, Math.floor(ramMB * 0.5));
+  const suggested = recommendedMemory(ramMB);
   return `Detected System RAM: ${ram} GiB · Suggested allocation: ${suggested} MiB · Launch timings have not been measured on this PC.`;
 }
 

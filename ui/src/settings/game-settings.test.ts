@@ -1,11 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import { game } from '../testing/fakes';
 import {
+  playedLine,
   activePreset,
   applyPreset,
   deleteConfirmed,
   formFromGame,
   gameSettingsArgs,
+  memoryMaxLabel,
   memorySliderMax,
   presetChoices,
   recommendedMemory,
@@ -14,6 +16,15 @@ import {
 const LEAN = '-XX:+UseStringDeduplication';
 
 describe('memory presets', () => {
+  it.each([
+    [16_384, '16 GB'],
+    [24_064, '23.5 GB'],
+    [24_200, '23.5 GB'],
+    [8_000, '7.5 GB'],
+  ])('name one slider maximum for a PC with %i MiB: %s', (ramMB, label) => {
+    expect(memoryMaxLabel(ramMB)).toBe(label);
+  });
+
   it('give their own sizes on a 16 GB PC, and the slider ends at 16 GB', () => {
     const choices = presetChoices(16_384, true);
     expect(choices.map((choice) => [choice.preset.label, choice.memory, choice.note, choice.tooltip])).toEqual([
@@ -115,5 +126,15 @@ describe('confirming a removal', () => {
     ['', '', false],
   ])('typing %j for %j confirms: %s', (typed, name, confirmed) => {
     expect(deleteConfirmed(typed, name)).toBe(confirmed);
+  });
+});
+
+describe('the play line of the drawer', () => {
+  const now = Date.parse('2025-06-15T12:00:00+00:00');
+  it.each([
+    ['a game never played', 0, null, 'Not played yet'],
+    ['a game played', 7260, '2025-06-15T11:59:30+00:00', 'Played 2 h 1 min in TOLM · last played just now'],
+  ])('%s', (_case, playtime, lastPlayed, text) => {
+    expect(playedLine({ ...game('g'), playtime, lastPlayed }, now)).toBe(text);
   });
 });

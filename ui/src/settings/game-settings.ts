@@ -3,6 +3,8 @@
  * the memory presets with the PC's limit, the memory the reset recommends, and
  * the arguments `gameSettings` receives.
  */
+import { formatPlayTime, formatTimeSince } from '../format';
+import { formatMemory } from '../games/format-game';
 import type { Game } from '../state/snapshot';
 
 export interface MemoryPreset {
@@ -89,6 +91,11 @@ export function memorySliderMax(ramMB: number): number {
   return Math.floor(ramMB / 512) * 512;
 }
 
+/** The upper end of every memory slider, so the create sheet and a game's settings name one maximum. */
+export function memoryMaxLabel(ramMB: number): string {
+  return formatMemory(memorySliderMax(ramMB));
+}
+
 export function exceedsSystemRam(memory: number, ramMB: number): boolean {
   return memory > 0.75 * ramMB;
 }
@@ -146,4 +153,10 @@ export function gameSettingsArgs(id: string, form: GameForm) {
 export function deleteConfirmed(typed: string, name: string): boolean {
   const entered = typed.trim().toLowerCase();
   return entered !== '' && entered === name.trim().toLowerCase();
+}
+
+/** The drawer's play line: "Played {play time} in TOLM · last played {time since}", or "Not played yet" for a game never played. */
+export function playedLine(game: Game, now: number = Date.now()): string {
+  if (game.playtime <= 0 && !game.lastPlayed) return 'Not played yet';
+  return `Played ${formatPlayTime(game.playtime)} in TOLM · last played ${formatTimeSince(game.lastPlayed, now)}`;
 }

@@ -6,7 +6,7 @@
  */
 import { useSyncExternalStore } from 'react';
 import type { NewsFeed } from '../settings/news-check';
-import type { Operation } from './operation';
+import { isBusy, type Operation } from './operation';
 import { FALLBACK_SNAPSHOT, type Snapshot } from './snapshot';
 import { advanceTracker, EMPTY_TRACKER, type Tracker } from './tracker';
 
@@ -17,6 +17,13 @@ export interface KnownIssue {
   workaround?: string;
 }
 
+export interface BannerSource {
+  sheet: string;
+  retry: boolean;
+}
+
+export const NO_SOURCE: BannerSource = { sheet: '', retry: false };
+
 export interface CrashCard {
   gameId: string;
   diagnosis: unknown;
@@ -26,6 +33,8 @@ export interface PageState {
   snapshot: Snapshot;
   /** The current failure; "" = none. */
   banner: string;
+  /** Where the banner message came from: the open sheet that caused it ('' for the page behind or a native event), and whether it is an install or launch failure that Retry can repeat. */
+  bannerSource: BannerSource;
   hint: KnownIssue | null;
   /** The current passing notice; "" = none. */
   toast: string;
@@ -80,6 +89,7 @@ export function initialPageState(): PageState {
   return {
     snapshot: FALLBACK_SNAPSHOT,
     banner: '',
+    bannerSource: NO_SOURCE,
     hint: null,
     toast: '',
     toastSerial: 0,
@@ -109,6 +119,8 @@ type Listener = () => void;
 
 export class PageStore {
   private state: PageState = initialPageState();
+  /** The operation as the native side last reported it, whatever is shown meanwhile. */
+  private actual: Operation | null = null;
   private readonly listeners = new Set<Listener>();
 
   constructor(private readonly clocks: Clocks = browserClocks) {}
@@ -129,20 +141,40 @@ export class PageStore {
   }
 
   setSnapshot(snapshot: Snapshot): void {
-    this.commitSnapshot(snapshot);
+    this.commit(snapshot, snapshot.operation);
   }
 
-  /** An "operation" event: replaces the operation at once, without re-reading the snapshot. */
+  /**
+   * An "operation" event. A busy record replaces the shown operation at once. A record that
+   * ends its game's busy one (an ending, or a launch whose game now runs) is not shown until the
+   * snapshot read that follows it arrives: until then the game's files, its installed flag and
+   * its running process are still the old ones, and the game stays active rather than showing a
+   * state it is not in. The tracker sees every record at once.
+   */
   setOperation(operation: Operation): void {
-    this.commitSnapshot({ ...this.state.snapshot, operation });
+    const shown = this.state.snapshot.operation;
+    const waitForRead = !isBusy(operation) && isBusy(shown) && shown?.gameId === operation.gameId;
+    this.commit({ ...this.state.snapshot, operation: waitForRead ? shown : operation }, operation);
   }
 
-  private commitSnapshot(snapshot: Snapshot): void {
+  /** Shows `record` as the operation the page just asked to start, until the native side's own record or snapshot arrives. */
+  showStarting(record: Operation): void {
+    if (isBusy(this.state.snapshot.operation)) return;
+    this.commit({ ...this.state.snapshot, operation: record }, this.actual);
+  }
+
+  /** Shows the operation the native side last reported, when the read or the start that was to follow failed. */
+  settle(): void {
+    if (this.state.snapshot.operation !== this.actual) this.commit({ ...this.state.snapshot, operation: this.actual }, this.actual);
+  }
+
+  private commit(snapshot: Snapshot, actual: Operation | null): void {
     const old = this.state.snapshot;
     let tracker = this.state.tracker;
-    if (snapshot.operation !== old.operation || snapshot.data.games !== old.data.games) {
-      tracker = advanceTracker(tracker, snapshot.operation, snapshot.data.games, this.clocks.now(), this.clocks.wallNow());
+    if (actual !== this.actual || snapshot.data.games !== old.data.games) {
+      tracker = advanceTracker(tracker, actual, snapshot.data.games, this.clocks.now(), this.clocks.wallNow());
     }
+    this.actual = actual;
     this.state = { ...this.state, snapshot, tracker };
     this.emit();
   }

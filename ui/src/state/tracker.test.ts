@@ -75,12 +75,6 @@ describe('advanceTracker', () => {
       operation({ id: 'l', gameId: 'g1', phase: 'cancelled', message: 'Cancelled. Verified files are kept for the next attempt.' }),
       { phase: 'cancelled', message: 'Cancelled. Verified files are kept for the next attempt.' },
     ],
-    [
-      'another id keeps the previous message',
-      operation({ id: 'other', phase: 'downloading' }),
-      { phase: 'ready', message: 'Step 4 of 4 · Starting Minecraft' },
-    ],
-    ['no operation at all keeps the previous message', null, { phase: 'ready', message: 'Step 4 of 4 · Starting Minecraft' }],
   ])('%s', (_case, next, expected) => {
     const launching = operation({ id: 'l', gameId: 'g1', phase: 'launching', message: 'Step 4 of 4 · Starting Minecraft', done: 3, total: 4 });
     const [entry, ...rest] = run([launching, next]).history;
@@ -89,12 +83,45 @@ describe('advanceTracker', () => {
     if (!expected.error) expect(entry).not.toHaveProperty('error');
   });
 
+  it('writes one row per operation, ended by its final phase even when its id changed on the way', () => {
+    // An install's first records carry the id of the record before them; its progress and its
+    // ending carry the install's own.
+    const steps = [
+      operation({ id: 'before', gameId: 'g1', phase: 'planning', message: 'Preparing operation' }),
+      operation({ id: 'g1', gameId: 'g1', phase: 'downloading', message: '1 of 9 files', done: 10, total: 90 }),
+      operation({ id: 'g1', gameId: 'g1', phase: 'failed', message: 'Disk full.', error: 'Disk full.' }),
+      operation({ id: 'g1', gameId: 'g1', phase: 'failed', message: 'Disk full.', error: 'Disk full.' }),
+    ];
+    const { history } = run(steps);
+    expect(history).toHaveLength(1);
+    expect(history[0]).toMatchObject({ id: 'g1-50002', phase: 'failed', message: 'Disk full.', error: 'Disk full.', done: 10, total: 90 });
+  });
+
+  it.each<[string, Array<Operation | null>]>([
+    ['a failure during planning under the id before', [operation({ id: 'before', phase: 'planning' }), operation({ id: 'g1', phase: 'failed', error: 'No network.' })]],
+    ['a failure after a gap without a record', [operation({ id: 'g1', phase: 'downloading' }), null, operation({ id: 'g1', phase: 'failed', error: 'No network.' })]],
+  ])('never reads "finished" from a record that is not the ending: %s', (_case, steps) => {
+    const { history } = run(steps);
+    expect(history.map((entry) => [entry.phase, entry.message])).toEqual([['failed', 'No network.']]);
+  });
+
+  it('adds nothing for an operation whose ending it never saw before a sign-in began', () => {
+    const { history } = run([
+      operation({ id: 'g1', phase: 'downloading' }),
+      operation({ id: 's', phase: 'authenticating' }),
+      operation({ id: 's', phase: 'ready', message: 'Minecraft Java account verified.' }),
+    ]);
+    expect(history).toEqual([]);
+  });
+
   it('names an operation without a known game "TOLM" and keeps the newest 20', () => {
     const steps: Operation[] = [];
-    for (let index = 0; index <= HISTORY_LIMIT + 1; index += 1) steps.push(operation({ id: `c${index}`, phase: 'copying' }));
+    for (let index = 0; index <= HISTORY_LIMIT; index += 1) {
+      steps.push(operation({ id: `c${index}`, phase: 'copying' }), operation({ id: `c${index}`, phase: 'ready' }));
+    }
     const { history } = run(steps);
     expect(history).toHaveLength(HISTORY_LIMIT);
-    expect(history[0]).toMatchObject({ id: `c${HISTORY_LIMIT}-${50_000 + HISTORY_LIMIT + 1}`, game: 'TOLM' });
+    expect(history[0]).toMatchObject({ id: `c${HISTORY_LIMIT}-${50_000 + 2 * HISTORY_LIMIT + 1}`, game: 'TOLM' });
     expect(history.at(-1)?.id).toMatch(/^c1-/);
   });
 });

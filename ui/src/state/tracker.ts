@@ -4,7 +4,7 @@
  * Pure: the store feeds it every change of the current operation or of the
  * games list, with the clocks' readings.
  */
-import { isTracked, type Operation } from './operation';
+import { isBusy, isTracked, type Operation } from './operation';
 import type { Game } from './snapshot';
 
 export interface Rate {
@@ -35,9 +35,18 @@ export interface Tracker {
   history: HistoryEntry[];
   /** The operation seen at the last change. */
   previous: Operation | null;
+  /**
+   * The last tracked record of the operation that has not reached its ending yet. The native
+   * side may carry an operation on under another id (its first records keep the id of the record
+   * before them), so only an ending phase closes it, never a change of id.
+   */
+  open: Operation | null;
 }
 
-export const EMPTY_TRACKER: Tracker = { op: null, rate: null, history: [], previous: null };
+export const EMPTY_TRACKER: Tracker = { op: null, rate: null, history: [], previous: null, open: null };
+
+/** Phases that end an operation; a launch ends well once its game runs. */
+const ENDING_PHASES: ReadonlySet<string> = new Set(['ready', 'failed', 'cancelled', 'running']);
 
 export const HISTORY_LIMIT = 20;
 const TIME_CONSTANT_MS = 3000;
@@ -64,22 +73,20 @@ export function updateRate(rate: Rate | null, sample: Sample): Rate {
   return { at, done, bps: Math.max(0, bps) };
 }
 
-function historyEntry(previous: Operation, current: Operation | null, games: readonly Game[], wallNow: number): HistoryEntry {
-  const same = current && current.id === previous.id ? current : null;
-  const phase =
-    same && (same.phase === 'failed' || !!same.error) ? 'failed' : same?.phase === 'cancelled' ? 'cancelled' : 'ready';
-  const message = [same?.error, same?.message, previous.message].find((text) => !!text) ?? '';
+function historyEntry(open: Operation, ending: Operation, games: readonly Game[], wallNow: number): HistoryEntry {
+  const phase = ending.phase === 'failed' || !!ending.error ? 'failed' : ending.phase === 'cancelled' ? 'cancelled' : 'ready';
+  const message = [ending.error, ending.message, open.message].find((text) => !!text) ?? '';
   const entry: HistoryEntry = {
-    id: `${previous.id}-${wallNow}`,
-    gameId: previous.gameId,
-    game: games.find((game) => game.id === previous.gameId)?.name ?? 'TOLM',
+    id: `${open.id}-${wallNow}`,
+    gameId: open.gameId,
+    game: games.find((game) => game.id === open.gameId)?.name ?? 'TOLM',
     phase,
     message,
-    done: previous.done,
-    total: previous.total,
+    done: open.done,
+    total: open.total,
     at: wallNow,
   };
-  if (same?.error) entry.error = same.error;
+  if (ending.error) entry.error = ending.error;
   return entry;
 }
 
@@ -102,9 +109,16 @@ export function advanceTracker(
   }
 
   let history = tracker.history;
-  if (isTracked(previous) && (!isTracked(current) || current.id !== previous.id)) {
-    history = [historyEntry(previous, current, games, wallNow), ...history].slice(0, HISTORY_LIMIT);
+  let open = tracker.open;
+  if (current !== null && ENDING_PHASES.has(current.phase)) {
+    if (open) history = [historyEntry(open, current, games, wallNow), ...history].slice(0, HISTORY_LIMIT);
+    open = null;
+  } else if (isTracked(current)) {
+    open = current;
+  } else if (isBusy(current)) {
+    // A sign-in started: whatever was open ended without this page seeing how.
+    open = null;
   }
 
-  return { op: isTracked(current) ? current : null, rate, history, previous: current };
+  return { op: isTracked(current) ? current : null, rate, history, previous: current, open };
 }
