@@ -70,7 +70,7 @@ describe('the failure banner', () => {
     expect(problems).toEqual(NO_PROBLEMS);
   });
 
-  it('shows only on Home, Library and Discover; on other pages the failure shows inside the open sheet', async () => {
+  it('shows only on Home, Library and Discover; a sheet opened afterwards does not show a failure it did not cause', async () => {
     const closeBlocked = 'Finish or cancel the current operation and stop Minecraft before closing TOLM.';
     const { page, mock, problems } = await desktop();
     await page.evaluate(() => {
@@ -91,7 +91,8 @@ describe('the failure banner', () => {
     await mock.emit('close-blocked', closeBlocked);
     await page.keyboard.press('Control+n');
     const sheet = page.getByRole('dialog', { name: 'Create a game' });
-    await expect.poll(() => sheet.getByRole('alert').textContent()).toContain(closeBlocked);
+    await sheet.waitFor();
+    expect(await sheet.getByText(closeBlocked).count()).toBe(0);
     expect(await page.locator('.banner').count()).toBe(0);
     await page.keyboard.press('Escape');
     await sheet.waitFor({ state: 'detached' });
@@ -116,7 +117,8 @@ describe('the failure banner', () => {
     await page.getByRole('button', { name: /^Storage & Java/ }).click();
     await page.getByRole('button', { name: 'Clean cached downloads' }).click();
     const sheet = page.getByRole('dialog', { name: 'Clear cached downloads?' });
-    await expect.poll(() => sheet.getByRole('alert').textContent()).toContain(PREVIEW_MESSAGE);
+    await sheet.waitFor();
+    expect(await sheet.getByText(PREVIEW_MESSAGE).count()).toBe(0);
     expect(await page.locator('.banner').count()).toBe(0);
     await page.keyboard.press('Escape');
     await page.keyboard.press('Alt+1');

@@ -73,8 +73,8 @@ describe('failure display', () => {
     ['the sheet that caused it', { sheet: 'stop', retry: false }, 'stop', true],
     ['another sheet', { sheet: 'offline', retry: false }, 'stop', false],
     ['a failure of the page behind or the native side', { sheet: '', retry: true }, 'stop', false],
-    ['no sheet at all', { sheet: '', retry: false }, '', false],
-  ])('shows a failure inline only in %s', (_case, bannerSource, sheet, shown) => {
+    ['no sheet, on a page that shows its own failures inline', { sheet: '', retry: false }, '', true],
+  ])('shows a failure inline for %s: %s', (_case, bannerSource, sheet, shown) => {
     expect(rendered(<InlineError />)({ bannerSource, sheet }).includes('Could not stop Minecraft.')).toBe(shown);
   });
 

@@ -5,8 +5,10 @@ import { useServices } from './services';
 
 export function InlineError() {
   const { store, controller } = useServices();
-  // Only the open sheet's own failures: one from the page behind it or from the native side stays in the banner.
-  const message = usePageState(store, (state) => (state.sheet !== '' && state.bannerSource.sheet === state.sheet ? state.banner : ''));
+  // Only the failures of what is in front: the open sheet's own, or with no sheet open the page's (the skin
+  // studio and its local confirmation). One from the page behind a sheet, or from the native side while a
+  // sheet is open, stays in the banner.
+  const message = usePageState(store, (state) => (state.bannerSource.sheet === state.sheet ? state.banner : ''));
   const hint = usePageState(store, (state) => state.hint);
   if (!message) return null;
   return (
