@@ -31,8 +31,13 @@ public final class Main {
     StringBuilder report = new StringBuilder("CMDLINE " + String.join(" ", parts));
     for (String part : parts) {
       if (part.startsWith("@")) {
-        report.append("\nARGFILE ")
-            .append(PosixFilePermissions.toString(Files.getPosixFilePermissions(Paths.get(part.substring(1)))));
+        // A loader's own first line (Fabric's KnotClient) may already have had the file removed.
+        try {
+          report.append("\nARGFILE ")
+              .append(PosixFilePermissions.toString(Files.getPosixFilePermissions(Paths.get(part.substring(1)))));
+        } catch (java.nio.file.NoSuchFileException removed) {
+          report.append("removed");
+        }
       }
     }
     return report.toString();
