@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/reply_text.h"
 #include "commands/dispatcher.h"
 #include "lib/program_services.h"
 #include "lib/setup_core.h"
@@ -24,7 +25,6 @@
 #include "model/state_file.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/system_clock.h"
-#include "platform/reply_text.h"
 #include "support/fake_credential_store.h"
 
 namespace {
@@ -99,7 +99,7 @@ Started start(const model::FolderVariables& folders) {
 size_t dispatch_text(const Started& started, const std::string& op, const json& args) {
   const Result<json> reply = started.dispatcher->handle_dispatch(started.core, op, args);
   if (!reply.ok()) die(op + " failed: " + reply.error());
-  return platform::reply_text(reply).size();
+  return reply_text(reply).size();
 }
 
 bool failed = false;

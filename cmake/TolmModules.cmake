@@ -6,8 +6,9 @@
 #
 # Modules of layer 4 may use those before them in their order (through their service headers
 # only): the modules are defined in that order, so a use of a later one fails as not defined
-# before it. In layer 1, network uses storage (link checks and digests of downloads); in layer 3,
-# library uses game_folders (the names of game folders).
+# before it. In layer 0, platform uses base (the values its interfaces answer); in layer 1,
+# network uses storage (link checks and digests of downloads); in layer 3, library uses
+# game_folders (the names of game folders).
 #
 # Every library under src/ is made by tolm_module or tolm_module_library; tolm_check_libraries
 # fails the configuration for one that is not, and for a library that links one meant for the
@@ -22,6 +23,7 @@ function(tolm_check_module_uses name layer uses)
     endif()
     get_target_property(dep_layer tolm_${dep} TOLM_LAYER)
     if(dep_layer GREATER layer OR (dep_layer EQUAL layer AND NOT layer EQUAL 4
+       AND NOT (name STREQUAL "platform" AND dep STREQUAL "base")
        AND NOT (name STREQUAL "network" AND dep STREQUAL "storage")
        AND NOT (name STREQUAL "library" AND dep STREQUAL "game_folders")))
       message(FATAL_ERROR "module ${name} (layer ${layer}) may not use ${dep} (layer ${dep_layer})")

@@ -6,8 +6,8 @@
 
 #include "accounts/offline_profile.h"
 #include "accounts/saved_sign_in.h"
+#include "base/uuid.h"
 #include "model/library.h"
-#include "platform/uuid.h"
 
 namespace tolm::accounts {
 
@@ -44,7 +44,7 @@ Status remove_account(const Accounts& accounts, model::Core& core, std::string_v
   });
   if (!kind) return fail("Account not found");
   {
-    const platform::KeyedLocks::Held held = accounts.locks->lock(id);
+    const KeyedLocks::Held held = accounts.locks->lock(id);
     if (*kind == "microsoft") TOLM_TRY(delete_saved_sign_in(accounts.credentials, id));
 
     // The list may have changed while the store answered: whatever accounts carry the id now go.

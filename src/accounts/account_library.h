@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "accounts/accounts_service.h"
+#include "base/result.h"
 #include "model/core.h"
 #include "model/records.h"
-#include "platform/result.h"
 
 namespace tolm::accounts {
 

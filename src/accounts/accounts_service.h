@@ -6,9 +6,9 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "base/keyed_locks.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"
-#include "platform/keyed_locks.h"
 #include "platform/loopback.h"
 
 namespace tolm::model {
@@ -46,7 +46,7 @@ struct Accounts {
   // account: its removal (the saved sign-in deleted, then the account dropped from the library)
   // and the storing of a rotated refresh token (the account found still listed, then the token
   // stored). Without it a refresh could store a live token for an account just removed.
-  std::shared_ptr<platform::KeyedLocks> locks = std::make_shared<platform::KeyedLocks>();
+  std::shared_ptr<KeyedLocks> locks = std::make_shared<KeyedLocks>();
 };
 
 }  // namespace tolm::accounts

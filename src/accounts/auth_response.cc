@@ -4,8 +4,8 @@
 #include <array>
 #include <limits>
 
+#include "base/utf8.h"
 #include "network/service_hosts.h"
-#include "platform/utf8.h"
 
 namespace tolm::accounts {
 namespace {

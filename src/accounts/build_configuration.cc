@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/utf8.h"
+#include "base/utf8.h"
 
 namespace tolm::accounts {
 namespace generated {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "accounts/auth_response.h"
+#include "base/result.h"
 #include "network/https_client.h"
-#include "platform/result.h"
 
 namespace tolm::accounts {
 

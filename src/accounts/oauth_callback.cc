@@ -8,8 +8,8 @@
 #include <map>
 #include <optional>
 
+#include "base/uuid.h"
 #include "network/url.h"
-#include "platform/uuid.h"
 
 namespace tolm::accounts {
 namespace {

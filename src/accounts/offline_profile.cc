@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/uuid.h"
+#include "base/uuid.h"
 
 namespace tolm::accounts {
 namespace {

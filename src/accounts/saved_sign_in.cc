@@ -5,9 +5,9 @@
 #include "accounts/build_configuration.h"
 #include "accounts/microsoft_token.h"
 #include "accounts/services_chain.h"
+#include "base/time_text.h"
 #include "model/core.h"
 #include "model/library.h"
-#include "platform/time_text.h"
 
 namespace tolm::accounts {
 
@@ -113,7 +113,7 @@ Status store_rotated_refresh_token(platform::CredentialStore& store, std::string
 
 Status store_rotation(const Accounts& accounts, model::Core& core, std::string_view account_id,
                       std::string_view refresh_token) {
-  const platform::KeyedLocks::Held held = accounts.locks->lock(account_id);
+  const KeyedLocks::Held held = accounts.locks->lock(account_id);
   if (!is_listed(core, account_id)) return ok_status();
   return store_rotated_refresh_token(accounts.credentials, account_id, refresh_token);
 }

@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "accounts/accounts_service.h"
+#include "base/result.h"
 #include "model/records.h"
 #include "platform/credential_store.h"
-#include "platform/result.h"
 
 namespace tolm::model {
 struct Core;

@@ -3,11 +3,11 @@
 #include <array>
 #include <utility>
 
+#include "base/json_reader.h"
 #include "model/core.h"
 #include "model/progress.h"
 #include "network/service_hosts.h"
 #include "network/url.h"
-#include "platform/json_reader.h"
 
 namespace tolm::accounts {
 namespace {
@@ -90,7 +90,7 @@ Result<AuthAnswer> send_auth_request(const HttpsClient& client, std::string_view
   TOLM_ASSIGN_OR_RETURN(network::Response response, client.send(url, request));
   AuthAnswer answer;
   answer.status = response.status();
-  if (const std::optional<std::string> text = read_body(response)) answer.body = platform::parse_json(*text);
+  if (const std::optional<std::string> text = read_body(response)) answer.body = parse_json(*text);
   return answer;
 }
 

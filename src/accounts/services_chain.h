@@ -13,8 +13,8 @@
 
 #include "accounts/accounts_service.h"
 #include "accounts/auth_response.h"
+#include "base/result.h"
 #include "network/https_client.h"
-#include "platform/result.h"
 
 namespace tolm::model {
 struct Core;

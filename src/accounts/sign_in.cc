@@ -11,13 +11,13 @@
 #include "accounts/oauth_callback.h"
 #include "accounts/saved_sign_in.h"
 #include "accounts/services_chain.h"
+#include "base/time_text.h"
+#include "base/utf8.h"
+#include "base/uuid.h"
 #include "model/core.h"
 #include "model/library.h"
 #include "model/progress.h"
 #include "network/service_hosts.h"
-#include "platform/time_text.h"
-#include "platform/utf8.h"
-#include "platform/uuid.h"
 
 namespace tolm::accounts {
 namespace {

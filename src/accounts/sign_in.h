@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "accounts/accounts_service.h"
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace tolm::model {
 struct Core;

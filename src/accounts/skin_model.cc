@@ -1,6 +1,6 @@
 #include "accounts/skin_model.h"
 
-#include "platform/uuid.h"
+#include "base/uuid.h"
 
 namespace tolm::accounts {
 namespace {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "catalog/json_members.h"
 #include "catalog/version_id.h"
 #include "catalog/version_list.h"
@@ -21,7 +22,6 @@
 #include "model/core.h"
 #include "network/shared_client.h"
 #include "platform/clock.h"
-#include "platform/result.h"
 
 namespace tolm::catalog {
 

@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "base/result.h"
 #include "commands/context.h"
 #include "model/core.h"
-#include "platform/result.h"
 
 namespace tolm::commands {
 

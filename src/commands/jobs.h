@@ -9,12 +9,12 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "commands/services.h"
 #include "engine/engine.h"
 #include "library/game_content.h"
 #include "maintenance/maintenance.h"
 #include "model/core.h"
-#include "platform/result.h"
 
 namespace tolm::commands {
 

@@ -4,9 +4,9 @@
 // the data directory again for every request.
 #pragma once
 
+#include "base/result.h"
 #include "model/core.h"
 #include "model/data_dir.h"
-#include "platform/result.h"
 
 namespace tolm::commands {
 

@@ -8,9 +8,9 @@
 #include <span>
 #include <string_view>
 
+#include "base/result.h"
 #include "commands/context.h"
 #include "model/core.h"
-#include "platform/result.h"
 
 namespace tolm::commands {
 

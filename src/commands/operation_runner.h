@@ -11,9 +11,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "base/result.h"
 #include "model/busy_lease.h"
 #include "model/core.h"
-#include "platform/result.h"
 
 namespace tolm::commands {
 

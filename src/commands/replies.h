@@ -3,9 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.h"
 #include "commands/op_table.h"
 #include "commands/snapshot.h"
-#include "platform/result.h"
 
 namespace tolm::commands {
 

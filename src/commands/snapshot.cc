@@ -2,8 +2,8 @@
 
 #include "accounts/build_configuration.h"
 #include "accounts/capabilities.h"
-#include "platform/json_text.h"
-#include "platform/version.h"
+#include "base/json_text.h"
+#include "base/version.h"
 
 namespace tolm::commands {
 namespace {
@@ -43,19 +43,19 @@ nlohmann::json build_snapshot(model::Core& core, const DispatchContext& context)
   text += ",\"data\":";
   model::append_data_page_text(text, library);
   text += ",\"freeDisk\":";
-  platform::append_json_number(text, context.free_space(core.data_dir));
+  append_json_number(text, context.free_space(core.data_dir));
   text += ",\"operation\":";
   append_value(text, operation);
   text += ",\"ramMB\":";
-  platform::append_json_number(text, memory >> 20);
+  append_json_number(text, memory >> 20);
   text += ",\"root\":";
-  platform::append_json_string(text, core.data_dir.string());
+  append_json_string(text, core.data_dir.string());
   text += ",\"running\":";
   append_value(text, running);
   text += ",\"version\":";
-  platform::append_json_string(text, kProgramVersion);
+  append_json_string(text, kProgramVersion);
   text += '}';
-  return platform::written_json(text);
+  return written_json(text);
 }
 
 }  // namespace tolm::commands

@@ -15,7 +15,7 @@ namespace tolm::commands {
 // its parts may come from slightly different moments. `operation` is null until the first record
 // of the process; `ramMB` is the total memory in whole MiB, 0 when it cannot be read; only three
 // booleans of the build configuration leave the program. The value is the snapshot's compact
-// text as a platform::written_json value, which reply_text sends as it is (readable_json parses it
+// text as a written_json value, which reply_text sends as it is (readable_json parses it
 // for code that reads it in the process). No failure; any thread.
 nlohmann::json build_snapshot(model::Core& core, const DispatchContext& context);
 

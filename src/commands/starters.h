@@ -12,10 +12,10 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "commands/context.h"
 #include "engine/engine.h"
 #include "model/core.h"
-#include "platform/result.h"
 
 namespace tolm::commands {
 

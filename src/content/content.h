@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "base/result.h"
 #include "content/content_kind.h"
 #include "content/content_manifest.h"
 #include "content/content_place.h"
@@ -21,7 +22,6 @@
 #include "network/shared_client.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"
-#include "platform/result.h"
 
 namespace tolm::content {
 

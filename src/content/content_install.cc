@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/uuid.h"
 #include "content/content.h"
 #include "content/content_kind.h"
 #include "content/provider.h"
@@ -14,7 +15,6 @@
 #include "model/library.h"
 #include "model/progress.h"
 #include "network/download.h"
-#include "platform/uuid.h"
 
 namespace tolm::content {
 namespace fs = std::filesystem;

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "base/result.h"
 #include "model/records.h"
-#include "platform/result.h"
 
 namespace tolm::content {
 

@@ -4,11 +4,11 @@
 #include <system_error>
 #include <utility>
 
+#include "base/json_reader.h"
+#include "base/os_error.h"
+#include "base/time_text.h"
 #include "content/provider.h"
 #include "model/whole_file.h"
-#include "platform/json_reader.h"
-#include "platform/os_error.h"
-#include "platform/time_text.h"
 #include "storage/atomic_file.h"
 #include "storage/hashing.h"
 #include "storage/path_safety.h"
@@ -37,7 +37,7 @@ bool is_enabled(const fs::path& game_folder, std::string_view content_path) {
 
 // Why a manifest nested past the JSON reader's limit is refused.
 constexpr const char* kManifestTooDeep = "JSON nested deeper than 512 levels";
-static_assert(platform::kMaxJsonNesting == 512, "the text names the reader's limit");
+static_assert(kMaxJsonNesting == 512, "the text names the reader's limit");
 
 json fresh_manifest() { return {{"items", json::object()}, {"schema", 1}}; }
 
@@ -101,7 +101,7 @@ Result<json> read_content_manifest_to_change(const fs::path& game_folder) {
     if (fs::symlink_status(file, ignored).type() == fs::file_type::not_found) return fresh_manifest();
     return fail(std::string(kManifestFile) + " can't be read: " + text.error());
   }
-  platform::ParsedJson parsed = platform::parse_json_document(*text);
+  ParsedJson parsed = parse_json_document(*text);
   if (parsed.too_deep) return fail(std::string(kManifestFile) + " can't be read: " + kManifestTooDeep);
   json manifest = std::move(parsed.value).value_or(nullptr);
   if (!manifest.is_object()) return fresh_manifest();

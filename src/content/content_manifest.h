@@ -14,12 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "content/content_place.h"
 #include "content/planned_file.h"
 #include "model/records.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
-#include "platform/result.h"
 
 namespace tolm::content {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/uuid.h"
+#include "base/uuid.h"
 #include "storage/atomic_file.h"
 
 namespace tolm::content {

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "content/content_services.h"
 #include "content/planned_file.h"
 #include "model/core.h"
 #include "model/records.h"
-#include "platform/result.h"
 
 namespace tolm::content {
 

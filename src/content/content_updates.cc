@@ -9,6 +9,10 @@
 #include <system_error>
 #include <vector>
 
+#include "base/os_error.h"
+#include "base/time_text.h"
+#include "base/utf8.h"
+#include "base/uuid.h"
 #include "content/content.h"
 #include "content/content_kind.h"
 #include "content/provider_json.h"
@@ -18,10 +22,6 @@
 #include "model/progress.h"
 #include "network/download.h"
 #include "network/fetch.h"
-#include "platform/os_error.h"
-#include "platform/time_text.h"
-#include "platform/utf8.h"
-#include "platform/uuid.h"
 #include "storage/atomic_file.h"
 #include "storage/hashing.h"
 #include "storage/path_safety.h"
@@ -199,7 +199,7 @@ Status swap_and_record(FileMoves& files, const fs::path& download, const fs::pat
   const auto put_back = [&] { (void)files.rename_no_replace(aside, old_file); };
   if (const std::error_code error = place_file(files, download, new_file)) {
     put_back();
-    return fail(os_error_text(error));
+    return os_failure(error);
   }
   if (const Status recorded = record(); !recorded.ok()) {
     (void)files.remove(new_file);

@@ -4,10 +4,10 @@
 
 #include "accounts/build_configuration.h"
 #include "accounts/saved_sign_in.h"
+#include "base/utf8.h"
 #include "content/provider.h"
 #include "network/fetch.h"
 #include "network/service_hosts.h"
-#include "platform/utf8.h"
 
 namespace tolm::content {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "content/content_services.h"
 #include "network/https_client.h"
-#include "platform/result.h"
 
 namespace tolm::content {
 

@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "content/content_services.h"
 #include "content/planned_file.h"
 #include "model/records.h"
-#include "platform/result.h"
 
 namespace tolm::content {
 

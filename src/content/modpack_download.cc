@@ -4,13 +4,13 @@
 #include <optional>
 #include <string>
 
+#include "base/uuid.h"
 #include "content/content.h"
 #include "content/provider.h"
 #include "content/provider_json.h"
 #include "content/version_file.h"
 #include "network/download.h"
 #include "network/fetch.h"
-#include "platform/uuid.h"
 #include "storage/path_safety.h"
 
 namespace tolm::content {

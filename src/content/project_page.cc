@@ -1,11 +1,11 @@
 #include "content/project_page.h"
 
+#include "base/utf8.h"
 #include "content/content.h"
 #include "content/curseforge_key.h"
 #include "content/provider.h"
 #include "content/provider_json.h"
 #include "network/fetch.h"
-#include "platform/utf8.h"
 
 namespace tolm::content {
 namespace {

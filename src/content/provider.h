@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "model/records.h"
-#include "platform/result.h"
 
 namespace tolm::content {
 

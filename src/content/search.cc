@@ -4,13 +4,13 @@
 #include <array>
 #include <cmath>
 
+#include "base/utf8.h"
 #include "content/content.h"
 #include "content/curseforge_key.h"
 #include "content/provider.h"
 #include "content/provider_json.h"
 #include "model/library.h"
 #include "network/fetch.h"
-#include "platform/utf8.h"
 
 namespace tolm::content {
 namespace {

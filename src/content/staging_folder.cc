@@ -1,6 +1,6 @@
 #include "content/staging_folder.h"
 
-#include "platform/uuid.h"
+#include "base/uuid.h"
 
 namespace tolm::content {
 

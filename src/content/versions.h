@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "content/content_services.h"
 #include "model/records.h"
-#include "platform/result.h"
 
 namespace tolm::content {
 

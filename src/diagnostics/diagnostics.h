@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "base/result.h"
 #include "model/core.h"
 #include "platform/clock.h"
-#include "platform/result.h"
 
 namespace tolm::diagnostics {
 

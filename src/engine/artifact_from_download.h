@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "base/result.h"
 #include "engine/plan.h"
-#include "platform/result.h"
 
 namespace tolm::engine {
 

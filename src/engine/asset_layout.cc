@@ -4,11 +4,11 @@
 #include <string>
 #include <system_error>
 
+#include "base/uuid.h"
 #include "catalog/catalog.h"
 #include "catalog/json_members.h"
 #include "engine/planning.h"
 #include "model/progress.h"
-#include "platform/uuid.h"
 #include "storage/atomic_file.h"
 #include "storage/path_safety.h"
 

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "base/result.h"
 #include "engine/plan.h"
 #include "model/core.h"
-#include "platform/result.h"
 
 namespace tolm::engine {
 

@@ -3,7 +3,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/not_built.h"
+#include "base/not_built.h"
 
 namespace tolm::engine {
 

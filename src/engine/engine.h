@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/keyed_locks.h"
+#include "base/result.h"
 #include "engine/artifact_from_download.h"
 #include "engine/plan.h"
 #include "engine/receipt.h"
@@ -24,9 +26,7 @@
 #include "platform/clock.h"
 #include "platform/credential_store.h"
 #include "platform/game_windows.h"
-#include "platform/keyed_locks.h"
 #include "platform/process_spawner.h"
-#include "platform/result.h"
 #include "platform/sleeper.h"
 
 namespace tolm::engine {
@@ -53,7 +53,7 @@ struct Engine {
   const platform::Sleeper& sleeper;
   SessionThreadStarter session_threads = detached_session_threads();
   // The names that plans work on (a version id, an asset index) held by one plan at a time.
-  std::shared_ptr<platform::KeyedLocks> plans = std::make_shared<platform::KeyedLocks>();
+  std::shared_ptr<KeyedLocks> plans = std::make_shared<KeyedLocks>();
   // The processes and threads of the running games' sessions.
   std::shared_ptr<SessionRegistry> sessions = std::make_shared<SessionRegistry>();
 };

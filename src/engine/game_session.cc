@@ -9,12 +9,12 @@
 #include <thread>
 #include <utility>
 
+#include "base/utf8.h"
 #include "crash/crash.h"
 #include "diagnostics/redaction.h"
 #include "engine/running_games.h"
 #include "model/library.h"
 #include "model/progress.h"
-#include "platform/utf8.h"
 #include "storage/atomic_file.h"
 
 namespace tolm::engine {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/time_text.h"
 #include "engine/asset_layout.h"
 #include "engine/engine.h"
 #include "engine/install_checks.h"
@@ -15,7 +16,6 @@
 #include "model/progress.h"
 #include "network/download.h"
 #include "network/download_pool.h"
-#include "platform/time_text.h"
 
 namespace tolm::engine {
 namespace {

@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "engine/engine.h"
 #include "model/core.h"
 #include "network/shared_client.h"
-#include "platform/result.h"
 
 namespace tolm::engine {
 

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "accounts/skin_model.h"
+#include "base/not_built.h"
+#include "base/os_error.h"
+#include "base/time_text.h"
 #include "diagnostics/redaction.h"
 #include "engine/asset_layout.h"
 #include "engine/engine.h"
@@ -24,9 +27,6 @@
 #include "model/whole_file.h"
 #include "network/download.h"
 #include "platform/file_system.h"
-#include "platform/not_built.h"
-#include "platform/os_error.h"
-#include "platform/time_text.h"
 #include "skins/skins.h"
 #include "storage/atomic_file.h"
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "base/utf8.h"
 #include "catalog/version_rules.h"
 #include "diagnostics/redaction.h"
-#include "platform/utf8.h"
 
 namespace tolm::engine {
 namespace {

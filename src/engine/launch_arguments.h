@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
 #include "diagnostics/redaction.h"
 #include "engine/engine.h"
 #include "engine/plan.h"
 #include "model/records.h"
-#include "platform/result.h"
 #include "platform/system_info.h"
 
 namespace tolm::engine {

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "base/result.h"
 #include "engine/plan.h"
 #include "model/core.h"
-#include "platform/result.h"
 
 namespace tolm::engine {
 

@@ -246,7 +246,7 @@ class Planner {
                                            .size = index_file.size};
     {
       // Versions share asset indexes, and one file must not have two downloads at once.
-      const platform::KeyedLocks::Held held = engine_.plans->lock(index_file.path);
+      const KeyedLocks::Held held = engine_.plans->lock(index_file.path);
       TOLM_TRY(network::download_verified(engine_.http, *core_.files, core_.links, request, core_.cancel, {}));
     }
     TOLM_ASSIGN_OR_RETURN(const json index, catalog::read_json_file(request.destination));
@@ -346,7 +346,7 @@ uint64_t disk_needed(uint64_t bytes) { return saturating_add(saturating_add(byte
 Result<Plan> build_plan(const Engine& engine, model::Core& core, std::string_view game_version,
                         const std::optional<std::string>& loader) {
   // Two plans of one version would share its metadata files and their part files.
-  const platform::KeyedLocks::Held held = engine.plans->lock("version " + std::string(game_version));
+  const KeyedLocks::Held held = engine.plans->lock("version " + std::string(game_version));
   return Planner(engine, core, game_version).run(loader);
 }
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "engine/plan.h"
-#include "platform/result.h"
 
 namespace tolm::engine {
 

@@ -10,9 +10,9 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "base/result.h"
 #include "engine/plan.h"
 #include "platform/file_system.h"
-#include "platform/result.h"
 #include "storage/path_safety.h"
 
 namespace tolm::engine {

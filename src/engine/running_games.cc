@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/time_text.h"
 #include "engine/game_session.h"
 #include "model/library.h"
 #include "model/whole_file.h"
-#include "platform/time_text.h"
 #include "storage/atomic_file.h"
 
 namespace tolm::engine {

@@ -7,9 +7,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/os_error.h"
+#include "base/utf8.h"
 #include "model/library.h"
-#include "platform/os_error.h"
-#include "platform/utf8.h"
 #include "storage/path_safety.h"
 
 namespace tolm::game_folders {
@@ -155,7 +155,7 @@ Result<std::optional<FolderMove>> move_folder(model::Core& core, const model::Ga
 
   std::error_code ec;
   const bool moved = fs::exists(old_path, ec);
-  if (ec) return fail(os_error_text(ec));
+  if (ec) return os_failure(ec);
   if (moved) {
     if (!core.files->rename(old_path, new_path).ok()) return fail(kRenameBlocked);
   } else {

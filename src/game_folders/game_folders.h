@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "model/core.h"
-#include "platform/result.h"
 #include "storage/path_safety.h"
 
 namespace tolm::game_folders {

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/os_error.h"
-#include "platform/utf8.h"
+#include "base/os_error.h"
+#include "base/utf8.h"
 #include "storage/file_handles.h"
 #include "storage/path_safety.h"
 
@@ -54,7 +54,7 @@ Result<std::uint64_t> readable_size(const fs::path& path) {
   if (!file) return last_os_failure();
   std::error_code error;
   const std::uintmax_t size = fs::file_size(path, error);
-  if (error) return fail(os_error_text(error));
+  if (error) return os_failure(error);
   return static_cast<std::uint64_t>(size);
 }
 

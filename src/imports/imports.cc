@@ -1,6 +1,6 @@
 #include "imports/imports.h"
 
-#include "platform/not_built.h"
+#include "base/not_built.h"
 
 namespace tolm::imports {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "imports/archive_listing.h"
 #include "model/core.h"
 #include "network/shared_client.h"
 #include "platform/clock.h"
-#include "platform/result.h"
 
 namespace tolm::imports {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "model/core.h"
 #include "model/data_dir.h"
 #include "platform/clock.h"
-#include "platform/result.h"
 #include "storage/instances.h"
 
 namespace tolm::launchers {

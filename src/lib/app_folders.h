@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace tolm::lib {
 

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace tolm::lib {
 

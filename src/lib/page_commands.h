@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "base/result.h"
 #include "lib/blocking_pool.h"
 #include "lib/command_router.h"
-#include "platform/result.h"
 
 namespace tolm::lib {
 

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <memory>
 
+#include "base/result.h"
 #include "model/core.h"
 #include "model/data_dir.h"
 #include "model/records.h"
 #include "platform/file_system.h"
-#include "platform/result.h"
 #include "platform/shell.h"
 
 namespace tolm::lib {

@@ -8,10 +8,10 @@
 #include <functional>
 #include <memory>
 
+#include "base/result.h"
 #include "lib/close_rule.h"
 #include "lib/command_router.h"
 #include "model/core.h"
-#include "platform/result.h"
 #include "platform/shell.h"
 
 namespace tolm::lib {

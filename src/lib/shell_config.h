@@ -6,7 +6,7 @@
 
 namespace tolm::lib {
 
-inline constexpr char kProductName[] = "TOLM";  // its version is kProgramVersion (platform/version.h)
+inline constexpr char kProductName[] = "TOLM";  // its version is kProgramVersion (base/version.h)
 // Names the local application-data folder and keys the single-instance lock.
 inline constexpr char kAppId[] = "app.tolm.launcher";
 

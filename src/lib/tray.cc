@@ -1,6 +1,6 @@
 #include "lib/tray.h"
 
-#include "platform/utf8.h"
+#include "base/utf8.h"
 
 namespace tolm::lib {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "lib/close_rule.h"
 #include "platform/linux/desktop_app.h"
-#include "platform/result.h"
 #include "platform/shell.h"
 
 namespace tolm::lib {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <system_error>
 
+#include "base/json_reader.h"
+#include "base/os_error.h"
 #include "model/whole_file.h"
-#include "platform/json_reader.h"
-#include "platform/os_error.h"
 #include "platform/posix_file.h"
 
 namespace tolm::library::files {
@@ -44,7 +44,7 @@ std::optional<nlohmann::json> read_json_file(const storage::LinkGuard& links, co
   if (!storage::refuse_links(links, path).ok()) return std::nullopt;
   const Result<std::string> text = model::read_whole_file(path);
   if (!text.ok()) return std::nullopt;
-  return platform::parse_json(*text);
+  return parse_json(*text);
 }
 
 std::string read_file_tail(const storage::LinkGuard& links, const fs::path& path, uint64_t max_bytes) {

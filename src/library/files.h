@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "platform/file_system.h"
 #include "platform/rename.h"
-#include "platform/result.h"
 #include "storage/path_safety.h"
 
 namespace tolm::library::files {

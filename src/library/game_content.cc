@@ -5,10 +5,10 @@
 #include <optional>
 #include <span>
 
+#include "base/utf8.h"
+#include "base/uuid.h"
 #include "library/files.h"
 #include "model/library.h"
-#include "platform/utf8.h"
-#include "platform/uuid.h"
 #include "storage/path_safety.h"
 
 namespace tolm::library {

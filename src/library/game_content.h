@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "model/core.h"
 #include "model/data_layout.h"
-#include "platform/result.h"
 
 namespace tolm::library {
 

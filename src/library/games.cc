@@ -6,16 +6,16 @@
 #include <system_error>
 #include <utility>
 
+#include "base/os_error.h"
+#include "base/time_text.h"
+#include "base/utf8.h"
+#include "base/uuid.h"
 #include "game_folders/game_folders.h"
 #include "library/files.h"
 #include "library/game_folder_allocation.h"
 #include "model/data_dir.h"
 #include "model/library.h"
 #include "model/progress.h"
-#include "platform/os_error.h"
-#include "platform/time_text.h"
-#include "platform/utf8.h"
-#include "platform/uuid.h"
 #include "storage/path_safety.h"
 #include "storage/tree_copy.h"
 
@@ -121,7 +121,7 @@ Status move_to_trash(const model::Core& core, const fs::path& folder, const std:
     TOLM_ASSIGN_OR_RETURN(const platform::RenameOutcome outcome, files::move_no_replace(*core.files, folder, target));
     if (outcome == platform::RenameOutcome::kMoved) return ok_status();
   }
-  return fail(os_error_text(std::make_error_code(std::errc::file_exists)));
+  return os_failure(std::make_error_code(std::errc::file_exists));
 }
 
 }  // namespace

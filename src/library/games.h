@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "model/core.h"
 #include "model/records.h"
 #include "platform/clock.h"
-#include "platform/result.h"
 #include "platform/system_info.h"
 
 namespace tolm::library {

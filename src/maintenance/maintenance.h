@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "model/core.h"
-#include "platform/result.h"
 
 namespace tolm::maintenance {
 

@@ -5,13 +5,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/os_error.h"
 #include "maintenance/maintenance.h"
 #include "maintenance/tree_rules.h"
 #include "model/data_dir.h"
 #include "model/library.h"
 #include "model/progress.h"
 #include "model/state_file.h"
-#include "platform/os_error.h"
 #include "storage/atomic_file.h"
 #include "storage/path_safety.h"
 #include "storage/tree_copy.h"
@@ -41,14 +41,14 @@ struct Listing {
 Result<fs::path> canonical_path(const fs::path& path) {
   std::error_code ec;
   fs::path canonical = fs::canonical(path, ec);
-  if (ec) return fail(os_error_text(ec));
+  if (ec) return os_failure(ec);
   return canonical;
 }
 
 Status require_empty(const fs::path& folder) {
   std::error_code ec;
   const fs::directory_iterator it(folder, ec);
-  if (ec) return fail(os_error_text(ec));
+  if (ec) return os_failure(ec);
   return it == fs::directory_iterator() ? ok_status() : Status(fail(kDestinationNotEmpty));
 }
 

@@ -6,11 +6,11 @@
 #include <span>
 #include <system_error>
 
+#include "base/json_reader.h"
+#include "base/os_error.h"
+#include "base/utf8.h"
 #include "model/state_file.h"
 #include "model/whole_file.h"
-#include "platform/json_reader.h"
-#include "platform/os_error.h"
-#include "platform/utf8.h"
 #include "storage/path_safety.h"
 
 namespace tolm::model {
@@ -40,7 +40,7 @@ bool metadata_readable(const fs::path& path) {
 Result<fs::path> follow_pointer(const fs::path& pointer) {
   TOLM_ASSIGN_OR_RETURN(const std::string text, read_whole_file(pointer));
   if (!is_valid_utf8(text)) return fail("The storage location file is not UTF-8 text.");
-  const std::optional<nlohmann::json> parsed = platform::parse_json(text);
+  const std::optional<nlohmann::json> parsed = parse_json(text);
   if (!parsed) return fail(kInvalidStorageLocation);
   const nlohmann::json& value = *parsed;
   // A whole number 1: 1.0 and "1" are other values.

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "model/data_layout.h"
 #include "platform/file_system.h"
-#include "platform/result.h"
 #include "storage/path_safety.h"
 
 namespace tolm::model {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "base/result.h"
 #include "model/core.h"
-#include "platform/result.h"
 
 namespace tolm::model {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/uuid.h"
+#include "base/uuid.h"
 
 namespace tolm::model {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "base/result.h"
 #include "model/core.h"
-#include "platform/result.h"
 
 namespace tolm::model {
 

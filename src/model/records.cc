@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/json_text.h"
+#include "base/json_text.h"
 
 namespace tolm::model {
 namespace {
@@ -102,7 +102,7 @@ namespace {
 // The two forms as text, written straight from the records: one table of members per record, in
 // declared order, serves both; the page form walks the same table sorted by key. So the texts
 // carry the same members as the values above, which the tests hold them to.
-using Writer = platform::JsonTextWriter;
+using Writer = JsonTextWriter;
 enum class Order { kDeclared, kByteOrder };
 
 template <class T>

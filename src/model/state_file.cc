@@ -2,9 +2,9 @@
 
 #include <system_error>
 
+#include "base/os_error.h"
 #include "model/strict_json.h"
 #include "model/whole_file.h"
-#include "platform/os_error.h"
 #include "storage/atomic_file.h"
 #include "storage/path_safety.h"
 
@@ -66,7 +66,7 @@ Result<Data> load_state(const fs::path& data_dir) {
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(path, ec);
   if (status.type() == fs::file_type::not_found) return Data{};
-  if (ec) return fail(os_error_text(ec));
+  if (ec) return os_failure(ec);
   // Every save refuses a linked state.json, so reading through one would show changes that are
   // then lost; the start stops here instead, naming the file.
   if (status.type() == fs::file_type::symlink) return fail(path.string() + ": " + storage::kLinksRefused);

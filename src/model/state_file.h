@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string_view>
 
+#include "base/result.h"
 #include "model/data_layout.h"
 #include "model/records.h"
 #include "platform/file_system.h"
-#include "platform/result.h"
 #include "storage/path_safety.h"
 
 namespace tolm::model {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace tolm::model {
 

@@ -1,6 +1,6 @@
 #include "musiclinks/musiclinks.h"
 
-#include "platform/not_built.h"
+#include "base/not_built.h"
 
 namespace tolm::musiclinks {
 

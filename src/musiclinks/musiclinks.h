@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "base/result.h"
 #include "model/core.h"
 #include "network/shared_client.h"
-#include "platform/result.h"
 
 namespace tolm::musiclinks {
 

@@ -7,10 +7,10 @@
 #include <system_error>
 #include <vector>
 
+#include "base/utf8.h"
 #include "network/allow_list.h"
 #include "platform/file_system.h"
 #include "platform/output_file.h"
-#include "platform/utf8.h"
 #include "storage/hashing.h"
 #include "storage/path_safety.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "network/shared_client.h"
 #include "platform/file_system.h"
-#include "platform/result.h"
 #include "storage/hashing.h"
 #include "storage/path_safety.h"
 

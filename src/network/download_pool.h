@@ -11,10 +11,10 @@
 #include <functional>
 #include <vector>
 
+#include "base/result.h"
 #include "network/download.h"
 #include "network/shared_client.h"
 #include "platform/clock.h"
-#include "platform/result.h"
 
 namespace tolm::network {
 

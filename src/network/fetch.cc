@@ -4,10 +4,10 @@
 #include <array>
 #include <charconv>
 
+#include "base/json_reader.h"
 #include "network/allow_list.h"
 #include "network/http_status.h"
 #include "network/service_hosts.h"
-#include "platform/json_reader.h"
 
 namespace tolm::network {
 namespace {
@@ -105,7 +105,7 @@ std::chrono::milliseconds retry_wait(const std::optional<std::string>& retry_aft
 }
 
 Result<nlohmann::json> parse_json_body(std::string_view text) {
-  std::optional<nlohmann::json> value = platform::parse_json(text);
+  std::optional<nlohmann::json> value = parse_json(text);
   if (!value) return fail(kInvalidMetadata);
   return std::move(*value);
 }

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "network/https_client.h"
 #include "network/shared_client.h"
-#include "platform/result.h"
 
 namespace tolm::network {
 

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/utf8.h"
 #include "network/connection_seam.h"
 #include "network/root_certificates.h"
-#include "platform/utf8.h"
 
 namespace tolm::network {
 namespace {

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "network/url.h"
-#include "platform/result.h"
 
 namespace tolm::network {
 

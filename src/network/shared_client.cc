@@ -1,7 +1,7 @@
 #include "network/shared_client.h"
 
+#include "base/version.h"
 #include "network/allow_list.h"
-#include "platform/version.h"
 
 namespace tolm::network {
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "network/https_client.h"
-#include "platform/result.h"
 #include "platform/sleeper.h"
 
 namespace tolm::network {

@@ -2,7 +2,7 @@
 
 #include <curl/curl.h>
 
-#include "platform/utf8.h"
+#include "base/utf8.h"
 
 namespace tolm::network {
 namespace {

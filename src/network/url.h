@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/result.h"
+#include "base/result.h"
 
 struct Curl_URL;  // libcurl's parsed URL, kept inside
 

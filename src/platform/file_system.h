@@ -14,8 +14,8 @@
 #include <memory>
 #include <string_view>
 
+#include "base/result.h"
 #include "platform/output_file.h"
-#include "platform/result.h"
 
 namespace tolm::platform {
 

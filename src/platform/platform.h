@@ -4,11 +4,11 @@
 // only by the executables.
 #pragma once
 
+#include "base/os_error.h"
+#include "base/result.h"
+#include "base/time_text.h"
+#include "base/utf8.h"
+#include "base/uuid.h"
 #include "platform/credential_store.h"
-#include "platform/os_error.h"
 #include "platform/process_spawner.h"
-#include "platform/result.h"
 #include "platform/shell.h"
-#include "platform/time_text.h"
-#include "platform/utf8.h"
-#include "platform/uuid.h"

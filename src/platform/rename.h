@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/os_error.h"
+#include "base/result.h"
 #include "platform/no_replace_rename.h"
-#include "platform/os_error.h"
-#include "platform/result.h"
 
 namespace tolm::platform {
 
@@ -23,7 +23,7 @@ inline Result<RenameOutcome> move_without_replacing(const std::filesystem::path&
   const std::error_code error = rename_no_replace(from, to);
   if (!error) return RenameOutcome::kMoved;
   if (error == std::errc::file_exists) return RenameOutcome::kTargetExists;
-  return fail(os_error_text(error));
+  return os_failure(error);
 }
 
 }  // namespace tolm::platform

@@ -1,6 +1,6 @@
 #include "servers/servers.h"
 
-#include "platform/not_built.h"
+#include "base/not_built.h"
 
 namespace tolm::servers {
 

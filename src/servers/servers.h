@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "model/core.h"
 #include "platform/clock.h"
-#include "platform/result.h"
 
 namespace tolm::servers {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <system_error>
 
+#include "base/json_reader.h"
+#include "base/uuid.h"
 #include "model/data_layout.h"
 #include "model/library.h"
-#include "platform/json_reader.h"
-#include "platform/uuid.h"
 #include "skins/player_skin.h"
 #include "skins/skin_client.h"
 #include "skins/skins.h"
@@ -27,7 +27,7 @@ constexpr const char* kAvatarFolder = "avatars";
 std::optional<json> read_cache_file(const storage::LinkGuard& links, const fs::path& path) {
   const std::optional<std::string> text = storage::read_text_capped(links, path);
   if (!text) return std::nullopt;
-  return platform::parse_json(*text);
+  return parse_json(*text);
 }
 
 std::optional<model::Account> find_account(model::Core& core, std::string_view id) {

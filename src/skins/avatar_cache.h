@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace tolm::skins {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/json_reader.h"
+#include "base/json_reader.h"
 #include "storage/file_handles.h"
 #include "storage/file_type.h"
 #include "storage/path_safety.h"
@@ -67,7 +67,7 @@ std::optional<std::uint64_t> client_pack_format(const fs::path& data_dir, std::s
   const std::optional<std::string> text =
       read_zip_entry(data_dir / "cache" / "versions" / *component / "client.jar", "version.json", kMaxVersionJsonBytes);
   if (!text) return std::nullopt;
-  const nlohmann::json metadata = platform::parse_json(*text).value_or(nullptr);
+  const nlohmann::json metadata = parse_json(*text).value_or(nullptr);
   if (!metadata.is_object()) return std::nullopt;
   const auto pack_version = metadata.find("pack_version");
   if (pack_version == metadata.end() || !pack_version->is_object()) return std::nullopt;

@@ -5,8 +5,8 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/json_reader.h"
-#include "platform/utf8.h"
+#include "base/json_reader.h"
+#include "base/utf8.h"
 #include "storage/atomic_file.h"
 #include "storage/text_files.h"
 
@@ -47,7 +47,7 @@ std::string fresh_packs_line(bool legacy) {
 
 // The texts of a JSON array of texts, or none when the value is anything else.
 std::vector<std::string> pack_list(std::string_view value) {
-  const json parsed = platform::parse_json(trim_white_space(value)).value_or(nullptr);
+  const json parsed = parse_json(trim_white_space(value)).value_or(nullptr);
   std::vector<std::string> packs;
   if (!parsed.is_array()) return packs;
   for (const json& element : parsed) {

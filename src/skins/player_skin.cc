@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/json_reader.h"
-#include "platform/utf8.h"
-#include "platform/uuid.h"
+#include "base/json_reader.h"
+#include "base/utf8.h"
+#include "base/uuid.h"
 #include "skins/skin_client.h"
 #include "skins/skins.h"
 #include "skins/texture_text.h"
@@ -70,7 +70,7 @@ Result<json> lookup_player_skin(const Skins& skins, std::string_view input) {
   if (property == nullptr) return fail(kNoSkinTexture);
   const std::optional<std::string> decoded = decode_base64(*property);
   if (!decoded) return fail(kInvalidTextureMetadata);
-  const std::optional<json> parsed = platform::parse_json(*decoded);
+  const std::optional<json> parsed = parse_json(*decoded);
   if (!parsed) return fail(kInvalidTextureMetadata);
   const json& textures = *parsed;
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "base/json_reader.h"
+#include "base/version.h"
 #include "network/service_hosts.h"
 #include "network/url.h"
-#include "platform/json_reader.h"
-#include "platform/version.h"
 #include "skins/texture_png.h"
 #include "skins/texture_text.h"
 
@@ -83,7 +83,7 @@ Result<nlohmann::json> fetch_skin_service_json(const SkinClientLimits& limits, s
   const Result<Url> parsed = Url::parse(url);
   if (!parsed.ok()) return fail(kCouldNotReachSkinService);
   TOLM_ASSIGN_OR_RETURN(const std::string body, get_body(client, *parsed, {}, kCouldNotReachSkinService));
-  std::optional<nlohmann::json> value = platform::parse_json(body);
+  std::optional<nlohmann::json> value = parse_json(body);
   if (!value) return fail(kInvalidSkinServiceMetadata);
   return std::move(*value);
 }
@@ -98,7 +98,7 @@ Result<nlohmann::json> fetch_wardrobe_profile(const HttpsClient& client, std::st
   if (!url.ok()) return fail(kCouldNotLoadWardrobe);
   network::Headers headers{{"Authorization", "Bearer " + std::string(access_token)}};
   TOLM_ASSIGN_OR_RETURN(const std::string body, get_body(client, *url, std::move(headers), kCouldNotLoadWardrobe));
-  std::optional<nlohmann::json> value = platform::parse_json(body);
+  std::optional<nlohmann::json> value = parse_json(body);
   if (!value) return fail(kInvalidWardrobeResponse);
   return std::move(*value);
 }

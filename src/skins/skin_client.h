@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "network/https_client.h"
-#include "platform/result.h"
 
 namespace tolm::skins {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <system_error>
 
-#include "platform/json_reader.h"
-#include "platform/utf8.h"
+#include "base/json_reader.h"
+#include "base/utf8.h"
 #include "skins/skins.h"
 #include "skins/texture_png.h"
 #include "skins/texture_text.h"
@@ -44,7 +44,7 @@ Result<std::optional<json>> read_skin_look_file(const fs::path& data_dir) {
   std::ifstream file(path, std::ios::binary);
   if (!file.is_open()) return fail(kCouldNotReadLook);
   TOLM_ASSIGN_OR_RETURN(const std::string bytes, read_capped_file(std::move(file)));
-  std::optional<json> look = platform::parse_json(bytes);
+  std::optional<json> look = parse_json(bytes);
   if (!look) return fail(kDamagedLook);
   return look;
 }

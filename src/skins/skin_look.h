@@ -9,8 +9,8 @@
 #include <optional>
 #include <string_view>
 
+#include "base/result.h"
 #include "platform/file_system.h"
-#include "platform/result.h"
 
 namespace tolm::skins {
 

@@ -9,10 +9,10 @@
 #include <optional>
 #include <string_view>
 
+#include "base/result.h"
 #include "model/core.h"
 #include "network/shared_client.h"
 #include "platform/clock.h"
-#include "platform/result.h"
 #include "skins/avatar_cache.h"
 #include "skins/builtin_cape.h"
 #include "skins/pack_format.h"

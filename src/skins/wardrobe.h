@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "accounts/accounts_service.h"
+#include "base/result.h"
 #include "model/core.h"
-#include "platform/result.h"
 
 namespace tolm::skins {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "platform/file_system.h"
-#include "platform/result.h"
 #include "storage/path_safety.h"
 
 namespace tolm::storage {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/utf8.h"
+#include "base/utf8.h"
 #include "storage/archive.h"
 #include "storage/path_safety.h"
 

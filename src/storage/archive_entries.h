@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "platform/file_system.h"
-#include "platform/result.h"
 #include "storage/archive.h"
 #include "storage/path_safety.h"
 

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "platform/uuid.h"
+#include "base/uuid.h"
 #include "storage/path_safety.h"
 
 namespace tolm::storage {

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "platform/os_error.h"
+#include "base/os_error.h"
 
 namespace tolm::storage {
 namespace fs = std::filesystem;
@@ -10,7 +10,7 @@ namespace fs = std::filesystem;
 Status require_regular_file(const fs::path& path) {
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
-  if (ec) return fail(os_error_text(ec));
+  if (ec) return os_failure(ec);
   if (!fs::is_regular_file(status)) return fail(kUnsupportedFileType);
   return ok_status();
 }
@@ -25,7 +25,7 @@ Status refuse_special_file(const fs::path& path) {
     case fs::file_type::symlink:
       return ok_status();
     case fs::file_type::none:
-      return fail(os_error_text(ec));
+      return os_failure(ec);
     default:
       return fail(kUnsupportedFileType);
   }

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
+#include "base/result.h"
 #include "platform/posix_file.h"
-#include "platform/result.h"
 
 namespace tolm::storage {
 

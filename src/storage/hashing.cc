@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/os_error.h"
+#include "base/os_error.h"
 #include "storage/file_handles.h"
 #include "storage/file_type.h"
 
@@ -59,7 +59,7 @@ Result<std::string> hash_file(const std::filesystem::path& path, std::string_vie
 
   const std::unique_ptr<EVP_MD_CTX, DigestFree> context(EVP_MD_CTX_new());
   if (!context || EVP_DigestInit_ex(context.get(), digest_of(digest_kind(algorithm)), nullptr) != 1) {
-    return fail(os_error_text(ENOMEM));
+    return os_failure(ENOMEM);
   }
   const auto block = std::make_unique<std::array<unsigned char, kBlockSize>>();
   for (;;) {

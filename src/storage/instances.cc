@@ -4,7 +4,7 @@
 #include <set>
 #include <system_error>
 
-#include "platform/utf8.h"
+#include "base/utf8.h"
 #include "storage/path_safety.h"
 
 namespace tolm::storage {

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/utf8.h"
+#include "base/utf8.h"
 
 namespace tolm::storage {
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/os_error.h"
+#include "base/os_error.h"
 #include "storage/archive.h"
 #include "storage/archive_entries.h"
 #include "storage/file_handles.h"
@@ -172,12 +172,12 @@ Status extract_tar_gz_safely(platform::FileSystem& files, const LinkGuard& links
   TOLM_TRY(require_regular_file(archive_path));
   std::error_code ec;
   const std::uintmax_t archive_size = fs::file_size(archive_path, ec);
-  if (ec) return fail(os_error_text(ec));
+  if (ec) return os_failure(ec);
   const StdioFile file(std::fopen(archive_path.c_str(), "rb"));
   if (!file) return last_os_failure();
 
   const std::unique_ptr<struct archive, ReaderFree> reader(archive_read_new());
-  if (!reader) return fail(os_error_text(ENOMEM));
+  if (!reader) return os_failure(ENOMEM);
   archive_read_support_filter_gzip(reader.get());
   archive_read_support_format_tar(reader.get());
   if (archive_read_open_FILE(reader.get(), file.get()) != ARCHIVE_OK) return reader_failure(reader.get());

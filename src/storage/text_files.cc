@@ -3,7 +3,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "platform/utf8.h"
+#include "base/utf8.h"
 #include "storage/path_safety.h"
 
 namespace tolm::storage {

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "platform/uuid.h"
+#include "base/uuid.h"
 #include "storage/atomic_file.h"
 #include "storage/file_type.h"
 #include "storage/hashing.h"

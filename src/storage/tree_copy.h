@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
+#include "base/result.h"
 #include "platform/file_system.h"
-#include "platform/result.h"
 #include "storage/path_safety.h"
 
 namespace tolm::storage {

@@ -3,7 +3,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/os_error.h"
+#include "base/os_error.h"
 #include "storage/file_type.h"
 #include "storage/path_safety.h"
 

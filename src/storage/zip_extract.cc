@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/os_error.h"
+#include "base/os_error.h"
 #include "storage/archive.h"
 #include "storage/archive_entries.h"
 #include "storage/file_handles.h"
@@ -68,7 +68,7 @@ Result<std::vector<ZipRecord>> read_checked_directory(const fs::path& path, zip_
   if (!file) return last_os_failure();
   std::error_code ec;
   const std::uintmax_t size = fs::file_size(path, ec);
-  if (ec) return fail(os_error_text(ec));
+  if (ec) return os_failure(ec);
   std::FILE* stream = file.get();
   const ReadAt read = [stream](std::uint64_t offset, std::span<char> out) {
     return ::fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0 &&

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "accounts/build_configuration.h"
-#include "platform/not_built.h"
+#include "base/not_built.h"
 
 namespace tolm::updates {
 namespace {

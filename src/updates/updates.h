@@ -8,10 +8,10 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "base/result.h"
 #include "model/core.h"
 #include "network/shared_client.h"
 #include "platform/clock.h"
-#include "platform/result.h"
 
 namespace tolm::updates {
 

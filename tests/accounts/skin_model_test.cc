@@ -4,7 +4,7 @@
 #include <string>
 
 #include "accounts/accounts.h"
-#include "platform/uuid.h"
+#include "base/uuid.h"
 
 namespace tolm::accounts {
 namespace {

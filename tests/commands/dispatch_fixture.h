@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "accounts/build_configuration.h"
+#include "base/json_text.h"
 #include "commands/context.h"
 #include "commands/dispatcher.h"
 #include "model/core.h"
 #include "model/library.h"
-#include "platform/json_text.h"
 #include "support/library_fixture.h"
 #include "support/recording_shell.h"
 #include "support/temp_dir.h"
@@ -90,7 +90,7 @@ class DispatchTest : public ::testing::Test {
   Result<nlohmann::json> dispatch(std::string_view op, const nlohmann::json& args = nlohmann::json::object()) {
     Result<nlohmann::json> reply = Dispatcher(context).handle_dispatch(core, op, args);
     if (!reply.ok()) return reply;
-    return platform::readable_json(*reply);
+    return readable_json(*reply);
   }
 
   // The failure text, or "(ok)".

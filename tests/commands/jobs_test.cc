@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/uuid.h"
 #include "commands/dispatch_fixture.h"
 #include "commands/starters.h"
 #include "model/state_file.h"
-#include "platform/uuid.h"
 #include "storage/path_safety.h"
 
 namespace tolm::commands {

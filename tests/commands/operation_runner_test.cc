@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/uuid.h"
 #include "commands/dispatch_fixture.h"
 #include "commands/messages.h"
 #include "model/progress.h"
-#include "platform/uuid.h"
 
 namespace tolm::commands {
 namespace {

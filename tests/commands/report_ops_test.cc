@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/json_reader.h"
 #include "commands/dispatch_fixture.h"
 #include "commands/messages.h"
 #include "maintenance/maintenance.h"
@@ -14,7 +15,6 @@
 #include "model/state_file.h"
 #include "model/strict_json.h"
 #include "network/fetch.h"
-#include "platform/json_reader.h"
 #include "support/fake_services.h"
 
 namespace tolm::commands {
@@ -133,7 +133,7 @@ TEST_F(ReportOpsTest, EveryReaderOfOutsideJsonRefusesDeepNesting) {
     std::function<void(const std::string&)> place;
     std::function<std::string()> read;
     std::string refused;  // the reader's answer for a document it cannot read
-    size_t deepest = platform::kMaxJsonNesting;
+    size_t deepest = kMaxJsonNesting;
   };
   const Case cases[] = {
       {"reports/*.json", [&](const std::string& text) { write_file(data_dir() / "reports" / "r.json", text); },

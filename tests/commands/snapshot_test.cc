@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "base/json_text.h"
+#include "base/reply_text.h"
 #include "commands/dispatch_fixture.h"
 #include "model/progress.h"
 #include "model/state_file.h"
-#include "platform/json_text.h"
-#include "platform/reply_text.h"
 
 namespace tolm::commands {
 namespace {
@@ -25,7 +25,7 @@ TEST_F(DispatchTest, TheSnapshotHasItsNineKeys) {
     return kFreeBytes;
   };
   context.total_memory = [] { return std::optional<uint64_t>((8ULL << 30) + (1 << 20) - 1); };
-  const json snapshot = platform::readable_json(build_snapshot(*core, context));
+  const json snapshot = readable_json(build_snapshot(*core, context));
 
   std::vector<std::string> keys;
   for (const auto& [key, value] : snapshot.items()) keys.push_back(key);
@@ -50,7 +50,7 @@ TEST_F(DispatchTest, TheSnapshotHasItsNineKeys) {
 TEST_F(DispatchTest, TheSnapshotCarriesTheRecordAndTheRunningGames) {
   model::report_phase(*core, kGameId, model::Phase::kReady, "Backup saved.");
   core->running.with([](auto& running) { running[kGameId] = model::GameSession{.pid = 4242}; });
-  const json snapshot = platform::readable_json(build_snapshot(*core, context));
+  const json snapshot = readable_json(build_snapshot(*core, context));
   EXPECT_EQ(snapshot["running"], (json{{kGameId, 4242}}));
   const json& operation = snapshot["operation"];
   EXPECT_EQ(operation.size(), 9u);
@@ -62,7 +62,7 @@ TEST_F(DispatchTest, TheSnapshotCarriesTheRecordAndTheRunningGames) {
 
 TEST_F(DispatchTest, MemoryThatCannotBeReadIsZero) {
   context.total_memory = [] { return std::optional<uint64_t>(); };
-  EXPECT_EQ(platform::readable_json(build_snapshot(*core, context))["ramMB"], 0);
+  EXPECT_EQ(readable_json(build_snapshot(*core, context))["ramMB"], 0);
 }
 
 TEST_F(DispatchTest, ConfigurationFlagsComeFromTheBuildConfiguration) {
@@ -84,7 +84,7 @@ TEST_F(DispatchTest, ConfigurationFlagsComeFromTheBuildConfiguration) {
   };
   for (const auto& c : cases) {
     context.build_config = [&] { return c.config; };
-    const json snapshot = platform::readable_json(build_snapshot(*core, context));
+    const json snapshot = readable_json(build_snapshot(*core, context));
     EXPECT_EQ(snapshot["configuration"], c.flags) << c.config.dump();
     const std::string text = snapshot.dump();
     for (const char* secret : {"client-4711", "updates.example", "discord.gg"}) {
@@ -106,7 +106,7 @@ TEST_F(DispatchTest, TheSnapshotIsSentAsTheTextItWasWrittenAs) {
   model::report_phase(*core, kGameId, model::Phase::kReady, "Backup saved.");
   core->running.with([](auto& running) { running[kGameId] = model::GameSession{.pid = 4242}; });
 
-  const std::string text = platform::reply_text(Dispatcher(context).handle_dispatch(core, "snapshot", json::object()));
+  const std::string text = reply_text(Dispatcher(context).handle_dispatch(core, "snapshot", json::object()));
   constexpr auto kReplace = json::error_handler_t::replace;
   const json parsed = json::parse(text);
   EXPECT_EQ(text, parsed.dump(-1, ' ', false, kReplace));
@@ -120,7 +120,7 @@ TEST_F(DispatchTest, TheSnapshotIsSentAsTheTextItWasWrittenAs) {
 TEST_F(DispatchTest, TheSnapshotOpAnswersTheSnapshot) {
   const Result<json> reply = dispatch("snapshot", json::array());
   ASSERT_TRUE(reply.ok()) << reply.error();
-  EXPECT_EQ(*reply, platform::readable_json(build_snapshot(*core, context)));
+  EXPECT_EQ(*reply, readable_json(build_snapshot(*core, context)));
 }
 
 }  // namespace

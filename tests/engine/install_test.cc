@@ -11,13 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include "base/time_text.h"
 #include "engine/engine.h"
 #include "engine/java_runtime.h"
 #include "engine/receipt.h"
 #include "model/library.h"
 #include "model/whole_file.h"
 #include "platform/linux/posix_process_spawner.h"
-#include "platform/time_text.h"
 #include "support/fake_credential_store.h"
 #include "support/fake_services.h"
 #include "support/fake_sleeper.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "base/uuid.h"
 #include "game_folders/game_folders.h"
 #include "model/library.h"
 #include "model/state_file.h"
 #include "platform/linux/linux_file_system.h"
-#include "platform/uuid.h"
 #include "support/fault_file_system.h"
 #include "support/library_fixture.h"
 #include "support/recording_shell.h"

@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/reply_text.h"
 #include "commands/dispatcher.h"
 #include "engine/engine.h"
 #include "harness/event_log_shell.h"
@@ -35,7 +36,6 @@
 #include "model/data_dir.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/system_clock.h"
-#include "platform/reply_text.h"
 #include "support/fake_credential_store.h"
 #include "support/network_seam.h"
 
@@ -148,7 +148,7 @@ class JobTracker {
   int running_ = 0;
 };
 
-std::string reply_line(const Result<nlohmann::json>& reply) { return platform::reply_text(reply); }
+std::string reply_line(const Result<nlohmann::json>& reply) { return reply_text(reply); }
 
 // Until no game is in Core.running: each exit monitor takes its game out once the game has ended.
 void wait_until_no_game_runs(model::Core& core) {

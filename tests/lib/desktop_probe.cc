@@ -28,9 +28,9 @@
 #include <string_view>
 #include <thread>
 
+#include "base/json_text.h"
 #include "lib/setup_app.h"
 #include "lib/startup.h"
-#include "platform/json_text.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/restart.h"
 #include "platform/linux/secret_store.h"
@@ -238,7 +238,7 @@ class ProbeRouter final : public tolm::lib::CommandRouter, public tolm::lib::Act
 };
 
 json reply_of(const Result<json>& reply) {
-  return reply.ok() ? json{{"ok", tolm::platform::readable_json(reply.value())}} : json{{"error", reply.error()}};
+  return reply.ok() ? json{{"ok", tolm::readable_json(reply.value())}} : json{{"error", reply.error()}};
 }
 
 // The program's own router, with every command it serves written out.

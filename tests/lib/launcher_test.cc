@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "base/json_text.h"
 #include "lib/setup_app.h"
 #include "model/state_file.h"
-#include "platform/json_text.h"
 #include "support/fake_clock.h"
 #include "support/fake_credential_store.h"
 #include "support/library_fixture.h"
@@ -116,7 +116,7 @@ TEST_F(LauncherTest, ServesTheStoredLibraryThroughTheDispatcherAndBuildsTheTray)
 
   const Result<json> snapshot = command("dispatch", {{"op", "snapshot"}});
   ASSERT_TRUE(snapshot.ok()) << snapshot.error();
-  const json value = platform::readable_json(snapshot.value());
+  const json value = readable_json(snapshot.value());
   EXPECT_EQ(value["root"], data_dir().string());
   EXPECT_EQ(value["version"], "1.9.0");
   EXPECT_EQ(value["data"]["games"][0]["name"], "Survival");

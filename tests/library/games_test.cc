@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/uuid.h"
 #include "library/game_folder_allocation.h"
 #include "model/data_dir.h"
 #include "model/library.h"
 #include "model/state_file.h"
-#include "platform/uuid.h"
 #include "storage/path_safety.h"
 #include "support/fake_clock.h"
 #include "support/library_fixture.h"

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/uuid.h"
 #include "model/model.h"
-#include "platform/uuid.h"
 #include "storage/path_safety.h"
 #include "support/library_fixture.h"
 #include "support/recording_shell.h"

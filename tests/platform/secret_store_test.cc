@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/uuid.h"
+#include "base/uuid.h"
 #include "support/secret_service.h"
 #include "support/temp_dir.h"
 

@@ -4,9 +4,9 @@
 #include <regex>
 #include <set>
 
-#include "platform/json_text.h"
+#include "base/json_text.h"
+#include "base/reply_text.h"
 #include "platform/platform.h"
-#include "platform/reply_text.h"
 
 namespace tolm {
 namespace {
@@ -136,7 +136,7 @@ TEST(JsonText, StringsAreWrittenAsTheJsonLibraryWritesThem) {
     for (size_t at = 0; at <= 17; ++at) {
       const std::string text = std::string(at, 'a') + kind + std::string(17 - at, 'b');
       std::string out = "[";
-      const bool utf8 = platform::append_json_string(out, text);
+      const bool utf8 = append_json_string(out, text);
       EXPECT_EQ(out, "[" + json(text).dump(-1, ' ', false, json::error_handler_t::replace))
           << ::testing::PrintToString(text);
       EXPECT_EQ(utf8, is_valid_utf8(text)) << ::testing::PrintToString(text);
@@ -146,7 +146,7 @@ TEST(JsonText, StringsAreWrittenAsTheJsonLibraryWritesThem) {
 
 TEST(JsonText, TheWriterWritesCompactAndPrettyFormsAsTheJsonLibrary) {
   using nlohmann::json;
-  const auto write = [](platform::JsonTextWriter& w) {
+  const auto write = [](JsonTextWriter& w) {
     w.begin_object();
     w.key("empty object");
     w.begin_object();
@@ -169,8 +169,8 @@ TEST(JsonText, TheWriterWritesCompactAndPrettyFormsAsTheJsonLibrary) {
   const nlohmann::ordered_json value = nlohmann::ordered_json::parse(R"({"empty object":{},"empty array":[],
                                      "list":[18446744073709551615,false,null,{"n\u00e4me":"v"}]})");
   std::string compact, pretty;
-  platform::JsonTextWriter compact_writer(compact, platform::JsonTextWriter::Form::kCompact);
-  platform::JsonTextWriter pretty_writer(pretty, platform::JsonTextWriter::Form::kPretty);
+  JsonTextWriter compact_writer(compact, JsonTextWriter::Form::kCompact);
+  JsonTextWriter pretty_writer(pretty, JsonTextWriter::Form::kPretty);
   write(compact_writer);
   write(pretty_writer);
   EXPECT_EQ(compact, value.dump());
@@ -181,13 +181,13 @@ TEST(JsonText, TheWriterWritesCompactAndPrettyFormsAsTheJsonLibrary) {
 // A written value goes out as its text; every other value as the JSON library writes it.
 TEST(JsonText, RepliesCarryWrittenTextAsItIs) {
   using nlohmann::json;
-  const json written = platform::written_json(R"({"b":1,"a":[true]})");
-  EXPECT_TRUE(platform::is_written_json(written));
-  EXPECT_FALSE(platform::is_written_json(json::binary({1, 2})));
-  EXPECT_EQ(platform::reply_text(written), R"({"ok":{"b":1,"a":[true]}})");
-  EXPECT_EQ(platform::readable_json(written), json({{"a", {true}}, {"b", 1}}));
-  EXPECT_EQ(platform::reply_text(json({{"k", "\xff"}})), "{\"ok\":{\"k\":\"\xef\xbf\xbd\"}}");
-  EXPECT_EQ(platform::reply_text(Result<json>(fail("No."))), R"({"error":"No."})");
+  const json written = written_json(R"({"b":1,"a":[true]})");
+  EXPECT_TRUE(is_written_json(written));
+  EXPECT_FALSE(is_written_json(json::binary({1, 2})));
+  EXPECT_EQ(reply_text(written), R"({"ok":{"b":1,"a":[true]}})");
+  EXPECT_EQ(readable_json(written), json({{"a", {true}}, {"b", 1}}));
+  EXPECT_EQ(reply_text(json({{"k", "\xff"}})), "{\"ok\":{\"k\":\"\xef\xbf\xbd\"}}");
+  EXPECT_EQ(reply_text(Result<json>(fail("No."))), R"({"error":"No."})");
 }
 
 TEST(OsError, SystemTextWithCode) {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/uuid.h"
 #include "network/shared_client.h"
 #include "platform/linux/linux_file_system.h"
-#include "platform/uuid.h"
 #include "skins/skins.h"
 #include "support/fake_clock.h"
 #include "support/fake_sleeper.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "platform/linux/linux_file_system.h"
-#include "platform/result.h"
 #include "storage/archive.h"
 #include "storage/path_safety.h"
 #include "support/fault_file_system.h"

@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "platform/result.h"
+#include "base/result.h"
 #include "support/game_documents.h"
 
 namespace tolm::testing {

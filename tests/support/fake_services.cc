@@ -11,8 +11,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "base/utf8.h"
 #include "network/service_hosts.h"
-#include "platform/utf8.h"
 #include "support/network_seam.h"
 
 namespace tolm::testing {

@@ -7,8 +7,8 @@
 #include <system_error>
 #include <utility>
 
+#include "base/os_error.h"
 #include "platform/linux/linux_file_system.h"
-#include "platform/os_error.h"
 
 namespace tolm::testing {
 namespace fs = std::filesystem;

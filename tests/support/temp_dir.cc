@@ -7,7 +7,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "platform/uuid.h"
+#include "base/uuid.h"
 
 namespace tolm::testing {
 namespace fs = std::filesystem;

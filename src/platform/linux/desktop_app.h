@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/result.h"
+#include "base/result.h"
 #include "platform/shell.h"
 
 namespace tolm::platform::desktop {

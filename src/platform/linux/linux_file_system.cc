@@ -10,9 +10,9 @@
 #include <system_error>
 #include <utility>
 
+#include "base/os_error.h"
 #include "platform/linux/file_descriptor.h"
 #include "platform/no_replace_rename.h"
-#include "platform/os_error.h"
 #include "platform/posix_file.h"
 
 namespace tolm::platform {
@@ -24,7 +24,7 @@ template <class Call>
 Status through_error_code(Call call) {
   std::error_code ec;
   call(ec);
-  if (ec) return fail(os_error_text(ec));
+  if (ec) return os_failure(ec);
   return ok_status();
 }
 
@@ -88,7 +88,7 @@ Result<UniqueFd> open_copy_target(const fs::path& path, const struct stat& sourc
   if (::fstat(fd.get(), &status) != 0) return last_os_failure();
   if (!S_ISREG(status.st_mode)) return fail(kUnsupportedFileType);
   // Truncating the source itself would destroy it.
-  if (status.st_dev == source.st_dev && status.st_ino == source.st_ino) return fail(os_error_text(EEXIST));
+  if (status.st_dev == source.st_dev && status.st_ino == source.st_ino) return os_failure(EEXIST);
   if (::ftruncate(fd.get(), 0) != 0) return last_os_failure();
   if (::fchmod(fd.get(), source.st_mode & 0777) != 0) return last_os_failure();
   return fd;
@@ -104,7 +104,7 @@ Result<bool> LinuxFileSystem::create_folder(const fs::path& folder) {
   std::error_code ec;
   const bool made = fs::create_directory(folder, ec);
   if (ec == std::errc::file_exists) return false;
-  if (ec) return fail(os_error_text(ec));
+  if (ec) return os_failure(ec);
   return made;
 }
 
@@ -129,7 +129,7 @@ Status LinuxFileSystem::copy_file(const fs::path& from, const fs::path& to) {
   if (in.get() < 0) return last_os_failure();
   struct stat source {};
   if (::fstat(in.get(), &source) != 0) return last_os_failure();
-  if (S_ISDIR(source.st_mode)) return fail(os_error_text(EISDIR));
+  if (S_ISDIR(source.st_mode)) return os_failure(EISDIR);
   if (!S_ISREG(source.st_mode)) return fail(kUnsupportedFileType);
   TOLM_ASSIGN_OR_RETURN(UniqueFd out, open_copy_target(to, source));
   TOLM_TRY(copy_contents(in.get(), out.get()));
@@ -150,11 +150,11 @@ Status LinuxFileSystem::sync_folder(const fs::path& folder) { return platform::s
 
 Status LinuxFileSystem::sync_file_system(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return fail(os_error_text(errno));
+  if (fd < 0) return os_failure(errno);
   const int result = ::syncfs(fd);
   const int error = errno;
   ::close(fd);
-  if (result != 0) return fail(os_error_text(error));
+  if (result != 0) return os_failure(error);
   return ok_status();
 }
 

@@ -9,8 +9,8 @@
 
 #include <cerrno>
 
+#include "base/os_error.h"
 #include "platform/linux/file_descriptor.h"
-#include "platform/os_error.h"
 
 namespace tolm::platform {
 namespace {

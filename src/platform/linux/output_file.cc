@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "base/os_error.h"
 #include "platform/linux/file_descriptor.h"
-#include "platform/os_error.h"
 #include "platform/posix_file.h"
 
 namespace tolm::platform {

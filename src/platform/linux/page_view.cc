@@ -6,11 +6,11 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/json_reader.h"
+#include "base/json_reader.h"
+#include "base/reply_text.h"
 #include "platform/linux/automation.h"
 #include "platform/linux/bridge_script.h"
 #include "platform/linux/main_thread.h"
-#include "platform/reply_text.h"
 
 namespace tolm::platform::desktop {
 namespace {
@@ -317,7 +317,7 @@ void PageView::handle_message(JSCValue* message, WebKitScriptMessageReply* reply
   };
   JSCContext* context = jsc_value_get_context(message);
   const auto answer_now = [context, reply](const Result<json>& result) {
-    JSCValue* value = jsc_value_new_string(context, platform::reply_text(result).c_str());
+    JSCValue* value = jsc_value_new_string(context, reply_text(result).c_str());
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
   };
@@ -332,7 +332,7 @@ void PageView::handle_message(JSCValue* message, WebKitScriptMessageReply* reply
   auto answered = std::make_shared<std::atomic<bool>>(false);
   PageReply later = [reply, context, answered](Result<json> result) {
     if (answered->exchange(true)) return;
-    post_to_main([reply, context, text = platform::reply_text(result)] {
+    post_to_main([reply, context, text = reply_text(result)] {
       JSCValue* value = jsc_value_new_string(context, text.c_str());
       webkit_script_message_reply_return_value(reply, value);
       g_object_unref(value);

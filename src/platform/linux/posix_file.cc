@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/os_error.h"
 #include "platform/linux/file_descriptor.h"
-#include "platform/os_error.h"
 
 namespace tolm::platform {
 
@@ -35,7 +35,7 @@ Result<int> open_regular_for_reading(const std::filesystem::path& path, uint64_t
   struct stat status {};
   if (::fstat(fd.get(), &status) != 0) return last_os_failure();
   // A folder opens for reading; it answers what reading it would.
-  if (S_ISDIR(status.st_mode)) return fail(os_error_text(EISDIR));
+  if (S_ISDIR(status.st_mode)) return os_failure(EISDIR);
   if (!S_ISREG(status.st_mode)) return fail(kUnsupportedFileType);
   size = static_cast<uint64_t>(status.st_size);
   return fd.release();
@@ -102,7 +102,7 @@ Status write_in_place_no_follow(const std::filesystem::path& path, std::string_v
   if (fd.get() < 0) return last_os_failure();
   struct stat status {};
   if (::fstat(fd.get(), &status) != 0) return last_os_failure();
-  if (!S_ISREG(status.st_mode)) return fail(os_error_text(EINVAL));
+  if (!S_ISREG(status.st_mode)) return os_failure(EINVAL);
   if (::ftruncate(fd.get(), 0) != 0) return last_os_failure();
   TOLM_TRY(write_all(fd.get(), bytes));
   if (::close(fd.release()) != 0) return last_os_failure();

@@ -21,9 +21,9 @@
 #include <system_error>
 #include <utility>
 
+#include "base/os_error.h"
 #include "platform/linux/file_descriptor.h"
 #include "platform/linux/pidfd.h"
-#include "platform/os_error.h"
 
 extern char** environ;
 
@@ -73,7 +73,7 @@ class PosixProcess final : public Process {
   Result<size_t> read(OutputStream stream, char* buffer, size_t capacity) override {
     Stream& piped = streams_[stream == OutputStream::kStdout ? 0 : 1];
     const int fd = piped.fd.get();
-    if (fd < 0) return fail(os_error_text(EBADF));
+    if (fd < 0) return os_failure(EBADF);
     if (!piped.program_ended) {
       std::array<pollfd, 2> ready{pollfd{fd, POLLIN, 0}, pollfd{pidfd_.get(), POLLIN, 0}};
       while (::poll(ready.data(), ready.size(), -1) < 0) {
@@ -170,7 +170,7 @@ class SpawnSetup {
 };
 
 Status from_error_number(int error) {
-  if (error != 0) return fail(os_error_text(error));
+  if (error != 0) return os_failure(error);
   return ok_status();
 }
 
@@ -250,7 +250,7 @@ void PosixProcessSpawner::raise_priority(int pid) {
 }
 
 Result<std::unique_ptr<Process>> PosixProcessSpawner::spawn(const SpawnRequest& request) {
-  if (request.argv.empty()) return fail(os_error_text(EINVAL));
+  if (request.argv.empty()) return os_failure(EINVAL);
   std::optional<Pipe> out;
   std::optional<Pipe> err;
   if (request.pipe_stdout) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/os_error.h"
 #include "platform/linux/pidfd.h"
-#include "platform/os_error.h"
 
 namespace tolm::platform::desktop {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 Result<std::string> own_executable() {
   std::string path(4096, '\0');
   const ssize_t size = readlink("/proc/self/exe", path.data(), path.size());
-  if (size < 0) return fail(os_error_text(errno));
+  if (size < 0) return os_failure(errno);
   path.resize(static_cast<size_t>(size));
   // An executable replaced while it ran (a self-update) reads as "<path> (deleted)".
   constexpr std::string_view kDeleted = " (deleted)";

@@ -2,8 +2,8 @@
 // it starts (and so before it claims the single-instance lock).
 #pragma once
 
+#include "base/result.h"
 #include "platform/process_spawner.h"
-#include "platform/result.h"
 
 namespace tolm::platform::desktop {
 

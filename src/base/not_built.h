@@ -3,7 +3,7 @@
 // lands stops using it.
 #pragma once
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace tolm {
 

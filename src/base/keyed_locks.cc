@@ -1,6 +1,6 @@
-#include "platform/keyed_locks.h"
+#include "base/keyed_locks.h"
 
-namespace tolm::platform {
+namespace tolm {
 
 KeyedLocks::Held KeyedLocks::lock(std::string_view key) {
   Entries::iterator entry;
@@ -33,4 +33,4 @@ size_t KeyedLocks::users(std::string_view key) const {
   return found == entries_.end() ? 0 : found->second->users;
 }
 
-}  // namespace tolm::platform
+}  // namespace tolm

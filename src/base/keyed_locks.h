@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace tolm::platform {
+namespace tolm {
 
 class KeyedLocks {
   struct Entry {
@@ -57,4 +57,4 @@ class KeyedLocks {
   Entries entries_;
 };
 
-}  // namespace tolm::platform
+}  // namespace tolm

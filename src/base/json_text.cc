@@ -1,12 +1,12 @@
-#include "platform/json_text.h"
+#include "base/json_text.h"
 
 #include <array>
 #include <charconv>
 #include <cstring>
 
-#include "platform/utf8.h"
+#include "base/utf8.h"
 
-namespace tolm::platform {
+namespace tolm {
 namespace {
 
 // The binary subtype that marks written text; nothing else in the program makes binary values.
@@ -183,4 +183,4 @@ nlohmann::json readable_json(const nlohmann::json& value) {
   return is_written_json(value) ? nlohmann::json::parse(written_text(value)) : value;
 }
 
-}  // namespace tolm::platform
+}  // namespace tolm

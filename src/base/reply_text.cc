@@ -1,8 +1,8 @@
-#include "platform/reply_text.h"
+#include "base/reply_text.h"
 
-#include "platform/json_text.h"
+#include "base/json_text.h"
 
-namespace tolm::platform {
+namespace tolm {
 
 std::string reply_text(const Result<nlohmann::json>& result) {
   constexpr auto kReplace = nlohmann::json::error_handler_t::replace;
@@ -20,4 +20,4 @@ std::string reply_text(const Result<nlohmann::json>& result) {
   return text;
 }
 
-}  // namespace tolm::platform
+}  // namespace tolm

@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace tolm {
 
@@ -17,7 +17,14 @@ std::string os_error_text(int code);
 // their own message unchanged.
 std::string os_error_text(const std::error_code& ec);
 
-// os_error_text(errno) as a Failure, read at the moment of the call.
+// os_error_text(code) as a Failure that carries `code`.
+Failure os_failure(int code);
+
+// os_error_text(ec) as a Failure, carrying the error number for the system and generic
+// categories.
+Failure os_failure(const std::error_code& ec);
+
+// os_failure(errno), read at the moment of the call.
 Failure last_os_failure();
 
 // "IO error for operation on " + path + ": " + text.

@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "platform/result.h"
+#include "base/result.h"
 
-namespace tolm::platform {
+namespace tolm {
 
 // The value is written straight into the text, never copied into an envelope first: a snapshot
 // of a large library is the biggest answer the program sends, and it is sent after every change.
@@ -15,4 +15,4 @@ namespace tolm::platform {
 // UTF-8 is written with U+FFFD in place of the bad bytes.
 std::string reply_text(const Result<nlohmann::json>& result);
 
-}  // namespace tolm::platform
+}  // namespace tolm

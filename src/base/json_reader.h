@@ -11,7 +11,7 @@
 #include <optional>
 #include <string_view>
 
-namespace tolm::platform {
+namespace tolm {
 
 // Arrays and objects nested deeper than this make the document unreadable.
 inline constexpr size_t kMaxJsonNesting = 512;
@@ -28,4 +28,4 @@ struct ParsedJson {
 };
 ParsedJson parse_json_document(std::string_view text);
 
-}  // namespace tolm::platform
+}  // namespace tolm

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace tolm::platform {
+namespace tolm {
 
 // Appends `text` as a JSON string: in quotes, with `"`, `\` and the control characters escaped
 // (\b \t \n \f \r, the others as \u00XX in lower-case hex) and every other character as it is.
@@ -73,4 +73,4 @@ std::string_view written_text(const nlohmann::json& value);
 // code that reads an answer in the process rather than sending it on.
 nlohmann::json readable_json(const nlohmann::json& value);
 
-}  // namespace tolm::platform
+}  // namespace tolm

@@ -1,8 +1,8 @@
-#include "platform/json_reader.h"
+#include "base/json_reader.h"
 
 #include <string>
 
-namespace tolm::platform {
+namespace tolm {
 namespace {
 
 using json = nlohmann::json;
@@ -69,4 +69,4 @@ ParsedJson parse_json_document(std::string_view text) {
 
 std::optional<json> parse_json(std::string_view text) { return parse_json_document(text).value; }
 
-}  // namespace tolm::platform
+}  // namespace tolm

@@ -1,7 +1,8 @@
 // Result<T>: the value an operation produces, or the one message text that tells the user why
-// it could not. Messages travel unchanged from the operation that made them to the page, so a
-// caller either passes a failure on as it is or replaces it with a text of its own; it never
-// decorates it. Outcomes a caller must branch on belong in T, not in the message.
+// it could not, with the cause beside it. Messages travel unchanged from the operation that made
+// them to the page, so a caller either passes a failure on as it is or replaces it with a text of
+// its own; it never decorates it. A caller that must tell causes apart reads the failure's
+// `os_error` or `kind`, never its text; outcomes it branches on as a matter of course belong in T.
 #pragma once
 
 #include <string>
@@ -11,12 +12,21 @@
 
 namespace tolm {
 
-// A failure: one finished, user-facing text.
+// The causes of a failure that are the program's own, where a caller has to tell them apart.
+enum class FailureKind {
+  kOther,      // nothing a caller branches on (a system error is told by `os_error`)
+  kCancelled,  // the user asked the operation to stop
+};
+
+// A failure: one finished, user-facing text, and its cause.
 struct Failure {
   std::string message;
+  int os_error = 0;  // the error number of the failed system call behind it; 0 for none
+  FailureKind kind = FailureKind::kOther;
 };
 
 inline Failure fail(std::string message) { return Failure{std::move(message)}; }
+inline Failure fail(std::string message, FailureKind kind) { return Failure{std::move(message), 0, kind}; }
 
 template <class T>
 class [[nodiscard]] Result {
@@ -43,8 +53,10 @@ class [[nodiscard]] Result {
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
 
-  // The message; requires !ok().
+  // The message and the cause; require !ok().
   const std::string& error() const { return std::get<1>(state_).message; }
+  int os_error() const { return std::get<1>(state_).os_error; }
+  FailureKind kind() const { return std::get<1>(state_).kind; }
   Failure failure() const { return std::get<1>(state_); }
 
   T value_or(T other) const& { return ok() ? value() : std::move(other); }
@@ -58,16 +70,18 @@ template <>
 class [[nodiscard]] Result<void> {
  public:
   Result() = default;
-  Result(Failure failure) : failed_(true), message_(std::move(failure.message)) {}  // NOLINT
+  Result(Failure failure) : failed_(true), failure_(std::move(failure)) {}  // NOLINT
 
   bool ok() const { return !failed_; }
   explicit operator bool() const { return ok(); }
-  const std::string& error() const { return message_; }
-  Failure failure() const { return Failure{message_}; }
+  const std::string& error() const { return failure_.message; }
+  int os_error() const { return failure_.os_error; }
+  FailureKind kind() const { return failure_.kind; }
+  Failure failure() const { return failure_; }
 
  private:
   bool failed_ = false;
-  std::string message_;
+  Failure failure_;
 };
 
 using Status = Result<void>;

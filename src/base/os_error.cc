@@ -1,4 +1,4 @@
-#include "platform/os_error.h"
+#include "base/os_error.h"
 
 #include <cerrno>
 #include <cstring>
@@ -19,7 +19,14 @@ std::string os_error_text(const std::error_code& ec) {
   return ec.message();
 }
 
-Failure last_os_failure() { return fail(os_error_text(errno)); }
+Failure os_failure(int code) { return Failure{os_error_text(code), code}; }
+
+Failure os_failure(const std::error_code& ec) {
+  const bool system = ec.category() == std::system_category() || ec.category() == std::generic_category();
+  return Failure{os_error_text(ec), system ? ec.value() : 0};
+}
+
+Failure last_os_failure() { return os_failure(errno); }
 
 std::string walk_error_text(const std::filesystem::path& path, const std::string& text) {
   return "IO error for operation on " + path.string() + ": " + text;
