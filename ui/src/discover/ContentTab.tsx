@@ -5,13 +5,7 @@ import { useServices } from '../frame/services';
 import { isBusy } from '../state/operation';
 import { isGameRunning, type Game } from '../state/snapshot';
 import { usePageState } from '../state/store';
-
-interface ContentEntry {
-  path: string;
-  name: string;
-  kind: string;
-  enabled: boolean;
-}
+import type { ContentEntry } from './model';
 
 export const REMOVE_CONTENT_SHEET = 'removeContent';
 
@@ -23,7 +17,7 @@ export function ContentTab({ game }: { game: Game }) {
   useEffect(() => {
     let live = true;
     void controller.runOp('content', { id: game.id }).then((reply) => {
-      if (live && Array.isArray(reply)) setEntries(reply as ContentEntry[]);
+      if (live && Array.isArray(reply)) setEntries(reply);
     });
     return () => {
       live = false;
@@ -35,7 +29,7 @@ export function ContentTab({ game }: { game: Game }) {
       if ((await controller.runOp('toggleContent', { id: game.id, path })) === undefined) return;
       try {
         const reply = await controller.callOp('content', { id: game.id });
-        if (Array.isArray(reply)) setEntries(reply as ContentEntry[]);
+        if (Array.isArray(reply)) setEntries(reply);
       } catch (failure) {
         controller.reportError(failure);
       }

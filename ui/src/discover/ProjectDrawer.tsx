@@ -21,6 +21,7 @@ import {
   messageOf,
   recommendedVersion,
   type ContentVersion,
+  type Plan,
   type ProjectPage,
   type SearchHit,
 } from './model';
@@ -33,20 +34,6 @@ const LINKS = [
   ['wiki', 'Wiki'],
   ['discord', 'Discord'],
 ] as const;
-
-interface PlanEntry {
-  title: string;
-  dependency: boolean;
-  destination: string;
-  present: boolean;
-  size: number;
-}
-
-interface Plan {
-  files: PlanEntry[];
-  notes: string[];
-  total: number;
-}
 
 export function ProjectDrawer({ hit, context, onClose }: { hit: SearchHit; context: DiscoverContext; onClose(): void }) {
   const { controller } = useServices();

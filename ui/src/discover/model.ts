@@ -59,6 +59,39 @@ export interface InstalledItem {
   project: string;
 }
 
+/** One file of `discoverPlan`'s reply. */
+export interface PlanEntry {
+  title: string;
+  dependency: boolean;
+  destination: string;
+  present: boolean;
+  size: number;
+}
+
+export interface Plan {
+  files: PlanEntry[];
+  notes: string[];
+  total: number;
+}
+
+/** One row of `discoverUpdates`' reply. */
+export interface UpdateEntry {
+  path: string;
+  title?: string | null;
+  icon?: string | null;
+  current?: string | null;
+  latest?: string | null;
+  versionId?: string | null;
+}
+
+/** One row of the `content` reply: a file of a game's content folders. */
+export interface ContentEntry {
+  path: string;
+  name: string;
+  kind: string;
+  enabled: boolean;
+}
+
 export const KIND_TABS: ReadonlyArray<[Kind, string]> = [
   ['mod', 'Mods'],
   ['modpack', 'Modpacks'],

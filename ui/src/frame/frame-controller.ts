@@ -46,11 +46,6 @@ export interface FrameDeps {
   sendSkinDrop(path: string): void;
 }
 
-interface DropClassification {
-  kind?: unknown;
-  instance?: unknown;
-}
-
 export class FrameController {
   private view: FrameView | null = null;
   private readonly scrolls = new Map<string, number>();
@@ -269,7 +264,7 @@ export class FrameController {
     }
     store.update({ importBusy: true });
     try {
-      const classification = (await controller.callOp('classifyDrop', { source: path })) as DropClassification;
+      const classification = await controller.callOp('classifyDrop', { source: path });
       if (classification?.kind === 'instance') {
         this.openSheet('migrate-hub', { instance: classification.instance });
       } else if (classification?.kind === 'launcher') {

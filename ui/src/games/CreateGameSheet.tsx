@@ -257,7 +257,7 @@ export function CreateGameSheet({ snapshot, initialLoader = null, initialVersion
     setBusy(true);
     setStep(2);
     try {
-      const game = (await controller.callOp('createGame', { name: nameToCreate(shownName, version), version, loader, memory })) as Game;
+      const game = await controller.callOp('createGame', { name: nameToCreate(shownName, version), version, loader, memory });
       onCreated(game);
     } catch (failure) {
       onError(messageOf(failure));

@@ -88,7 +88,7 @@ export function GameOverview({ game, children }: { game: Game; children?: ReactN
   const { running, busy } = useGameState(game);
   const locked = running || busy;
   const created = Date.parse(game.created);
-  const runAndClose = (op: string) => {
+  const runAndClose = (op: 'duplicate' | 'install') => {
     frame.closeSheet();
     void controller.runOp(op, { id: game.id });
   };

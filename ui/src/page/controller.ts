@@ -8,11 +8,12 @@ import type { Platform } from '../platform/platform';
 import type { Prefs } from '../platform/prefs';
 import { LOCAL_PREFS, readPref } from '../settings/local-prefs';
 import { isBusy, isOperation } from '../state/operation';
-import { isGameRunning, selectedGameOf, type Snapshot } from '../state/snapshot';
+import { isGameRunning, selectedGameOf } from '../state/snapshot';
 import { NO_SOURCE, type BannerSource, type KnownIssue, type PageStore } from '../state/store';
+import type { OpCallArgs, OpName, OpReply } from './ops';
 
 /** The ops whose failure the banner's Retry repeats through the Play action. */
-const RETRYABLE_OPS: ReadonlySet<string> = new Set(['install', 'launch']);
+const RETRYABLE_OPS: ReadonlySet<OpName> = new Set(['install', 'launch']);
 
 export const GAME_CLOSED_MESSAGE = 'Game closed. Ready to play.';
 export const TOAST_MS = 6000;
@@ -63,6 +64,7 @@ export class PageController {
   private gameModeGame: string | null = null;
   private selectionSeen = false;
   private selectedId: string | null = null;
+  private cancels = 0;
 
   constructor(private readonly deps: ControllerDeps) {
     const { store } = deps;
@@ -87,23 +89,33 @@ export class PageController {
     this.frame = { ...this.frame, ...actions };
   }
 
+  /**
+   * How many times this page has asked to cancel the running operation. An operation that fails
+   * after the count has moved since it started was stopped by the user.
+   */
+  get cancelRequests(): number {
+    return this.cancels;
+  }
+
   /** Runs one op; rejects with the native message unchanged (or the preview message). */
-  async callOp(op: string, args: unknown = {}): Promise<unknown> {
+  async callOp<K extends OpName>(op: K, ...[args = {}]: OpCallArgs<K>): Promise<OpReply<K>> {
     const start = this.deps.now();
+    if (op === 'cancel') this.cancels += 1;
     try {
-      return await this.deps.platform.dispatch(op, args);
+      return (await this.deps.platform.dispatch(op, args)) as OpReply<K>;
     } finally {
       this.deps.mark?.(op, start);
     }
   }
 
   /** `callOp`, then `refreshSnapshot`, then the reply; undefined after a failure, which went to the banner. */
-  async runOp(op: string, args: unknown = {}): Promise<unknown> {
+  async runOp<K extends OpName>(op: K, ...call: OpCallArgs<K>): Promise<OpReply<K> | undefined> {
     const sheet = this.deps.store.get().sheet;
     const retry = RETRYABLE_OPS.has(op);
-    if (retry) this.startedFor = typeof (args as { id?: unknown }).id === 'string' ? (args as { id: string }).id : null;
+    const id = (call[0] as { id?: unknown } | undefined)?.id;
+    if (retry) this.startedFor = typeof id === 'string' ? id : null;
     try {
-      const reply = await this.callOp(op, args);
+      const reply = await this.callOp(op, ...call);
       await this.refreshSnapshot();
       return reply;
     } catch (failure) {
@@ -115,8 +127,7 @@ export class PageController {
   /** Re-reads the snapshot (desktop window only); a failure passes to the caller. */
   async refreshSnapshot(): Promise<void> {
     if (!this.desktop) return;
-    const snapshot = (await this.callOp('snapshot')) as Snapshot;
-    this.deps.store.setSnapshot(snapshot);
+    this.deps.store.setSnapshot(await this.callOp('snapshot'));
   }
 
   /**

@@ -10,6 +10,7 @@ import { Segmented, type Option } from '../frame/controls';
 import { InlineError } from '../frame/InlineError';
 import { useServices } from '../frame/services';
 import { Sheet } from '../frame/Sheet';
+import type { OpCallArgs, OpName, OpReply } from '../page/ops';
 import { selectedAccountOf } from '../state/snapshot';
 import { usePageState } from '../state/store';
 import {
@@ -80,12 +81,12 @@ export default function SkinStudio({ drop }: { drop: SkinDrop | null }) {
    * message, which the studio shows inline, and answers undefined.
    */
   const run = useCallback(
-    async (label: string, op: string, args: unknown = {}): Promise<unknown> => {
+    async <K extends OpName>(label: string, op: K, ...args: OpCallArgs<K>): Promise<OpReply<K> | undefined> => {
       if (busyRef.current) return undefined;
       busyRef.current = true;
       setBusy(label);
       try {
-        return await controller.callOp(op, args);
+        return await controller.callOp(op, ...args);
       } catch (failure) {
         controller.reportError(failure);
         return undefined;
