@@ -42,6 +42,8 @@ export interface ContentVersion {
 }
 
 export interface ProjectPage {
+  /** The provider's identifier of the project, which the installed set holds. */
+  id?: string | null;
   author?: string | null;
   body: string;
   categories: string[];
@@ -206,9 +208,14 @@ export function packToast(added: readonly string[], skipped: readonly string[], 
   return skipped.length === 0 ? text : `${text} Skipped: ${skipped.join(', ')}.`;
 }
 
-/** How a skipped pack project is listed, from its install failure. */
-export function packSkip(name: string, message: string, gameVersion: string): string {
-  return message.includes('already') ? `${name} (already installed)` : `${name} (no build for ${gameVersion})`;
+/** Why a project of the performance pack was not added. */
+export type PackSkipCause = 'installed' | 'no-build' | 'failed';
+
+/** How a skipped pack project is listed: its cause, or for any other failure the failure's own text. */
+export function packSkip(name: string, cause: PackSkipCause, message: string, gameVersion: string): string {
+  if (cause === 'installed') return `${name} (already installed)`;
+  if (cause === 'no-build') return `${name} (no build for ${gameVersion})`;
+  return `${name} (${message})`;
 }
 
 /** "1 result", "{n} results". */

@@ -115,6 +115,23 @@ describe('the call wrapper', () => {
     expect(await t.controller.runOp('selectGame', { id: 'b' })).toBeUndefined();
     expect(t.store.get().banner).toBe('Operation worker failed.');
   });
+
+  it('counts each cancel asked for, by either call and even when it fails, and no other op', async () => {
+    let cancels = 0;
+    const t = await setup({
+      answer: (op) => {
+        if (op === 'cancel' && ++cancels === 3) throw 'Nothing to cancel.';
+      },
+    });
+    expect(t.controller.cancelRequests).toBe(0);
+    await t.controller.callOp('selectGame', { id: 'b' });
+    await t.controller.runOp('install', { id: 'b' });
+    expect(t.controller.cancelRequests).toBe(0);
+    await t.controller.callOp('cancel');
+    await t.controller.runOp('cancel');
+    await expect(t.controller.callOp('cancel')).rejects.toThrow('Nothing to cancel.');
+    expect(t.controller.cancelRequests).toBe(3);
+  });
 });
 
 describe('"operation" events', () => {
