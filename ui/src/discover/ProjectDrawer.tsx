@@ -6,11 +6,11 @@
  */
 import { useEffect, useRef, useState } from 'react';
 import { AlertTriangle, X } from 'lucide-react';
-import { useLatestRequest } from '../frame/latest-request';
 import { useOverlay } from '../frame/overlay';
 import { useServices } from '../frame/services';
 import { formatAge, formatCount, formatFileSize } from '../format';
 import { Facts } from '../games/Facts';
+import { useLatestRequest } from '../state/latest-request';
 import { BodyText } from './BodyText';
 import { InstallButton, type DiscoverContext } from './InstallButton';
 import {

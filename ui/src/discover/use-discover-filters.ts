@@ -5,10 +5,10 @@
  * the sources searched and the search every source shares.
  */
 import { useCallback, useEffect, useMemo, useState } from 'react';
-import { useLatestRequest } from '../frame/latest-request';
 import { useServices } from '../frame/services';
 import type { SearchArgs } from '../page/ops';
 import { LOCAL_PREFS, readPref, writePref, type DiscoverFilters } from '../settings/local-prefs';
+import { useLatestRequest } from '../state/latest-request';
 import { selectedGameOf, type Game } from '../state/snapshot';
 import { usePageState } from '../state/store';
 import { effectiveSources, isVanillaFor, toggleCategory, type CategoryEntry } from './model';

@@ -3,9 +3,9 @@
  * started, a modpack turned into a new game, cancelling, and the performance pack.
  */
 import { useCallback, useEffect, useState } from 'react';
-import { useLatestRequest } from '../frame/latest-request';
 import { useServices } from '../frame/services';
 import type { OpCall } from '../page/ops';
+import { useLatestRequest } from '../state/latest-request';
 import type { Game } from '../state/snapshot';
 import type { DiscoverContext, InstallState } from './InstallButton';
 import { PERFORMANCE_PACK, hitKey, installedKey, messageOf, packSkip, packToast, type Kind, type SearchHit } from './model';

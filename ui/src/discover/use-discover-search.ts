@@ -4,8 +4,8 @@
  * request of a source lands, so a slow reply to an older search never replaces newer results.
  */
 import { useCallback, useEffect, useState } from 'react';
-import { useLatestRequest } from '../frame/latest-request';
 import { useServices } from '../frame/services';
+import { useLatestRequest } from '../state/latest-request';
 import { messageOf, type Provider, type SearchHit } from './model';
 import type { SharedSearch } from './use-discover-filters';
 

@@ -7,6 +7,7 @@
 import type { Platform } from '../platform/platform';
 import type { Prefs } from '../platform/prefs';
 import { LOCAL_PREFS, readPref } from '../settings/local-prefs';
+import { latestRequest } from '../state/latest-request';
 import { isBusy, isOperation } from '../state/operation';
 import { isGameRunning, selectedGameOf } from '../state/snapshot';
 import { NO_SOURCE, type BannerSource, type KnownIssue, type PageStore } from '../state/store';
@@ -57,7 +58,8 @@ function isKnownIssue(value: unknown): value is KnownIssue {
 
 export class PageController {
   private frame: FrameActions;
-  private bannerSerial = 0;
+  /** The known-issue look-up of each banner text: only the current text's answer lands. */
+  private readonly hints = latestRequest();
   /** The game of the last install or launch this page asked for. */
   private startedFor: string | null = null;
   private toastTimer: unknown = null;
@@ -233,13 +235,13 @@ export class PageController {
       store.update({ bannerSource: source });
       return;
     }
-    const serial = ++this.bannerSerial;
+    const current = this.hints.begin();
     store.update({ banner: text, bannerSource: source, hint: null });
     if (!platform.desktop || text === '') return;
     this.callOp('matchIssue', { message: text }).then(
       (reply) => {
         // A hint for a message that has since been replaced is stale.
-        if (serial === this.bannerSerial) store.update({ hint: isKnownIssue(reply) ? reply : null });
+        if (current()) store.update({ hint: isKnownIssue(reply) ? reply : null });
       },
       () => {},
     );

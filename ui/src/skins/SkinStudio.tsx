@@ -11,6 +11,7 @@ import { InlineError } from '../frame/InlineError';
 import { useServices } from '../frame/services';
 import { Sheet } from '../frame/Sheet';
 import type { OpCallArgs, OpName, OpReply } from '../page/ops';
+import { useLatestRequest } from '../state/latest-request';
 import { selectedAccountOf } from '../state/snapshot';
 import { usePageState } from '../state/store';
 import {
@@ -71,6 +72,7 @@ export default function SkinStudio({ drop }: { drop: SkinDrop | null }) {
   const [viewer, setViewer] = useState<ViewerSettings>({ animate: false, turn: false, motion: 'idle', facing: 'front', cameraSerial: 0 });
   const busyRef = useRef(false);
   const changed = useRef(false);
+  const requests = useLatestRequest();
   const changeLook = useCallback((next: Look | ((current: Look) => Look)) => {
     changed.current = true;
     setLook(next);
@@ -99,10 +101,10 @@ export default function SkinStudio({ drop }: { drop: SkinDrop | null }) {
   );
 
   useEffect(() => {
-    let live = true;
+    const live = requests.begin();
     controller.callOp('skinStudio').then(
       (reply) => {
-        const opened = live ? lookFromStudio(reply) : null;
+        const opened = live() ? lookFromStudio(reply) : null;
         if (!opened) return;
         // A look the user already chose (a drop that came with the page) stays.
         if (changed.current) return;
@@ -110,12 +112,9 @@ export default function SkinStudio({ drop }: { drop: SkinDrop | null }) {
         setBaseline(opened.look);
         setCape(opened.cape);
       },
-      (failure: unknown) => live && controller.reportError(failure),
+      (failure: unknown) => live() && controller.reportError(failure),
     );
-    return () => {
-      live = false;
-    };
-  }, [controller]);
+  }, [controller, requests]);
 
   const accountId = account?.id ?? null;
   const firstAccount = useRef(true);
