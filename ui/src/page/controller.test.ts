@@ -312,6 +312,15 @@ describe('tray events', () => {
     expect(t.frame.openSheet).toHaveBeenCalledWith('');
     expect(t.frame.navigate).toHaveBeenCalledWith('servers');
   });
+
+  it.each([
+    ['an unknown page', 'nowhere'],
+    ['no text at all', 7],
+  ])('"tray-navigate" with %s shows the help page', async (_case, payload) => {
+    const t = await setup();
+    t.native.emit('tray-navigate', payload);
+    expect(t.frame.navigate.mock.calls).toEqual([['support']]);
+  });
 });
 
 describe('crash finding', () => {

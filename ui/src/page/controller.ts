@@ -4,6 +4,8 @@
  * the page's reaction to every native event. It owns no rendering; it writes
  * the page store, which the screens render.
  */
+import { pageFor, type PageId } from '../frame/pages';
+import type { SheetId } from '../frame/sheets';
 import type { Platform } from '../platform/platform';
 import type { Prefs } from '../platform/prefs';
 import { LOCAL_PREFS, readPref } from '../settings/local-prefs';
@@ -22,9 +24,9 @@ export const CRASH_RELOAD_MESSAGE = 'The page stopped unexpectedly and was reloa
 
 /** What the page frame does for the bridge: navigation, sheets and the Play action. */
 export interface FrameActions {
-  navigate(page: string): void;
+  navigate(page: PageId): void;
   /** Opens a sheet by id; "" closes the open one. */
-  openSheet(sheet: string): void;
+  openSheet(sheet: SheetId): void;
   /** The Play button's action for the selected game. */
   primaryAction(): void;
   /** Opens the selected game's log. */
@@ -217,7 +219,7 @@ export class PageController {
         break;
       case 'tray-navigate':
         this.frame.openSheet('');
-        this.frame.navigate(String(payload));
+        this.frame.navigate(pageFor(String(payload)).id);
         break;
     }
   }
