@@ -48,29 +48,9 @@ function LoaderIcon({ game }: { game: Game }) {
 
 export function DiscoverPage() {
   const { store, frame } = useServices();
-  const {
-    filters,
-    update,
-    games,
-    game,
-    setTargetId,
-    connected,
-    curseforge,
-    sources,
-    two,
-    single,
-    vanilla,
-    freeShown,
-    text,
-    setText,
-    chosen,
-    toggle,
-    clearAll,
-    categories,
-    releases,
-    search,
-    refresh,
-  } = useDiscoverFilters();
+  const shown = useDiscoverFilters();
+  const { filters, update, games, game, setTargetId, connected, curseforge, sources, two, single, vanilla } = shown;
+  const { freeShown, text, setText, chosen, toggle, clearAll, categories, releases, search, refresh } = shown;
   const { source, kind, sort, compatible, version, loader } = filters;
   const { results, expanded, more, expand, retry } = useDiscoverSearch({
     shared: search,

@@ -123,27 +123,5 @@ export function useDiscoverFilters() {
     [kind, query, sort, searchGame, categoryKey, compatible, freeShown, version, loader],
   );
 
-  return {
-    filters,
-    update,
-    games,
-    game,
-    setTargetId,
-    connected,
-    curseforge,
-    sources,
-    two,
-    single,
-    vanilla,
-    freeShown,
-    text,
-    setText,
-    chosen,
-    toggle,
-    clearAll,
-    categories,
-    releases,
-    search,
-    refresh,
-  };
+  return { filters, update, games, game, setTargetId, connected, curseforge, sources, two, single, vanilla, freeShown, text, setText, chosen, toggle, clearAll, categories, releases, search, refresh };
 }

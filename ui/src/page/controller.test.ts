@@ -151,13 +151,21 @@ describe('"operation" events', () => {
     expect(t.native.ops().includes('snapshot')).toBe(reread);
   });
 
-  it.each<[string, string, boolean]>([
-    ['a result message', 'Installation verified. Your world is ready.', true],
-    ['the game-closed message', 'Game closed. Ready to play.', false],
-    ['no message', '', false],
-  ])('"ready" with %s plays "installed"; toast shown: %s', async (_case, message, toast) => {
+  it.each<[string, string, string[], boolean]>([
+    ['a result message', 'Installation verified. Your world is ready.', [], true],
+    ['the end of the game that just exited', 'Game closed. Ready to play.', ['game-exited a'], false],
+    ['a result of a game other than the one that exited', 'Installation verified. Your world is ready.', ['game-exited b'], true],
+    ['a result after the exit was followed by another record', 'Installation verified. Your world is ready.', ['game-exited a', 'operation'], true],
+    // What the message says decides nothing.
+    ['the game-closed text with no game exited', 'Game closed. Ready to play.', [], true],
+    ['no message', '', [], false],
+  ])('"ready" with %s plays "installed"; toast shown: %s', async (_case, message, before, toast) => {
     const t = await setup();
-    t.native.emit('operation', operation({ phase: 'ready', message }));
+    for (const event of before) {
+      if (event === 'operation') t.native.emit('operation', operation({ gameId: 'b', phase: 'downloading' }));
+      else t.native.emit('game-exited', event.split(' ')[1]);
+    }
+    t.native.emit('operation', operation({ gameId: 'a', phase: 'ready', message }));
     expect(t.sounds.play).toHaveBeenCalledWith('installed');
     expect(t.store.get().toast).toBe(toast ? message : '');
   });

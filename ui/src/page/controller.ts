@@ -18,7 +18,6 @@ import type { OpCallArgs, OpName, OpReply } from './ops';
 /** The ops whose failure the banner's Retry repeats through the Play action. */
 const RETRYABLE_OPS: ReadonlySet<OpName> = new Set(['install', 'launch']);
 
-export const GAME_CLOSED_MESSAGE = 'Game closed. Ready to play.';
 export const TOAST_MS = 6000;
 export const CRASH_RELOAD_MESSAGE = 'The page stopped unexpectedly and was reloaded.';
 
@@ -69,6 +68,11 @@ export class PageController {
   private selectionSeen = false;
   private selectedId: string | null = null;
   private cancels = 0;
+  /**
+   * The game whose exit the native side announced last, until the next operation record: a
+   * "ready" for that game is its end ("Game closed"), which toasts nothing.
+   */
+  private exitedGame: string | null = null;
 
   constructor(private readonly deps: ControllerDeps) {
     const { store } = deps;
@@ -212,6 +216,7 @@ export class PageController {
         this.onWindowShown(payload);
         break;
       case 'game-exited':
+        this.exitedGame = typeof payload === 'string' ? payload : null;
         this.onGameExited(payload);
         break;
       case 'tray-action':
@@ -264,6 +269,8 @@ export class PageController {
   private onOperation(payload: unknown): void {
     if (!isOperation(payload)) return;
     const { store, sounds } = this.deps;
+    const gameEnded = payload.gameId === this.exitedGame;
+    this.exitedGame = null;
     store.setOperation(payload);
     if (payload.error && payload.gameId !== store.get().crashGame) {
       // A job's failure; Retry repeats it when it ended the install or launch this page started.
@@ -271,7 +278,7 @@ export class PageController {
     }
     if (payload.phase === 'ready') {
       sounds.play('installed');
-      if (payload.message && payload.message !== GAME_CLOSED_MESSAGE) this.showToast(payload.message);
+      if (payload.message && !gameEnded) this.showToast(payload.message);
     }
     if (!isBusy(payload)) this.refreshOrReport();
   }
