@@ -32,8 +32,6 @@ import { useDiscoverInstall } from './use-discover-install';
 import { useDiscoverSearch } from './use-discover-search';
 import './discover.css';
 
-export { SEARCH_PAUSE_MS } from './use-discover-filters';
-
 const SORT_OPTIONS: ReadonlyArray<Option<DiscoverFilters['sort']>> = SORT_LABELS.map(([value, label]) => ({ value, label }));
 const LOADER_OPTIONS: ReadonlyArray<Option<DiscoverFilters['loader']>> = LOADER_CHOICES.map(([value, label]) => ({ value, label }));
 

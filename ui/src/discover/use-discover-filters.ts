@@ -13,7 +13,7 @@ import { selectedGameOf, type Game } from '../state/snapshot';
 import { usePageState } from '../state/store';
 import { effectiveSources, isVanillaFor, toggleCategory, type CategoryEntry } from './model';
 
-export const SEARCH_PAUSE_MS = 280;
+const SEARCH_PAUSE_MS = 280;
 const VERSION_FILTER_LIMIT = 80;
 
 /** What every source's search sends, apart from the source and the offset. */
