@@ -21,10 +21,11 @@ describe('"operation" events', () => {
   });
 
   it.each([
-    ['a result message shows it as a toast', 'Installation verified. Your world is ready.', 'Installation verified. Your world is ready.'],
-    ['the game-closed message shows no toast', 'Game closed. Ready to play.', ''],
-  ])('"ready" plays "installed"; %s', async (_case, message, toast) => {
+    ['a result message shows it as a toast', false, 'Installation verified. Your world is ready.', 'Installation verified. Your world is ready.'],
+    ['the end of a game that exited shows no toast', true, 'Game closed. Ready to play.', ''],
+  ])('"ready" plays "installed"; %s', async (_case, exited, message, toast) => {
     const { mock, problems } = await desktop();
+    if (exited) await mock.emit('game-exited', GAME_A.id);
     await mock.emit('operation', operationRecord({ phase: 'ready', message }));
 
     // The two bells of "installed", each a tone and its overtone.

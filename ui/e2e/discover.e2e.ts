@@ -220,30 +220,98 @@ describe('Discover installs', () => {
     expect(problems).toEqual(NO_PROBLEMS);
   });
 
-  it('cancelling a held install shows the stopped toast and no banner', async () => {
+  it.each([
+    ['a Stop ends it', true, 'Cancelled.'],
+    ['a Stop ends it, whatever its failure says', true, 'The download was cut off.'],
+    ['no Stop leaves its failure in the banner', false, 'Cancelled. Verified files are kept for the next attempt.'],
+  ])('a held install that fails: %s', async (_case, stop, error) => {
     const { page, mock } = await openDiscover({ replies: { cancel: { ok: true } } });
     await mock.hold('discoverInstall');
     await expect.poll(() => cardTitles(page)).toEqual(['Sodium', 'Lithium']);
     await page.locator('.discover-card').first().getByRole('button', { name: 'Install' }).click();
-    await page.getByRole('button', { name: 'Cancel installing Sodium' }).click();
-    await expect.poll(async () => (await mock.ops()).includes('cancel')).toBe(true);
-    await mock.release('discoverInstall', { error: 'Cancelled.' });
-    await expect.poll(() => mock.toasts()).toContain('Stopped installing Sodium. Nothing was changed in Fabric World.');
-    expect(await page.locator('.banner').count()).toBe(0);
+    if (stop) {
+      await page.getByRole('button', { name: 'Cancel installing Sodium' }).click();
+      await expect.poll(async () => (await mock.ops()).includes('cancel')).toBe(true);
+    }
+    await mock.release('discoverInstall', { error });
+    if (stop) {
+      await expect.poll(() => mock.toasts()).toContain('Stopped installing Sodium. Nothing was changed in Fabric World.');
+      expect(await page.locator('.banner').count()).toBe(0);
+    } else {
+      await expect.poll(() => page.locator('.banner').textContent()).toContain(error);
+      expect(await mock.toasts()).toEqual([]);
+    }
   });
 
   it('the performance pack with two installed adds four and lists two as already installed', async () => {
-    const { page, mock } = await openDiscover();
+    const ENTITY_CULLING = 'NNAgCjsB';
+    const { page, mock } = await openDiscover({
+      replies: {
+        discoverInstalled: {
+          ok: [LITHIUM.id, ENTITY_CULLING].map((project) => ({ enabled: true, path: `mods/${project}.jar`, project, provider: 'modrinth' })),
+        },
+      },
+    });
     await mock.hold('discoverInstall');
+    await mock.hold('discoverProject');
     await page.getByRole('button', { name: 'Add the performance pack' }).click();
-    const answers = ['ok', 'already', 'ok', 'ok', 'already', 'ok'];
-    for (const answer of answers) {
-      await mock.release('discoverInstall', answer === 'ok' ? { ok: { installed: [], message: '', notes: [] } } : { error: 'That mod is already installed.' });
+    // Each failure is told by what the project is: its id is in the game's installed set.
+    for (const installed of [null, LITHIUM.id, null, null, ENTITY_CULLING, null]) {
+      if (installed === null) {
+        await mock.release('discoverInstall', { ok: { installed: [], message: '', notes: [] } });
+        continue;
+      }
+      await mock.release('discoverInstall', { error: 'That mod is already in this game.' });
+      await mock.release('discoverProject', { ok: { id: installed, title: 'any' } });
     }
     await expect.poll(() => mock.toasts()).toContain(
       'Added Sodium, FerriteCore, ImmediatelyFast, ModernFix to Fabric World. Skipped: Lithium (already installed), Entity Culling (already installed).',
     );
     expect((await argsOf(mock, 'discoverInstall')).map((args) => args.id)).toEqual(['sodium', 'lithium', 'ferrite-core', 'immediatelyfast', 'entityculling', 'modernfix']);
+    expect(await argsOf(mock, 'discoverProject')).toEqual([
+      { provider: 'modrinth', kind: 'mod', id: 'lithium' },
+      { provider: 'modrinth', kind: 'mod', id: 'entityculling' },
+    ]);
+  });
+
+  it('the performance pack says "no build" only when nothing fits, and gives any other failure in its own words', async () => {
+    const { page, mock } = await openDiscover();
+    for (const op of ['discoverInstall', 'discoverProject', 'discoverVersions']) await mock.hold(op);
+    await page.getByRole('button', { name: 'Add the performance pack' }).click();
+    // Sodium: offline, so the project cannot be looked up either.
+    await mock.release('discoverInstall', { error: 'No internet connection.' });
+    await mock.release('discoverProject', { error: 'No internet connection.' });
+    // Lithium: nothing for the game's version.
+    await mock.release('discoverInstall', { error: 'Lithium has no version for Minecraft 1.21.4 with Fabric.' });
+    await mock.release('discoverProject', { ok: { id: LITHIUM.id, title: 'Lithium' } });
+    await mock.release('discoverVersions', { ok: [] });
+    // FerriteCore: the provider answers 404.
+    await mock.release('discoverInstall', { error: 'HTTP 404 from Modrinth.' });
+    await mock.release('discoverProject', { error: 'HTTP 404 from Modrinth.' });
+    // ImmediatelyFast: a build fits, yet the download failed.
+    await mock.release('discoverInstall', { error: 'The download was cut off.' });
+    await mock.release('discoverProject', { ok: { id: 'IF', title: 'ImmediatelyFast' } });
+    await mock.release('discoverVersions');
+    for (let rest = 0; rest < 2; rest++) await mock.release('discoverInstall', { ok: { installed: [], message: '', notes: [] } });
+    await expect.poll(() => mock.toasts()).toContain(
+      'Added Entity Culling, ModernFix to Fabric World. Skipped: Sodium (No internet connection.), Lithium (no build for 1.21.4), ' +
+        'FerriteCore (HTTP 404 from Modrinth.), ImmediatelyFast (The download was cut off.).',
+    );
+    expect((await argsOf(mock, 'discoverVersions')).at(-1)).toEqual({ provider: 'modrinth', kind: 'mod', id: 'immediatelyfast', gameId: FABRIC.id });
+  });
+
+  it.each([
+    ['not connected', 'Connect CurseForge first.', false, "CurseForge isn't connected. Add an API key in Settings › Integrations.", 'Open Integrations'],
+    ['connected', "Couldn't load results.", true, 'CurseForge answered HTTP 403. Check the key in Settings › Integrations.', 'Try again'],
+  ])('a failed CurseForge search with CurseForge %s heads "%s"', async (_case, heading, connected, message, button) => {
+    const { page } = await openDiscover({
+      localStorage: { tolm_discover: '{"source":"curseforge"}' },
+      replies: { discoverProviders: { ok: { curseforge: connected, modrinth: true } }, discoverSearch: { error: message } },
+    });
+    const alert = page.getByRole('alert');
+    await alert.getByRole('heading', { name: heading }).waitFor();
+    expect(await alert.getByText(message).count()).toBe(1);
+    expect(await alert.getByRole('button').allTextContents()).toEqual([expect.stringContaining(button)]);
   });
 });
 

@@ -3,9 +3,12 @@ import { renderToString } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 import { App } from './App';
 import { Banner } from './frame/Banner';
+import type { PageId } from './frame/pages';
+import type { SheetId } from './frame/sheets';
 import { PREVIEW_STRIP } from './frame/PageViews';
 import { InlineError } from './frame/InlineError';
 import { ServicesProvider } from './frame/services';
+import type { BannerSource } from './state/store';
 import { fakeBridge, game, snapshotWith, testServices } from './testing/fakes';
 
 /** The visible text of rendered markup, with React's text separators removed. */
@@ -69,7 +72,7 @@ describe('failure display', () => {
     expect(shown).toContain('Report this');
   });
 
-  it.each([
+  it.each<[string, BannerSource, SheetId, boolean]>([
     ['the sheet that caused it', { sheet: 'stop', retry: false }, 'stop', true],
     ['another sheet', { sheet: 'offline', retry: false }, 'stop', false],
     ['a failure of the page behind or the native side', { sheet: '', retry: true }, 'stop', false],
@@ -89,7 +92,7 @@ describe('failure display', () => {
     expect(rendered(<Banner />)({ banner: '' })).toBe('');
   });
 
-  it.each([
+  it.each<[PageId, boolean]>([
     ['home', true],
     ['library', true],
     ['discover', true],

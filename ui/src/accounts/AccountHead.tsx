@@ -8,6 +8,7 @@ import { UserRound } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { useServices } from '../frame/services';
 import { accountSkinPref, isPngDataUrl, readPref, writePref } from '../settings/local-prefs';
+import { useLatestRequest } from '../state/latest-request';
 import type { Account } from '../state/snapshot';
 import { headGeometry, initialsOf } from './account-view';
 import './accounts.css';
@@ -18,8 +19,10 @@ export function useAccountSkin(account: Account | null): string | null {
   const id = account?.id ?? null;
   const verified = account?.verified ?? null;
   const [skin, setSkin] = useState<string | null>(() => (id ? readPref(prefs, accountSkinPref(id)) : null));
+  const requests = useLatestRequest();
 
   useEffect(() => {
+    const live = requests.begin();
     if (id === null) {
       setSkin(null);
       return;
@@ -27,10 +30,9 @@ export function useAccountSkin(account: Account | null): string | null {
     const pref = accountSkinPref(id);
     setSkin(readPref(prefs, pref));
     if (!controller.desktop) return;
-    let live = true;
     controller.callOp('accountSkin', { id }).then(
       (reply) => {
-        if (!live) return;
+        if (!live()) return;
         const picture = isPngDataUrl(reply) ? reply : null;
         try {
           writePref(prefs, pref, picture);
@@ -41,10 +43,7 @@ export function useAccountSkin(account: Account | null): string | null {
       },
       () => {},
     );
-    return () => {
-      live = false;
-    };
-  }, [id, verified, prefs, controller]);
+  }, [id, verified, prefs, controller, requests]);
 
   return skin;
 }

@@ -2,40 +2,33 @@
 import { useCallback, useEffect, useState } from 'react';
 import { Sheet } from '../frame/Sheet';
 import { useServices } from '../frame/services';
+import { useLatestRequest } from '../state/latest-request';
 import { isBusy } from '../state/operation';
 import { isGameRunning, type Game } from '../state/snapshot';
 import { usePageState } from '../state/store';
-
-interface ContentEntry {
-  path: string;
-  name: string;
-  kind: string;
-  enabled: boolean;
-}
+import type { ContentEntry } from './model';
 
 export const REMOVE_CONTENT_SHEET = 'removeContent';
 
 export function ContentTab({ game }: { game: Game }) {
   const { store, controller, frame } = useServices();
   const [entries, setEntries] = useState<ContentEntry[]>([]);
+  const requests = useLatestRequest();
   const locked = usePageState(store, (state) => isGameRunning(state.snapshot, game.id) || isBusy(state.snapshot.operation));
 
   useEffect(() => {
-    let live = true;
+    const live = requests.begin();
     void controller.runOp('content', { id: game.id }).then((reply) => {
-      if (live && Array.isArray(reply)) setEntries(reply as ContentEntry[]);
+      if (live() && Array.isArray(reply)) setEntries(reply);
     });
-    return () => {
-      live = false;
-    };
-  }, [controller, game.id]);
+  }, [controller, game.id, requests]);
 
   const toggle = useCallback(
     async (path: string) => {
       if ((await controller.runOp('toggleContent', { id: game.id, path })) === undefined) return;
       try {
         const reply = await controller.callOp('content', { id: game.id });
-        if (Array.isArray(reply)) setEntries(reply as ContentEntry[]);
+        if (Array.isArray(reply)) setEntries(reply);
       } catch (failure) {
         controller.reportError(failure);
       }

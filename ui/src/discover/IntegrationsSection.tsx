@@ -3,6 +3,7 @@ import { useEffect, useState } from 'react';
 import { Loader2 } from 'lucide-react';
 import { useServices } from '../frame/services';
 import { PLATFORM_TEXTS } from '../platform/texts';
+import { useLatestRequest } from '../state/latest-request';
 import { messageOf } from './model';
 
 interface ProviderStatus {
@@ -18,20 +19,18 @@ function statusOf(reply: unknown): ProviderStatus {
 export function IntegrationsSection() {
   const { controller, store } = useServices();
   const [status, setStatus] = useState<ProviderStatus>({ modrinth: true, curseforge: false });
+  const requests = useLatestRequest();
   const [key, setKey] = useState('');
   const [running, setRunning] = useState(false);
   const [error, setError] = useState('');
 
   useEffect(() => {
-    let live = true;
+    const live = requests.begin();
     controller.callOp('discoverProviders').then(
-      (reply) => live && setStatus(statusOf(reply)),
+      (reply) => live() && setStatus(statusOf(reply)),
       () => {},
     );
-    return () => {
-      live = false;
-    };
-  }, [controller]);
+  }, [controller, requests]);
 
   const send = async (text: string) => {
     setRunning(true);

@@ -10,9 +10,9 @@ import { useOverlay } from '../frame/overlay';
 import { useServices } from '../frame/services';
 import { formatAge, formatCount, formatFileSize } from '../format';
 import { Facts } from '../games/Facts';
+import { useLatestRequest } from '../state/latest-request';
 import { BodyText } from './BodyText';
-import type { DiscoverContext } from './DiscoverPage';
-import { InstallButton } from './DiscoverPage';
+import { InstallButton, type DiscoverContext } from './InstallButton';
 import {
   PROVIDER_NAMES,
   factCategories,
@@ -21,6 +21,7 @@ import {
   messageOf,
   recommendedVersion,
   type ContentVersion,
+  type Plan,
   type ProjectPage,
   type SearchHit,
 } from './model';
@@ -34,20 +35,6 @@ const LINKS = [
   ['discord', 'Discord'],
 ] as const;
 
-interface PlanEntry {
-  title: string;
-  dependency: boolean;
-  destination: string;
-  present: boolean;
-  size: number;
-}
-
-interface Plan {
-  files: PlanEntry[];
-  notes: string[];
-  total: number;
-}
-
 export function ProjectDrawer({ hit, context, onClose }: { hit: SearchHit; context: DiscoverContext; onClose(): void }) {
   const { controller } = useServices();
   const { game, kind, vanilla } = context;
@@ -58,46 +45,48 @@ export function ProjectDrawer({ hit, context, onClose }: { hit: SearchHit; conte
   const [image, setImage] = useState(0);
   const [plan, setPlan] = useState<Plan | null>(null);
   const [planError, setPlanError] = useState('');
-  const planSerial = useRef(0);
+  const opened = useLatestRequest();
+  const planRequests = useLatestRequest();
   const panel = useRef<HTMLElement>(null);
   useOverlay(panel, onClose);
   const modpack = kind === 'modpack';
   const installed = context.installed.has(hitKey(hit));
+  // The panel asks once for its project, and for its versions in the game it opened with.
+  const [opening] = useState(() => ({
+    project: { provider: hit.provider, id: hit.id, kind },
+    versionsFor: modpack ? '' : game ? game.id : null,
+  }));
 
   useEffect(() => {
     panel.current?.focus({ preventScroll: true });
-    let live = true;
-    controller.callOp('discoverProject', { provider: hit.provider, id: hit.id, kind }).then(
-      (reply) => live && setPage(reply as ProjectPage),
-      (failure: unknown) => live && controller.reportError(failure),
+    const ticket = opened.begin();
+    const { project, versionsFor } = opening;
+    controller.callOp('discoverProject', project).then(
+      (reply) => ticket() && setPage(reply),
+      (failure: unknown) => ticket() && controller.reportError(failure),
     );
-    if (modpack || game) {
-      controller.callOp('discoverVersions', { provider: hit.provider, id: hit.id, kind, gameId: modpack ? '' : (game?.id ?? '') }).then(
-        (reply) => live && setVersions(Array.isArray(reply) ? (reply as ContentVersion[]) : []),
+    if (versionsFor !== null) {
+      controller.callOp('discoverVersions', { ...project, gameId: versionsFor }).then(
+        (reply) => ticket() && setVersions(Array.isArray(reply) ? reply : []),
         () => {},
       );
     }
-    return () => {
-      live = false;
-    };
-    // The panel asks once for its project and the game it opened with.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+  }, [controller, opened, opening]);
 
   const recommended = recommendedVersion(versions);
   const chosen = versions.find((item) => item.id === chosenId) ?? recommended;
   const versionId = chosen?.id ?? null;
 
   useEffect(() => {
-    const serial = ++planSerial.current;
+    const ticket = planRequests.begin();
     setPlan(null);
     setPlanError('');
     if (modpack || !game || vanilla || !versionId || installed) return;
     controller.callOp('discoverPlan', { provider: hit.provider, kind, id: hit.id, gameId: game.id, versionId }).then(
-      (reply) => serial === planSerial.current && setPlan(reply as Plan),
-      (failure: unknown) => serial === planSerial.current && setPlanError(messageOf(failure)),
+      (reply) => ticket() && setPlan(reply),
+      (failure: unknown) => ticket() && setPlanError(messageOf(failure)),
     );
-  }, [controller, hit.provider, hit.id, kind, modpack, game, vanilla, versionId, installed]);
+  }, [controller, planRequests, hit.provider, hit.id, kind, modpack, game, vanilla, versionId, installed]);
 
   const busy = context.installState(hit) === 'busy';
   const blocked = chosen?.blocked === true;

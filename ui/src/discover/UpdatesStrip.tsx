@@ -3,16 +3,7 @@ import { useState } from 'react';
 import { Loader2 } from 'lucide-react';
 import { useServices } from '../frame/services';
 import type { Game } from '../state/snapshot';
-import { messageOf } from './model';
-
-export interface UpdateEntry {
-  path: string;
-  title?: string | null;
-  icon?: string | null;
-  current?: string | null;
-  latest?: string | null;
-  versionId?: string | null;
-}
+import { messageOf, type UpdateEntry } from './model';
 
 function nameOf(entry: UpdateEntry): string {
   return entry.title || entry.path.split('/').pop() || entry.path;
@@ -29,7 +20,7 @@ export function UpdatesStrip({ game, onChanged }: { game: Game; onChanged(): voi
     setChecking(true);
     try {
       const reply = await controller.callOp('discoverUpdates', { gameId: game.id });
-      setUpdates(Array.isArray(reply) ? (reply as UpdateEntry[]) : []);
+      setUpdates(Array.isArray(reply) ? reply : []);
     } catch (failure) {
       controller.reportError(failure);
     } finally {
@@ -49,13 +40,13 @@ export function UpdatesStrip({ game, onChanged }: { game: Game; onChanged(): voi
   const updateOne = async (entry: UpdateEntry): Promise<{ message: string } | { error: string }> => {
     mark(entry.path, true);
     try {
-      const reply = (await controller.callOp('discoverUpdate', {
+      const reply = await controller.callOp('discoverUpdate', {
         gameId: game.id,
         path: entry.path,
         versionId: entry.versionId ?? null,
         title: entry.title ?? null,
         icon: entry.icon ?? null,
-      })) as { message?: string } | null;
+      });
       setUpdates((current) => (current ?? []).filter((item) => item.path !== entry.path));
       return { message: reply?.message ?? '' };
     } catch (failure) {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { effectiveSources, packToast, recommendedVersion, resultsText, toggleCategory, type ContentVersion } from './model';
+import { effectiveSources, packSkip, packToast, recommendedVersion, resultsText, toggleCategory, type ContentVersion } from './model';
 
 const version = (id: string, type: string, blocked = false): ContentVersion => ({ id, type, blocked, date: null, loaders: [], number: id });
 
@@ -39,6 +39,17 @@ describe('categories and sources', () => {
     [[], ['B (already installed)', 'C (no build for 1.21.4)'], 'Nothing new to add. B (already installed), C (no build for 1.21.4).'],
   ])('the pack toast for %j added, %j skipped', (added, skipped, text) => {
     expect(packToast(added, skipped, 'G')).toBe(text);
+  });
+
+  it.each([
+    ['installed', 'Lithium is already in this game.', 'Lithium (already installed)'],
+    ['no-build', 'Lithium has no version for Minecraft 1.21.4 with Fabric.', 'Lithium (no build for 1.21.4)'],
+    // Any other failure keeps its own words, whatever they say.
+    ['failed', 'HTTP 404 for https://api.modrinth.com/v2/project/lithium', 'Lithium (HTTP 404 for https://api.modrinth.com/v2/project/lithium)'],
+    ['failed', 'Lithium is already in this game.', 'Lithium (Lithium is already in this game.)'],
+    ['failed', 'No internet connection.', 'Lithium (No internet connection.)'],
+  ] as const)('a pack project skipped as %s after "%s" reads "%s"', (cause, message, text) => {
+    expect(packSkip('Lithium', cause, message, '1.21.4')).toBe(text);
   });
 });
 

@@ -42,6 +42,8 @@ export interface ContentVersion {
 }
 
 export interface ProjectPage {
+  /** The provider's identifier of the project, which the installed set holds. */
+  id?: string | null;
   author?: string | null;
   body: string;
   categories: string[];
@@ -57,6 +59,39 @@ export interface ProjectPage {
 export interface InstalledItem {
   provider: string;
   project: string;
+}
+
+/** One file of `discoverPlan`'s reply. */
+export interface PlanEntry {
+  title: string;
+  dependency: boolean;
+  destination: string;
+  present: boolean;
+  size: number;
+}
+
+export interface Plan {
+  files: PlanEntry[];
+  notes: string[];
+  total: number;
+}
+
+/** One row of `discoverUpdates`' reply. */
+export interface UpdateEntry {
+  path: string;
+  title?: string | null;
+  icon?: string | null;
+  current?: string | null;
+  latest?: string | null;
+  versionId?: string | null;
+}
+
+/** One row of the `content` reply: a file of a game's content folders. */
+export interface ContentEntry {
+  path: string;
+  name: string;
+  kind: string;
+  enabled: boolean;
 }
 
 export const KIND_TABS: ReadonlyArray<[Kind, string]> = [
@@ -173,9 +208,14 @@ export function packToast(added: readonly string[], skipped: readonly string[], 
   return skipped.length === 0 ? text : `${text} Skipped: ${skipped.join(', ')}.`;
 }
 
-/** How a skipped pack project is listed, from its install failure. */
-export function packSkip(name: string, message: string, gameVersion: string): string {
-  return message.includes('already') ? `${name} (already installed)` : `${name} (no build for ${gameVersion})`;
+/** Why a project of the performance pack was not added. */
+export type PackSkipCause = 'installed' | 'no-build' | 'failed';
+
+/** How a skipped pack project is listed: its cause, or for any other failure the failure's own text. */
+export function packSkip(name: string, cause: PackSkipCause, message: string, gameVersion: string): string {
+  if (cause === 'installed') return `${name} (already installed)`;
+  if (cause === 'no-build') return `${name} (no build for ${gameVersion})`;
+  return `${name} (${message})`;
 }
 
 /** "1 result", "{n} results". */

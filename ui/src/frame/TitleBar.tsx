@@ -7,6 +7,7 @@
 import { useEffect, useState, type MouseEvent } from 'react';
 import { Copy, Minus, Square, X } from 'lucide-react';
 import type { Platform } from '../platform/platform';
+import { useLatestRequest } from '../state/latest-request';
 import { useServices } from './services';
 
 const INTERACTIVE = 'button, a, input, select, textarea, [role="button"]';
@@ -46,13 +47,14 @@ export function useDragWithClick(platform: Platform) {
 export function TitleBar() {
   const { platform, controller } = useServices();
   const [maximized, setMaximized] = useState(false);
+  const requests = useLatestRequest();
 
   useEffect(() => {
-    let live = true;
+    const live = requests.begin();
     const read = () => {
       platform.window.isMaximized().then(
         (value) => {
-          if (live) setMaximized(value);
+          if (live()) setMaximized(value);
         },
         () => {},
       );
@@ -60,10 +62,9 @@ export function TitleBar() {
     read();
     window.addEventListener('resize', read);
     return () => {
-      live = false;
       window.removeEventListener('resize', read);
     };
-  }, [platform]);
+  }, [platform, requests]);
 
   const run = (command: () => Promise<void>) => {
     command().catch((failure: unknown) => controller.reportError(failure));

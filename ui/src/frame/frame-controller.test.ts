@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { PageController } from '../page/controller';
 import { createPlatform } from '../platform/platform';
 import type { Account, Snapshot } from '../state/snapshot';
+import type { PageId } from './pages';
 import { PageStore } from '../state/store';
 import { fakeBridge, game, memoryPrefs, operation, snapshotWith } from '../testing/fakes';
 import { CREATE_GAME_FIRST_MESSAGE, DROP_ONE_MESSAGE, FrameController, SCROLL_SETTLE_MS } from './frame-controller';
@@ -128,7 +129,7 @@ describe('a drop onto the window', () => {
     expect(native.ops().filter((op) => op !== 'matchIssue')).toEqual([]);
   });
 
-  it.each<[string, string, boolean]>([
+  it.each<[PageId, string, boolean]>([
     ['skins', PNG, true],
     ['skins', '/home/player/skins/STEVE.PNG', true],
     ['home', PNG, false],
@@ -205,9 +206,9 @@ describe('navigation', () => {
     expect(frame.scrollOf('home')).toBe(0);
   });
 
-  it('keeps the pages visited so far, an unknown id counting as the help page', () => {
+  it('keeps the pages visited so far, each once', () => {
     const { frame, store } = setup(snapshotWith([], null));
-    for (const page of ['servers', 'nowhere', 'servers', 'support']) frame.navigate(page);
+    for (const page of ['servers', 'support', 'servers', 'support'] as const) frame.navigate(page);
     expect(store.get()).toMatchObject({ page: 'support', visited: ['home', 'servers', 'support'] });
   });
 

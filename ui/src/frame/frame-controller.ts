@@ -12,7 +12,8 @@ import type { SoundName } from '../sound/voices';
 import { playStep, type PlayStep } from '../games/game-state';
 import { selectedGameOf, type Game } from '../state/snapshot';
 import type { PageStore } from '../state/store';
-import { pageFor } from './pages';
+import { pageFor, type PageId } from './pages';
+import type { SheetId } from './sheets';
 import type { PaletteAction, PaletteEntry } from './palette';
 import type { ShortcutAction } from './shortcuts';
 import { TOUR_STEPS } from './tour';
@@ -46,17 +47,12 @@ export interface FrameDeps {
   sendSkinDrop(path: string): void;
 }
 
-interface DropClassification {
-  kind?: unknown;
-  instance?: unknown;
-}
-
 export class FrameController {
   private view: FrameView | null = null;
   private readonly scrolls = new Map<string, number>();
   private changedAt = Number.NEGATIVE_INFINITY;
   /** The page the last navigation goes to; the store shows it once the page change has run. */
-  private destination: string;
+  private destination: PageId;
 
   constructor(private readonly deps: FrameDeps) {
     this.destination = deps.store.get().page;
@@ -88,7 +84,7 @@ export class FrameController {
 
   // Navigation and sheets.
 
-  navigate(target: string): void {
+  navigate(target: PageId): void {
     const { store } = this.deps;
     // The offset as the page is left: a scroll just before the click may not have sent its event yet.
     if (this.view) this.rememberScroll(store.get().page, this.view.scrollOffset());
@@ -96,7 +92,7 @@ export class FrameController {
     this.destination = target;
     const show = () => {
       const visited = store.get().visited;
-      const id = pageFor(target).id;
+      const id = target;
       this.changedAt = this.deps.now();
       store.update({ page: target, visited: visited.includes(id) ? visited : [...visited, id] });
     };
@@ -115,7 +111,7 @@ export class FrameController {
     this.scrolls.set(pageFor(page).id, offset);
   }
 
-  openSheet(sheet: string, data: unknown = null): void {
+  openSheet(sheet: SheetId, data: unknown = null): void {
     this.deps.store.update({ sheet, sheetData: data });
   }
 
@@ -269,7 +265,7 @@ export class FrameController {
     }
     store.update({ importBusy: true });
     try {
-      const classification = (await controller.callOp('classifyDrop', { source: path })) as DropClassification;
+      const classification = await controller.callOp('classifyDrop', { source: path });
       if (classification?.kind === 'instance') {
         this.openSheet('migrate-hub', { instance: classification.instance });
       } else if (classification?.kind === 'launcher') {

@@ -1,7 +1,12 @@
 /** The pages of the frame, in sidebar order, with their shortcuts. */
 
+export const PAGE_IDS = ['home', 'library', 'discover', 'servers', 'skins', 'music', 'downloads', 'settings', 'support'] as const;
+
+/** A page of the frame. */
+export type PageId = (typeof PAGE_IDS)[number];
+
 export interface PageInfo {
-  id: string;
+  id: PageId;
   label: string;
   /** The key that shows the page, as the tooltip writes it; null for none. */
   shortcut: string | null;
@@ -21,7 +26,7 @@ export const PAGES: readonly PageInfo[] = [
   { id: 'support', label: 'Help', shortcut: 'F1', main: false },
 ];
 
-/** The page a page id shows: any id that is no page shows the help page. */
+/** The page a page id shows: any id that is no page (one from outside the page, say) shows the help page. */
 export function pageFor(id: string): PageInfo {
   return PAGES.find((page) => page.id === id) ?? (PAGES[PAGES.length - 1] as PageInfo);
 }

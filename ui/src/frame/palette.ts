@@ -1,10 +1,12 @@
 /** The command palette's entries, in their order, and the filter the search field applies. */
 import { selectedGameOf, type Snapshot } from '../state/snapshot';
+import type { PageId } from './pages';
+import type { SheetId } from './sheets';
 
 export type PaletteAction =
   | { kind: 'primary' }
-  | { kind: 'sheet'; sheet: string }
-  | { kind: 'navigate'; page: string }
+  | { kind: 'sheet'; sheet: SheetId }
+  | { kind: 'navigate'; page: PageId }
   | { kind: 'openFolder'; id: string }
   | { kind: 'select'; id: string };
 

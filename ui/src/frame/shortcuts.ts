@@ -3,6 +3,7 @@
  * gestures it swallows so the window behaves like an application rather than
  * a web page (no reload, find, print, zoom, history or developer tools).
  */
+import type { PageId } from './pages';
 
 export interface KeyPress {
   key: string;
@@ -16,7 +17,7 @@ export type ShortcutAction =
   | { kind: 'palette' }
   | { kind: 'primary' }
   | { kind: 'createGame' }
-  | { kind: 'navigate'; page: string }
+  | { kind: 'navigate'; page: PageId }
   | { kind: 'selectPosition'; position: number }
   | { kind: 'step'; by: -1 | 1 };
 
@@ -27,7 +28,7 @@ export interface ShortcutContext {
   hasGames: boolean;
 }
 
-const ALT_PAGES = ['home', 'library', 'discover', 'servers', 'skins', 'music'];
+const ALT_PAGES: readonly PageId[] = ['home', 'library', 'discover', 'servers', 'skins', 'music'];
 
 /** The digit of a key press: from the key, or from the key's position where a layout or Alt changes the character. */
 function digitOf(press: KeyPress): number | null {
@@ -50,7 +51,7 @@ export function matchShortcut(press: KeyPress, context: ShortcutContext): { acti
   if (key === 'F1') return act({ kind: 'navigate', page: 'support' });
   const digit = digitOf(press);
   if (press.altKey && !press.ctrlKey && digit !== null && digit >= 1 && digit <= 6) {
-    return act({ kind: 'navigate', page: ALT_PAGES[digit - 1] as string });
+    return act({ kind: 'navigate', page: ALT_PAGES[digit - 1] as PageId });
   }
   if (press.ctrlKey && digit !== null && digit >= 1) return act({ kind: 'selectPosition', position: digit });
   if ((key === 'ArrowLeft' || key === 'ArrowRight') && !context.inField && !context.sheetOpen && context.hasGames) {

@@ -1,4 +1,5 @@
 /** The first-run tour: its nine steps and where its card goes beside the element a step points at. */
+import type { PageId } from './pages';
 
 export interface TourStep {
   title: string;
@@ -6,7 +7,7 @@ export interface TourStep {
   /** CSS selector of the element the step points at; null for the centred welcome card. */
   target: string | null;
   /** The page the step shows, when it needs one. */
-  page?: string;
+  page?: PageId;
 }
 
 export const TOUR_STEPS: readonly TourStep[] = [

@@ -11,6 +11,7 @@ import { useServices } from '../frame/services';
 import { Sheet } from '../frame/Sheet';
 import { formatBytes } from '../format';
 import { PLATFORM_TEXTS } from '../platform/texts';
+import { useLatestRequest } from '../state/latest-request';
 import type { Game, Snapshot } from '../state/snapshot';
 import {
   defaultGameName,
@@ -183,6 +184,7 @@ export function CreateGameSheet({ snapshot, initialLoader = null, initialVersion
   const [step, setStep] = useState(0);
   const [error, setError] = useState('');
   const chosenVersion = useRef('');
+  const loaderRequests = useLatestRequest();
 
   const builds = type === 'fabric' ? fabricBuilds : type === 'quilt' ? quiltBuilds : [];
   const loader = loaderArgument(type, build, builds);
@@ -211,6 +213,7 @@ export function CreateGameSheet({ snapshot, initialLoader = null, initialVersion
 
   // Each change of the version asks for both loader lists; answers for a version no longer chosen are dropped.
   useEffect(() => {
+    const current = loaderRequests.begin();
     chosenVersion.current = version;
     setPlan(null);
     setBuild('');
@@ -220,7 +223,7 @@ export function CreateGameSheet({ snapshot, initialLoader = null, initialVersion
     if (!version) return;
     const ask = (kind: LoaderKind, store: (list: LoaderBuild[]) => void) => {
       const arrive = (list: LoaderBuild[], failed: boolean) => {
-        if (chosenVersion.current !== version) return;
+        if (!current()) return;
         store(list);
         setUnchecked((current) => ({ ...current, [kind]: failed }));
         if (list.length === 0) setType((current) => (current === kind ? 'vanilla' : current));
@@ -232,7 +235,7 @@ export function CreateGameSheet({ snapshot, initialLoader = null, initialVersion
     };
     ask('fabric', setFabricBuilds);
     ask('quilt', setQuiltBuilds);
-  }, [controller, version]);
+  }, [controller, loaderRequests, version]);
 
   const chooseType = (next: GameType) => {
     setType(next);
@@ -257,7 +260,7 @@ export function CreateGameSheet({ snapshot, initialLoader = null, initialVersion
     setBusy(true);
     setStep(2);
     try {
-      const game = (await controller.callOp('createGame', { name: nameToCreate(shownName, version), version, loader, memory })) as Game;
+      const game = await controller.callOp('createGame', { name: nameToCreate(shownName, version), version, loader, memory });
       onCreated(game);
     } catch (failure) {
       onError(messageOf(failure));

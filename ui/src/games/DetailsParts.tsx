@@ -6,6 +6,7 @@
 import { useCallback, useEffect, useState, type ReactNode } from 'react';
 import { useServices } from '../frame/services';
 import { formatPlayTime, formatTimeSince } from '../format';
+import { useLatestRequest } from '../state/latest-request';
 import { isBusy } from '../state/operation';
 import { isGameRunning, type Game } from '../state/snapshot';
 import { usePageState } from '../state/store';
@@ -26,16 +27,14 @@ function useGameState(game: Game) {
 function useContentCounts(id: string): ContentCounts | null {
   const { controller } = useServices();
   const [counts, setCounts] = useState<{ id: string; counts: ContentCounts | null } | null>(null);
+  const requests = useLatestRequest();
   useEffect(() => {
-    let current = true;
+    const current = requests.begin();
     controller.callOp('content', { id }).then(
-      (reply) => current && setCounts({ id, counts: contentCounts(reply) }),
-      () => current && setCounts({ id, counts: null }),
+      (reply) => current() && setCounts({ id, counts: contentCounts(reply) }),
+      () => current() && setCounts({ id, counts: null }),
     );
-    return () => {
-      current = false;
-    };
-  }, [controller, id]);
+  }, [controller, id, requests]);
   return counts?.id === id ? counts.counts : null;
 }
 
@@ -88,7 +87,7 @@ export function GameOverview({ game, children }: { game: Game; children?: ReactN
   const { running, busy } = useGameState(game);
   const locked = running || busy;
   const created = Date.parse(game.created);
-  const runAndClose = (op: string) => {
+  const runAndClose = (op: 'duplicate' | 'install') => {
     frame.closeSheet();
     void controller.runOp(op, { id: game.id });
   };

@@ -4,6 +4,7 @@
  * frame rate and report slow frames with the in-page event `tolm-slow-motion`,
  * which turns a "system" motion setting down to reduced.
  */
+import { latestRequest, type Ticket } from '../state/latest-request';
 import { SLOW_MOTION_EVENT, type MotionMode } from './motion';
 
 /** The content container is the first of these in document order. */
@@ -59,7 +60,8 @@ interface Motion {
 }
 
 export class PageChangeRunner {
-  private serial = 0;
+  /** Each run's ticket: a later run, or the teardown, makes an earlier one's callbacks do nothing. */
+  private readonly runs = latestRequest();
   private transition: ViewTransition | null = null;
   private stopWatchdog: (() => void) | null = null;
   private readonly named = new Set<HTMLElement>();
@@ -74,7 +76,7 @@ export class PageChangeRunner {
    * inside `flushSync`). `direction` orients the settle animation.
    */
   run(change: () => void, direction: 1 | -1 = 1): void {
-    const request = ++this.serial;
+    const current = this.runs.begin();
     this.endTransition(true);
 
     const doc = this.win.document;
@@ -82,14 +84,14 @@ export class PageChangeRunner {
     if (this.motion.mode !== 'full' || typeof doc.startViewTransition !== 'function' || this.motion.hidden || !container) {
       const settle = this.motion.mode === 'full';
       change();
-      if (settle) this.settle(direction);
+      if (settle) this.settle(direction, current);
       return;
     }
 
     this.name(container);
     doc.documentElement.setAttribute(TRANSITION_ACTIVE_ATTRIBUTE, 'true');
     const transition = doc.startViewTransition(() => {
-      if (request !== this.serial) return;
+      if (!current()) return;
       change();
       const next = this.container();
       if (next) this.name(next);
@@ -101,13 +103,13 @@ export class PageChangeRunner {
     transition.finished
       .catch(() => {})
       .then(() => {
-        if (request === this.serial) this.endTransition(false);
+        if (current()) this.endTransition(false);
       });
   }
 
   /** Tearing the page down cancels a running transition. */
   dispose(): void {
-    this.serial += 1;
+    this.runs.drop();
     this.endTransition(true);
   }
 
@@ -142,7 +144,7 @@ export class PageChangeRunner {
     });
   }
 
-  private settle(direction: 1 | -1): void {
+  private settle(direction: 1 | -1, current: Ticket): void {
     const container = this.container();
     if (!container || typeof container.animate !== 'function') return;
     const animation = container.animate(
@@ -153,11 +155,10 @@ export class PageChangeRunner {
       { duration: SETTLE_MS, easing: SETTLE_EASING },
     );
     this.watch(SETTLE_SLOW_FRAMES);
-    const request = this.serial;
     animation.finished
       .catch(() => {})
       .then(() => {
-        if (request === this.serial) {
+        if (current()) {
           this.stopWatchdog?.();
           this.stopWatchdog = null;
         }

@@ -115,6 +115,23 @@ describe('the call wrapper', () => {
     expect(await t.controller.runOp('selectGame', { id: 'b' })).toBeUndefined();
     expect(t.store.get().banner).toBe('Operation worker failed.');
   });
+
+  it('counts each cancel asked for, by either call and even when it fails, and no other op', async () => {
+    let cancels = 0;
+    const t = await setup({
+      answer: (op) => {
+        if (op === 'cancel' && ++cancels === 3) throw 'Nothing to cancel.';
+      },
+    });
+    expect(t.controller.cancelRequests).toBe(0);
+    await t.controller.callOp('selectGame', { id: 'b' });
+    await t.controller.runOp('install', { id: 'b' });
+    expect(t.controller.cancelRequests).toBe(0);
+    await t.controller.callOp('cancel');
+    await t.controller.runOp('cancel');
+    await expect(t.controller.callOp('cancel')).rejects.toThrow('Nothing to cancel.');
+    expect(t.controller.cancelRequests).toBe(3);
+  });
 });
 
 describe('"operation" events', () => {
@@ -134,13 +151,21 @@ describe('"operation" events', () => {
     expect(t.native.ops().includes('snapshot')).toBe(reread);
   });
 
-  it.each<[string, string, boolean]>([
-    ['a result message', 'Installation verified. Your world is ready.', true],
-    ['the game-closed message', 'Game closed. Ready to play.', false],
-    ['no message', '', false],
-  ])('"ready" with %s plays "installed"; toast shown: %s', async (_case, message, toast) => {
+  it.each<[string, string, string[], boolean]>([
+    ['a result message', 'Installation verified. Your world is ready.', [], true],
+    ['the end of the game that just exited', 'Game closed. Ready to play.', ['game-exited a'], false],
+    ['a result of a game other than the one that exited', 'Installation verified. Your world is ready.', ['game-exited b'], true],
+    ['a result after the exit was followed by another record', 'Installation verified. Your world is ready.', ['game-exited a', 'operation'], true],
+    // What the message says decides nothing.
+    ['the game-closed text with no game exited', 'Game closed. Ready to play.', [], true],
+    ['no message', '', [], false],
+  ])('"ready" with %s plays "installed"; toast shown: %s', async (_case, message, before, toast) => {
     const t = await setup();
-    t.native.emit('operation', operation({ phase: 'ready', message }));
+    for (const event of before) {
+      if (event === 'operation') t.native.emit('operation', operation({ gameId: 'b', phase: 'downloading' }));
+      else t.native.emit('game-exited', event.split(' ')[1]);
+    }
+    t.native.emit('operation', operation({ gameId: 'a', phase: 'ready', message }));
     expect(t.sounds.play).toHaveBeenCalledWith('installed');
     expect(t.store.get().toast).toBe(toast ? message : '');
   });
@@ -294,6 +319,15 @@ describe('tray events', () => {
     expect(t.frame.primaryAction).toHaveBeenCalledTimes(1);
     expect(t.frame.openSheet).toHaveBeenCalledWith('');
     expect(t.frame.navigate).toHaveBeenCalledWith('servers');
+  });
+
+  it.each([
+    ['an unknown page', 'nowhere'],
+    ['no text at all', 7],
+  ])('"tray-navigate" with %s shows the help page', async (_case, payload) => {
+    const t = await setup();
+    t.native.emit('tray-navigate', payload);
+    expect(t.frame.navigate.mock.calls).toEqual([['support']]);
   });
 });
 

@@ -4,25 +4,28 @@
  * the page's reaction to every native event. It owns no rendering; it writes
  * the page store, which the screens render.
  */
+import { pageFor, type PageId } from '../frame/pages';
+import type { SheetId } from '../frame/sheets';
 import type { Platform } from '../platform/platform';
 import type { Prefs } from '../platform/prefs';
 import { LOCAL_PREFS, readPref } from '../settings/local-prefs';
+import { latestRequest } from '../state/latest-request';
 import { isBusy, isOperation } from '../state/operation';
-import { isGameRunning, selectedGameOf, type Snapshot } from '../state/snapshot';
+import { isGameRunning, selectedGameOf } from '../state/snapshot';
 import { NO_SOURCE, type BannerSource, type KnownIssue, type PageStore } from '../state/store';
+import type { OpCallArgs, OpName, OpReply } from './ops';
 
 /** The ops whose failure the banner's Retry repeats through the Play action. */
-const RETRYABLE_OPS: ReadonlySet<string> = new Set(['install', 'launch']);
+const RETRYABLE_OPS: ReadonlySet<OpName> = new Set(['install', 'launch']);
 
-export const GAME_CLOSED_MESSAGE = 'Game closed. Ready to play.';
 export const TOAST_MS = 6000;
 export const CRASH_RELOAD_MESSAGE = 'The page stopped unexpectedly and was reloaded.';
 
 /** What the page frame does for the bridge: navigation, sheets and the Play action. */
 export interface FrameActions {
-  navigate(page: string): void;
+  navigate(page: PageId): void;
   /** Opens a sheet by id; "" closes the open one. */
-  openSheet(sheet: string): void;
+  openSheet(sheet: SheetId): void;
   /** The Play button's action for the selected game. */
   primaryAction(): void;
   /** Opens the selected game's log. */
@@ -56,13 +59,20 @@ function isKnownIssue(value: unknown): value is KnownIssue {
 
 export class PageController {
   private frame: FrameActions;
-  private bannerSerial = 0;
+  /** The known-issue look-up of each banner text: only the current text's answer lands. */
+  private readonly hints = latestRequest();
   /** The game of the last install or launch this page asked for. */
   private startedFor: string | null = null;
   private toastTimer: unknown = null;
   private gameModeGame: string | null = null;
   private selectionSeen = false;
   private selectedId: string | null = null;
+  private cancels = 0;
+  /**
+   * The game whose exit the native side announced last, until the next operation record: a
+   * "ready" for that game is its end ("Game closed"), which toasts nothing.
+   */
+  private exitedGame: string | null = null;
 
   constructor(private readonly deps: ControllerDeps) {
     const { store } = deps;
@@ -87,23 +97,33 @@ export class PageController {
     this.frame = { ...this.frame, ...actions };
   }
 
+  /**
+   * How many times this page has asked to cancel the running operation. An operation that fails
+   * after the count has moved since it started was stopped by the user.
+   */
+  get cancelRequests(): number {
+    return this.cancels;
+  }
+
   /** Runs one op; rejects with the native message unchanged (or the preview message). */
-  async callOp(op: string, args: unknown = {}): Promise<unknown> {
+  async callOp<K extends OpName>(op: K, ...[args = {}]: OpCallArgs<K>): Promise<OpReply<K>> {
     const start = this.deps.now();
+    if (op === 'cancel') this.cancels += 1;
     try {
-      return await this.deps.platform.dispatch(op, args);
+      return (await this.deps.platform.dispatch(op, args)) as OpReply<K>;
     } finally {
       this.deps.mark?.(op, start);
     }
   }
 
   /** `callOp`, then `refreshSnapshot`, then the reply; undefined after a failure, which went to the banner. */
-  async runOp(op: string, args: unknown = {}): Promise<unknown> {
+  async runOp<K extends OpName>(op: K, ...call: OpCallArgs<K>): Promise<OpReply<K> | undefined> {
     const sheet = this.deps.store.get().sheet;
     const retry = RETRYABLE_OPS.has(op);
-    if (retry) this.startedFor = typeof (args as { id?: unknown }).id === 'string' ? (args as { id: string }).id : null;
+    const id = (call[0] as { id?: unknown } | undefined)?.id;
+    if (retry) this.startedFor = typeof id === 'string' ? id : null;
     try {
-      const reply = await this.callOp(op, args);
+      const reply = await this.callOp(op, ...call);
       await this.refreshSnapshot();
       return reply;
     } catch (failure) {
@@ -115,8 +135,7 @@ export class PageController {
   /** Re-reads the snapshot (desktop window only); a failure passes to the caller. */
   async refreshSnapshot(): Promise<void> {
     if (!this.desktop) return;
-    const snapshot = (await this.callOp('snapshot')) as Snapshot;
-    this.deps.store.setSnapshot(snapshot);
+    this.deps.store.setSnapshot(await this.callOp('snapshot'));
   }
 
   /**
@@ -197,6 +216,7 @@ export class PageController {
         this.onWindowShown(payload);
         break;
       case 'game-exited':
+        this.exitedGame = typeof payload === 'string' ? payload : null;
         this.onGameExited(payload);
         break;
       case 'tray-action':
@@ -204,7 +224,7 @@ export class PageController {
         break;
       case 'tray-navigate':
         this.frame.openSheet('');
-        this.frame.navigate(String(payload));
+        this.frame.navigate(pageFor(String(payload)).id);
         break;
     }
   }
@@ -222,13 +242,13 @@ export class PageController {
       store.update({ bannerSource: source });
       return;
     }
-    const serial = ++this.bannerSerial;
+    const current = this.hints.begin();
     store.update({ banner: text, bannerSource: source, hint: null });
     if (!platform.desktop || text === '') return;
     this.callOp('matchIssue', { message: text }).then(
       (reply) => {
         // A hint for a message that has since been replaced is stale.
-        if (serial === this.bannerSerial) store.update({ hint: isKnownIssue(reply) ? reply : null });
+        if (current()) store.update({ hint: isKnownIssue(reply) ? reply : null });
       },
       () => {},
     );
@@ -249,6 +269,8 @@ export class PageController {
   private onOperation(payload: unknown): void {
     if (!isOperation(payload)) return;
     const { store, sounds } = this.deps;
+    const gameEnded = payload.gameId === this.exitedGame;
+    this.exitedGame = null;
     store.setOperation(payload);
     if (payload.error && payload.gameId !== store.get().crashGame) {
       // A job's failure; Retry repeats it when it ended the install or launch this page started.
@@ -256,7 +278,7 @@ export class PageController {
     }
     if (payload.phase === 'ready') {
       sounds.play('installed');
-      if (payload.message && payload.message !== GAME_CLOSED_MESSAGE) this.showToast(payload.message);
+      if (payload.message && !gameEnded) this.showToast(payload.message);
     }
     if (!isBusy(payload)) this.refreshOrReport();
   }

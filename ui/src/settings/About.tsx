@@ -8,6 +8,7 @@ import { GameCheck } from '../games/GameCheck';
 import { EmptyNote, LoadingPlaceholder } from '../frame/controls';
 import { useServices } from '../frame/services';
 import { Sheet } from '../frame/Sheet';
+import { useLatestRequest } from '../state/latest-request';
 import { usePageState } from '../state/store';
 import { packageLine, readLicenceNotices, type LicenceNotices } from './licence-notices';
 
@@ -22,15 +23,13 @@ const NOT_READ = 'The licence notices could not be read from this build.';
 
 function useLicenceNotices(): LicenceNotices | null | 'loading' {
   const [notices, setNotices] = useState<LicenceNotices | null | 'loading'>('loading');
+  const requests = useLatestRequest();
   useEffect(() => {
-    let live = true;
+    const live = requests.begin();
     void readLicenceNotices().then((read) => {
-      if (live) setNotices(read);
+      if (live()) setNotices(read);
     });
-    return () => {
-      live = false;
-    };
-  }, []);
+  }, [requests]);
   return notices;
 }
 

@@ -13,6 +13,7 @@ import { NotBuilt } from '../frame/NotBuilt';
 import { useServices } from '../frame/services';
 import { formatBytes } from '../format';
 import { PLATFORM_TEXTS } from '../platform/texts';
+import { useLatestRequest } from '../state/latest-request';
 import { isBusy } from '../state/operation';
 import { isGameRunning, selectedGameOf } from '../state/snapshot';
 import { usePageState } from '../state/store';
@@ -321,19 +322,17 @@ function StorageSection() {
   const snapshot = usePageState(store, (state) => state.snapshot);
   const phase = snapshot.operation?.phase ?? null;
   const [usage, setUsage] = useState<unknown>(null);
+  const requests = useLatestRequest();
 
   useEffect(() => {
-    let live = true;
+    const live = requests.begin();
     controller.callOp('storageUsage').then(
       (reply) => {
-        if (live) setUsage(reply);
+        if (live()) setUsage(reply);
       },
       (failure: unknown) => controller.reportError(failure),
     );
-    return () => {
-      live = false;
-    };
-  }, [controller, phase]);
+  }, [controller, phase, requests]);
 
   const game = selectedGameOf(snapshot);
   const locked = isBusy(snapshot.operation) || isGameRunning(snapshot, game?.id);

@@ -1,6 +1,7 @@
 /** The sheets that settings open: moving the data folder, clearing cached downloads and removing a game. */
 import { useState } from 'react';
 import { useServices } from '../frame/services';
+import type { OpArgs } from '../page/ops';
 import { Sheet } from '../frame/Sheet';
 import { selectedGameOf } from '../state/snapshot';
 import { usePageState } from '../state/store';
@@ -11,16 +12,19 @@ function destinationOf(data: unknown): string {
   return typeof destination === 'string' ? destination : '';
 }
 
+type SheetAction = { op: 'migrateStorage'; args: OpArgs<'migrateStorage'> } | { op: 'cleanCache'; args?: undefined };
+
 /** The sheet's one action: runs the op and closes the sheet once it answered; a failure stays in the sheet. */
-function RunAndClose({ label, op, args }: { label: string; op: string; args?: unknown }) {
+function RunAndClose({ label, action }: { label: string; action: SheetAction }) {
   const { controller, frame } = useServices();
+  const run = () => (action.op === 'cleanCache' ? controller.runOp(action.op) : controller.runOp(action.op, action.args));
   return (
     <button
       type="button"
       className="primary"
       data-autofocus=""
       onClick={async () => {
-        if ((await controller.runOp(op, args)) !== undefined) frame.closeSheet();
+        if ((await run()) !== undefined) frame.closeSheet();
       }}
     >
       {label}
@@ -35,7 +39,7 @@ export function MigrateSheet() {
     <Sheet
       label="Move your storage."
       title="Move your storage."
-      actions={<RunAndClose label="Copy and verify" op="migrateStorage" args={{ destination }} />}
+      actions={<RunAndClose label="Copy and verify" action={{ op: 'migrateStorage', args: { destination } }} />}
     >
       <p>A verified copy of all TOLM data will be made at:</p>
       <p className="path">{destination}</p>
@@ -48,7 +52,7 @@ export function MigrateSheet() {
 
 export function CleanCacheSheet() {
   return (
-    <Sheet label="Clear cached downloads?" title="Clear cached downloads?" actions={<RunAndClose label="Clear download cache" op="cleanCache" />}>
+    <Sheet label="Clear cached downloads?" title="Clear cached downloads?" actions={<RunAndClose label="Clear download cache" action={{ op: 'cleanCache' }} />}>
       <p>
         This removes downloaded import sources and runtime ZIP archives. Installed libraries, Java runtimes, worlds and resumable game
         downloads stay available. Pending import reviews must be repeated.

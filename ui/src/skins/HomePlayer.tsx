@@ -8,6 +8,7 @@ import { useEffect, useRef, useState } from 'react';
 import { IdleAnimation, SkinViewer, WalkingAnimation, WaveAnimation, type PlayerAnimation } from 'skinview3d';
 import { useAccountSkin } from '../accounts/AccountHead';
 import { useServices } from '../frame/services';
+import { useLatestRequest } from '../state/latest-request';
 import { selectedAccountOf } from '../state/snapshot';
 import { usePageState } from '../state/store';
 import { FALLBACK_SKIN } from './skin-model';
@@ -30,6 +31,7 @@ export default function HomePlayer() {
   const back = useRef<number | null>(null);
   const [failed, setFailed] = useState(false);
   const [ready, setReady] = useState(false);
+  const requests = useLatestRequest();
   const motion = useMotionState();
   const moving = motion.mode === 'full' && !motion.paused;
   const movingRef = useRef(moving);
@@ -103,23 +105,20 @@ export default function HomePlayer() {
   }, [ready, moving]);
 
   useEffect(() => {
+    const live = requests.begin();
     const current = viewer.current;
     if (!ready || !current) return;
-    let live = true;
     const load = (source: string) => {
       const address = textureAddress(source);
       return current.loadSkin(address.url).finally(address.revoke);
     };
     load(skin)
-      .catch(() => (live && skin !== FALLBACK_SKIN ? load(FALLBACK_SKIN) : undefined))
+      .catch(() => (live() && skin !== FALLBACK_SKIN ? load(FALLBACK_SKIN) : undefined))
       .then(
-        () => live && current.render(),
+        () => live() && current.render(),
         () => {},
       );
-    return () => {
-      live = false;
-    };
-  }, [ready, skin]);
+  }, [ready, skin, requests]);
 
   if (failed) return null;
   return (

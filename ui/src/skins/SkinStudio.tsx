@@ -10,6 +10,8 @@ import { Segmented, type Option } from '../frame/controls';
 import { InlineError } from '../frame/InlineError';
 import { useServices } from '../frame/services';
 import { Sheet } from '../frame/Sheet';
+import type { OpCallArgs, OpName, OpReply } from '../page/ops';
+import { useLatestRequest } from '../state/latest-request';
 import { selectedAccountOf } from '../state/snapshot';
 import { usePageState } from '../state/store';
 import {
@@ -70,6 +72,7 @@ export default function SkinStudio({ drop }: { drop: SkinDrop | null }) {
   const [viewer, setViewer] = useState<ViewerSettings>({ animate: false, turn: false, motion: 'idle', facing: 'front', cameraSerial: 0 });
   const busyRef = useRef(false);
   const changed = useRef(false);
+  const requests = useLatestRequest();
   const changeLook = useCallback((next: Look | ((current: Look) => Look)) => {
     changed.current = true;
     setLook(next);
@@ -80,12 +83,12 @@ export default function SkinStudio({ drop }: { drop: SkinDrop | null }) {
    * message, which the studio shows inline, and answers undefined.
    */
   const run = useCallback(
-    async (label: string, op: string, args: unknown = {}): Promise<unknown> => {
+    async <K extends OpName>(label: string, op: K, ...args: OpCallArgs<K>): Promise<OpReply<K> | undefined> => {
       if (busyRef.current) return undefined;
       busyRef.current = true;
       setBusy(label);
       try {
-        return await controller.callOp(op, args);
+        return await controller.callOp(op, ...args);
       } catch (failure) {
         controller.reportError(failure);
         return undefined;
@@ -98,10 +101,10 @@ export default function SkinStudio({ drop }: { drop: SkinDrop | null }) {
   );
 
   useEffect(() => {
-    let live = true;
+    const live = requests.begin();
     controller.callOp('skinStudio').then(
       (reply) => {
-        const opened = live ? lookFromStudio(reply) : null;
+        const opened = live() ? lookFromStudio(reply) : null;
         if (!opened) return;
         // A look the user already chose (a drop that came with the page) stays.
         if (changed.current) return;
@@ -109,12 +112,9 @@ export default function SkinStudio({ drop }: { drop: SkinDrop | null }) {
         setBaseline(opened.look);
         setCape(opened.cape);
       },
-      (failure: unknown) => live && controller.reportError(failure),
+      (failure: unknown) => live() && controller.reportError(failure),
     );
-    return () => {
-      live = false;
-    };
-  }, [controller]);
+  }, [controller, requests]);
 
   const accountId = account?.id ?? null;
   const firstAccount = useRef(true);

@@ -7,6 +7,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { IdleAnimation, SkinViewer, WalkingAnimation } from 'skinview3d';
 import { useServices } from '../frame/services';
+import { useLatestRequest } from '../state/latest-request';
 import type { Variant } from './skin-model';
 import { textureAddress, useMotionState } from './viewer-support';
 
@@ -33,6 +34,7 @@ export function StudioViewer({ skin, variant, cape, settings }: { skin: string; 
   const settle = useRef<number | null>(null);
   const [failed, setFailed] = useState<'webgl' | 'texture' | null>(null);
   const [ready, setReady] = useState(false);
+  const requests = useLatestRequest<'skin' | 'cape'>();
   const motion = useMotionState();
   const full = motion.mode === 'full' && !motion.paused;
   const looping = full && (settings.animate || settings.turn);
@@ -93,27 +95,25 @@ export function StudioViewer({ skin, variant, cape, settings }: { skin: string; 
   }, []);
 
   useEffect(() => {
+    const live = requests.begin('skin');
     const current = viewer.current;
     if (!ready || !current) return;
     const address = textureAddress(skin);
-    let live = true;
     current
       .loadSkin(address.url, { model: variant === 'slim' ? 'slim' : 'default' })
       .then(
         () => {
-          if (!live) return;
+          if (!live()) return;
           setFailed(null);
           current.render();
         },
-        () => live && setFailed('texture'),
+        () => live() && setFailed('texture'),
       )
       .finally(address.revoke);
-    return () => {
-      live = false;
-    };
-  }, [ready, skin, variant]);
+  }, [ready, skin, variant, requests]);
 
   useEffect(() => {
+    const live = requests.begin('cape');
     const current = viewer.current;
     if (!ready || !current) return;
     if (cape === null) {
@@ -122,18 +122,14 @@ export function StudioViewer({ skin, variant, cape, settings }: { skin: string; 
       return;
     }
     const address = textureAddress(cape);
-    let live = true;
     current
       .loadCape(address.url)
       .then(
-        () => live && current.render(),
+        () => live() && current.render(),
         () => {},
       )
       .finally(address.revoke);
-    return () => {
-      live = false;
-    };
-  }, [ready, cape]);
+  }, [ready, cape, requests]);
 
   useEffect(() => {
     const current = viewer.current;

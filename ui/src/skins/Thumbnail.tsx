@@ -1,17 +1,19 @@
 /** A look's front faces drawn flat into a 16 × 32 canvas, without smoothing. */
 import { useEffect, useRef } from 'react';
+import { useLatestRequest } from '../state/latest-request';
 import { thumbnailParts, type Variant } from './skin-model';
 
 export function Thumbnail({ image, variant }: { image: string; variant: Variant }) {
   const canvas = useRef<HTMLCanvasElement>(null);
+  const requests = useLatestRequest();
   useEffect(() => {
+    const live = requests.begin();
     const element = canvas.current;
     const context = element?.getContext('2d');
     if (!element || !context) return;
     const picture = new Image();
-    let live = true;
     picture.onload = () => {
-      if (!live) return;
+      if (!live()) return;
       const scale = picture.naturalWidth / 64;
       context.clearRect(0, 0, 16, 32);
       context.imageSmoothingEnabled = false;
@@ -29,9 +31,6 @@ export function Thumbnail({ image, variant }: { image: string; variant: Variant 
       }
     };
     picture.src = image;
-    return () => {
-      live = false;
-    };
-  }, [image, variant]);
+  }, [image, variant, requests]);
   return <canvas ref={canvas} className="studio-thumbnail" width={16} height={32} aria-hidden="true" />;
 }

@@ -5,6 +5,8 @@
  * that the operation tracker sees every change of the operation and the games.
  */
 import { useSyncExternalStore } from 'react';
+import type { PageId } from '../frame/pages';
+import type { SheetId } from '../frame/sheets';
 import type { NewsFeed } from '../settings/news-check';
 import { isBusy, type Operation } from './operation';
 import { FALLBACK_SNAPSHOT, type Snapshot } from './snapshot';
@@ -18,7 +20,7 @@ export interface KnownIssue {
 }
 
 export interface BannerSource {
-  sheet: string;
+  sheet: SheetId;
   retry: boolean;
 }
 
@@ -46,13 +48,13 @@ export interface PageState {
   updateInfo: unknown;
   tracker: Tracker;
   /** The page id shown in the content area. */
-  page: string;
+  page: PageId;
   /** The open sheet's id; "" = none. */
-  sheet: string;
+  sheet: SheetId;
   /** What the open sheet was opened with: a drop's classification, an import review, an instance; null for nothing. */
   sheetData: unknown;
   /** The pages shown so far; the kept-alive ones among them stay mounted. */
-  visited: readonly string[];
+  visited: readonly PageId[];
   paletteQuery: string;
   /** Something is dragged over the window. */
   dropHover: boolean;

@@ -1,0 +1,22 @@
+/** The sheets the frame can open, by id; "" is none. */
+export type SheetId =
+  | ''
+  | 'palette'
+  | 'install'
+  | 'accounts'
+  | 'offline'
+  | 'stop'
+  | 'details'
+  | 'removeContent'
+  | 'delete'
+  | 'migrate'
+  | 'cleanCache'
+  | 'licenses'
+  | 'news'
+  | 'games'
+  | 'import'
+  | 'smartDrop'
+  | 'migrate-hub'
+  | 'importReview'
+  | 'report'
+  | 'whatsnew';

@@ -1,0 +1,145 @@
+/**
+ * Every native op the page calls, with the arguments it sends and the reply it reads. A reply
+ * typed `unknown` is one the page checks member by member through a reader of its own (the
+ * reader named beside it), because its shape varies or reaches the page from files on disk.
+ */
+import type {
+  CategoryEntry,
+  ContentEntry,
+  ContentVersion,
+  InstalledItem,
+  Kind,
+  Plan,
+  ProjectPage,
+  Provider,
+  SearchReply,
+  UpdateEntry,
+} from '../discover/model';
+import type { TrayStatus } from '../frame/tray-status';
+import type { SkinPayload } from '../skins/skin-model';
+import type { DiscoverFilters } from '../settings/local-prefs';
+import type { Game, Snapshot } from '../state/snapshot';
+
+/** The arguments of an op that takes none. */
+type None = Record<string, never>;
+type GameId = { id: string };
+
+/** The search a Discover list sends; `offset` pages on through the same results. */
+export interface SearchArgs {
+  provider: Provider;
+  kind: Kind;
+  query: string;
+  sort: DiscoverFilters['sort'];
+  offset: number;
+  gameId: string;
+  categories: string[];
+  compatible: boolean;
+  version: string;
+  loader: DiscoverFilters['loader'];
+}
+
+/** One project of a provider, as the content ops name it. */
+export interface ProjectArgs {
+  provider: Provider;
+  kind: Kind;
+  id: string | null;
+}
+
+/** What a dropped path turned out to be; only these members are read. */
+export interface DropClassification {
+  kind?: unknown;
+  instance?: unknown;
+}
+
+export interface GameSettingsArgs {
+  id: string;
+  name: string;
+  memory: number;
+  width?: number | null;
+  height?: number | null;
+  jvmArgs: string[];
+  notes?: string;
+  tags?: string[];
+}
+
+export interface OpTable {
+  snapshot: { args: None; reply: Snapshot };
+  matchIssue: { args: { message: string }; reply: unknown /* isKnownIssue */ };
+  crashDiagnosis: { args: GameId; reply: unknown /* shown as it is */ };
+  dismissCrash: { args: GameId; reply: unknown };
+  launcherHide: { args: None; reply: unknown };
+  launcherMinimize: { args: None; reply: unknown };
+  launcherRestore: { args: None; reply: unknown };
+  trayStatus: { args: TrayStatus; reply: unknown };
+  setTheme: { args: { dark: boolean }; reply: unknown };
+  setCloseToTray: { args: { on: boolean }; reply: unknown };
+  newsFeed: { args: None; reply: unknown /* readFeed */ };
+  cancel: { args: None; reply: unknown };
+  selectGame: { args: GameId; reply: unknown };
+  install: { args: GameId; reply: unknown };
+  launch: { args: GameId; reply: unknown };
+  stop: { args: GameId; reply: unknown };
+  duplicate: { args: GameId; reply: unknown };
+  repair: { args: GameId; reply: unknown };
+  openFolder: { args: { id?: string }; reply: unknown };
+  log: { args: GameId; reply: unknown /* shown as text */ };
+  doctor: { args: GameId; reply: unknown /* readCheckRows */ };
+  classifyDrop: { args: { source: string }; reply: DropClassification | null };
+  inspectImport: { args: { id: string; source: string }; reply: unknown /* the review sheet's data */ };
+  versions: { args: None; reply: { versions?: Array<{ id: string; type: string }> } | null /* readCatalog */ };
+  fabric: { args: { version: string }; reply: unknown /* readLoaderBuilds */ };
+  quilt: { args: { version: string }; reply: unknown /* readLoaderBuilds */ };
+  plan: { args: { version: string; loader: string | null }; reply: unknown /* readPlan */ };
+  createGame: { args: { name: string; version?: string; loader?: string | null; memory?: number }; reply: Game };
+  deleteGame: { args: { id: string; name: string }; reply: unknown };
+  gameSettings: { args: GameSettingsArgs; reply: unknown };
+  preferences: { args: { snapshots: boolean }; reply: unknown };
+  storageUsage: { args: None; reply: unknown /* readUsage */ };
+  migrateStorage: { args: { destination: string }; reply: unknown };
+  cleanCache: { args: None; reply: unknown };
+  restart: { args: None; reply: unknown };
+  signIn: { args: None; reply: unknown };
+  offlineAccount: { args: { name: string }; reply: unknown };
+  selectAccount: { args: GameId; reply: unknown };
+  removeAccount: { args: GameId; reply: unknown };
+  accountSkin: { args: GameId; reply: unknown /* isPngDataUrl */ };
+  skinStudio: { args: None; reply: unknown /* lookFromStudio */ };
+  skinImport: { args: { path: string }; reply: unknown /* readImported */ };
+  skinOnline: { args: { input: string }; reply: unknown /* readOnline */ };
+  skinSave: { args: SkinPayload; reply: unknown };
+  skinWardrobe: { args: None; reply: unknown /* readWardrobe */ };
+  skinApply: { args: SkinPayload; reply: unknown };
+  capeApply: { args: { id: string }; reply: unknown };
+  content: { args: GameId; reply: ContentEntry[] };
+  toggleContent: { args: { id: string; path: string }; reply: unknown };
+  removeContent: { args: { id: string; path: string }; reply: unknown };
+  discoverProviders: { args: None; reply: { curseforge?: unknown; modrinth?: unknown } | null };
+  setCurseforgeKey: { args: { key: string }; reply: { curseforge?: unknown; modrinth?: unknown } | null };
+  discoverCategories: { args: { provider: Provider; kind: Kind }; reply: CategoryEntry[] };
+  discoverSearch: { args: SearchArgs; reply: SearchReply | null };
+  discoverProject: { args: ProjectArgs; reply: ProjectPage };
+  discoverVersions: { args: ProjectArgs & { gameId: string }; reply: ContentVersion[] };
+  discoverPlan: { args: ProjectArgs & { gameId: string; versionId: string }; reply: Plan };
+  discoverInstalled: { args: { gameId: string }; reply: InstalledItem[] };
+  discoverInstall: {
+    args: ProjectArgs & { gameId: string; versionId?: string };
+    reply: { message?: string; notes?: string[] } | null;
+  };
+  discoverModpack: { args: Omit<ProjectArgs, 'kind'> & { versionId?: string }; reply: { path?: unknown } | null };
+  discoverUpdates: { args: { gameId: string }; reply: UpdateEntry[] };
+  discoverUpdate: {
+    args: { gameId: string; path: string; versionId: string | null; title: string | null; icon: string | null };
+    reply: { message?: string } | null;
+  };
+  openLink: { args: { kind: 'project'; url: string }; reply: unknown };
+}
+
+export type OpName = keyof OpTable;
+export type OpArgs<K extends OpName> = OpTable[K]['args'];
+export type OpReply<K extends OpName> = OpTable[K]['reply'];
+
+/** The argument list of a call of `K`: the arguments may be left out when the op needs none. */
+export type OpCallArgs<K extends OpName> = None extends OpArgs<K> ? [args?: OpArgs<K>] : [args: OpArgs<K>];
+
+/** A typed op call, as `PageController.callOp` makes it. */
+export type OpCall = <K extends OpName>(op: K, ...args: OpCallArgs<K>) => Promise<OpReply<K>>;
