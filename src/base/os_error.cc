@@ -5,12 +5,13 @@
 
 namespace tolm {
 
-std::string os_error_text(int code) {
+std::string os_error_message(int code) {
   char buffer[256];
   // The GNU strerror_r returns the message, which may or may not be the buffer.
-  const char* text = strerror_r(code, buffer, sizeof buffer);
-  return std::string(text) + " (os error " + std::to_string(code) + ")";
+  return strerror_r(code, buffer, sizeof buffer);
 }
+
+std::string os_error_text(int code) { return os_error_message(code) + " (os error " + std::to_string(code) + ")"; }
 
 std::string os_error_text(const std::error_code& ec) {
   if (ec.category() == std::system_category() || ec.category() == std::generic_category()) {

@@ -10,7 +10,10 @@
 
 namespace tolm {
 
-// strerror(code) + " (os error " + code + ")", e.g. "No such file or directory (os error 2)".
+// strerror(code) alone, e.g. "No such file or directory".
+std::string os_error_message(int code);
+
+// os_error_message(code) + " (os error " + code + ")", e.g. "No such file or directory (os error 2)".
 std::string os_error_text(int code);
 
 // os_error_text of an std::error_code of the system or generic category; other categories give

@@ -16,6 +16,8 @@ namespace tolm {
 enum class FailureKind {
   kOther,      // nothing a caller branches on (a system error is told by `os_error`)
   kCancelled,  // the user asked the operation to stop
+  kMissing,    // what the operation works on is not there (a game's install receipt)
+  kUnsent,     // a request could not be put together, so nothing was sent
 };
 
 // A failure: one finished, user-facing text, and its cause.

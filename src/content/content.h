@@ -10,7 +10,6 @@
 #include "base/result.h"
 #include "content/content_kind.h"
 #include "content/content_manifest.h"
-#include "content/content_place.h"
 #include "content/content_plan.h"
 #include "content/content_services.h"
 #include "content/curseforge_key.h"
@@ -54,12 +53,9 @@ Result<nlohmann::json> content_install_plan(const Content& content, model::Core&
 Result<nlohmann::json> install_content(const Content& content, model::Core& core, const nlohmann::json& args);
 // Whole {gameId, path, versionId}: replaces one installed Modrinth file. Fails with "Only mods,
 // resource packs and shaders can be updated." or "That version doesn't fit this game." among
-// others.
+// others. The new file is placed through Core's FileSystem: the move, or a whole copy renamed
+// into place, so that a failure leaves the old file whole.
 Result<nlohmann::json> update_content_item(const Content& content, model::Core& core, const nlohmann::json& args);
-// The same, placing the new file through `files`: the move, or a whole copy renamed into place,
-// so that a failure leaves the old file whole.
-Result<nlohmann::json> update_content_item(const Content& content, model::Core& core, const nlohmann::json& args,
-                                           FileMoves& files);
 // Whole {provider, id, versionId}: downloads a modpack and answers {path} of the pack file for the
 // import review. Fails with "CurseForge modpacks can't be installed by TOLM yet." or "This
 // modpack has no Fabric or Quilt version TOLM can run." among others.

@@ -97,14 +97,13 @@ Result<json> install_content(const Content& content, model::Core& core, const js
 
   PlacedContent placed;
   placed.notes = plan.notes;
-  SystemFileMoves moves(*core.files);
   const auto not_installed = [&](const std::string& error) {
     return fail("Couldn't finish installing (" + error + "). Nothing was changed in " + plan.game.name + ".");
   };
   Result<json> manifest = read_content_manifest_to_change(plan.folder);
   if (!manifest.ok()) return not_installed(manifest.error());
   const Status written =
-      write_content_manifest(staged, plan.folder, std::move(*manifest), placed, moves, *core.files, content.clock);
+      write_content_manifest(staged, plan.folder, std::move(*manifest), placed, *core.files, content.clock);
   if (!written.ok()) {
     for (const fs::path& file : placed.placed) (void)core.files->remove(file);
     return not_installed(written.error());

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "base/json_reader.h"
-#include "base/os_error.h"
 #include "base/time_text.h"
 #include "content/provider.h"
 #include "model/whole_file.h"
@@ -53,7 +52,7 @@ json manifest_entry(const PlannedFile& file, std::string sha1, std::string insta
 
 // Steps of one staged file; a file already present returns with its note and no change.
 Status place_one(const StagedFile& staged, const fs::path& game_folder, json& items, PlacedContent& out,
-                 FileMoves& files, platform::FileSystem& file_system, const std::string& installed) {
+                 platform::FileSystem& files, const std::string& installed) {
   const PlannedFile& file = staged.file;
   TOLM_ASSIGN_OR_RETURN(const std::string folder, content_folder(file.kind));
   const std::string content_path = folder + "/" + file.file_name;
@@ -65,9 +64,10 @@ Status place_one(const StagedFile& staged, const fs::path& game_folder, json& it
   const fs::path target = game_folder / relative;
   // Before the folder is made, so that nothing is made through a folder the player linked.
   TOLM_TRY(storage::refuse_links_naming(storage::LinkGuard(game_folder), target));
-  TOLM_TRY(file_system.create_folders(target.parent_path()));
-  const std::error_code error = place_file(files, staged.download, target);
-  if (error) return fail("couldn't write " + content_path + ": " + os_error_text(error));
+  TOLM_TRY(files.create_folders(target.parent_path()));
+  if (const Status placed = place_file(files, staged.download, target); !placed.ok()) {
+    return prefixed("couldn't write " + content_path + ": ", placed.failure());
+  }
   out.placed.push_back(target);
 
   TOLM_ASSIGN_OR_RETURN(std::string sha1, storage::hash_file(target, "sha1"));
@@ -127,17 +127,16 @@ std::optional<std::string> find_installed_item(const fs::path& game_folder, cons
 }
 
 Status write_content_manifest(const std::vector<StagedFile>& staged, const fs::path& game_folder, json manifest,
-                              PlacedContent& out, FileMoves& files, platform::FileSystem& file_system,
-                              const platform::Clock& clock) {
+                              PlacedContent& out, platform::FileSystem& files, const platform::Clock& clock) {
   if (!manifest.is_object()) manifest = fresh_manifest();
   json& items = manifest["items"];
   if (!items.is_object()) items = json::object();
   const std::string installed = format_rfc3339(clock.now());
   for (const StagedFile& file : staged) {
-    TOLM_TRY(place_one(file, game_folder, items, out, files, file_system, installed));
+    TOLM_TRY(place_one(file, game_folder, items, out, files, installed));
   }
   // The game folder itself was checked from the data directory down when it was looked up.
-  return storage::save_json_pretty(file_system, storage::LinkGuard(game_folder), game_folder / kManifestFile, manifest);
+  return storage::save_json_pretty(files, storage::LinkGuard(game_folder), game_folder / kManifestFile, manifest);
 }
 
 json list_installed_content(const fs::path& game_folder) {

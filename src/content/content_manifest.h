@@ -70,11 +70,11 @@ struct PlacedContent {
 // could leave the folder (the install checks names before it downloads), the system's text when
 // the folder cannot be made, refuse_links_naming's "<link>: " + kLinksRefused, "couldn't write <content path>: <system
 // text>" or hash_file's text; then with the manifest writer's. The manifest file is written only when every file was
-// handled. Folders are made and the manifest written through `file_system`; every entry written by this call is stamped
-// "installed" with one reading of `clock`.
+// handled. Files are placed, folders made and the manifest written through `files`; every entry written by this call
+// is stamped "installed" with one reading of `clock`.
 Status write_content_manifest(const std::vector<StagedFile>& staged, const std::filesystem::path& game_folder,
-                              nlohmann::json manifest, PlacedContent& out, FileMoves& files,
-                              platform::FileSystem& file_system, const platform::Clock& clock);
+                              nlohmann::json manifest, PlacedContent& out, platform::FileSystem& files,
+                              const platform::Clock& clock);
 
 // The entries whose file is present, in content-path order, each with "path" (its content path)
 // and "enabled" (whether the plain name is a file) added; an entry that is not an object counts

@@ -9,12 +9,12 @@
 #include <system_error>
 #include <vector>
 
-#include "base/os_error.h"
 #include "base/time_text.h"
 #include "base/utf8.h"
 #include "base/uuid.h"
 #include "content/content.h"
 #include "content/content_kind.h"
+#include "content/content_place.h"
 #include "content/provider_json.h"
 #include "content/staging_folder.h"
 #include "content/version_file.h"
@@ -190,16 +190,16 @@ Status record_update(const Content& content, model::Core& core, const fs::path& 
 // one: a failure of any step takes the new file back out and returns the old one to its name,
 // so the game never holds both versions (a loader refuses two copies of one mod) and the
 // manifest always names the file that is there. Fails with the step's text.
-Status swap_and_record(FileMoves& files, const fs::path& download, const fs::path& old_file, const fs::path& new_file,
-                       const std::function<Status()>& record) {
+Status swap_and_record(platform::FileSystem& files, const fs::path& download, const fs::path& old_file,
+                       const fs::path& new_file, const std::function<Status()>& record) {
   const fs::path aside = storage::temporary_path_for(old_file, new_uuid_v4());
-  if (const std::error_code error = files.rename_no_replace(old_file, aside)) {
-    return fail(kOldNotRemoved + os_error_text(error));
+  if (const Status moved = move_no_replace(files, old_file, aside); !moved.ok()) {
+    return prefixed(kOldNotRemoved, moved.failure());
   }
-  const auto put_back = [&] { (void)files.rename_no_replace(aside, old_file); };
-  if (const std::error_code error = place_file(files, download, new_file)) {
+  const auto put_back = [&] { (void)move_no_replace(files, aside, old_file); };
+  if (const Status placed = place_file(files, download, new_file); !placed.ok()) {
     put_back();
-    return os_failure(error);
+    return placed;
   }
   if (const Status recorded = record(); !recorded.ok()) {
     (void)files.remove(new_file);
@@ -229,11 +229,6 @@ Result<json> find_content_updates(const Content& content, model::Core& core, std
 }
 
 Result<json> update_content_item(const Content& content, model::Core& core, const json& args) {
-  SystemFileMoves files(*core.files);
-  return update_content_item(content, core, args, files);
-}
-
-Result<json> update_content_item(const Content& content, model::Core& core, const json& args, FileMoves& files) {
   const std::optional<std::string> game_id = text_member(args, "gameId");
   if (!game_id) return fail(kChooseGame);
   TOLM_TRY(model::ensure_game_stopped(core, *game_id));
@@ -293,7 +288,7 @@ Result<json> update_content_item(const Content& content, model::Core& core, cons
 
   Result<json> manifest = read_content_manifest_to_change(folder);
   if (!manifest.ok()) return fail("The update can't be recorded (" + manifest.error() + "); nothing changed.");
-  TOLM_TRY(swap_and_record(files, download, old_file, new_file, [&] {
+  TOLM_TRY(swap_and_record(*core.files, download, old_file, new_file, [&] {
     return record_update(content, core, folder, std::move(*manifest), args, old_path, new_path, kind, version);
   }));
   staging.remove();

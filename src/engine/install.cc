@@ -155,7 +155,7 @@ Result<std::vector<json>> check_game_environment(const Engine&, model::Core& cor
   TOLM_ASSIGN_OR_RETURN(const fs::path folder, model::game_folder(core, id));
   const Result<Plan> loaded = load_receipt(folder);
   if (!loaded.ok()) {
-    return fail(loaded.error() == kReceiptMissing ? kInstallBeforeChecking : kReceiptUnreadable);
+    return fail(loaded.kind() == FailureKind::kMissing ? kInstallBeforeChecking : kReceiptUnreadable);
   }
   const Plan& plan = *loaded;
 

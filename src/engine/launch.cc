@@ -193,14 +193,11 @@ Status write_argument_file(model::Core& core, const fs::path& path, const std::v
   return file->close();
 }
 
-Failure start_failed_error(const std::string& system_error) {
-  return fail("Minecraft could not start: " + system_error);
-}
-
-// The system's text without the " (os error N)" the platform adds, as the start message shows it.
-std::string bare_system_text(const std::string& text) {
-  const size_t suffix = text.rfind(" (os error ");
-  return suffix == std::string::npos ? text : text.substr(0, suffix);
+// The spawn's failure as the start message shows it: the system's message alone, without the
+// " (os error N)" the platform adds; a failure of no system call keeps its text.
+Failure start_failed_error(const Failure& spawn) {
+  const std::string reason = spawn.os_error != 0 ? os_error_message(spawn.os_error) : spawn.message;
+  return Failure{"Minecraft could not start: " + reason, spawn.os_error};
 }
 
 void record_last_played(const Engine& engine, model::Core& core, const std::string& game_id) {
@@ -294,7 +291,7 @@ Status launch_game(const Engine& engine, model::Core& core, std::string_view id,
   Result<std::unique_ptr<platform::Process>> process = engine.spawner.spawn(request);
   if (!process) {
     if (!argument_file.empty()) (void)core.files->remove(argument_file);
-    return start_failed_error(bare_system_text(process.error()));
+    return start_failed_error(process.failure());
   }
   // Read before anything waits for the process, while its pid cannot be anyone else's.
   const model::GameSession session{.pid = static_cast<uint32_t>((*process)->pid()),

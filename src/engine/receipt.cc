@@ -80,7 +80,7 @@ Result<Plan> load_receipt(const std::filesystem::path& game_folder) {
   return plan;
 }
 
-Failure receipt_missing_error() { return fail(kReceiptMissing); }
+Failure receipt_missing_error() { return fail(kReceiptMissing, FailureKind::kMissing); }
 Failure receipt_invalid_error() { return fail(kReceiptInvalid); }
 
 }  // namespace tolm::engine

@@ -38,7 +38,7 @@ Status save_receipt(platform::FileSystem& files, const storage::LinkGuard& links
 // receipt_missing_error(), one that does not parse as a plan receipt_invalid_error().
 Result<Plan> load_receipt(const std::filesystem::path& game_folder);
 
-Failure receipt_missing_error();  // kReceiptMissing
+Failure receipt_missing_error();  // kReceiptMissing, of kind kMissing
 Failure receipt_invalid_error();  // kReceiptInvalid
 
 }  // namespace tolm::engine

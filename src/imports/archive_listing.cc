@@ -29,9 +29,9 @@ constexpr std::array<std::string_view, 4> kMetadataNames = {"pack.mcmeta", "fabr
 constexpr zip_uint32_t kTypeMask = 0xF000;
 constexpr zip_uint32_t kTypeLink = 0xA000;
 
-std::string reader_text(zip_error_t* error) {
-  if (zip_error_system_type(error) == ZIP_ET_SYS) return os_error_text(zip_error_code_system(error));
-  return zip_error_strerror(error);
+Failure reader_failure(zip_error_t* error) {
+  if (zip_error_system_type(error) == ZIP_ET_SYS) return os_failure(zip_error_code_system(error));
+  return fail(zip_error_strerror(error));
 }
 
 bool is_metadata_name(std::string_view name) {
@@ -62,13 +62,13 @@ Result<std::uint64_t> readable_size(const fs::path& path) {
 // declares a small size for a large file is still caught.
 Result<json> read_metadata(zip_t* archive, zip_uint64_t index) {
   const storage::ZipEntry entry(zip_fopen_index(archive, index, 0));
-  if (!entry) return fail(reader_text(zip_get_error(archive)));
+  if (!entry) return reader_failure(zip_get_error(archive));
   std::string text;
   std::array<char, 16'384> buffer{};
   while (text.size() <= kMaxMetadataFile) {
     const std::size_t wanted = std::min<std::size_t>(buffer.size(), kMaxMetadataFile + 1 - text.size());
     const zip_int64_t count = zip_fread(entry.get(), buffer.data(), wanted);
-    if (count < 0) return fail(reader_text(zip_file_get_error(entry.get())));
+    if (count < 0) return reader_failure(zip_file_get_error(entry.get()));
     if (count == 0) break;
     text.append(buffer.data(), static_cast<std::size_t>(count));
   }
@@ -87,7 +87,7 @@ class ListingBuilder {
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(archive_, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0) {
-      return fail(reader_text(zip_get_error(archive_)));
+      return reader_failure(zip_get_error(archive_));
     }
     const std::string name = stat.name;
     TOLM_ASSIGN_OR_RETURN(const fs::path safe, storage::safe_relative_path(name));

@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "base/json_reader.h"
-#include "base/os_error.h"
 #include "model/whole_file.h"
 #include "platform/posix_file.h"
 
@@ -23,12 +22,7 @@ Status make_folders(platform::FileSystem& files, const fs::path& path) { return 
 Status move(platform::FileSystem& files, const fs::path& from, const fs::path& to) { return files.rename(from, to); }
 
 Result<platform::RenameOutcome> move_no_replace(platform::FileSystem& files, const fs::path& from, const fs::path& to) {
-  const Status moved = files.rename_no_replace(from, to);
-  if (moved.ok()) return platform::RenameOutcome::kMoved;
-  if (moved.error() == os_error_text(std::make_error_code(std::errc::file_exists))) {
-    return platform::RenameOutcome::kTargetExists;
-  }
-  return moved.failure();
+  return files.rename_no_replace(from, to);
 }
 
 void remove_file(platform::FileSystem& files, const fs::path& path) { (void)files.remove(path); }

@@ -11,7 +11,6 @@
 
 #include "base/result.h"
 #include "platform/file_system.h"
-#include "platform/rename.h"
 #include "storage/path_safety.h"
 
 namespace tolm::library::files {

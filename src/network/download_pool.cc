@@ -35,7 +35,7 @@ class Pool {
     if (fault_) std::rethrow_exception(fault_);
     DownloadPoolOutcome outcome{ok_status(), done_.load(), files_.load()};
     if (error_) {
-      outcome.status = fail(*error_);
+      outcome.status = *error_;
     } else if (cancel_.load()) {
       outcome.status = fail(kDownloadCancelled);
     }
@@ -54,7 +54,7 @@ class Pool {
                                                 [&](uint64_t delta) { count(index, counted, delta); });
         if (!status.ok()) {
           std::lock_guard lock(slot_mutex_);
-          error_ = status.error();
+          error_ = status.failure();
           return;
         }
         files_.fetch_add(1);
@@ -100,8 +100,8 @@ class Pool {
   std::atomic<uint64_t> files_{0};
 
   std::mutex slot_mutex_;
-  std::optional<std::string> error_;  // guarded by slot_mutex_
-  std::exception_ptr fault_;          // guarded by slot_mutex_
+  std::optional<Failure> error_;  // guarded by slot_mutex_
+  std::exception_ptr fault_;      // guarded by slot_mutex_
 
   std::mutex report_mutex_;
   std::chrono::steady_clock::time_point last_report_;  // guarded by report_mutex_

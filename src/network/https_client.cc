@@ -18,6 +18,9 @@
 namespace tolm::network {
 namespace {
 
+// A multipart body that could not be put together: nothing is sent.
+Failure upload_not_prepared() { return fail(kCouldNotPrepareUpload, FailureKind::kUnsent); }
+
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kCouldNotInitialize = "Could not initialize HTTPS.";
@@ -373,20 +376,20 @@ Status Transfer::begin(const Url& url, const Request& request) {
 
 Status Transfer::prepare_parts(const std::vector<FormPart>& parts) {
   mime_ = curl_mime_init(session_->easy);
-  if (mime_ == nullptr) return fail(kCouldNotPrepareUpload);
+  if (mime_ == nullptr) return upload_not_prepared();
   for (const FormPart& part : parts) {
     curl_mimepart* field = curl_mime_addpart(mime_);
     if (field == nullptr || curl_mime_name(field, part.name.c_str()) != CURLE_OK ||
         curl_mime_data(field, part.data.data(), part.data.size()) != CURLE_OK) {
-      return fail(kCouldNotPrepareUpload);
+      return upload_not_prepared();
     }
     if (!part.file_name.empty() && curl_mime_filename(field, part.file_name.c_str()) != CURLE_OK) {
-      return fail(kCouldNotPrepareUpload);
+      return upload_not_prepared();
     }
     // libcurl writes a part's type into the body as it stands: a line break would start a header.
     if (!part.content_type.empty() &&
         (!is_header_text(part.content_type) || curl_mime_type(field, part.content_type.c_str()) != CURLE_OK)) {
-      return fail(kCouldNotPrepareUpload);
+      return upload_not_prepared();
     }
   }
   return ok_status();

@@ -68,7 +68,8 @@ struct Request {
   RedirectPolicy redirect_policy;
   // kPost only: when not empty, the body is these parts as multipart/form-data, in order, and
   // `body` and `content_type` are not used. A part whose type cannot be set (a type that is not
-  // header text included) fails the send with kCouldNotPrepareUpload, nothing sent.
+  // header text included) fails the send with kCouldNotPrepareUpload of kind kUnsent, nothing
+  // sent.
   std::vector<FormPart> parts;
 };
 

@@ -3,11 +3,11 @@
 // forwards to the real one and injects faults (a blocked rename, a full disk, a corrupted copy).
 // Reading and looking at files (status, listings, digests) stays with the standard library.
 //
-// Each call answers the system's text for the call that failed, "<strerror> (os error N)", and
-// changes nothing it cannot finish unless its contract says otherwise. Paths are used as given:
-// link checks are storage::LinkGuard's. The program's implementation is LinuxFileSystem
-// (platform/linux/linux_file_system.h). Any thread may call any member at any time; calls on the
-// same paths are not ordered by this interface.
+// Each call answers the system's text for the call that failed, "<strerror> (os error N)", with
+// the error number N as the failure's os_error, and changes nothing it cannot finish unless its contract says
+// otherwise. Paths are used as given: link checks are storage::LinkGuard's. The program's implementation is
+// LinuxFileSystem (platform/linux/linux_file_system.h). Any thread may call any member at any time; calls on the same
+// paths are not ordered by this interface.
 #pragma once
 
 #include <filesystem>
@@ -32,6 +32,12 @@ class FileWriter {
   virtual Status close() = 0;
 };
 
+// What rename_no_replace did.
+enum class RenameOutcome {
+  kMoved,
+  kTargetExists,  // something (a link included) is at the target; nothing was moved
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -50,9 +56,10 @@ class FileSystem {
   virtual Status rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
 
   // Renames `from` to `to` in one step only when nothing (a link included) is at `to`; else
-  // fails with "File exists (os error 17)" and changes nothing. A file system that cannot rename
-  // this way answers EINVAL's text; across file systems, EXDEV's.
-  virtual Status rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  // answers kTargetExists and changes nothing. A file system that cannot rename this way fails
+  // with EINVAL; across file systems, with EXDEV.
+  virtual Result<RenameOutcome> rename_no_replace(const std::filesystem::path& from,
+                                                  const std::filesystem::path& to) = 0;
 
   // Removes a file, a link (not its target) or an empty folder; nothing at `path` is no failure.
   virtual Status remove(const std::filesystem::path& path) = 0;
@@ -73,6 +80,14 @@ class FileSystem {
   // Creates or truncates `path` (0644 before the umask), writes all bytes, fsyncs and closes.
   // After a failure the file may hold part of the bytes.
   virtual Status write_file(const std::filesystem::path& path, std::string_view bytes) = 0;
+
+  // Replaces the content of the regular file at `path` with `bytes`, creating it (0644 before the
+  // umask) when missing; not flushed to the disk, and a failed write may leave it cut short. For
+  // files rewritten whole where that is acceptable (the skin pack's images). A symbolic link at
+  // the last component is not followed (ELOOP), and nothing but a regular file is written: a FIFO
+  // without a reader fails with ENXIO instead of blocking, any other special file with EINVAL,
+  // untouched.
+  virtual Status write_file_in_place(const std::filesystem::path& path, std::string_view bytes) = 0;
 
   // Opens `path` for writing as OutputFile::open does in `mode`: created 0644 (0600 for
   // kPrivateNew) when missing, anything but a regular file refused with "Unsupported file type.".

@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "platform/posix_file.h"
 #include "skins/builtin_cape.h"
 #include "skins/pack_format.h"
 #include "skins/pack_options.h"
@@ -24,9 +23,10 @@ constexpr std::array<const char*, 11> kDefaultSkinNames = {"steve", "alex",   "a
 
 // A file of the pack: never through a link (refuse_links checks the folders on the way, the
 // open refuses one at the last component) and never into a special file.
-void write_pack_file(const storage::LinkGuard& links, const fs::path& path, std::string_view bytes) {
+void write_pack_file(platform::FileSystem& files, const storage::LinkGuard& links, const fs::path& path,
+                     std::string_view bytes) {
   if (!storage::refuse_links(links, path).ok()) return;
-  (void)platform::write_in_place_no_follow(path, bytes);
+  (void)files.write_file_in_place(path, bytes);
 }
 
 void create_pack_folder(platform::FileSystem& files, const storage::LinkGuard& links, const fs::path& folder) {
@@ -54,18 +54,18 @@ void install_skin_pack(platform::FileSystem& files, const fs::path& data_dir, co
   const fs::path entity = pack / "assets" / "minecraft" / "textures" / "entity";
   create_pack_folder(files, links, entity / "player" / "wide");
   create_pack_folder(files, links, entity / "player" / "slim");
-  write_pack_file(links, pack / "pack.mcmeta", pack_mcmeta_text(skin_pack_format(data_dir, version)));
-  write_pack_file(links, pack / "pack.png", skin_png);
-  write_pack_file(links, entity / "steve.png", skin_png);
-  write_pack_file(links, entity / "alex.png", skin_png);
+  write_pack_file(files, links, pack / "pack.mcmeta", pack_mcmeta_text(skin_pack_format(data_dir, version)));
+  write_pack_file(files, links, pack / "pack.png", skin_png);
+  write_pack_file(files, links, entity / "steve.png", skin_png);
+  write_pack_file(files, links, entity / "alex.png", skin_png);
   for (const char* name : kDefaultSkinNames) {
     const std::string file = std::string(name) + ".png";
-    write_pack_file(links, entity / "player" / "wide" / file, skin_png);
-    write_pack_file(links, entity / "player" / "slim" / file, skin_png);
+    write_pack_file(files, links, entity / "player" / "wide" / file, skin_png);
+    write_pack_file(files, links, entity / "player" / "slim" / file, skin_png);
   }
   if (cape) {
-    write_pack_file(links, entity / "elytra.png", builtin_cape_png());
-    write_pack_file(links, entity / "cape.png", builtin_cape_png());
+    write_pack_file(files, links, entity / "elytra.png", builtin_cape_png());
+    write_pack_file(files, links, entity / "cape.png", builtin_cape_png());
   }
   enable_skin_pack(files, game_folder, version);
 }

@@ -27,7 +27,7 @@ Status send_change(const HttpsClient& client, std::string_view url, network::Req
   request.headers.push_back({"Authorization", "Bearer " + std::string(token)});
   Result<network::Response> response = client.send(*target, request);
   if (!response.ok()) {
-    return fail(response.error() == network::kCouldNotPrepareUpload ? network::kCouldNotPrepareUpload : send_failure);
+    return response.kind() == FailureKind::kUnsent ? response.failure() : fail(send_failure);
   }
   TOLM_TRY(read_skin_response(*response));
   return ok_status();

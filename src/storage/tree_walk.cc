@@ -12,7 +12,9 @@ namespace fs = std::filesystem;
 namespace {
 
 Failure walk_failure(const fs::path& path, const std::error_code& ec) {
-  return fail(walk_error_text(path, os_error_text(ec)));
+  Failure failure = os_failure(ec);
+  failure.message = walk_error_text(path, failure.message);
+  return failure;
 }
 
 // The entry's kind, or whether to leave it out (`skip`), or the walk's failure.

@@ -26,15 +26,15 @@ constexpr zip_uint32_t kTypeLink = 0xA000;
 constexpr zip_uint32_t kTypeFolder = 0x4000;
 constexpr zip_uint32_t kTypeRegular = 0x8000;
 
-// The text for a libzip error: the system's text for a failed system call, "Invalid checksum"
-// for a CRC-32 mismatch, else libzip's own. While an entry is read, an inconsistency can only be
+// The failure for a libzip error: the system's for a failed system call, "Invalid checksum" for
+// a CRC-32 mismatch, else libzip's own text. While an entry is read, an inconsistency can only be
 // an entry that ended at another size than it declares.
-std::string reader_text(zip_error_t* error, bool reading = false) {
-  if (zip_error_system_type(error) == ZIP_ET_SYS) return os_error_text(zip_error_code_system(error));
+Failure reader_failure(zip_error_t* error, bool reading = false) {
+  if (zip_error_system_type(error) == ZIP_ET_SYS) return os_failure(zip_error_code_system(error));
   const int code = zip_error_code_zip(error);
-  if (code == ZIP_ER_CRC) return "Invalid checksum";
-  if (code == ZIP_ER_INCONS && reading) return kArchiveSizeMismatch;
-  return zip_error_strerror(error);
+  if (code == ZIP_ER_CRC) return fail("Invalid checksum");
+  if (code == ZIP_ER_INCONS && reading) return fail(kArchiveSizeMismatch);
+  return fail(zip_error_strerror(error));
 }
 
 Result<ZipArchive> open_archive(const fs::path& path) {
@@ -44,11 +44,11 @@ Result<ZipArchive> open_archive(const fs::path& path) {
   if (archive == nullptr) {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
-    std::string text = zip_error_system_type(&error) == ZIP_ET_SYS
-                           ? os_error_text(zip_error_code_system(&error))
-                           : "invalid Zip archive: " + std::string(zip_error_strerror(&error));
+    Failure failure = zip_error_system_type(&error) == ZIP_ET_SYS
+                          ? os_failure(zip_error_code_system(&error))
+                          : fail("invalid Zip archive: " + std::string(zip_error_strerror(&error)));
     zip_error_fini(&error);
-    return fail(std::move(text));
+    return failure;
   }
   return ZipArchive(archive);
 }
@@ -82,12 +82,12 @@ Result<std::vector<ZipRecord>> read_checked_directory(const fs::path& path, zip_
 
 Status extract_entry(zip_t* archive, zip_uint64_t index, const ZipRecord& record, ExtractionGuard& guard) {
   const ZipEntry entry(zip_fopen_index(archive, index, 0));
-  if (!entry) return fail(reader_text(zip_get_error(archive)));
+  if (!entry) return reader_failure(zip_get_error(archive));
   zip_stat_t stat;
   zip_stat_init(&stat);
-  if (zip_stat_index(archive, index, 0, &stat) != 0) return fail(reader_text(zip_get_error(archive)));
+  if (zip_stat_index(archive, index, 0, &stat) != 0) return reader_failure(zip_get_error(archive));
   const char* raw_name = zip_get_name(archive, index, ZIP_FL_ENC_STRICT);
-  if (raw_name == nullptr) return fail(reader_text(zip_get_error(archive)));
+  if (raw_name == nullptr) return reader_failure(zip_get_error(archive));
   // libzip turns a NUL in a stored name into a space; the path rules refuse the name as stored.
   const std::string name = record.name.find('\0') != std::string::npos ? record.name : std::string(raw_name);
   if (guard.excluded(name)) return ok_status();
@@ -109,7 +109,7 @@ Status extract_entry(zip_t* archive, zip_uint64_t index, const ZipRecord& record
   return write_entry_file(guard.files(), output, declared, (mode & 0111) != 0,
                           [file](char* buffer, std::size_t size) -> Result<std::size_t> {
                             const zip_int64_t count = zip_fread(file, buffer, size);
-                            if (count < 0) return fail(reader_text(zip_file_get_error(file), true));
+                            if (count < 0) return reader_failure(zip_file_get_error(file), true);
                             return static_cast<std::size_t>(count);
                           });
 }

@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "faulty_file_moves.h"
-#include "platform/linux/linux_file_system.h"
 #include "support/digests.h"
 #include "support/fake_clock.h"
+#include "support/fault_file_system.h"
 #include "support/library_fixture.h"
 #include "support/temp_dir.h"
 #include "unreadable_manifests.h"
@@ -80,16 +79,15 @@ class ContentManifestTest : public ::testing::Test {
   }
 
   Status place(const std::vector<StagedFile>& files) {
-    return write_content_manifest(files, game(), read_content_manifest(game()), out, moves, file_system, clock);
+    return write_content_manifest(files, game(), read_content_manifest(game()), out, file_system, clock);
   }
 
   json manifest_on_disk() const { return json::parse(read_file(manifest_path())); }
 
   testing::TempDataDir data;
-  platform::LinuxFileSystem file_system;
+  testing::FaultFileSystem file_system;
   testing::FakeClock clock;
   PlacedContent out;
-  FaultyFileMoves moves;
 };
 
 TEST(ContentFolders, KindsAndTheirFolders) {
@@ -320,22 +318,22 @@ TEST_F(ContentManifestTest, ALinkedFolderIsRefused) {
 
 TEST_F(ContentManifestTest, AFailedCopyLeavesNothingBehind) {
   const StagedFile file = staged("mod", "a.jar", "ten bytes!");
-  moves.fail_next_rename(EXDEV);
-  moves.no_space_after(4);
+  file_system.fail_next_rename(EXDEV);
+  file_system.no_space_after(4);
   EXPECT_EQ(place({file}).error(), "couldn't write mods/a.jar: No space left on device (os error 28)");
   EXPECT_TRUE(out.placed.empty());
   EXPECT_TRUE(out.installed.empty());
   EXPECT_EQ(names_in(game() / "mods"), std::vector<std::string>{});
   EXPECT_FALSE(fs::exists(manifest_path()));
   EXPECT_EQ(read_file(file.download), "ten bytes!");
-  ASSERT_EQ(moves.targets().size(), 2u) << "the move, then the copy";
-  EXPECT_EQ(moves.targets()[1].parent_path(), game() / "mods") << "copied beside the target";
-  EXPECT_NE(moves.targets()[1], game() / "mods" / "a.jar") << "never under the target's name";
+  ASSERT_EQ(file_system.targets().size(), 2u) << "the move, then the copy";
+  EXPECT_EQ(file_system.targets()[1].parent_path(), game() / "mods") << "copied beside the target";
+  EXPECT_NE(file_system.targets()[1], game() / "mods" / "a.jar") << "never under the target's name";
 }
 
 TEST_F(ContentManifestTest, AMoveAcrossFileSystemsBecomesAWholeCopy) {
   const StagedFile file = staged("shader", "complementary.zip", "shader bytes");
-  moves.fail_next_rename(EXDEV);
+  file_system.fail_next_rename(EXDEV);
   ASSERT_TRUE(place({file}).ok());
   EXPECT_EQ(out.placed, std::vector<fs::path>{game() / "shaderpacks" / "complementary.zip"});
   EXPECT_EQ(names_in(game() / "shaderpacks"), std::vector<std::string>{"complementary.zip"});
@@ -345,27 +343,12 @@ TEST_F(ContentManifestTest, AMoveAcrossFileSystemsBecomesAWholeCopy) {
 
 TEST_F(ContentManifestTest, AFileThatAppearsBeforeTheMoveIsNeverReplaced) {
   const StagedFile file = staged("mod", "a.jar", "ours");
-  moves.before_next_rename([&] { write_file(game() / "mods" / "a.jar", "the user's"); });
+  file_system.before_next_rename([&] { write_file(game() / "mods" / "a.jar", "the user's"); });
   EXPECT_EQ(place({file}).error(), "couldn't write mods/a.jar: File exists (os error 17)");
   EXPECT_EQ(read_file(game() / "mods" / "a.jar"), "the user's");
   EXPECT_EQ(names_in(game() / "mods"), std::vector<std::string>{"a.jar"});
   EXPECT_TRUE(out.placed.empty());
   EXPECT_EQ(read_file(file.download), "ours");
-}
-
-TEST(SystemFileMoves, RenameNeverReplacesAndCopyNeverOverwrites) {
-  testing::TempDir dir;
-  write_file(dir / "from", "from");
-  write_file(dir / "to", "to");
-  platform::LinuxFileSystem system;
-  SystemFileMoves files(system);
-  EXPECT_EQ(files.rename_no_replace(dir / "from", dir / "to"), std::errc::file_exists);
-  EXPECT_EQ(files.copy_file(dir / "from", dir / "to"), std::errc::file_exists);
-  EXPECT_EQ(read_file(dir / "from"), "from");
-  EXPECT_EQ(read_file(dir / "to"), "to");
-  EXPECT_FALSE(files.rename_no_replace(dir / "from", dir / "moved"));
-  EXPECT_EQ(read_file(dir / "moved"), "from");
-  EXPECT_FALSE(fs::exists(dir / "from"));
 }
 
 }  // namespace

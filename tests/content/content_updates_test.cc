@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "content/faulty_file_moves.h"
 #include "content/provider_fixture.h"
 #include "model/library.h"
 #include "model/progress.h"
@@ -368,22 +367,22 @@ TEST_F(ContentUpdatesTest, ASameNameCopyThatFailsMidwayLeavesTheOldFileWhole) {
   sodium.versions[0] = version_of(providers, "v2", "AANobbMI", "2.0", "sodium.jar", new_jar);
   providers.add(sodium);
   put(game() / "mods" / "sodium.jar", old_jar);
-  FaultyFileMoves moves;
+  auto faults = std::make_shared<testing::FaultFileSystem>();
+  core = testing::core_with_games(data_dir.path(), {model::find_game(*core, kFabricGame).value()}, nullptr, faults);
   // The old file is moved aside first; the fault is the move of the download onto its name.
-  moves.fail_next_rename(EXDEV, game() / "mods" / "sodium.jar");
-  moves.no_space_after(5);
-  EXPECT_EQ(text_of(update_content_item(
-                content, *core, {{"gameId", kFabricGame}, {"path", "mods/sodium.jar"}, {"versionId", "v2"}}, moves)),
+  faults->fail_next_rename_onto(EXDEV, game() / "mods" / "sodium.jar");
+  // The disk fills once the download is whole (its part file renamed into the staging folder).
+  faults->before_next_rename([&] { faults->no_space_after(5); });
+  EXPECT_EQ(text_of(update({{"gameId", kFabricGame}, {"path", "mods/sodium.jar"}, {"versionId", "v2"}})),
             "No space left on device (os error 28)");
   EXPECT_EQ(testing::read_file(game() / "mods" / "sodium.jar"), old_jar);
   EXPECT_EQ(std::distance(fs::directory_iterator(game() / "mods"), fs::directory_iterator()), 1);
   EXPECT_TRUE(staging_empty());
 
   // Across file systems with room to spare, the whole copy takes the old file's place.
-  moves.no_space_after(1 << 20);
-  moves.fail_next_rename(EXDEV, game() / "mods" / "sodium.jar");
-  const Result<json> reply = update_content_item(
-      content, *core, {{"gameId", kFabricGame}, {"path", "mods/sodium.jar"}, {"versionId", "v2"}}, moves);
+  faults->no_space_after(1 << 20);
+  faults->fail_next_rename_onto(EXDEV, game() / "mods" / "sodium.jar");
+  const Result<json> reply = update({{"gameId", kFabricGame}, {"path", "mods/sodium.jar"}, {"versionId", "v2"}});
   ASSERT_TRUE(reply.ok()) << reply.error();
   EXPECT_EQ(testing::read_file(game() / "mods" / "sodium.jar"), new_jar);
   EXPECT_EQ(std::distance(fs::directory_iterator(game() / "mods"), fs::directory_iterator()), 1);
@@ -395,30 +394,26 @@ TEST_F(ContentUpdatesTest, ASameNameCopyThatFailsMidwayLeavesTheOldFileWhole) {
 TEST_F(ContentUpdatesTest, AnUpdateThatCannotFinishLeavesTheGameAsItWas) {
   sodium.versions.push_back(version_of(providers, "v3", "AANobbMI", "3.0", "sodium.jar", new_jar));
   providers.add(sodium);
-  std::vector<model::Game> games = {model::find_game(*core, kFabricGame).value()};
-  auto faults = std::make_shared<testing::FaultFileSystem>();
-  core = testing::core_with_games(data_dir.path(), games, nullptr, faults);
+  const std::vector<model::Game> games = {model::find_game(*core, kFabricGame).value()};
+  std::shared_ptr<testing::FaultFileSystem> faults;
   const fs::path old_file = game() / "mods" / "sodium.jar";
-
+  const fs::path manifest = game() / kManifestFile;
   const struct {
     const char* label;
     const char* version;
-    std::function<void(FaultyFileMoves&)> arrange;
+    std::function<void()> arrange;
     std::string expected;
   } cases[] = {
-      {"an immutable old file", "v2", [&](FaultyFileMoves& moves) { moves.make_immutable(old_file); },
+      {"an immutable old file", "v2", [&] { faults->make_immutable(old_file); },
        "The old version couldn't be removed, so nothing changed: Operation not permitted (os error 1)"},
-      // The first file move comes after the download: from then on only the manifest is renamed.
-      {"a failed manifest write, new name", "v2",
-       [&](FaultyFileMoves& moves) { moves.before_next_rename([&] { faults->fail_next_rename(EIO); }); },
+      {"a failed manifest write, new name", "v2", [&] { faults->fail_next_rename_onto(EIO, manifest); },
        "Input/output error (os error 5)"},
-      {"a failed manifest write, same name", "v3",
-       [&](FaultyFileMoves& moves) { moves.before_next_rename([&] { faults->fail_next_rename(EIO); }); },
+      {"a failed manifest write, same name", "v3", [&] { faults->fail_next_rename_onto(EIO, manifest); },
        "Input/output error (os error 5)"},
       {"a manifest that cannot be read", "v2",
-       [&](FaultyFileMoves&) {
-         fs::remove(game() / kManifestFile);
-         ::mkfifo((game() / kManifestFile).c_str(), 0644);
+       [&] {
+         fs::remove(manifest);
+         ::mkfifo(manifest.c_str(), 0644);
        },
        "The update can't be recorded (tolm-content.json can't be read: Unsupported file type.); nothing changed."},
   };
@@ -427,13 +422,12 @@ TEST_F(ContentUpdatesTest, AnUpdateThatCannotFinishLeavesTheGameAsItWas) {
     put(old_file, old_jar);
     put(game() / kManifestFile, R"({"items": {"mods/sodium.jar": {"dependency": false, "kind": "mod",
       "project": "AANobbMI", "provider": "modrinth", "title": "Sodium", "version": "v1"}}, "schema": 1})");
-    FaultyFileMoves moves;
-    c.arrange(moves);
+    faults = std::make_shared<testing::FaultFileSystem>();
+    core = testing::core_with_games(data_dir.path(), games, nullptr, faults);
+    c.arrange();
     const auto before = content_snapshot(game());
-    EXPECT_EQ(
-        text_of(update_content_item(
-            content, *core, {{"gameId", kFabricGame}, {"path", "mods/sodium.jar"}, {"versionId", c.version}}, moves)),
-        c.expected)
+    EXPECT_EQ(text_of(update({{"gameId", kFabricGame}, {"path", "mods/sodium.jar"}, {"versionId", c.version}})),
+              c.expected)
         << c.label;
     EXPECT_EQ(content_snapshot(game()), before) << c.label;
     for (const fs::path& folder : {game(), game() / "mods"}) {

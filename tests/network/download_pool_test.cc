@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -17,6 +18,7 @@
 #include "support/digests.h"
 #include "support/fake_services.h"
 #include "support/fake_sleeper.h"
+#include "support/fault_file_system.h"
 #include "support/temp_dir.h"
 #include "support/thread_end.h"
 
@@ -204,6 +206,18 @@ TEST_F(DownloadPool, TheFailureStoredLastIsTheOneReported) {
   EXPECT_EQ(outcome.status.error(), kRejected503);
   EXPECT_EQ(requests_of(0), 3u);
   EXPECT_EQ(outcome.files, 0u);
+}
+
+// A failure of the file system reaches the caller whole: its error number beside its text.
+TEST_F(DownloadPool, AFullDiskReachesTheCallerWithItsErrorNumber) {
+  testing::FaultFileSystem full;
+  full.no_space_after(1000);
+  const std::vector<DownloadRequest> requests{serve(0, 5000)};
+  const DownloadPoolOutcome outcome =
+      run_download_pool(shared, full, data.links(), requests, clock, cancel, with_workers(1));
+  ASSERT_FALSE(outcome.status.ok());
+  EXPECT_EQ(outcome.status.error(), "No space left on device (os error 28)");
+  EXPECT_EQ(outcome.status.os_error(), ENOSPC);
 }
 
 TEST_F(DownloadPool, AnExpiredResumePointCountsTheFileOnce) {

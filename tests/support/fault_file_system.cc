@@ -12,6 +12,27 @@
 
 namespace tolm::testing {
 namespace fs = std::filesystem;
+namespace {
+
+// Writes `bytes` through `write` when `room` holds them all; else writes what fits and fails
+// with ENOSPC, as a full disk does.
+template <class Write>
+Status write_within(uint64_t room, std::string_view bytes, Write write) {
+  if (room >= bytes.size()) return write(bytes);
+  (void)write(bytes.substr(0, room));
+  return os_failure(ENOSPC);
+}
+
+// The first `length` bytes of the file at `path` (fewer when it is shorter).
+std::string first_bytes(const fs::path& path, uint64_t length) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes(length, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
+}
+
+}  // namespace
 
 FaultFileSystem::FaultFileSystem(std::shared_ptr<platform::FileSystem> inner)
     : inner_(inner ? std::move(inner) : std::make_shared<platform::LinuxFileSystem>()) {}
@@ -20,6 +41,24 @@ void FaultFileSystem::fail_next_rename(int error, std::optional<fs::path> from) 
   std::lock_guard lock(mutex_);
   rename_error_ = error;
   rename_from_ = std::move(from);
+  rename_to_.reset();
+}
+
+void FaultFileSystem::fail_next_rename_onto(int error, fs::path to) {
+  std::lock_guard lock(mutex_);
+  rename_error_ = error;
+  rename_from_.reset();
+  rename_to_ = std::move(to);
+}
+
+void FaultFileSystem::before_next_rename(std::function<void()> action) {
+  std::lock_guard lock(mutex_);
+  before_rename_ = std::move(action);
+}
+
+void FaultFileSystem::make_immutable(fs::path path) {
+  std::lock_guard lock(mutex_);
+  immutable_.push_back(std::move(path));
 }
 
 void FaultFileSystem::no_space_after(uint64_t bytes) {
@@ -52,16 +91,42 @@ size_t FaultFileSystem::renames_onto(const fs::path& path) const {
   }));
 }
 
+std::vector<fs::path> FaultFileSystem::targets() const {
+  std::lock_guard lock(mutex_);
+  std::vector<fs::path> targets;
+  for (const Call& call : calls_) {
+    if (call.name == "rename" || call.name == "rename_no_replace" || call.name == "copy_file") {
+      targets.push_back(call.other);
+    }
+  }
+  return targets;
+}
+
 void FaultFileSystem::log(std::string name, const fs::path& path, const fs::path& other) {
   std::lock_guard lock(mutex_);
   calls_.push_back(Call{std::move(name), path, other});
 }
 
-std::optional<int> FaultFileSystem::take_rename_failure(const fs::path& from) {
+std::optional<int> FaultFileSystem::rename_fault(const fs::path& from, const fs::path& to) {
+  std::function<void()> action;
+  {
+    std::lock_guard lock(mutex_);
+    action = std::exchange(before_rename_, nullptr);
+  }
+  // Outside the lock: the action may arm the wrapper.
+  if (action) action();
   std::lock_guard lock(mutex_);
-  if (!rename_error_ || (rename_from_ && *rename_from_ != from)) return std::nullopt;
-  rename_from_.reset();
-  return std::exchange(rename_error_, std::nullopt);
+  if (rename_error_ && (!rename_from_ || *rename_from_ == from) && (!rename_to_ || *rename_to_ == to)) {
+    rename_from_.reset();
+    rename_to_.reset();
+    return std::exchange(rename_error_, std::nullopt);
+  }
+  if (is_immutable(from)) return EPERM;
+  return std::nullopt;
+}
+
+bool FaultFileSystem::is_immutable(const fs::path& path) const {
+  return std::find(immutable_.begin(), immutable_.end(), path) != immutable_.end();
 }
 
 uint64_t FaultFileSystem::take_room(uint64_t wanted) {
@@ -89,18 +154,22 @@ Result<bool> FaultFileSystem::create_folder(const fs::path& folder) {
 
 Status FaultFileSystem::rename(const fs::path& from, const fs::path& to) {
   log("rename", from, to);
-  if (const std::optional<int> error = take_rename_failure(from)) return fail(os_error_text(*error));
+  if (const std::optional<int> error = rename_fault(from, to)) return os_failure(*error);
   return inner_->rename(from, to);
 }
 
-Status FaultFileSystem::rename_no_replace(const fs::path& from, const fs::path& to) {
+Result<platform::RenameOutcome> FaultFileSystem::rename_no_replace(const fs::path& from, const fs::path& to) {
   log("rename_no_replace", from, to);
-  if (const std::optional<int> error = take_rename_failure(from)) return fail(os_error_text(*error));
+  if (const std::optional<int> error = rename_fault(from, to)) return os_failure(*error);
   return inner_->rename_no_replace(from, to);
 }
 
 Status FaultFileSystem::remove(const fs::path& path) {
   log("remove", path);
+  {
+    std::lock_guard lock(mutex_);
+    if (is_immutable(path)) return os_failure(EPERM);
+  }
   return inner_->remove(path);
 }
 
@@ -113,7 +182,13 @@ Status FaultFileSystem::copy_file(const fs::path& from, const fs::path& to) {
   log("copy_file", from, to);
   std::error_code ec;
   const uint64_t size = fs::file_size(from, ec);
-  if (!ec && take_room(size) < size) return fail(os_error_text(ENOSPC));
+  if (!ec) {
+    const uint64_t room = take_room(size);
+    if (room < size) {
+      (void)inner_->write_file(to, first_bytes(from, room));
+      return os_failure(ENOSPC);
+    }
+  }
   TOLM_TRY(inner_->copy_file(from, to));
   if (!take_corruption()) return ok_status();
   std::fstream copy(to, std::ios::in | std::ios::out | std::ios::binary);
@@ -130,12 +205,14 @@ Status FaultFileSystem::copy_file(const fs::path& from, const fs::path& to) {
 
 Status FaultFileSystem::write_file(const fs::path& path, std::string_view bytes) {
   log("write_file", path);
-  const uint64_t room = take_room(bytes.size());
-  if (room < bytes.size()) {
-    (void)inner_->write_file(path, bytes.substr(0, room));
-    return fail(os_error_text(ENOSPC));
-  }
-  return inner_->write_file(path, bytes);
+  return write_within(take_room(bytes.size()), bytes,
+                      [&](std::string_view part) { return inner_->write_file(path, part); });
+}
+
+Status FaultFileSystem::write_file_in_place(const fs::path& path, std::string_view bytes) {
+  log("write_file_in_place", path);
+  return write_within(take_room(bytes.size()), bytes,
+                      [&](std::string_view part) { return inner_->write_file_in_place(path, part); });
 }
 
 // An output stream whose writes spend the wrapper's room, as write_file's do.
@@ -145,12 +222,7 @@ class FaultFileWriter final : public platform::FileWriter {
       : inner_(std::move(inner)), take_room_(std::move(take_room)) {}
 
   Status write(std::string_view bytes) override {
-    const uint64_t room = take_room_(bytes.size());
-    if (room < bytes.size()) {
-      (void)inner_->write(bytes.substr(0, room));
-      return fail(os_error_text(ENOSPC));
-    }
-    return inner_->write(bytes);
+    return write_within(take_room_(bytes.size()), bytes, [&](std::string_view part) { return inner_->write(part); });
   }
   Status sync() override { return inner_->sync(); }
   Status close() override { return inner_->close(); }

@@ -1,11 +1,14 @@
 // A FileSystem that forwards every call to another one (the real one unless given another) and
 // injects the faults a test arms, each named for the trouble it plays: a rename that another
-// program blocks, a disk that fills up, a copy that comes out different from its source. It logs
-// every call, so that a test can also tell what was written and how often. Any thread.
+// program blocks or that meets a second file system, a disk that fills up, a copy that comes out
+// different from its source, a file marked immutable, another program acting just before a
+// rename. It logs every call, so that a test can also tell what was written and how often. Any
+// thread.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,11 +34,21 @@ class FaultFileSystem final : public platform::FileSystem {
   explicit FaultFileSystem(std::shared_ptr<platform::FileSystem> inner = nullptr);
 
   // The next rename of either kind (with `from`: the next one of that source) fails with the
-  // system's text for `error` and moves nothing; later ones go through.
+  // system's failure for `error` and moves nothing; later ones go through.
   void fail_next_rename(int error, std::optional<std::filesystem::path> from = std::nullopt);
-  // From now on `bytes` more bytes may be written, by write_file, output streams and copies alike. A write that
-  // would pass the limit writes what fits and fails with ENOSPC's text, as does every write
-  // after it; a copy that does not fit fails before it starts.
+  // The same for the next rename of either kind onto `to` (EXDEV: the download and the game lie
+  // on different file systems).
+  void fail_next_rename_onto(int error, std::filesystem::path to);
+  // Runs `action` once, just before the next rename of either kind reaches the file system, as
+  // another program acting between a check and the move would; it may arm further faults.
+  void before_next_rename(std::function<void()> action);
+  // From now on every rename of `path` and its removal fail with EPERM, as for a file marked
+  // immutable (chattr +i).
+  void make_immutable(std::filesystem::path path);
+  // From now on `bytes` more bytes may be written, by write_file, output streams and copies
+  // alike. A write that would pass the limit writes what fits and fails with ENOSPC, as does
+  // every write after it; a copy that does not fit leaves what fitted at its target, as a real
+  // copy onto a full disk does.
   void no_space_after(uint64_t bytes);
   // The next copy_file copies, then changes the copy's first byte (an empty copy gains one).
   void corrupt_next_copy();
@@ -49,15 +62,19 @@ class FaultFileSystem final : public platform::FileSystem {
   size_t writes_to(const std::filesystem::path& path) const;
   // How many renames of either kind moved something onto `path`: the atomic writes of `path`.
   size_t renames_onto(const std::filesystem::path& path) const;
+  // The second path of every rename of either kind and every copy, in order.
+  std::vector<std::filesystem::path> targets() const;
 
   Status create_folders(const std::filesystem::path& folder) override;
   Result<bool> create_folder(const std::filesystem::path& folder) override;
   Status rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
-  Status rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  Result<platform::RenameOutcome> rename_no_replace(const std::filesystem::path& from,
+                                                    const std::filesystem::path& to) override;
   Status remove(const std::filesystem::path& path) override;
   Status remove_tree(const std::filesystem::path& path) override;
   Status copy_file(const std::filesystem::path& from, const std::filesystem::path& to) override;
   Status write_file(const std::filesystem::path& path, std::string_view bytes) override;
+  Status write_file_in_place(const std::filesystem::path& path, std::string_view bytes) override;
   Result<std::unique_ptr<platform::FileWriter>> open_output(const std::filesystem::path& path,
                                                             platform::OutputFile::Mode mode) override;
   Status sync_folder(const std::filesystem::path& folder) override;
@@ -67,8 +84,10 @@ class FaultFileSystem final : public platform::FileSystem {
 
  private:
   void log(std::string name, const std::filesystem::path& path, const std::filesystem::path& other = {});
-  // The armed rename failure for a rename of `from`, taken; nothing when none applies.
-  std::optional<int> take_rename_failure(const std::filesystem::path& from);
+  // What a rename of `from` onto `to` meets before the file system: the action armed before it
+  // (run), then an immutable source or the armed failure that applies (taken).
+  std::optional<int> rename_fault(const std::filesystem::path& from, const std::filesystem::path& to);
+  bool is_immutable(const std::filesystem::path& path) const;
   // How many of `wanted` bytes may be written now; spends them.
   uint64_t take_room(uint64_t wanted);
   bool take_corruption();
@@ -78,6 +97,9 @@ class FaultFileSystem final : public platform::FileSystem {
   std::vector<Call> calls_;
   std::optional<int> rename_error_;
   std::optional<std::filesystem::path> rename_from_;
+  std::optional<std::filesystem::path> rename_to_;
+  std::function<void()> before_rename_;
+  std::vector<std::filesystem::path> immutable_;
   std::optional<uint64_t> room_;  // none: no limit
   bool corrupt_copy_ = false;
 };

@@ -42,7 +42,7 @@ Reply restart(const Request& r) {
   // On success this process ends soon after the reply; a new process that could not be started
   // is answered with the system's text.
   const Status restarted = r.core->shell->restart();
-  if (!restarted.ok()) return fail(restarted.error());
+  if (!restarted.ok()) return restarted.failure();
   return json(nullptr);
 }
 

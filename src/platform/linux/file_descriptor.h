@@ -1,8 +1,10 @@
-// The owner of one file descriptor, and the write loop the Linux file calls share.
+// The owner of one file descriptor, and the writes the Linux file calls share (LinuxFileSystem
+// offers them to the program).
 #pragma once
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <string_view>
 #include <utility>
 
@@ -42,5 +44,18 @@ class UniqueFd {
 
 // Writes all of `bytes` to `fd`, again after an interrupted write; the system's text on failure.
 Status write_all(int fd, std::string_view bytes);
+
+// Creates or truncates `path` (mode 0644 before the umask), writes all bytes, fsyncs and closes.
+Status write_and_sync(const std::filesystem::path& path, std::string_view bytes);
+
+// FileSystem::write_file_in_place on the local file system.
+Status write_in_place_no_follow(const std::filesystem::path& path, std::string_view bytes);
+
+// fsync of a folder, so that a rename inside it survives a power loss.
+Status sync_folder(const std::filesystem::path& folder);
+
+// fsync of the regular file at `path` (links followed); anything else fails with
+// kUnsupportedFileType without waiting.
+Status sync_file(const std::filesystem::path& path);
 
 }  // namespace tolm::platform

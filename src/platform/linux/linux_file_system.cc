@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -12,7 +13,6 @@
 
 #include "base/os_error.h"
 #include "platform/linux/file_descriptor.h"
-#include "platform/no_replace_rename.h"
 #include "platform/posix_file.h"
 
 namespace tolm::platform {
@@ -112,8 +112,10 @@ Status LinuxFileSystem::rename(const fs::path& from, const fs::path& to) {
   return through_error_code([&](std::error_code& ec) { fs::rename(from, to, ec); });
 }
 
-Status LinuxFileSystem::rename_no_replace(const fs::path& from, const fs::path& to) {
-  return through_error_code([&](std::error_code& ec) { ec = platform::rename_no_replace(from, to); });
+Result<RenameOutcome> LinuxFileSystem::rename_no_replace(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return RenameOutcome::kMoved;
+  if (errno == EEXIST) return RenameOutcome::kTargetExists;
+  return last_os_failure();
 }
 
 Status LinuxFileSystem::remove(const fs::path& path) {
@@ -141,6 +143,10 @@ Status LinuxFileSystem::copy_file(const fs::path& from, const fs::path& to) {
 
 Status LinuxFileSystem::write_file(const fs::path& path, std::string_view bytes) { return write_and_sync(path, bytes); }
 
+Status LinuxFileSystem::write_file_in_place(const fs::path& path, std::string_view bytes) {
+  return write_in_place_no_follow(path, bytes);
+}
+
 Result<std::unique_ptr<FileWriter>> LinuxFileSystem::open_output(const fs::path& path, OutputFile::Mode mode) {
   TOLM_ASSIGN_OR_RETURN(OutputFile file, OutputFile::open(path, mode));
   return std::unique_ptr<FileWriter>(std::make_unique<LinuxFileWriter>(std::move(file)));
@@ -149,12 +155,9 @@ Result<std::unique_ptr<FileWriter>> LinuxFileSystem::open_output(const fs::path&
 Status LinuxFileSystem::sync_folder(const fs::path& folder) { return platform::sync_folder(folder); }
 
 Status LinuxFileSystem::sync_file_system(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return os_failure(errno);
-  const int result = ::syncfs(fd);
-  const int error = errno;
-  ::close(fd);
-  if (result != 0) return os_failure(error);
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (fd.get() < 0) return last_os_failure();
+  if (::syncfs(fd.get()) != 0) return last_os_failure();
   return ok_status();
 }
 

@@ -12,13 +12,14 @@ class LinuxFileSystem final : public FileSystem {
   Result<bool> create_folder(const std::filesystem::path& folder) override;
   Status rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
   // renameat2 with RENAME_NOREPLACE.
-  Status rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  Result<RenameOutcome> rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) override;
   Status remove(const std::filesystem::path& path) override;
   Status remove_tree(const std::filesystem::path& path) override;
   // copy_file_range, or read and write where the kernel cannot copy between the two files
   // (across file systems); every copy of the program goes through this one loop.
   Status copy_file(const std::filesystem::path& from, const std::filesystem::path& to) override;
   Status write_file(const std::filesystem::path& path, std::string_view bytes) override;
+  Status write_file_in_place(const std::filesystem::path& path, std::string_view bytes) override;
   Result<std::unique_ptr<FileWriter>> open_output(const std::filesystem::path& path, OutputFile::Mode mode) override;
   Status sync_folder(const std::filesystem::path& folder) override;
   Status sync_file_system(const std::filesystem::path& path) override;
