@@ -202,7 +202,7 @@ TEST(RemoveAccount, Outcomes) {
        true, 0},
       {"microsoft with saved sign-in", kMicrosoftId, true, StoreState::kWorking, "", false, 1},
       {"microsoft whose entry is already gone", kMicrosoftId, false, StoreState::kWorking, "", false, 1},
-      {"microsoft, store unavailable", kMicrosoftId, true, StoreState::kUnavailable, "Credential Manager unavailable",
+      {"microsoft, store unavailable", kMicrosoftId, true, StoreState::kUnavailable, "System keyring unavailable",
        true, 1},
       {"microsoft, deletion fails", kMicrosoftId, true, StoreState::kFailing,
        "Could not delete the saved session. Please retry.", true, 1},
