@@ -5,6 +5,7 @@
 #include "accounts/build_configuration.h"
 #include "accounts/microsoft_token.h"
 #include "accounts/services_chain.h"
+#include "base/platform_texts.h"
 #include "base/time_text.h"
 #include "model/core.h"
 #include "model/library.h"
@@ -82,7 +83,7 @@ Result<std::string> read_refresh_token(platform::CredentialStore& store, std::st
     case CredentialOutcome::kOk:
       return std::move(read.secret);
     case CredentialOutcome::kUnavailable:
-      return fail("Credential Manager unavailable");
+      return fail(platform_texts::text(platform_texts::kSecretStoreUnavailable));
     case CredentialOutcome::kMissing:
     case CredentialOutcome::kFailed:
       break;
@@ -95,7 +96,7 @@ Status save_sign_in(platform::CredentialStore& store, std::string_view account_i
     case CredentialOutcome::kOk:
       return ok_status();
     case CredentialOutcome::kUnavailable:
-      return fail("Credential Manager is unavailable.");
+      return fail(platform_texts::text(platform_texts::kSecretStoreUnavailableSentence));
     case CredentialOutcome::kMissing:
     case CredentialOutcome::kFailed:
       break;
@@ -131,7 +132,7 @@ Status delete_saved_sign_in(platform::CredentialStore& store, std::string_view a
     case CredentialOutcome::kMissing:
       return ok_status();
     case CredentialOutcome::kUnavailable:
-      return fail("Credential Manager unavailable");
+      return fail(platform_texts::text(platform_texts::kSecretStoreUnavailable));
     case CredentialOutcome::kFailed:
       break;
   }

@@ -31,12 +31,12 @@ platform::CredentialEntry sign_in_entry(std::string_view account_id);
 // The entry that holds the user's CurseForge API key.
 platform::CredentialEntry curseforge_key_entry();
 
-// The refresh token saved for the account. Fails with "Credential Manager unavailable" when the
-// store cannot be reached, and with "Authentication expired. Sign in again." when the entry is
-// missing or cannot be read.
+// The refresh token saved for the account. Fails with kSecretStoreUnavailable
+// (base/platform_texts.h) when the store cannot be reached, and with "Authentication expired.
+// Sign in again." when the entry is missing or cannot be read.
 Result<std::string> read_refresh_token(platform::CredentialStore& store, std::string_view account_id);
 
-// Saves the token a new sign-in received. Fails with "Credential Manager is unavailable." when
+// Saves the token a new sign-in received. Fails with kSecretStoreUnavailableSentence when
 // the store cannot be reached, and with "Could not securely save this session." when it refuses.
 Status save_sign_in(platform::CredentialStore& store, std::string_view account_id, std::string_view refresh_token);
 
@@ -46,8 +46,8 @@ Status store_rotated_refresh_token(platform::CredentialStore& store, std::string
                                    std::string_view refresh_token);
 
 // Deletes the account's saved sign-in; an entry that is already gone counts as deleted. Fails
-// with "Credential Manager unavailable" when the store cannot be reached, and with "Could not
-// delete the saved session. Please retry." when the deletion fails.
+// with kSecretStoreUnavailable when the store cannot be reached, and with "Could not delete the
+// saved session. Please retry." when the deletion fails.
 Status delete_saved_sign_in(platform::CredentialStore& store, std::string_view account_id);
 
 // Replaces the saved token of an account with the one a refresh was issued, holding the

@@ -6,7 +6,6 @@
 #include "content/curseforge_key.h"
 #include "content/provider.h"
 #include "content/provider_json.h"
-#include "content/search.h"
 #include "network/fetch.h"
 
 namespace tolm::content {
@@ -16,9 +15,7 @@ using nlohmann::json;
 Result<std::vector<CategoryEntry>> fetch_categories(const Content& content, std::string_view provider,
                                                     std::string_view kind) {
   if (provider == kCurseforge) {
-    const std::string path = "/categories?gameId=" + std::to_string(CURSEFORGE_GAME_ID) +
-                             "&classId=" + std::to_string(curseforge_class_id(kind));
-    TOLM_ASSIGN_OR_RETURN(const json reply, curseforge_request(content, path));
+    TOLM_ASSIGN_OR_RETURN(const json reply, curseforge_request(content, curseforge_categories_path(kind)));
     std::vector<CategoryEntry> entries = read_curseforge_categories(reply);
     sort_by_label(entries);
     return entries;
@@ -73,39 +70,6 @@ std::string category_label(std::string_view name) {
     at = end + 1;
   }
   return label;
-}
-
-bool compare_categories(const CategoryEntry& a, const CategoryEntry& b) {
-  const bool a_first = a.group == "categories";
-  const bool b_first = b.group == "categories";
-  if (a_first != b_first) return a_first;
-  return a.label < b.label;
-}
-
-void sort_by_label(std::vector<CategoryEntry>& entries) {
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const CategoryEntry& a, const CategoryEntry& b) { return a.label < b.label; });
-}
-
-std::vector<CategoryEntry> read_modrinth_categories(const json& reply, std::string_view kind) {
-  std::vector<CategoryEntry> entries;
-  if (!reply.is_array()) return entries;
-  for (const json& tag : reply) {
-    const std::optional<std::string> name = text_member(tag, "name");
-    if (member(tag, "project_type") != json(std::string(kind)) || !name || !is_category_name(*name)) continue;
-    entries.push_back({text_member(tag, "header").value_or("categories"), *name, category_label(*name)});
-  }
-  return entries;
-}
-
-std::vector<CategoryEntry> read_curseforge_categories(const json& reply) {
-  std::vector<CategoryEntry> entries;
-  for (const json& category : array_member(reply, "data")) {
-    const json id = decimal_id(member(category, "id"));
-    const std::optional<std::string> name = text_member(category, "name");
-    if (id.is_string() && name) entries.push_back({"categories", id.get<std::string>(), *name});
-  }
-  return entries;
 }
 
 Result<json> content_categories(const Content& content, const json& args) {

@@ -1,6 +1,8 @@
 // The categories a provider offers for one content kind, as the Discover view's filter chips,
 // and the cache that keeps each list for an hour: the lists change rarely and the view asks
-// whenever its source or kind changes. The op itself is content_categories (content.h).
+// whenever its source or kind changes. Each provider's reader (read_modrinth_categories,
+// read_curseforge_categories) reads and orders its list. The op itself is content_categories
+// (content.h).
 #pragma once
 
 #include <chrono>
@@ -10,6 +12,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "content/curseforge_reader.h"
+#include "content/modrinth_reader.h"
 
 namespace tolm::content {
 
@@ -54,20 +59,5 @@ class CategoryCache {
 // first letter upper-cased, joined with single spaces ("world-gen" gives "World Gen", "__a--b_"
 // gives "A B"). Names reach it as search spells them (ASCII); any other first character is kept.
 std::string category_label(std::string_view name);
-
-// The order of Modrinth's list: group "categories" before every other group, then by label in
-// byte order; the other groups are not told apart. Strict weak order for std::stable_sort.
-bool compare_categories(const CategoryEntry& a, const CategoryEntry& b);
-
-// CurseForge's list, sorted stably by label alone in byte order.
-void sort_by_label(std::vector<CategoryEntry>& entries);
-
-// The category entries of Modrinth's tag list for `kind`, in the provider's order: elements whose
-// "project_type" is the kind and whose "name" passes is_category_name.
-std::vector<CategoryEntry> read_modrinth_categories(const nlohmann::json& reply, std::string_view kind);
-
-// The entries of CurseForge's reply ("data"), in the provider's order: elements whose "id" is a
-// non-negative whole number and whose "name" is text.
-std::vector<CategoryEntry> read_curseforge_categories(const nlohmann::json& reply);
 
 }  // namespace tolm::content

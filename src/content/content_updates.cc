@@ -15,9 +15,9 @@
 #include "content/content.h"
 #include "content/content_kind.h"
 #include "content/content_place.h"
+#include "content/modrinth_reader.h"
 #include "content/provider_json.h"
 #include "content/staging_folder.h"
-#include "content/version_file.h"
 #include "model/library.h"
 #include "model/progress.h"
 #include "network/download.h"
@@ -38,11 +38,8 @@ constexpr const char* kNotUpdatable = "Only mods, resource packs and shaders can
 constexpr const char* kFileGone = "That file is no longer in this game.";
 constexpr const char* kVersionDoesNotFit = "That version doesn't fit this game.";
 constexpr const char* kNoFile = "No file.";
-constexpr const char* kNoFileUrl = "No file URL";
 constexpr const char* kOutsideCdn = "The file is outside the Modrinth CDN.";
-constexpr const char* kNoFilename = "No filename";
 constexpr const char* kUnsafeFileName = "Unsafe file name.";
-constexpr const char* kMissingChecksum = "Missing checksum";
 constexpr const char* kNewNameTaken = "A file with the new name is already in this game.";
 constexpr const char* kOldNotRemoved = "The old version couldn't be removed, so nothing changed: ";
 
@@ -87,7 +84,7 @@ std::string modrinth_url(std::string_view path) { return std::string(MODRINTH_AP
 // True when some file of the version has the SHA-1: the installed file is that version's.
 bool holds_sha1(const json& files, const std::string& sha1) {
   for (const json& file : files) {
-    if (member(file, "hashes", "sha1") == sha1) return true;
+    if (read_modrinth_file(file).sha1 == sha1) return true;
   }
   return false;
 }
@@ -252,27 +249,23 @@ Result<json> update_content_item(const Content& content, model::Core& core, cons
   TOLM_ASSIGN_OR_RETURN(const json version,
                         network::fetch_json(content.http, modrinth_url("/version/" + version_id), std::nullopt, {}));
   if (!version_fits_game(version, game, kind)) return fail(kVersionDoesNotFit);
-  const std::optional<json> chosen = primary_file(version);
-  if (!chosen) return fail(kNoFile);
-  const json& file = *chosen;
-  const std::optional<std::string> url = text_member(file, "url");
-  if (!url) return fail(kNoFileUrl);
-  if (!is_modrinth_cdn_url(*url)) return fail(kOutsideCdn);
-  const std::optional<std::string> filename = text_member(file, "filename");
-  if (!filename) return fail(kNoFilename);
-  TOLM_ASSIGN_OR_RETURN(const fs::path name, storage::safe_relative_path(*filename));
+  const std::optional<ModrinthFile> file = primary_file(version);
+  if (!file) return fail(kNoFile);
+  if (!file->url) return fail(kNoFileUrl);
+  if (!is_modrinth_cdn_url(*file->url)) return fail(kOutsideCdn);
+  if (!file->filename) return fail(kNoFilename);
+  TOLM_ASSIGN_OR_RETURN(const fs::path name, storage::safe_relative_path(*file->filename));
   if (std::distance(name.begin(), name.end()) != 1) return fail(kUnsafeFileName);
 
   StagingFolder staging(core);
   const fs::path download = staging.path() / name;
   model::report_phase(core, *game_id, model::Phase::kDownloading, "Downloading update");
-  const std::optional<std::string> sha512 = text_member(member(file, "hashes"), "sha512");
-  if (!sha512) return fail(kMissingChecksum);
-  network::DownloadRequest request{.url = *url,
+  if (!file->sha512) return fail(kMissingChecksum);
+  network::DownloadRequest request{.url = *file->url,
                                    .destination = download,
-                                   .digest = *sha512,
+                                   .digest = *file->sha512,
                                    .kind = storage::DigestKind::sha512,
-                                   .size = declared_file_size(file),
+                                   .size = file->size,
                                    .redirect_hosts = download_hosts(kModrinth)};
   TOLM_TRY(network::download_verified(content.http, *core.files, core.links, request, core.cancel, {}));
   if (const Status kind_check = check_content_file_kind(download, kind, game); !kind_check.ok()) {

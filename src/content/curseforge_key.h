@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/platform_texts.h"
 #include "base/result.h"
 #include "content/content_services.h"
 #include "network/https_client.h"
@@ -19,10 +20,11 @@ namespace tolm::content {
 
 inline constexpr const char* kCurseforgeNotConnected =
     "CurseForge isn't connected. Add an API key in Settings › Integrations.";
-inline constexpr const char* kCredentialManagerUnavailable = "Credential Manager unavailable";
+inline constexpr const char* kCredentialManagerUnavailable =
+    platform_texts::text(platform_texts::kSecretStoreUnavailable);
 inline constexpr const char* kKeyNotRemoved = "Could not remove the CurseForge key.";
 inline constexpr const char* kKeyMisshapen = "That doesn't look like a CurseForge API key.";
-inline constexpr const char* kKeyNotSaved = "Could not save the key in Credential Manager.";
+inline constexpr const char* kKeyNotSaved = platform_texts::text(platform_texts::kKeyNotSaved);
 
 // "CurseForge didn't accept this key. Check it at <console host>."
 std::string key_refused_text();

@@ -58,34 +58,8 @@ Status check_game_loader(const model::Game& game, std::string_view kind) {
   return ok_status();
 }
 
-uint64_t size_of(const json& value) {
-  if (value.is_number_unsigned()) return value.get<uint64_t>();
-  if (value.is_number_integer() && value.get<int64_t>() >= 0) return static_cast<uint64_t>(value.get<int64_t>());
-  return 0;
-}
-
-bool is_integer(const json& value, int64_t wanted) {
-  return value.is_number_integer() && value.get<int64_t>() == wanted;
-}
-
-// The kind of a CurseForge mod by its class; a class of no kind keeps the one asked for.
-Result<std::string> curseforge_kind(const json& class_id, std::string_view requested) {
-  if (is_integer(class_id, 6)) return std::string("mod");
-  if (is_integer(class_id, 12)) return std::string("resourcepack");
-  if (is_integer(class_id, 6552)) return std::string("shader");
-  if (is_integer(class_id, 4471)) return fail(kCurseforgeModpackPlan);
-  return std::string(requested);
-}
-
 std::string needs_another(const std::string& title, const Status& failure) {
   return title + " needs another mod that couldn't be added: " + failure.error();
-}
-
-std::optional<json> first_where(const json& list, const std::function<bool(const json&)>& wanted) {
-  if (!list.is_array()) return std::nullopt;
-  const auto found = std::find_if(list.begin(), list.end(), wanted);
-  if (found == list.end()) return std::nullopt;
-  return *found;
 }
 
 // The version a Modrinth project is planned with: the chosen one when it fits, else the first
@@ -111,48 +85,17 @@ Result<json> choose_modrinth_version(PlanContext& context, const std::string& pr
   return std::move(*version);
 }
 
-Result<PlannedFile> modrinth_planned_file(const json& project, const json& version, const std::string& project_id,
-                                          const std::string& title, const std::string& type) {
-  const json files = member(version, "files");
-  std::optional<json> file = find_primary_file(files);
-  if (!file && files.is_array() && !files.empty()) file = files.front();
-  if (!file) return fail(title + " has no downloadable file.");
-  const std::optional<std::string> url = text_member(*file, "url");
-  if (!url) return fail(kNoFileUrl);
-  if (!is_modrinth_cdn_url(*url)) return fail(title + "'s file is outside the Modrinth CDN.");
-  const std::optional<std::string> file_name = text_member(*file, "filename");
-  if (!file_name) return fail(kNoFilename);
-  const std::optional<std::string> hash = text_member(member(*file, "hashes"), "sha512");
-  if (!hash) return fail(kMissingChecksum);
-  return PlannedFile{.provider = std::string(kModrinth),
-                     .project = project_id,
-                     .version = text_member(version, "id").value_or(""),
-                     .version_name = text_member(version, "version_number").value_or(""),
-                     .title = title,
-                     .icon = text_member(project, "icon_url"),
-                     .kind = type,
-                     .url = *url,
-                     .file_name = *file_name,
-                     .hash = *hash,
-                     .hash_algorithm = "sha512",
-                     .size = size_of(member(*file, "size"))};
-}
-
 void follow_modrinth_dependencies(PlanContext& context, const json& version, const std::string& title, int depth) {
-  for (const json& dependency : array_member(version, "dependencies")) {
-    const std::optional<std::string> project = text_member(dependency, "project_id");
-    const std::optional<std::string> type = text_member(dependency, "dependency_type");
-    if (!project || !type) continue;
-    if (*type == "incompatible") {
-      if (find_installed_item(context.folder, context.manifest, kModrinth, *project)) {
+  for (const ModrinthDependency& dependency : modrinth_dependencies(version)) {
+    if (!dependency.required) {
+      if (find_installed_item(context.folder, context.manifest, kModrinth, dependency.project)) {
         context.notes.push_back(title + " is marked incompatible with a mod already in this game.");
       }
-    } else if (*type == "required") {
-      const Status added =
-          resolve_modrinth_version(context, *project, text_member(dependency, "version_id"), "mod", depth + 1);
-      if (context.stopped) return;
-      if (!added.ok()) context.notes.push_back(needs_another(title, added));
+      continue;
     }
+    const Status added = resolve_modrinth_version(context, dependency.project, dependency.version, "mod", depth + 1);
+    if (context.stopped) return;
+    if (!added.ok()) context.notes.push_back(needs_another(title, added));
   }
 }
 
@@ -174,39 +117,9 @@ Result<json> choose_curseforge_file(PlanContext& context, const std::string& id,
   return std::move(*file);
 }
 
-Result<PlannedFile> curseforge_planned_file(const json& mod, const json& file, const std::string& id,
-                                            const std::string& title, const std::string& type) {
-  const std::optional<std::string> url = text_member(file, "downloadUrl");
-  if (!url) return fail(title + "'s author only allows downloads from the CurseForge website.");
-  if (!is_curseforge_cdn_url(*url)) return fail(title + "'s file is outside the CurseForge CDN.");
-  const std::optional<json> sha1 = find_sha1_hash(member(file, "hashes"));
-  const std::optional<std::string> hash = sha1 ? text_member(*sha1, "value") : std::nullopt;
-  if (!hash) return fail(title + " has no checksum on CurseForge.");
-  const std::optional<std::string> file_name = text_member(file, "fileName");
-  if (!file_name) return fail(kNoFilename);
-  const json version = decimal_id(member(file, "id"));
-  const json icon = member(mod, "logo", "thumbnailUrl");
-  return PlannedFile{.provider = std::string(kCurseforge),
-                     .project = id,
-                     .version = version.is_string() ? version.get<std::string>() : "",
-                     .version_name = text_member(file, "displayName").value_or(""),
-                     .title = title,
-                     .icon = icon.is_string() ? std::optional<std::string>(icon.get<std::string>()) : std::nullopt,
-                     .kind = type,
-                     .url = *url,
-                     .file_name = *file_name,
-                     .hash = *hash,
-                     .hash_algorithm = "sha1",
-                     .size = size_of(member(file, "fileLength"))};
-}
-
 void follow_curseforge_dependencies(PlanContext& context, const json& file, const std::string& title, int depth) {
-  for (const json& dependency : array_member(file, "dependencies")) {
-    const json mod_id = member(dependency, "modId");
-    if (!is_integer(member(dependency, "relationType"), 3) || !mod_id.is_number_integer()) continue;
-    const json decimal = decimal_id(mod_id);
-    if (!decimal.is_string()) continue;
-    const Status added = resolve_curseforge_file(context, decimal.get<std::string>(), std::nullopt, "mod", depth + 1);
+  for (const std::string& mod : curseforge_dependencies(file)) {
+    const Status added = resolve_curseforge_file(context, mod, std::nullopt, "mod", depth + 1);
     if (context.stopped) return;
     if (!added.ok()) context.notes.push_back(needs_another(title, added));
   }
@@ -228,34 +141,6 @@ bool is_iris_jar_name(std::string name) {
 }
 
 }  // namespace
-
-std::optional<json> keep_fitting_version(const std::optional<json>& version, const model::Game& game,
-                                         std::string_view kind) {
-  if (!version || !version_fits_game(*version, game, kind)) return std::nullopt;
-  return version;
-}
-
-std::optional<json> find_release_version(const std::vector<json>& versions) {
-  if (versions.empty()) return std::nullopt;
-  const auto release = std::find_if(versions.begin(), versions.end(),
-                                    [](const json& version) { return member(version, "version_type") == "release"; });
-  return release != versions.end() ? *release : versions.front();
-}
-
-std::optional<json> find_release_file(const std::vector<json>& files) {
-  if (files.empty()) return std::nullopt;
-  const auto release = std::find_if(files.begin(), files.end(),
-                                    [](const json& file) { return is_integer(member(file, "releaseType"), 1); });
-  return release != files.end() ? *release : files.front();
-}
-
-std::optional<json> find_primary_file(const json& files) {
-  return first_where(files, [](const json& file) { return member(file, "primary") == json(true); });
-}
-
-std::optional<json> find_sha1_hash(const json& hashes) {
-  return first_where(hashes, [](const json& hash) { return is_integer(member(hash, "algo"), 1); });
-}
 
 Status resolve_modrinth_version(PlanContext& context, std::string_view id_text,
                                 const std::optional<std::string>& version_id, std::string_view kind, int depth) {

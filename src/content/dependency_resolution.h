@@ -1,5 +1,6 @@
 // The resolvers behind a content plan (content_plan.h): one call per project, Modrinth's and
-// CurseForge's side by side, sharing one PlanContext. A resolver fetches the project, passes
+// CurseForge's side by side, sharing one PlanContext; each provider's reader turns its replies
+// into the planned file and the dependencies to follow. A resolver fetches the project, passes
 // over it when it is in the game already or was met before in this plan, picks the version or
 // file that fits the game, appends it, and follows the required dependencies one level deeper.
 // A failure of a dependency becomes a note of the project that required it; only the chosen
@@ -18,6 +19,8 @@
 
 #include "base/result.h"
 #include "content/content_services.h"
+#include "content/curseforge_reader.h"
+#include "content/modrinth_reader.h"
 #include "content/planned_file.h"
 #include "model/records.h"
 
@@ -30,12 +33,8 @@ inline constexpr const char* IRIS_PROJECT_ID = "YL57xq9U";
 // depth MAX_FOLLOW_DEPTH + 1 and its own dependencies are never fetched.
 inline constexpr int MAX_FOLLOW_DEPTH = 5;
 
-inline constexpr const char* kCurseforgeModpackPlan = "CurseForge modpacks can't be installed by TOLM yet.";
 inline constexpr const char* kShadersNeedLoader = "Shaders need a Fabric or Quilt game with Iris.";
 inline constexpr const char* kModsNeedLoader = "Mods need a Fabric or Quilt game. Create one, or pick it above.";
-inline constexpr const char* kNoFileUrl = "No file URL";
-inline constexpr const char* kNoFilename = "No filename";
-inline constexpr const char* kMissingChecksum = "Missing checksum";
 
 // No plan holds more files than this: every planned project costs two requests, and a project
 // that declares hundreds of required dependencies would otherwise keep the install planning for
@@ -62,22 +61,6 @@ struct PlanContext {
   // way round) is planned once.
   std::set<std::string> visited{};
 };
-
-// The version when there is one and it fits the game (version_fits_game); else none.
-std::optional<nlohmann::json> keep_fitting_version(const std::optional<nlohmann::json>& version,
-                                                   const model::Game& game, std::string_view kind);
-
-// The first Modrinth version whose "version_type" is "release", else the first; none for [].
-std::optional<nlohmann::json> find_release_version(const std::vector<nlohmann::json>& versions);
-
-// The first CurseForge file whose "releaseType" is the integer 1, else the first; none for [].
-std::optional<nlohmann::json> find_release_file(const std::vector<nlohmann::json>& files);
-
-// The first Modrinth file whose "primary" is true; none otherwise.
-std::optional<nlohmann::json> find_primary_file(const nlohmann::json& files);
-
-// The first CurseForge hash whose "algo" is the integer 1; none otherwise.
-std::optional<nlohmann::json> find_sha1_hash(const nlohmann::json& hashes);
 
 // Plans Modrinth project `id` (an id or a slug) at `depth` (0: the chosen project), with the
 // chosen version when `version_id` is given and fits the game, else the first release that

@@ -23,6 +23,10 @@ inline constexpr std::string_view kCurseforge = "curseforge";
 inline constexpr const char* kUnknownContentSource = "Unknown content source.";
 inline constexpr const char* kUnknownContentType = "Unknown content type.";
 inline constexpr const char* kInvalidProjectId = "Invalid project ID.";
+// A provider's file object that lacks what a download needs.
+inline constexpr const char* kNoFileUrl = "No file URL";
+inline constexpr const char* kNoFilename = "No filename";
+inline constexpr const char* kMissingChecksum = "Missing checksum";
 
 // The API bases; a request's path, beginning with "/", is appended as it is.
 inline constexpr std::string_view MODRINTH_API_BASE = "https://api.modrinth.com/v2";

@@ -29,6 +29,13 @@ nlohmann::json array_member(const nlohmann::json& value, std::string_view key) {
   return found.is_array() ? found : nlohmann::json::array();
 }
 
+uint64_t whole_number_member(const nlohmann::json& value, std::string_view key) {
+  const nlohmann::json found = member(value, key);
+  if (found.is_number_unsigned()) return found.get<uint64_t>();
+  if (found.is_number_integer() && found.get<int64_t>() >= 0) return static_cast<uint64_t>(found.get<int64_t>());
+  return 0;
+}
+
 nlohmann::json decimal_id(const nlohmann::json& value) {
   if (value.is_number_unsigned()) return std::to_string(value.get<uint64_t>());
   if (value.is_number_integer()) {
@@ -52,6 +59,14 @@ nlohmann::json name_texts(const nlohmann::json& value, std::string_view key) {
     if (name.is_string()) names.push_back(std::move(name));
   }
   return names;
+}
+
+nlohmann::json gallery_items(const nlohmann::json& value, std::string_view key) {
+  nlohmann::json items = nlohmann::json::array();
+  for (const nlohmann::json& element : array_member(value, key)) {
+    items.push_back({{"title", member(element, "title")}, {"url", member(element, "url")}});
+  }
+  return items;
 }
 
 std::string modrinth_page_url(const nlohmann::json& project_type, std::string_view slug) {

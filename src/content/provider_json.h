@@ -3,6 +3,7 @@
 // an unexpected shape fills a record with nulls instead of failing. All pure; any thread.
 #pragma once
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -22,6 +23,9 @@ nlohmann::json member(const nlohmann::json& value, std::string_view outer, std::
 // value[key] when it is an array; else an empty array.
 nlohmann::json array_member(const nlohmann::json& value, std::string_view key);
 
+// value[key] when it is a non-negative whole number that fits 64 bits; else 0.
+uint64_t whole_number_member(const nlohmann::json& value, std::string_view key);
+
 // The decimal text of a non-negative whole JSON number (42 and 42.0 give "42"); null for
 // anything else (-1, 1.5, "42", a number beyond 64 bits).
 nlohmann::json decimal_id(const nlohmann::json& value);
@@ -29,6 +33,10 @@ nlohmann::json decimal_id(const nlohmann::json& value);
 // The "name" text of each element of the array value[key], in order; elements without a text
 // name are skipped; [] when value[key] is not an array.
 nlohmann::json name_texts(const nlohmann::json& value, std::string_view key);
+
+// One {title, url} per element of the array value[key], each copied as member reads it, in
+// order; [] when value[key] is not an array.
+nlohmann::json gallery_items(const nlohmann::json& value, std::string_view key);
 
 // The project's page on the Modrinth web site: "https://modrinth.com/" + the project type ("mod"
 // when `project_type` is not text) + "/" + `slug`.

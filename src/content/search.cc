@@ -16,7 +16,6 @@ namespace tolm::content {
 namespace {
 using nlohmann::json;
 
-constexpr std::array<std::string_view, 4> kSorts = {"downloads", "follows", "updated", "newest"};
 constexpr std::array<std::string_view, 4> kLoaders = {"fabric", "quilt", "forge", "neoforge"};
 
 bool only(std::string_view text, bool (*allowed)(char)) { return std::all_of(text.begin(), text.end(), allowed); }
@@ -81,21 +80,6 @@ Result<SearchRequest> read_search_request(model::Core& core, const json& args) {
   return request;
 }
 
-std::string curseforge_sort_field(std::string_view sort) {
-  if (sort == "newest") return "11";
-  if (sort == "updated") return "3";
-  if (sort == "follows") return "12";
-  if (sort == "downloads") return "6";
-  return "2";
-}
-
-std::string_view curseforge_loader_code(std::string_view loader) {
-  if (loader == "forge") return "1";
-  if (loader == "quilt") return "5";
-  if (loader == "neoforge") return "6";
-  return "4";
-}
-
 json search_reply(json hits, uint64_t offset, std::string_view provider, json total) {
   return {{"hits", std::move(hits)}, {"offset", offset}, {"provider", provider}, {"total", std::move(total)}};
 }
@@ -120,107 +104,6 @@ Result<json> search_curseforge(const Content& content, const SearchRequest& requ
 
 bool is_category_name(std::string_view name) {
   return !name.empty() && name.size() <= 40 && only(name, is_category_char);
-}
-
-std::vector<std::vector<std::string>> search_facets(const SearchRequest& request) {
-  std::vector<std::vector<std::string>> groups = {{"project_type:" + request.kind}};
-  for (const std::string& category : request.categories) groups.push_back({"categories:" + category});
-  if (request.game) {
-    groups.push_back({"versions:" + request.game->version});
-    if (request.kind == "mod") {
-      std::vector<std::string> loaders;
-      for (const std::string& tag : platform_tag(*request.game, "mod")) loaders.push_back("categories:" + tag);
-      if (!loaders.empty()) groups.push_back(std::move(loaders));
-    }
-  } else {
-    if (request.version) groups.push_back({"versions:" + *request.version});
-    if (request.loader && (request.kind == "mod" || request.kind == "modpack")) {
-      groups.push_back({"categories:" + *request.loader});
-    }
-  }
-  if (request.kind == "modpack") groups.push_back({"categories:fabric", "categories:quilt"});
-  return groups;
-}
-
-std::string modrinth_search_query(const SearchRequest& request) {
-  const bool known = std::find(kSorts.begin(), kSorts.end(), request.sort) != kSorts.end();
-  return "query=" + form_encode(request.query) + "&facets=" + form_encode(json(search_facets(request)).dump()) +
-         "&index=" + form_encode(known ? request.sort : "relevance") + "&offset=" + std::to_string(request.offset) +
-         "&limit=" + std::to_string(kSearchPageSize);
-}
-
-std::string curseforge_search_path(const SearchRequest& request) {
-  std::string path = "/mods/search?gameId=" + std::to_string(CURSEFORGE_GAME_ID) +
-                     "&classId=" + std::to_string(curseforge_class_id(request.kind)) +
-                     "&sortField=" + curseforge_sort_field(request.sort) +
-                     "&sortOrder=desc&index=" + std::to_string(request.offset) +
-                     "&pageSize=" + std::to_string(kSearchPageSize);
-  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
-  if (!request.categories.empty() && only(request.categories.front(), is_digit)) {
-    path += "&categoryId=" + request.categories.front();
-  }
-  if (!request.query.empty()) path += "&searchFilter=" + form_encode(request.query);
-  if (request.game) {
-    path += "&gameVersion=" + form_encode(request.game->version);
-    if (request.kind == "mod" && loader_slug(*request.game) != "vanilla") path += "&modLoaderType=4";
-  } else if (request.version) {
-    path += "&gameVersion=" + form_encode(*request.version);
-    if (request.loader && request.kind == "mod") {
-      path += "&modLoaderType=" + std::string(curseforge_loader_code(*request.loader));
-    }
-  }
-  return path;
-}
-
-json parse_modrinth_hit(const json& hit) {
-  json categories = member(hit, "display_categories");
-  if (!categories.is_array()) categories = array_member(hit, "categories");
-  json icon = member(hit, "icon_url");
-  if (!icon.is_string() || icon.get_ref<const std::string&>().empty()) icon = nullptr;
-  json image = member(hit, "featured_gallery");
-  if (!image.is_string()) {
-    const json gallery = member(hit, "gallery");
-    image = gallery.is_array() && !gallery.empty() && gallery.front().is_string() ? gallery.front() : json(nullptr);
-  }
-  json slug = member(hit, "slug");
-  if (!slug.is_string()) slug = "";
-  json project_type = member(hit, "project_type");
-  return {{"author", member(hit, "author")},
-          {"categories", std::move(categories)},
-          {"description", member(hit, "description")},
-          {"downloads", member(hit, "downloads")},
-          {"follows", member(hit, "follows")},
-          {"icon", std::move(icon)},
-          {"id", member(hit, "project_id")},
-          {"image", std::move(image)},
-          {"kind", project_type},
-          {"provider", kModrinth},
-          {"slug", slug},
-          {"title", member(hit, "title")},
-          {"updated", member(hit, "date_modified")},
-          {"url", modrinth_page_url(project_type, slug.get_ref<const std::string&>())}};
-}
-
-json parse_curseforge_mod(const json& mod, std::string_view kind) {
-  const json authors = member(mod, "authors");
-  const json screenshots = member(mod, "screenshots");
-  return {
-      {"author", authors.is_array() && !authors.empty() ? member(authors.front(), "name") : json(nullptr)},
-      {"categories", name_texts(mod, "categories")},
-      {"description", member(mod, "summary")},
-      {"downloads", member(mod, "downloadCount")},
-      {"follows", member(mod, "thumbsUpCount")},
-      {"icon", member(mod, "logo", "thumbnailUrl")},
-      {"id", decimal_id(member(mod, "id"))},
-      {"image",
-       screenshots.is_array() && !screenshots.empty() ? member(screenshots.front(), "thumbnailUrl") : json(nullptr)},
-      {"kind", kind},
-      {"provider", kCurseforge},
-      {"slug", member(mod, "slug")},
-      {"title", member(mod, "name")},
-      {"updated", member(mod, "dateModified")},
-      {"url", member(mod, "links", "websiteUrl")},
-  };
 }
 
 Result<json> search_content(const Content& content, model::Core& core, const json& args) {

@@ -1,7 +1,5 @@
 #include "content/versions.h"
 
-#include <algorithm>
-
 #include "content/content.h"
 #include "content/curseforge_key.h"
 #include "content/provider.h"
@@ -12,14 +10,6 @@
 namespace tolm::content {
 namespace {
 using nlohmann::json;
-
-bool holds_text(const json& array, std::string_view text) {
-  return array.is_array() && std::any_of(array.begin(), array.end(),
-                                         [&](const json& element) { return element.is_string() && element == text; });
-}
-
-// A list as a query value: compact JSON, form-encoded.
-std::string json_list_value(const std::vector<std::string>& texts) { return form_encode(json(texts).dump()); }
 
 // The game that filters a version list: only a non-empty gameId, and never for a modpack.
 Result<std::optional<model::Game>> read_versions_game(model::Core& core, const json& args, std::string_view kind) {
@@ -37,45 +27,12 @@ json first_versions(const std::vector<json>& list, json (*record)(const json&)) 
 
 }  // namespace
 
-std::string modrinth_versions_url(std::string_view id, const std::optional<model::Game>& game, std::string_view kind) {
-  std::string url = std::string(MODRINTH_API_BASE) + "/project/" + std::string(id) + "/version";
-  if (game) {
-    url += "?game_versions=" + json_list_value({game->version});
-    const std::vector<std::string> tags = platform_tag(*game, kind);
-    if (!tags.empty()) url += "&loaders=" + json_list_value(tags);
-  } else if (kind == "modpack") {
-    url += "?loaders=" + json_list_value({"fabric", "quilt"});
-  }
-  return url;
-}
-
 Result<std::vector<json>> modrinth_versions(const Content& content, std::string_view id,
                                             const std::optional<model::Game>& game, std::string_view kind) {
   TOLM_ASSIGN_OR_RETURN(const json reply,
                         network::fetch_json(content.http, modrinth_versions_url(id, game, kind), std::nullopt, {}));
   if (!reply.is_array()) return std::vector<json>();
   return std::vector<json>(reply.begin(), reply.end());
-}
-
-std::string curseforge_files_path(std::string_view id, const model::Game& game, std::string_view kind) {
-  std::string path = "/mods/" + std::string(id) + "/files?gameVersion=" + form_encode(game.version) + "&pageSize=50";
-  if (kind == "mod") path += "&modLoaderType=4";
-  return path;
-}
-
-bool curseforge_file_fits(const json& file, const model::Game& game, std::string_view kind) {
-  const json versions = member(file, "gameVersions");
-  if (!holds_text(versions, game.version)) return false;
-  if (kind != "mod") return true;
-  return holds_text(versions, "Fabric") || (loader_slug(game) == "quilt" && holds_text(versions, "Quilt"));
-}
-
-void sort_files_by_date(std::vector<json>& files) {
-  std::stable_sort(files.begin(), files.end(), [](const json& a, const json& b) {
-    const std::optional<std::string> left = text_member(a, "fileDate");
-    const std::optional<std::string> right = text_member(b, "fileDate");
-    return left && (!right || *left > *right);
-  });
 }
 
 Result<std::vector<json>> curseforge_files(const Content& content, std::string_view id, const model::Game& game,
@@ -87,31 +44,6 @@ Result<std::vector<json>> curseforge_files(const Content& content, std::string_v
   }
   sort_files_by_date(files);
   return files;
-}
-
-json modrinth_content_version(const json& version) {
-  return {{"date", member(version, "date_published")},
-          {"downloads", member(version, "downloads")},
-          {"gameVersions", member(version, "game_versions")},
-          {"id", member(version, "id")},
-          {"loaders", member(version, "loaders")},
-          {"name", member(version, "name")},
-          {"number", member(version, "version_number")},
-          {"type", member(version, "version_type")}};
-}
-
-json curseforge_content_version(const json& file) {
-  const json release = member(file, "releaseType");
-  const char* type = release == json(2) ? "beta" : release == json(3) ? "alpha" : "release";
-  return {{"blocked", member(file, "downloadUrl").is_null()},
-          {"date", member(file, "fileDate")},
-          {"downloads", member(file, "downloadCount")},
-          {"gameVersions", member(file, "gameVersions")},
-          {"id", decimal_id(member(file, "id"))},
-          {"loaders", json::array()},
-          {"name", member(file, "displayName")},
-          {"number", member(file, "fileName")},
-          {"type", type}};
 }
 
 Result<json> content_versions(const Content& content, model::Core& core, const json& args) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/platform_texts.h"
 #include "base/result.h"
 #include "model/core.h"
 #include "storage/path_safety.h"
@@ -15,9 +16,7 @@
 namespace tolm::game_folders {
 
 inline constexpr const char* kTooManyFolders = "Too many game folders with this name.";
-// The Linux wording of the message for a folder that cannot be moved; the Windows text names
-// Explorer in place of the file manager.
-inline constexpr const char* kRenameBlocked = "Close the file manager or Minecraft files and retry the folder rename.";
+inline constexpr const char* kRenameBlocked = platform_texts::text(platform_texts::kFolderRenameBlocked);
 inline constexpr const char* kRollbackFailed = "Could not roll back game folder; preserve both folders for recovery.";
 inline constexpr const char* kGameMissing = "Game missing";
 inline constexpr size_t kMaxFolderCandidates = 9999;

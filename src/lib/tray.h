@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/platform_texts.h"
 #include "base/result.h"
 #include "lib/close_rule.h"
 #include "platform/linux/desktop_app.h"
@@ -20,9 +21,7 @@ inline constexpr char kCloseBlocked[] =
     "Finish or cancel the current operation and stop Minecraft before closing TOLM.";
 inline constexpr char kQuitBlocked[] = "Stop Minecraft and wait for downloads to finish before quitting TOLM.";
 inline constexpr char kHideNoticeTitle[] = "TOLM is still running";
-inline constexpr char kHideNoticeBody[] =
-    "It's in the system tray by the clock (look under ^). Click the TOLM icon to open it, or right-click for "
-    "Play and more.";
+inline constexpr const char* kHideNoticeBody = platform_texts::text(platform_texts::kHiddenToTray);
 // The notice when no tray shows the icon (stock GNOME): the window was minimised instead.
 inline constexpr char kMinimizedNoticeBody[] =
     "There's no system tray on this desktop, so it's minimized instead. Open it again from the taskbar or the "

@@ -41,7 +41,7 @@ TEST(SavedSignIn, DeletionTreatsAMissingEntryAsDeleted) {
   } cases[] = {
       {"saved entry", "M.R3_refresh", StoreState::kWorking, "", false},
       {"entry already gone", std::nullopt, StoreState::kWorking, "", false},
-      {"store unavailable", "M.R3_refresh", StoreState::kUnavailable, "Credential Manager unavailable", true},
+      {"store unavailable", "M.R3_refresh", StoreState::kUnavailable, "System keyring unavailable", true},
       {"deletion fails", "M.R3_refresh", StoreState::kFailing, "Could not delete the saved session. Please retry.",
        true},
   };
@@ -66,7 +66,7 @@ TEST(SavedSignIn, ReadingTheRefreshToken) {
       {"saved token", "M.R3_refresh", StoreState::kWorking, "M.R3_refresh", true},
       {"no entry", std::nullopt, StoreState::kWorking, "Authentication expired. Sign in again.", false},
       {"read fails", "M.R3_refresh", StoreState::kFailing, "Authentication expired. Sign in again.", false},
-      {"store unavailable", "M.R3_refresh", StoreState::kUnavailable, "Credential Manager unavailable", false},
+      {"store unavailable", "M.R3_refresh", StoreState::kUnavailable, "System keyring unavailable", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -86,7 +86,7 @@ TEST(SavedSignIn, SavingATokenKeepsTheOldOneOnFailure) {
     std::string refresh_error;
   } cases[] = {
       {"working store", StoreState::kWorking, "", ""},
-      {"store unavailable", StoreState::kUnavailable, "Credential Manager is unavailable.",
+      {"store unavailable", StoreState::kUnavailable, "The system keyring is unavailable.",
        "Could not securely refresh this session"},
       {"store refuses", StoreState::kFailing, "Could not securely save this session.",
        "Could not securely refresh this session"},

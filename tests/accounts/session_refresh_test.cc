@@ -115,7 +115,7 @@ TEST_F(SessionRefreshTest, StoreAndTokenServiceFailures) {
   EXPECT_EQ(refresh(), kAuthenticationExpired);
 
   store.set_unavailable(true);
-  EXPECT_EQ(refresh(), "Credential Manager unavailable");
+  EXPECT_EQ(refresh(), "System keyring unavailable");
   store.set_unavailable(false);
   ASSERT_EQ(store.remove(sign_in_entry(testing::kProfileId)), platform::CredentialOutcome::kOk);
   EXPECT_EQ(refresh(), kAuthenticationExpired);

@@ -256,7 +256,7 @@ TEST_F(SignInTest, FailuresAfterTheBrowserChangeNothing) {
 
   fakes.push_back(std::make_unique<testing::FakeSignInServices>(services));
   store.set_unavailable(true);
-  EXPECT_EQ(error_of(sign_in({BrowserStep::kCallback})), "Credential Manager is unavailable.");
+  EXPECT_EQ(error_of(sign_in({BrowserStep::kCallback})), "The system keyring is unavailable.");
   EXPECT_TRUE(accounts_of(*core).empty());
   store.set_unavailable(false);
   store.fail_stores(true);

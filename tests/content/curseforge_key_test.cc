@@ -139,8 +139,8 @@ TEST_F(CurseforgeKeyTest, AnyFailureOfTheTestCallKeepsTheOldKey) {
 TEST_F(CurseforgeKeyTest, StoreFailuresHaveTheirOwnTexts) {
   put("old-key");
   store.set_unavailable(true);
-  EXPECT_EQ(set_key("new-key"), "Credential Manager unavailable");
-  EXPECT_EQ(set_key(""), "Credential Manager unavailable");
+  EXPECT_EQ(set_key("new-key"), "System keyring unavailable");
+  EXPECT_EQ(set_key(""), "System keyring unavailable");
   EXPECT_TRUE(services.requests().empty()) << "nothing is sent when the store can't be reached";
   store.set_unavailable(false);
 
@@ -149,7 +149,7 @@ TEST_F(CurseforgeKeyTest, StoreFailuresHaveTheirOwnTexts) {
   store.fail_removes(false);
 
   store.fail_stores(true);
-  EXPECT_EQ(set_key("new-key"), "Could not save the key in Credential Manager.");
+  EXPECT_EQ(set_key("new-key"), "Could not save the key in the system keyring.");
   EXPECT_EQ(services.requests(kApi, kGamePath).size(), 1u);
   store.fail_stores(false);
   EXPECT_EQ(stored(), "old-key");

@@ -211,8 +211,8 @@ TEST_F(LauncherTest, CoresTrayRequestsReachTheTrayState) {
   EXPECT_TRUE(shell.hide_to_tray().ok());
   EXPECT_THAT(desktop.recorded.log(),
               ElementsAre("hide_window {}",
-                          R"(notify {"title":"TOLM is still running","body":"It's in the system tray by the clock )"
-                          R"((look under ^). Click the TOLM icon to open it, or right-click for Play and more."})",
+                          R"(notify {"title":"TOLM is still running","body":"It's in the system tray on your )"
+                          R"(panel. Click the TOLM icon and choose Open TOLM to open it, or Play and more."})",
                           "hide_window {}"));
 }
 

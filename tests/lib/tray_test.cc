@@ -21,9 +21,8 @@ const std::string kCloseBlockedEvent =
     "close-blocked \"Finish or cancel the current operation and stop Minecraft before closing TOLM.\"";
 const std::string kQuitBlockedEvent =
     "close-blocked \"Stop Minecraft and wait for downloads to finish before quitting TOLM.\"";
-const std::string kNotice =
-    R"(notify {"title":"TOLM is still running","body":"It's in the system tray by the clock (look under ^). )"
-    R"(Click the TOLM icon to open it, or right-click for Play and more."})";
+const std::string kNotice = R"(notify {"title":"TOLM is still running","body":"It's in the system tray on your panel. )"
+                            R"(Click the TOLM icon and choose Open TOLM to open it, or Play and more."})";
 const std::string kShow = "show_window {}";
 const std::string kHide = "hide_window {}";
 const std::string kQuit = R"(quit {"status":0})";

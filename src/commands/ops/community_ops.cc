@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/platform_texts.h"
 #include "commands/arguments.h"
 #include "commands/messages.h"
 #include "commands/ops/op_groups.h"
@@ -18,9 +19,7 @@ using nlohmann::json;
 constexpr const char* kMissingAddresses = "Missing addresses";
 constexpr const char* kUnknownMusicApp = "Unknown music app.";
 constexpr const char* kBrowserFailed = "Couldn't open your browser.";
-// The Linux wording; on Windows the store named is the Microsoft Store.
-constexpr const char* kSpotifyMissing =
-    "Spotify isn't installed. Get it from spotify.com or your system's software store.";
+constexpr const char* kSpotifyMissing = platform_texts::text(platform_texts::kSpotifyMissing);
 
 constexpr const char* kSpotifyLink = "spotify:";
 constexpr const char* kYouTubeMusicLink = "https://music.youtube.com/";

@@ -1,6 +1,8 @@
 /**
- * Texts that name the operating system. The Windows wording is kept beside the
- * one this build uses so that a Windows build shows the original.
+ * Texts that name the operating system or a gesture of its desktop. The Windows
+ * wording is kept beside the one this build uses so that a Windows build shows
+ * the original. The native side keeps its own such texts in
+ * src/base/platform_texts.h.
  */
 interface PlatformTexts {
   systemReducedMotion: string;
@@ -9,7 +11,11 @@ interface PlatformTexts {
   memoryWarning: string;
   /** Settings › Integrations: what the CurseForge key is and where it is kept. */
   curseforgeKeyNote: string;
+  /** Settings › When you close TOLM: what the tray offers while TOLM is hidden. */
+  closeToTrayNote: string;
 }
+
+const CLOSE_TO_TRAY_START = 'Keep TOLM in the system tray to start a game from there.';
 
 const CURSEFORGE_KEY_START =
   'CurseForge requires an API key for apps. Create one for free on console.curseforge.com and paste it here.';
@@ -22,6 +28,7 @@ export const WINDOWS_TEXTS: PlatformTexts = {
   performanceHeading: 'Tuned for your PC & Windows.',
   memoryWarning: 'Leave memory for Windows. Oversized heap can lengthen GC pause times.',
   curseforgeKeyNote: `${CURSEFORGE_KEY_START} It's saved in Windows Credential Manager. ${CURSEFORGE_KEY_END}`,
+  closeToTrayNote: `${CLOSE_TO_TRAY_START} Hover the tray icon to see what's ready.`,
 };
 
 export const LINUX_TEXTS: PlatformTexts = {
@@ -30,6 +37,7 @@ export const LINUX_TEXTS: PlatformTexts = {
   performanceHeading: 'Tuned for your PC & Linux.',
   memoryWarning: 'Leave memory for the system. Oversized heap can lengthen GC pause times.',
   curseforgeKeyNote: `${CURSEFORGE_KEY_START} It's saved in the system keyring. ${CURSEFORGE_KEY_END}`,
+  closeToTrayNote: `${CLOSE_TO_TRAY_START} Open the tray icon's menu to see what's ready.`,
 };
 
 export const PLATFORM_TEXTS: PlatformTexts = LINUX_TEXTS;

@@ -127,7 +127,7 @@ function GeneralSection() {
       <Row title="Appearance">
         <Segmented name="Appearance" options={THEME_OPTIONS} value={local.theme} onChange={(theme) => settings.set('theme', theme)} />
       </Row>
-      <Row title="When you close TOLM" note="Keep TOLM in the system tray to start a game from there. Hover the tray icon to see what's ready.">
+      <Row title="When you close TOLM" note={PLATFORM_TEXTS.closeToTrayNote}>
         <Segmented
           name="When you close TOLM"
           options={CLOSE_OPTIONS}
