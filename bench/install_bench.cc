@@ -141,8 +141,8 @@ int run(const fs::path& work) {
   platform::PosixProcessSpawner spawner;
   platform::NoGameWindows windows;
   const fs::path data = work / "data";
-  platform::LinuxFileSystem files;
-  const catalog::Catalog catalog{http, clock, files, data};
+  platform::LinuxFileSystem catalog_files;
+  const catalog::Catalog catalog{http, clock, catalog_files, data};
   const skins::Skins skins{http, clock};
   const engine::Engine engine{http, clock, credentials, spawner, windows, sleeper, catalog, skins};
   model::Game game = testing::sample_game();
