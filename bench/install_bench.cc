@@ -140,8 +140,11 @@ int run(const fs::path& work) {
   network::SharedClient http(sleeper);
   platform::PosixProcessSpawner spawner;
   platform::NoGameWindows windows;
-  const engine::Engine engine{http, clock, credentials, spawner, windows, sleeper};
   const fs::path data = work / "data";
+  platform::LinuxFileSystem catalog_files;
+  const catalog::Catalog catalog{http, clock, catalog_files, data};
+  const skins::Skins skins{http, clock};
+  const engine::Engine engine{http, clock, credentials, spawner, windows, sleeper, catalog, skins};
   model::Game game = testing::sample_game();
   game.version = kVersion;
   const std::shared_ptr<model::Core> core = testing::core_with_games(data, {game}, nullptr);

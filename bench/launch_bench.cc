@@ -121,7 +121,11 @@ int main(int argc, char** argv) {
   testing::SessionThreads sessions;
   platform::NoGameWindows windows;
   platform::ThreadSleeper session_waits;
-  const engine::Engine engine{http, clock, credentials, spawner, windows, session_waits, sessions.starter()};
+  platform::LinuxFileSystem files;
+  const catalog::Catalog catalog{http, clock, files, work / "data"};
+  const skins::Skins skins{http, clock};
+  const engine::Engine engine{http,          clock,   credentials, spawner,           windows,
+                              session_waits, catalog, skins,       sessions.starter()};
   model::Data library;
   model::Game game;
   game.id = kGameId;

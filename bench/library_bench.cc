@@ -97,7 +97,7 @@ Started start(const model::FolderVariables& folders) {
 
 // The reply's text, as the page or the harness receives it.
 size_t dispatch_text(const Started& started, const std::string& op, const json& args) {
-  const Result<json> reply = started.dispatcher->handle_dispatch(started.core, op, args);
+  const Result<ReplyValue> reply = started.dispatcher->handle_dispatch(started.core, op, args);
   if (!reply.ok()) die(op + " failed: " + reply.error());
   return reply_text(reply).size();
 }

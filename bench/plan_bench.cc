@@ -58,7 +58,10 @@ int main(int argc, char** argv) {
   network::SharedClient http(sleeper);
   platform::PosixProcessSpawner spawner;
   platform::NoGameWindows windows;
-  const engine::Engine engine{http, clock, credentials, spawner, windows, sleeper};
+  platform::LinuxFileSystem files;
+  const catalog::Catalog catalog{http, clock, files, work / "data"};
+  const skins::Skins skins{http, clock};
+  const engine::Engine engine{http, clock, credentials, spawner, windows, sleeper, catalog, skins};
   model::Core core(work / "data", model::Data{}, nullptr, std::make_shared<platform::LinuxFileSystem>());
 
   const Result<engine::Plan> first = engine::build_plan(engine, core, kVersion, std::nullopt);

@@ -14,7 +14,7 @@ using nlohmann::json;
 
 // The text member `key` of the body, else "".
 std::string text_of(const std::optional<json>& body, const char* key) {
-  const std::string* text = body ? json_text(*body, key) : nullptr;
+  const std::string* text = body ? json_text_member(*body, key) : nullptr;
   return text != nullptr ? *text : "";
 }
 
@@ -41,7 +41,7 @@ std::string microsoft_message(const AuthAnswer& answer) {
 }
 
 std::string minecraft_refusal(const AuthAnswer& answer) {
-  const std::string* message = answer.body ? json_text(*answer.body, "errorMessage") : nullptr;
+  const std::string* message = answer.body ? json_text_member(*answer.body, "errorMessage") : nullptr;
   const std::string reason = message != nullptr ? *message : text_of(answer.body, "error");
   if (contains(ascii_lower(reason), "app registration")) {
     return "Minecraft's login service hasn't approved this TOLM build yet. Update TOLM to the latest version. "
@@ -114,18 +114,12 @@ std::vector<std::string> item_names(const json& entitlements) {
   const auto items = entitlements.find("items");
   if (items == entitlements.end() || !items->is_array()) return names;
   for (const json& item : *items) {
-    if (const std::string* name = json_text(item, "name")) names.push_back(*name);
+    if (const std::string* name = json_text_member(item, "name")) names.push_back(*name);
   }
   return names;
 }
 
 }  // namespace
-
-const std::string* json_text(const json& value, std::string_view key) {
-  if (!value.is_object()) return nullptr;
-  const auto found = value.find(key);
-  return found != value.end() && found->is_string() ? found->get_ptr<const std::string*>() : nullptr;
-}
 
 Result<json> read_auth_response(const AuthAnswer& answer, std::string_view label) {
   const std::string name(label);
@@ -172,7 +166,7 @@ std::vector<std::string> read_capes(const json& profile) {
   const auto capes = profile.is_object() ? profile.find("capes") : profile.end();
   if (profile.is_object() && capes != profile.end() && capes->is_array()) {
     for (const json& cape : *capes) {
-      const std::string* alias = json_text(cape, "alias");
+      const std::string* alias = json_text_member(cape, "alias");
       if (alias == nullptr) continue;
       std::string name = *alias;
       std::replace(name.begin(), name.end(), '_', ' ');

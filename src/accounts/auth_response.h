@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_member.h"
 #include "base/result.h"
 
 namespace tolm::accounts {
@@ -30,9 +31,6 @@ inline constexpr const char* kJavaProfile = "Java profile";
 
 // The most capes an account keeps.
 inline constexpr size_t kMaxCapes = 32;
-
-// The member `key` of `value` when `value` is an object and the member is text, else nullptr.
-const std::string* json_text(const nlohmann::json& value, std::string_view key);
 
 // One answer of a sign-in service: its status and its body parsed as JSON, or nothing when the
 // body could not be read or is not JSON.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/json_member.h"
 #include "base/utf8.h"
 
 namespace tolm::accounts {
@@ -30,13 +31,8 @@ nlohmann::json build_config() { return parse_build_configuration(embedded_build_
 
 std::string build_config_text(const nlohmann::json& config, std::initializer_list<std::string_view> keys) {
   const nlohmann::json* value = &config;
-  for (const std::string_view key : keys) {
-    if (!value->is_object()) return "";
-    const auto found = value->find(key);
-    if (found == value->end()) return "";
-    value = &*found;
-  }
-  return value->is_string() ? value->get<std::string>() : "";
+  for (const std::string_view key : keys) value = json_member(value, key);
+  return value != nullptr && value->is_string() ? value->get<std::string>() : "";
 }
 
 nlohmann::json snapshot_configuration(const nlohmann::json& config) {

@@ -28,7 +28,7 @@ void record_refresh(const Accounts& accounts, model::Core& core, const std::stri
                     const MinecraftSession& session) {
   const std::string verified = format_rfc3339(accounts.clock.now());
   const std::vector<std::string> capes = read_capes(session.profile);
-  const std::string* name = json_text(session.profile, "name");
+  const std::string* name = json_text_member(session.profile, "name");
   core.state.with([&](model::Data& data) {
     for (model::Account& account : data.accounts) {
       if (account.id != id) continue;
@@ -52,14 +52,14 @@ Result<std::string> refresh_microsoft(const Accounts& accounts, model::Core& cor
       {{"client_id", client_id}, {"grant_type", "refresh_token"}, {"refresh_token", saved}, {"scope", kSignInScope}});
   if (!answer.ok()) return fail(kRefreshOffline);
   TOLM_ASSIGN_OR_RETURN(const nlohmann::json tokens, read_auth_response(*answer, kMicrosoftLabel));
-  if (const std::string* rotated = json_text(tokens, "refresh_token")) {
+  if (const std::string* rotated = json_text_member(tokens, "refresh_token")) {
     TOLM_TRY(store_rotation(accounts, core, account.id, *rotated));
   }
-  const std::string* access_token = json_text(tokens, "access_token");
+  const std::string* access_token = json_text_member(tokens, "access_token");
   if (access_token == nullptr) return fail(kAuthenticationExpired);
   const ChainRun run{.report_phases = false, .honour_cancel = cancel == RefreshCancel::kHonoured};
   TOLM_ASSIGN_OR_RETURN(MinecraftSession session, xbox_minecraft_login(accounts, core, *access_token, run));
-  const std::string* profile_id = json_text(session.profile, "id");
+  const std::string* profile_id = json_text_member(session.profile, "id");
   if (profile_id == nullptr || *profile_id != account.uuid) {
     return fail("Account identity changed. Sign in again.");
   }

@@ -52,7 +52,7 @@ const std::string* user_hash(const json& answer) {
   if (claims == answer.end() || !claims->is_object()) return nullptr;
   const auto xui = claims->find("xui");
   if (xui == claims->end() || !xui->is_array() || xui->empty()) return nullptr;
-  return json_text(xui->front(), "uhs");
+  return json_text_member(xui->front(), "uhs");
 }
 
 Status check_cancelled(const model::Core& core, ChainRun run) {
@@ -112,7 +112,7 @@ Result<MinecraftSession> xbox_minecraft_login(const Accounts& accounts, model::C
       post_json(client, network::kXboxUserAuthHost, "/user/authenticate", user_request);
   if (!user_answer.ok()) return fail("Xbox service is unavailable.");
   TOLM_ASSIGN_OR_RETURN(const json user, read_auth_response(*user_answer, kXboxLabel));
-  const std::string* user_token = json_text(user, "Token");
+  const std::string* user_token = json_text_member(user, "Token");
   if (user_token == nullptr) return fail("Xbox token missing");
 
   const json xsts_request = {
@@ -125,7 +125,7 @@ Result<MinecraftSession> xbox_minecraft_login(const Accounts& accounts, model::C
   TOLM_ASSIGN_OR_RETURN(const json xsts, read_auth_response(*xsts_answer, kXstsLabel));
   const std::string* uhs = user_hash(xsts);
   if (uhs == nullptr) return fail(xbox_profile_missing());
-  const std::string* xsts_token = json_text(xsts, "Token");
+  const std::string* xsts_token = json_text_member(xsts, "Token");
   if (xsts_token == nullptr) return fail("Xbox authorization token missing");
 
   TOLM_TRY(check_cancelled(core, run));
@@ -135,7 +135,7 @@ Result<MinecraftSession> xbox_minecraft_login(const Accounts& accounts, model::C
       post_json(client, network::kMinecraftServicesHost, "/authentication/login_with_xbox", login_request);
   if (!login_answer.ok()) return fail("Minecraft sign-in service is unavailable.");
   TOLM_ASSIGN_OR_RETURN(const json login, read_auth_response(*login_answer, kMinecraftLabel));
-  const std::string* access_token = json_text(login, "access_token");
+  const std::string* access_token = json_text_member(login, "access_token");
   if (access_token == nullptr) return fail("Minecraft token missing");
   TOLM_TRY(check_cancelled(core, run));
 

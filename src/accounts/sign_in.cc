@@ -132,10 +132,10 @@ Result<std::optional<std::string>> wait_for_code(const Accounts& accounts, const
 
 // The account of a signed-in profile, stamped now.
 Result<model::Account> account_of(const Accounts& accounts, const MinecraftSession& session) {
-  const std::string* id = json_text(session.profile, "id");
+  const std::string* id = json_text_member(session.profile, "id");
   if (id == nullptr) return fail("Profile ID missing");
   if (!parse_uuid(*id)) return fail("Invalid profile ID");
-  const std::string* name = json_text(session.profile, "name");
+  const std::string* name = json_text_member(session.profile, "name");
   if (name == nullptr) return fail("Profile name missing");
   model::Account account;
   account.id = *id;
@@ -160,12 +160,12 @@ Status complete_sign_in(const Accounts& accounts, model::Core& core, const Attem
                                                                 {"code_verifier", attempt.verifier}});
   if (!answer.ok()) return fail("Microsoft token service is unavailable.");
   TOLM_ASSIGN_OR_RETURN(const json tokens, read_auth_response(*answer, kMicrosoftLabel));
-  const std::string* access_token = json_text(tokens, "access_token");
+  const std::string* access_token = json_text_member(tokens, "access_token");
   if (access_token == nullptr) return fail("Microsoft token missing");
   TOLM_ASSIGN_OR_RETURN(const MinecraftSession session, xbox_minecraft_login(accounts, core, *access_token));
   TOLM_ASSIGN_OR_RETURN(const model::Account account, account_of(accounts, session));
   TOLM_TRY(model::check_cancelled(core));
-  const std::string* refresh_token = json_text(tokens, "refresh_token");
+  const std::string* refresh_token = json_text_member(tokens, "refresh_token");
   if (refresh_token == nullptr) return fail("No refresh token received");
   TOLM_TRY(save_sign_in(accounts.credentials, account.id, *refresh_token));
   core.state.with([&](model::Data& data) {

@@ -9,9 +9,6 @@
 namespace tolm {
 namespace {
 
-// The binary subtype that marks written text; nothing else in the program makes binary values.
-constexpr std::uint64_t kWrittenSubtype = 0x77;
-
 // What a byte is inside a JSON string: itself, one to escape, or part of a non-ASCII character.
 enum ByteClass : uint8_t { kItself, kEscaped, kNonAscii };
 
@@ -139,14 +136,29 @@ void JsonTextWriter::close(char bracket) {
 
 void JsonTextWriter::key(std::string_view name) {
   before_value();
-  all_utf8_ = append_json_string(out_, name) && all_utf8_;
+  note_utf8(append_json_string(out_, name), name);
   out_ += pretty_ ? ": " : ":";
   after_key_ = true;
 }
 
 void JsonTextWriter::text(std::string_view value) {
   before_value();
-  all_utf8_ = append_json_string(out_, value) && all_utf8_;
+  note_utf8(append_json_string(out_, value), value);
+}
+
+void JsonTextWriter::note_utf8(bool utf8, std::string_view text) {
+  if (utf8 || utf8_failure_) return;
+  try {
+    (void)nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+    utf8_failure_ = "invalid UTF-8";  // not reached: the strict writer refuses what the check refused
+  } catch (const nlohmann::json::exception& e) {
+    utf8_failure_ = e.what();
+  }
+}
+
+Status JsonTextWriter::utf8_outcome() const {
+  if (utf8_failure_) return fail(*utf8_failure_);
+  return ok_status();
 }
 
 void JsonTextWriter::number(uint64_t value) {
@@ -162,25 +174,6 @@ void JsonTextWriter::boolean(bool value) {
 void JsonTextWriter::null() {
   before_value();
   out_ += "null";
-}
-
-nlohmann::json written_json(std::string_view text) {
-  nlohmann::json::binary_t::container_type bytes(text.size());
-  std::memcpy(bytes.data(), text.data(), text.size());
-  return nlohmann::json::binary(std::move(bytes), kWrittenSubtype);
-}
-
-bool is_written_json(const nlohmann::json& value) {
-  return value.is_binary() && value.get_binary().has_subtype() && value.get_binary().subtype() == kWrittenSubtype;
-}
-
-std::string_view written_text(const nlohmann::json& value) {
-  const auto& bytes = value.get_binary();
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-nlohmann::json readable_json(const nlohmann::json& value) {
-  return is_written_json(value) ? nlohmann::json::parse(written_text(value)) : value;
 }
 
 }  // namespace tolm

@@ -1,14 +1,16 @@
 // Compact JSON text written straight from the program's own values, for answers too large to
-// build as a JSON value first (the snapshot of a large library), and a JSON value that stands for
-// such text inside an answer. The text is byte for byte what
+// build as a JSON value first (the snapshot of a large library). The text is byte for byte what
 // nlohmann::json::dump(-1, ' ', false, error_handler_t::replace) gives for the same value.
 // Plain functions; any thread.
 #pragma once
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/result.h"
 
 namespace tolm {
 
@@ -41,36 +43,24 @@ class JsonTextWriter {
   void boolean(bool value);
   void null();
 
-  // Whether every text written was UTF-8.
-  bool all_utf8() const { return all_utf8_; }
+  // Fails when a text written was not UTF-8, with the JSON library's own text for the first such
+  // text as its strict writer words it ("[json.exception.type_error.316] invalid UTF-8 byte at
+  // index 0: 0xFF"): such text has no form in a file.
+  Status utf8_outcome() const;
 
  private:
   void before_value();
   void open(char bracket);
   void close(char bracket);
   void new_line();
+  void note_utf8(bool utf8, std::string_view text);
 
   std::string& out_;
   const bool pretty_;
   int depth_ = 0;
-  bool empty_ = true;       // the innermost open container holds nothing yet
-  bool after_key_ = false;  // a key was written and its value is next
-  bool all_utf8_ = true;
+  bool empty_ = true;                        // the innermost open container holds nothing yet
+  bool after_key_ = false;                   // a key was written and its value is next
+  std::optional<std::string> utf8_failure_;  // of the first text that was not UTF-8
 };
-
-// A JSON value standing for compact JSON text that is already written (the caller vouches that
-// it is one JSON value): reply_text writes the text itself in its place. The value compares
-// equal to another only when the texts are equal.
-nlohmann::json written_json(std::string_view text);
-
-// Whether `value` came from written_json.
-bool is_written_json(const nlohmann::json& value);
-
-// The text of a written_json value; requires is_written_json.
-std::string_view written_text(const nlohmann::json& value);
-
-// The value itself, with a written_json value parsed into the JSON value it stands for: for the
-// code that reads an answer in the process rather than sending it on.
-nlohmann::json readable_json(const nlohmann::json& value);
 
 }  // namespace tolm

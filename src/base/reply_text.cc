@@ -1,21 +1,31 @@
 #include "base/reply_text.h"
 
-#include "base/json_text.h"
-
 namespace tolm {
+namespace {
 
-std::string reply_text(const Result<nlohmann::json>& result) {
-  constexpr auto kReplace = nlohmann::json::error_handler_t::replace;
-  if (!result.ok()) return nlohmann::json{{"error", result.error()}}.dump(-1, ' ', false, kReplace);
-  const nlohmann::json& value = result.value();
-  std::string text = "{\"ok\":";
-  if (is_written_json(value)) {
-    const std::string_view written = written_text(value);
-    text.reserve(text.size() + written.size() + 1);
-    text += written;
+constexpr auto kReplace = nlohmann::json::error_handler_t::replace;
+
+}  // namespace
+
+nlohmann::json ReplyValue::readable() const {
+  if (const Written* held = std::get_if<Written>(&form_)) return nlohmann::json::parse(held->text);
+  return std::get<nlohmann::json>(form_);
+}
+
+void ReplyValue::append_text(std::string& out) const {
+  if (const Written* held = std::get_if<Written>(&form_)) {
+    // Room for the bracket an envelope closes with, so a large text is copied once.
+    out.reserve(out.size() + held->text.size() + 1);
+    out += held->text;
   } else {
-    text += value.dump(-1, ' ', false, kReplace);
+    out += std::get<nlohmann::json>(form_).dump(-1, ' ', false, kReplace);
   }
+}
+
+std::string reply_text(const Result<ReplyValue>& result) {
+  if (!result.ok()) return nlohmann::json{{"error", result.error()}}.dump(-1, ' ', false, kReplace);
+  std::string text = "{\"ok\":";
+  result->append_text(text);
   text += '}';
   return text;
 }

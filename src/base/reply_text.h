@@ -1,18 +1,46 @@
-// The text form of an answer to the page or to the test harness: {"ok":VALUE} or
-// {"error":"TEXT"}, compact, keys as the value holds them. Plain function; any thread.
+// An answer's value and its text form for the page or the test harness: {"ok":VALUE} or
+// {"error":"TEXT"}, compact, keys as the value holds them. Plain values and functions; any
+// thread.
 #pragma once
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <variant>
 
 #include "base/result.h"
 
 namespace tolm {
 
-// The value is written straight into the text, never copied into an envelope first: a snapshot
-// of a large library is the biggest answer the program sends, and it is sent after every change.
-// A value from written_json (platform/json_text.h) is written as its text. Text that is not
-// UTF-8 is written with U+FFFD in place of the bad bytes.
-std::string reply_text(const Result<nlohmann::json>& result);
+// The value of an answer: a JSON value, or compact JSON text already written for it. The second
+// serves an answer cheaper to write as text than to build as a value first (the snapshot of a
+// large library, sent after every change); whoever makes it vouches that the text is one JSON
+// value.
+class ReplyValue {
+ public:
+  ReplyValue(nlohmann::json value) : form_(std::move(value)) {}  // NOLINT: implicit by design
+
+  static ReplyValue written(std::string text) { return ReplyValue(Written{std::move(text)}); }
+
+  bool is_written() const { return std::holds_alternative<Written>(form_); }
+
+  // The value as a JSON value, written text parsed: for code that reads an answer in the process
+  // rather than sending it on.
+  nlohmann::json readable() const;
+
+  // Appends the value as compact JSON text, written text as it stands; text that is not UTF-8
+  // with U+FFFD in place of the bad bytes.
+  void append_text(std::string& out) const;
+
+ private:
+  struct Written {
+    std::string text;
+  };
+  explicit ReplyValue(Written text) : form_(std::move(text)) {}
+
+  std::variant<nlohmann::json, Written> form_;
+};
+
+// The value is written straight into the text, never copied into an envelope first.
+std::string reply_text(const Result<ReplyValue>& result);
 
 }  // namespace tolm

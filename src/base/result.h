@@ -43,6 +43,16 @@ class [[nodiscard]] Result {
            !std::is_same_v<std::decay_t<U>, Failure> && !std::is_same_v<std::decay_t<U>, Result>) Result(U&& value)
       : state_(std::in_place_index<0>, T(std::forward<U>(value))) {}  // NOLINT
 
+  // A result of another value type whose value converts to T: its value converted, or its failure.
+  template <class U>
+  requires(!std::is_same_v<U, T> && std::is_constructible_v<T, U&&>) Result(Result<U>&& other)  // NOLINT
+      : state_(other.ok() ? State(std::in_place_index<0>, T(std::move(other).value()))
+                          : State(std::in_place_index<1>, other.failure())) {}
+  template <class U>
+  requires(!std::is_same_v<U, T> && std::is_constructible_v<T, const U&>) Result(const Result<U>& other)  // NOLINT
+      : state_(other.ok() ? State(std::in_place_index<0>, T(other.value()))
+                          : State(std::in_place_index<1>, other.failure())) {}
+
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }
 
@@ -64,7 +74,8 @@ class [[nodiscard]] Result {
   T value_or(T other) const& { return ok() ? value() : std::move(other); }
 
  private:
-  std::variant<T, Failure> state_;
+  using State = std::variant<T, Failure>;
+  State state_;
 };
 
 // Success without a value, or a message.

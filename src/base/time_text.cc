@@ -104,6 +104,4 @@ std::optional<SystemTime> parse_rfc3339(std::string_view text) {
   return std::chrono::time_point_cast<SystemTime::duration>(point);
 }
 
-std::string format_compact_utc(SystemTime time) { return format_fields(split(time), "%04d%02u%02u-%02ld%02ld%02lld"); }
-
 }  // namespace tolm

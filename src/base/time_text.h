@@ -17,7 +17,4 @@ std::string format_rfc3339(SystemTime time);
 // Parses RFC 3339 text with any offset ("Z" or ±hh:mm) and up to nine fraction digits.
 std::optional<SystemTime> parse_rfc3339(std::string_view text);
 
-// The UTC clock formatted by "%Y%m%d-%H%M%S", as backup folders are named.
-std::string format_compact_utc(SystemTime time);
-
 }  // namespace tolm

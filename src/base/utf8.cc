@@ -14,7 +14,7 @@ size_t sequence_length(std::string_view s, size_t at, char32_t* out = nullptr) {
   const auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
   const uint8_t b0 = byte(at);
   const size_t left = s.size() - at;
-  const auto cont = [&](size_t i) { return (byte(i) & 0xC0) == 0x80; };
+  const auto cont = [&](size_t i) { return is_utf8_continuation(byte(i)); };
   if (b0 < 0x80) {
     if (out) *out = b0;
     return 1;
@@ -70,7 +70,7 @@ size_t invalid_length(std::string_view s, size_t at) {
   size_t n = 1;
   for (size_t k = 0; k < need && at + n < s.size(); ++k) {
     const uint8_t b = byte(at + n);
-    const bool fits = k == 0 ? (b >= lo && b <= hi) : ((b & 0xC0) == 0x80);
+    const bool fits = k == 0 ? (b >= lo && b <= hi) : is_utf8_continuation(b);
     if (!fits) break;
     ++n;
   }
@@ -114,7 +114,7 @@ bool is_valid_utf8(std::string_view bytes) {
 size_t count_scalars(std::string_view text) {
   size_t count = 0;
   for (const char c : text) {
-    if ((static_cast<uint8_t>(c) & 0xC0) != 0x80) ++count;
+    if (!is_utf8_continuation(static_cast<uint8_t>(c))) ++count;
   }
   return count;
 }
@@ -122,7 +122,7 @@ size_t count_scalars(std::string_view text) {
 std::string_view first_scalars(std::string_view text, size_t count) {
   size_t seen = 0;
   for (size_t at = 0; at < text.size(); ++at) {
-    if ((static_cast<uint8_t>(text[at]) & 0xC0) != 0x80) {
+    if (!is_utf8_continuation(static_cast<uint8_t>(text[at]))) {
       if (seen == count) return text.substr(0, at);
       ++seen;
     }
@@ -134,7 +134,7 @@ std::string_view last_scalars(std::string_view text, size_t count) {
   if (count == 0) return text.substr(text.size());
   size_t seen = 0;
   for (size_t at = text.size(); at-- > 0;) {
-    if ((static_cast<uint8_t>(text[at]) & 0xC0) != 0x80 && ++seen == count) return text.substr(at);
+    if (!is_utf8_continuation(static_cast<uint8_t>(text[at])) && ++seen == count) return text.substr(at);
   }
   return text;
 }
@@ -206,7 +206,7 @@ std::string_view trim_white_space(std::string_view text) {
   size_t end = text.size();
   while (end > begin) {
     size_t start = end - 1;
-    while (start > begin && (static_cast<uint8_t>(text[start]) & 0xC0) == 0x80) --start;
+    while (start > begin && is_utf8_continuation(static_cast<uint8_t>(text[start]))) --start;
     if (sequence_length(text, start, &c) != end - start || !is_white_space(c)) break;
     end = start;
   }

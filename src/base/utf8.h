@@ -7,6 +7,19 @@
 
 namespace tolm {
 
+// Whether `byte` continues a UTF-8 sequence (10xxxxxx) rather than beginning one.
+constexpr bool is_utf8_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// The byte length of the UTF-8 sequence that `lead` begins, judged by the lead byte alone: 4 from
+// 0xF0, 3 from 0xE0, 2 from 0xC0, else 1 (ASCII, and a stray continuation byte). Whether the
+// sequence is well formed is is_valid_utf8's to say.
+constexpr size_t utf8_length_by_lead(unsigned char lead) {
+  if (lead >= 0xF0) return 4;
+  if (lead >= 0xE0) return 3;
+  if (lead >= 0xC0) return 2;
+  return 1;
+}
+
 // True when the bytes are well-formed UTF-8 (no overlongs, no surrogates, at most U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
 

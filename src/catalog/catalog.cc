@@ -82,7 +82,7 @@ Result<std::vector<std::string>> quilt_game_versions(const Catalog& catalog) { r
 Result<json> list_versions(const Catalog& catalog) {
   TOLM_ASSIGN_OR_RETURN(const json manifest, load_version_manifest(catalog));
   // Checked before the loader lists are asked for, so a broken manifest costs no more requests.
-  const json* versions = member(manifest, "versions");
+  const json* versions = json_member(manifest, "versions");
   if (versions == nullptr || !versions->is_array()) return fail(kInvalidVersionManifest);
   const std::vector<std::string> fabric = fabric_game_versions(catalog).value_or({});
   const std::vector<std::string> quilt = quilt_game_versions(catalog).value_or({});

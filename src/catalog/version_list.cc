@@ -8,7 +8,7 @@ namespace {
 using nlohmann::json;
 
 json copied(const json& entry, std::string_view key) {
-  const json* value = member(entry, key);
+  const json* value = json_member(entry, key);
   return value != nullptr ? *value : json(nullptr);
 }
 
@@ -18,7 +18,7 @@ std::vector<std::string> read_game_versions(const json& list) {
   std::vector<std::string> versions;
   if (!list.is_array()) return versions;
   for (const json& element : list) {
-    if (const std::string* version = text_member(element, "version")) versions.push_back(*version);
+    if (const std::string* version = json_text_member(element, "version")) versions.push_back(*version);
   }
   return versions;
 }
@@ -38,9 +38,9 @@ Result<json> read_loader_list(const LoaderService& service, const json& reply) {
 std::string listing_cutoff(const json& versions) {
   if (versions.is_array()) {
     for (const json& entry : versions) {
-      const std::string* id = text_member(entry, "id");
+      const std::string* id = json_text_member(entry, "id");
       if (id == nullptr || *id != "1.0") continue;
-      const std::string* released = text_member(entry, "releaseTime");
+      const std::string* released = json_text_member(entry, "releaseTime");
       return released != nullptr ? *released : kDefaultListingCutoff;
     }
   }
@@ -48,15 +48,15 @@ std::string listing_cutoff(const json& versions) {
 }
 
 bool keep_listed_version(const json& entry, std::string_view cutoff) {
-  const std::string* released = text_member(entry, "releaseTime");
+  const std::string* released = json_text_member(entry, "releaseTime");
   // std::string compares as unsigned bytes, which is the order of RFC 3339 texts of one form.
   if ((released != nullptr ? std::string_view(*released) : std::string_view()) < cutoff) return false;
-  const std::string* type = text_member(entry, "type");
+  const std::string* type = json_text_member(entry, "type");
   return type != nullptr && (*type == "release" || *type == "snapshot");
 }
 
 json map_manifest_version(const json& entry, const std::set<std::string>& fabric, const std::set<std::string>& quilt) {
-  const std::string* id = text_member(entry, "id");
+  const std::string* id = json_text_member(entry, "id");
   const std::string row_id = id != nullptr ? *id : "";
   return json{{"fabric", fabric.contains(row_id)},
               {"id", row_id},
@@ -67,7 +67,7 @@ json map_manifest_version(const json& entry, const std::set<std::string>& fabric
 
 Result<json> read_version_list(const json& manifest, const std::vector<std::string>& fabric_games,
                                const std::vector<std::string>& quilt_games) {
-  const json* versions = member(manifest, "versions");
+  const json* versions = json_member(manifest, "versions");
   if (versions == nullptr || !versions->is_array()) return fail(kInvalidVersionManifest);
   const std::set<std::string> fabric(fabric_games.begin(), fabric_games.end());
   const std::set<std::string> quilt(quilt_games.begin(), quilt_games.end());

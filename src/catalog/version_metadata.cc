@@ -16,20 +16,20 @@ void append_arguments(json& parent, const json& child_arguments) {
   json* existing = parent.contains("arguments") && parent["arguments"].is_object() ? &parent["arguments"] : nullptr;
   json arguments = existing != nullptr ? std::move(*existing) : json::object();
   for (const char* kind : {"jvm", "game"}) {
-    json merged = array_or_empty(member(arguments, kind));
-    for (const json& item : array_or_empty(member(child_arguments, kind))) merged.push_back(item);
+    json merged = array_or_empty(json_member(arguments, kind));
+    for (const json& item : array_or_empty(json_member(child_arguments, kind))) merged.push_back(item);
     arguments[kind] = std::move(merged);
   }
   parent["arguments"] = std::move(arguments);
 }
 
 void replace_libraries(json& parent, const json& child_libraries) {
-  json merged = array_or_empty(member(parent, "libraries"));
+  json merged = array_or_empty(json_member(parent, "libraries"));
   for (const json& library : array_or_empty(&child_libraries)) {
     const std::string key = library_key(library);
     merged.erase(std::remove_if(merged.begin(), merged.end(),
                                 [&](const json& kept) {
-                                  const std::string* name = text_member(kept, "name");
+                                  const std::string* name = json_text_member(kept, "name");
                                   const bool coordinate = name != nullptr && name->find(':') != std::string::npos;
                                   return (coordinate ? library_key(kept) : std::string()) == key;
                                 }),
@@ -42,7 +42,7 @@ void replace_libraries(json& parent, const json& child_libraries) {
 }  // namespace
 
 std::string library_key(const json& library) {
-  const std::string* name = text_member(library, "name");
+  const std::string* name = json_text_member(library, "name");
   if (name == nullptr) return "";
   const size_t colon = name->rfind(':');
   return colon == std::string::npos ? *name : name->substr(0, colon);
@@ -66,24 +66,24 @@ json merge_libraries(json parent, const json& child) {
 Result<json> resolve_version_chain(std::string_view id, const VersionLoader& load, size_t level) {
   if (level > kMaxInheritanceDepth) return fail(kInheritanceTooDeep);
   TOLM_ASSIGN_OR_RETURN(json document, load(id));
-  const std::string* parent_id = text_member(document, "inheritsFrom");
+  const std::string* parent_id = json_text_member(document, "inheritsFrom");
   if (parent_id == nullptr) return document;
   TOLM_ASSIGN_OR_RETURN(json parent, resolve_version_chain(*parent_id, load, level + 1));
   return merge_libraries(std::move(parent), document);
 }
 
 Result<VersionSource> read_version_source(const json& manifest, std::string_view id) {
-  const json* versions = member(manifest, "versions");
+  const json* versions = json_member(manifest, "versions");
   if (versions == nullptr || !versions->is_array()) return fail(kInvalidManifest);
   const auto entry = std::find_if(versions->begin(), versions->end(), [&](const json& candidate) {
-    const std::string* candidate_id = text_member(candidate, "id");
+    const std::string* candidate_id = json_text_member(candidate, "id");
     return candidate_id != nullptr && *candidate_id == id;
   });
   if (entry == versions->end()) return fail(kNotInManifest);
-  const std::string* sha1 = text_member(*entry, "sha1");
+  const std::string* sha1 = json_text_member(*entry, "sha1");
   if (sha1 == nullptr) return fail(kMissingMetadataChecksum);
   TOLM_ASSIGN_OR_RETURN(const std::filesystem::path folder, storage::safe_relative_path(id));
-  const std::string* url = text_member(*entry, "url");
+  const std::string* url = json_text_member(*entry, "url");
   if (url == nullptr) return fail(kMissingMetadataUrl);
   return VersionSource{*url, *sha1, std::filesystem::path("cache") / "versions" / folder / "version.json"};
 }

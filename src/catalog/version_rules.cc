@@ -24,7 +24,7 @@ bool version_matches(const std::string& pattern, const std::string& version) {
 }
 
 bool features_hold(const json& rule) {
-  const json* features = member(rule, "features");
+  const json* features = json_member(rule, "features");
   if (features == nullptr || !features->is_object()) return true;
   for (const json& flag : *features) {
     if (!flag.is_boolean() || flag.get<bool>()) return false;
@@ -33,13 +33,13 @@ bool features_hold(const json& rule) {
 }
 
 bool rule_applies(const json& rule, const platform::OperatingSystem& os) {
-  const json* condition = member(rule, "os");
+  const json* condition = json_member(rule, "os");
   if (condition != nullptr) {
-    const std::string* name = text_member(*condition, "name");
+    const std::string* name = json_text_member(*condition, "name");
     if (name != nullptr && *name != os.name) return false;
-    const std::string* arch = text_member(*condition, "arch");
+    const std::string* arch = json_text_member(*condition, "arch");
     if (arch != nullptr && arch_name(*arch) != arch_name(os.arch)) return false;
-    const std::string* version = text_member(*condition, "version");
+    const std::string* version = json_text_member(*condition, "version");
     if (version != nullptr && !version_matches(*version, os.version)) return false;
   }
   return features_hold(rule);
@@ -58,23 +58,23 @@ bool rule_matches(const json& rules, const platform::OperatingSystem& os) {
   bool allowed = false;
   for (const json& rule : rules) {
     if (!rule_applies(rule, os)) continue;
-    const std::string* action = text_member(rule, "action");
+    const std::string* action = json_text_member(rule, "action");
     allowed = action != nullptr && *action == "allow";
   }
   return allowed;
 }
 
 const json* native_download(const json& library, const platform::OperatingSystem& os) {
-  const json* natives = member(library, "natives");
-  const std::string* named = natives == nullptr ? nullptr : text_member(*natives, os.name);
+  const json* natives = json_member(library, "natives");
+  const std::string* named = natives == nullptr ? nullptr : json_text_member(*natives, os.name);
   if (named == nullptr) return nullptr;
   std::string classifier = *named;
   replace_all(classifier, "${arch}", "64");
-  const json* downloads = member(library, "downloads");
-  const json* classifiers = downloads == nullptr ? nullptr : member(*downloads, "classifiers");
+  const json* downloads = json_member(library, "downloads");
+  const json* classifiers = downloads == nullptr ? nullptr : json_member(*downloads, "classifiers");
   if (classifiers == nullptr) return nullptr;
   for (const std::string& name : {classifier, "natives-" + os.name, "natives-" + os.name + "-64"}) {
-    const json* entry = member(*classifiers, name);
+    const json* entry = json_member(*classifiers, name);
     if (entry != nullptr && !entry->is_null()) return entry;
   }
   return nullptr;

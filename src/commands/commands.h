@@ -1,12 +1,11 @@
 // The commands module: the dispatcher of the page's operations with its gates, the op rows and
-// their handlers (ops/), the starters and jobs of the long operations, and the snapshot.
+// their handlers (ops/), the starters of the long operations, and the snapshot.
 #pragma once
 
 #include "commands/arguments.h"
 #include "commands/content_run.h"
 #include "commands/context.h"
 #include "commands/dispatcher.h"
-#include "commands/jobs.h"
 #include "commands/messages.h"
 #include "commands/migration_gate.h"
 #include "commands/op_table.h"

@@ -2,7 +2,6 @@
 
 #include "commands/arguments.h"
 #include "commands/messages.h"
-#include "content/content.h"
 #include "model/busy_lease.h"
 #include "model/progress.h"
 
@@ -27,13 +26,6 @@ Result<nlohmann::json> run_content_operation(model::Core& core, const nlohmann::
   lease->release();
   core.emit("state-changed", nullptr);
   return result;
-}
-
-Result<nlohmann::json> route_discover_operation(std::string_view op, const content::Content& content, model::Core& core,
-                                                const nlohmann::json& args) {
-  if (op == "discoverUpdate") return content::update_content_item(content, core, args);
-  if (op == "discoverInstall") return content::install_content(content, core, args);
-  return content::download_modpack(content, core, args);
 }
 
 }  // namespace tolm::commands

@@ -5,10 +5,8 @@
 
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <string_view>
 
 #include "base/result.h"
-#include "content/content.h"
 #include "model/core.h"
 
 namespace tolm::commands {
@@ -21,10 +19,5 @@ namespace tolm::commands {
 // body's result.
 Result<nlohmann::json> run_content_operation(model::Core& core, const nlohmann::json& args,
                                              const std::function<Result<nlohmann::json>()>& body);
-
-// The content service of the op: discoverUpdate updates one item, discoverInstall installs,
-// any other op downloads a modpack; each gets the content services, Core and the whole args.
-Result<nlohmann::json> route_discover_operation(std::string_view op, const content::Content& content, model::Core& core,
-                                                const nlohmann::json& args);
 
 }  // namespace tolm::commands

@@ -31,17 +31,8 @@ Status apply_guard(model::Core& core, const OpRow& row) {
 
 Dispatcher::Dispatcher(DispatchContext context) : context_(std::move(context)) {}
 
-Result<nlohmann::json> Dispatcher::handle_dispatch(std::shared_ptr<model::Core> core, std::string_view op,
-                                                   const nlohmann::json& args) const {
-  try {
-    return dispatch_checked(core, op, args);
-  } catch (...) {
-    return fail(kOperationWorkerFailed);
-  }
-}
-
-Result<nlohmann::json> Dispatcher::dispatch_checked(const std::shared_ptr<model::Core>& core, std::string_view op,
-                                                    const nlohmann::json& args) const {
+Result<ReplyValue> Dispatcher::handle_dispatch(const std::shared_ptr<model::Core>& core, std::string_view op,
+                                               const nlohmann::json& args) const {
   const OpRow* row = find_operation(op);
   TOLM_TRY(apply_migration_gate(*core, context_.folders, row != nullptr && row->migration_exempt));
   if (row == nullptr) return fail(kUnknownCommand);

@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/reply_text.h"
 #include "base/result.h"
 #include "commands/context.h"
 #include "model/core.h"
@@ -35,9 +36,9 @@ struct Request {
 };
 
 // A handler runs after the migration gate and the op's guard; it reads its arguments in its own
-// order, the first failing one ending the request, and answers one JSON value or one failure text
+// order, the first failing one ending the request, and answers one value or one failure text
 // that reaches the page unchanged. Handlers run on the dispatching thread, several at once.
-using Handler = Result<nlohmann::json> (*)(const Request& request);
+using Handler = Result<ReplyValue> (*)(const Request& request);
 
 struct OpRow {
   std::string_view name;

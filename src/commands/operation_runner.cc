@@ -10,8 +10,6 @@ namespace tolm::commands {
 
 void launch_detached_thread(std::function<void()> work) { std::thread(std::move(work)).detach(); }
 
-std::string internal_failure_message() { return kInternalFailure; }
-
 namespace {
 
 // What a job thread owns. Core comes first, so that it outlives the lease that points into it.
@@ -21,6 +19,25 @@ struct StartedJob {
   std::string game_id;
   JobBody body;
 };
+
+// The common end of a job, as run_job describes it.
+void finish_job(model::Core& core, model::BusyLease& lease, const std::string& game_id, const Status& outcome) {
+  if (!outcome.ok()) {
+    model::Operation record;
+    record.id = game_id;
+    record.game_id = game_id;
+    record.message = outcome.error();
+    if (core.cancel.load()) {
+      record.phase = model::Phase::kCancelled;
+    } else {
+      record.phase = model::Phase::kFailed;
+      record.error = outcome.error();
+    }
+    model::emit_operation(core, std::move(record));
+  }
+  lease.release();
+  core.emit("state-changed", nullptr);
+}
 
 }  // namespace
 
@@ -53,7 +70,7 @@ void run_job(model::Core& core, model::BusyLease& lease, const std::string& game
   try {
     outcome = body(core);
   } catch (...) {
-    outcome = fail(internal_failure_message());
+    outcome = fail(kInternalFailure);
   }
   try {
     finish_job(core, lease, game_id, outcome);
@@ -61,24 +78,6 @@ void run_job(model::Core& core, model::BusyLease& lease, const std::string& game
     // Recording the end failed (out of memory): the runner must still be freed.
   }
   lease.release();
-}
-
-void finish_job(model::Core& core, model::BusyLease& lease, const std::string& game_id, const Status& outcome) {
-  if (!outcome.ok()) {
-    model::Operation record;
-    record.id = game_id;
-    record.game_id = game_id;
-    record.message = outcome.error();
-    if (core.cancel.load()) {
-      record.phase = model::Phase::kCancelled;
-    } else {
-      record.phase = model::Phase::kFailed;
-      record.error = outcome.error();
-    }
-    model::emit_operation(core, std::move(record));
-  }
-  lease.release();
-  core.emit("state-changed", nullptr);
 }
 
 }  // namespace tolm::commands

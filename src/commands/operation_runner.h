@@ -37,17 +37,12 @@ using JobBody = std::function<Status(model::Core& core)>;
 Result<nlohmann::json> start_operation(const ThreadLauncher& launch, std::shared_ptr<model::Core> core,
                                        std::string game_id, JobBody body);
 
-// The frame around a body on its job thread: runs it, turns a thrown fault into
-// kInternalFailure, and ends through finish_job. The lease is released on every path, at the
-// latest when the frame returns. Never throws.
+// The frame around a body on its job thread, the one place a job's fault is caught: runs it, a
+// thrown fault becoming kInternalFailure (its payload discarded). On a failure, stores and emits
+// the failure record: id and gameId the job's game id, phase "cancelled" (no error) when
+// Core.cancel is set now, else "failed" with the text as error too, progress 0. Then releases the
+// lease and emits "state-changed". The lease is released on every path, at the latest when the
+// frame returns. Never throws.
 void run_job(model::Core& core, model::BusyLease& lease, const std::string& game_id, const JobBody& body) noexcept;
-
-// The common end of a job. On a failure, stores and emits the failure record: id and gameId the
-// job's game id, phase "cancelled" (no error) when Core.cancel is set now, else "failed" with the
-// text as error too, progress 0. Then releases the lease and emits "state-changed".
-void finish_job(model::Core& core, model::BusyLease& lease, const std::string& game_id, const Status& outcome);
-
-// The failure text of a caught programming fault; the fault's payload is discarded.
-std::string internal_failure_message();
 
 }  // namespace tolm::commands

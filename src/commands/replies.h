@@ -3,13 +3,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/reply_text.h"
 #include "base/result.h"
 #include "commands/op_table.h"
 #include "commands/snapshot.h"
 
 namespace tolm::commands {
 
-using Reply = Result<nlohmann::json>;
+// An op's answer: a JSON value or pre-written text (the snapshot), or the failure.
+using Reply = Result<ReplyValue>;
 
 // true, or the failure.
 inline Reply answer_true(const Status& status) {

@@ -14,7 +14,7 @@ void append_value(std::string& out, const nlohmann::json& value) {
 
 }  // namespace
 
-nlohmann::json build_snapshot(model::Core& core, const DispatchContext& context) {
+ReplyValue build_snapshot(model::Core& core, const DispatchContext& context) {
   const uint64_t memory = context.total_memory().value_or(0);
   // Only the copy is made under the lock; the one serialisation of the library follows outside it,
   // so a large library holds up no change while the page's form is written.
@@ -55,7 +55,7 @@ nlohmann::json build_snapshot(model::Core& core, const DispatchContext& context)
   text += ",\"version\":";
   append_json_string(text, kProgramVersion);
   text += '}';
-  return written_json(text);
+  return ReplyValue::written(std::move(text));
 }
 
 }  // namespace tolm::commands

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/reply_text.h"
 #include "commands/context.h"
 #include "model/core.h"
 
@@ -15,8 +16,7 @@ namespace tolm::commands {
 // its parts may come from slightly different moments. `operation` is null until the first record
 // of the process; `ramMB` is the total memory in whole MiB, 0 when it cannot be read; only three
 // booleans of the build configuration leave the program. The value is the snapshot's compact
-// text as a written_json value, which reply_text sends as it is (readable_json parses it
-// for code that reads it in the process). No failure; any thread.
-nlohmann::json build_snapshot(model::Core& core, const DispatchContext& context);
+// text, written, which reply_text sends as it is. No failure; any thread.
+ReplyValue build_snapshot(model::Core& core, const DispatchContext& context);
 
 }  // namespace tolm::commands

@@ -7,11 +7,11 @@
 namespace tolm::engine {
 
 Result<Artifact> artifact_from_download(const nlohmann::json& entry, std::string path, bool native) {
-  const std::string* url = catalog::text_member(entry, "url");
+  const std::string* url = json_text_member(entry, "url");
   if (url == nullptr) return fail(kMissingArtifactUrl);
-  const std::string* sha1 = catalog::text_member(entry, "sha1");
+  const std::string* sha1 = json_text_member(entry, "sha1");
   if (sha1 == nullptr) return fail(kMissingSha1);
-  const uint64_t size = catalog::non_negative_integer(catalog::member(entry, "size")).value_or(0);
+  const uint64_t size = catalog::non_negative_integer(json_member(entry, "size")).value_or(0);
   return Artifact{*url, std::move(path), *sha1, "sha1", size, native};
 }
 

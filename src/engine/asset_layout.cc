@@ -18,14 +18,14 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 bool flag(const json& index, std::string_view key) {
-  const json* value = catalog::member(index, key);
+  const json* value = json_member(index, key);
   return value != nullptr && value->is_boolean() && value->get<bool>();
 }
 
 // The receipt's asset index id, when it is one safe path component.
 std::optional<std::string> index_id_of(const Plan& plan) {
-  const json* entry = catalog::member(plan.version, "assetIndex");
-  const std::string* id = entry == nullptr ? nullptr : catalog::text_member(*entry, "id");
+  const json* entry = json_member(plan.version, "assetIndex");
+  const std::string* id = entry == nullptr ? nullptr : json_text_member(*entry, "id");
   if (id == nullptr || !storage::safe_relative_path(*id).ok()) return std::nullopt;
   return *id;
 }
@@ -88,15 +88,15 @@ Status lay_out_assets(model::Core& core, const fs::path& game_folder, const Plan
   const AssetLayout layout = asset_layout(index);
   if (layout == AssetLayout::kObjects) return ok_status();
   const fs::path folder = layout_folder(core.data_dir, game_folder, *id, layout);
-  const json* objects = catalog::member(index, "objects");
+  const json* objects = json_member(index, "objects");
   if (objects == nullptr || !objects->is_object()) return fail(kInvalidAssetIndex);
   for (const auto& [name, object] : objects->items()) {
     TOLM_TRY(model::check_cancelled(core));
     TOLM_ASSIGN_OR_RETURN(const fs::path relative, storage::safe_relative_path(name));
-    const std::string* hash = catalog::text_member(object, "hash");
+    const std::string* hash = json_text_member(object, "hash");
     if (hash == nullptr) return fail(kMissingAssetHash);
     if (!is_asset_hash(*hash)) return fail(kInvalidAssetHash);
-    const std::optional<uint64_t> size = catalog::non_negative_integer(catalog::member(object, "size"));
+    const std::optional<uint64_t> size = catalog::non_negative_integer(json_member(object, "size"));
     if (!size) return fail(kMissingAssetSize);
     const fs::path target = folder / relative;
     TOLM_TRY(storage::refuse_links_naming(core.links, target));

@@ -16,6 +16,7 @@
 
 #include "base/keyed_locks.h"
 #include "base/result.h"
+#include "catalog/catalog.h"
 #include "engine/artifact_from_download.h"
 #include "engine/plan.h"
 #include "engine/receipt.h"
@@ -28,6 +29,7 @@
 #include "platform/game_windows.h"
 #include "platform/process_spawner.h"
 #include "platform/sleeper.h"
+#include "skins/skins.h"
 
 namespace tolm::engine {
 
@@ -41,9 +43,10 @@ SessionThreadStarter detached_session_threads();
 // progress speeds and play times, the credential store that holds the players' sessions, the
 // spawner that starts the game's Java process, the desktop where running games show their
 // windows, the sleeper of the games' sessions (the window checks, the wait for a window to close,
-// the pause before a crash analysis) and the starter of a session's threads (the test harness
-// counts them to wait for a game's end). Built once by the program; everything referred to
-// outlives it and every game session it starts.
+// the pause before a crash analysis), the catalog that plans read version metadata from (on the
+// data directory of the Core the engine works on), the skins whose pack and look a launch uses,
+// and the starter of a session's threads (the test harness counts them to wait for a game's end).
+// Built once by the program; everything referred to outlives it and every game session it starts.
 struct Engine {
   network::SharedClient& http;
   const platform::Clock& clock;
@@ -51,6 +54,8 @@ struct Engine {
   platform::ProcessSpawner& spawner;
   const platform::GameWindows& windows;
   const platform::Sleeper& sleeper;
+  const catalog::Catalog& catalog;
+  const skins::Skins& skins;
   SessionThreadStarter session_threads = detached_session_threads();
   // The names that plans work on (a version id, an asset index) held by one plan at a time.
   std::shared_ptr<KeyedLocks> plans = std::make_shared<KeyedLocks>();

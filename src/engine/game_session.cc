@@ -36,10 +36,9 @@ constexpr const char* kGameClosed = "Game closed. Ready to play.";
 // Drops an incomplete UTF-8 sequence from the end of a line that was cut short.
 void drop_partial_character(std::string& text) {
   size_t lead = text.size();
-  while (lead > 0 && text.size() - lead < 3 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) --lead;
+  while (lead > 0 && text.size() - lead < 3 && is_utf8_continuation(static_cast<unsigned char>(text[lead - 1]))) --lead;
   if (lead == 0) return;
-  const auto first = static_cast<unsigned char>(text[lead - 1]);
-  const size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+  const size_t length = utf8_length_by_lead(static_cast<unsigned char>(text[lead - 1]));
   if (text.size() - (lead - 1) < length) text.resize(lead - 1);
 }
 

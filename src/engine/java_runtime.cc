@@ -22,10 +22,10 @@ namespace fs = std::filesystem;
 // The first release's package when it names its archive and checksum as text.
 const json* usable_package(const json& answer) {
   if (!answer.is_array() || answer.empty()) return nullptr;
-  const json* binary = catalog::member(answer.front(), "binary");
-  const json* package = binary == nullptr ? nullptr : catalog::member(*binary, "package");
+  const json* binary = json_member(answer.front(), "binary");
+  const json* package = binary == nullptr ? nullptr : json_member(*binary, "package");
   if (package == nullptr || !package->is_object()) return nullptr;
-  if (catalog::text_member(*package, "link") == nullptr || catalog::text_member(*package, "checksum") == nullptr) {
+  if (json_text_member(*package, "link") == nullptr || json_text_member(*package, "checksum") == nullptr) {
     return nullptr;
   }
   return package;
@@ -118,11 +118,11 @@ void report_runtime_download(RuntimeDownloadReport& report, uint64_t delta) {
 Status ensure_java_runtime(const Engine& engine, model::Core& core, const Plan& plan, const std::string& game_id) {
   if (find_verified_runtime(core.data_dir, plan.java)) return {};
   const fs::path folder = core.data_dir / runtime_folder(plan.java);
-  const std::optional<uint64_t> size = catalog::non_negative_integer(catalog::member(plan.runtime, "size"));
+  const std::optional<uint64_t> size = catalog::non_negative_integer(json_member(plan.runtime, "size"));
   if (!size) return fail(kMissingRuntimeSize);
-  const std::string* link = catalog::text_member(plan.runtime, "link");
+  const std::string* link = json_text_member(plan.runtime, "link");
   if (link == nullptr) return fail(kMissingRuntimeUrl);
-  const std::string* checksum = catalog::text_member(plan.runtime, "checksum");
+  const std::string* checksum = json_text_member(plan.runtime, "checksum");
   if (checksum == nullptr) return fail(kMissingRuntimeChecksum);
 
   const bool zip = link->ends_with(".zip");

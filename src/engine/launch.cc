@@ -227,8 +227,7 @@ Status launch_game(const Engine& engine, model::Core& core, std::string_view id,
   TOLM_ASSIGN_OR_RETURN(const fs::path java, provide_java(engine, core, game_id, plan));
   report(core, game_id, "Step 2 of 4 \u00b7 Verifying libraries and client");
   TOLM_TRY(repair_and_check_files(engine, core, game_id, folder, plan));
-  const skins::Skins skins{engine.http, engine.clock};
-  (void)skins::build_skin_pack(skins, core, game_id);
+  (void)skins::build_skin_pack(engine.skins, core, game_id);
   prefer_high_performance_gpu(java);
 
   report(core, game_id, "Step 3 of 4 \u00b7 Building launch arguments");
@@ -236,7 +235,7 @@ Status launch_game(const Engine& engine, model::Core& core, std::string_view id,
   TOLM_TRY(check_path_separator_free(folder));
   const std::string classpath = classpath_text(core.data_dir, plan);
   const std::string uuid = account.kind == "offline"
-                               ? accounts::uuid_for_skin_model(account.uuid, look_is_slim(skins, core),
+                               ? accounts::uuid_for_skin_model(account.uuid, look_is_slim(engine.skins, core),
                                                                skins::skin_pack_format(core.data_dir, game.version))
                                : account.uuid;
   const diagnostics::KnownSecrets secrets{.values = {token}, .names = {account.name}};

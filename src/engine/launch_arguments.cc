@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/json_member.h"
 #include "base/utf8.h"
 #include "catalog/version_rules.h"
 #include "diagnostics/redaction.h"
@@ -11,16 +12,10 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-const json* member(const json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
 const json* path_of(const json& document, std::initializer_list<std::string_view> keys) {
   const json* at = &document;
   for (std::string_view key : keys) {
-    at = member(*at, key);
+    at = json_member(*at, key);
     if (at == nullptr) return nullptr;
   }
   return at;
@@ -43,20 +38,12 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
   }
 }
 
-// The byte length of the UTF-8 sequence that `lead` begins (1 for a stray byte).
-size_t sequence_length(unsigned char lead) {
-  if (lead >= 0xF0) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC0) return 2;
-  return 1;
-}
-
 // The pieces of `text` between runs of Unicode white space, empty pieces dropped.
 std::vector<std::string> split_white_space(std::string_view text) {
   std::vector<std::string> pieces;
   std::string piece;
   for (size_t at = 0; at < text.size();) {
-    const size_t length = std::min(sequence_length(static_cast<unsigned char>(text[at])), text.size() - at);
+    const size_t length = std::min(utf8_length_by_lead(static_cast<unsigned char>(text[at])), text.size() - at);
     const std::string_view scalar = text.substr(at, length);
     if (trim_white_space(scalar).empty()) {
       if (!piece.empty()) pieces.push_back(std::move(piece));
@@ -114,7 +101,7 @@ Status append_logging(std::vector<std::string>& arguments, const ArgumentInputs&
 Result<std::vector<std::string>> game_argument_templates(const json& version, const platform::OperatingSystem& os) {
   std::vector<std::string> game = eval_argument_rules(arguments_of(version, "game"), os);
   if (!game.empty()) return game;
-  const json* legacy = member(version, "minecraftArguments");
+  const json* legacy = json_member(version, "minecraftArguments");
   if (legacy == nullptr || !legacy->is_string()) return fail(kMissingGameArguments);
   return split_white_space(legacy->get_ref<const std::string&>());
 }
@@ -205,9 +192,9 @@ std::vector<std::string> eval_argument_rules(const json& value, const platform::
       result.push_back(element.get<std::string>());
       continue;
     }
-    const json* rules = member(element, "rules");
+    const json* rules = json_member(element, "rules");
     if (!catalog::rule_matches(rules == nullptr ? null_json() : *rules, os)) continue;
-    const json* entry = member(element, "value");
+    const json* entry = json_member(element, "value");
     if (entry == nullptr) continue;
     if (entry->is_string()) {
       result.push_back(entry->get<std::string>());
@@ -266,7 +253,7 @@ Result<std::vector<std::string>> assemble_launch_arguments(const ArgumentInputs&
   TOLM_TRY(append_jvm_arguments(arguments, inputs,
                                 std::string(placeholder_value(inputs.placeholders, "classpath").value_or(""))));
   TOLM_TRY(append_logging(arguments, inputs));
-  const json* main_class = member(inputs.plan.version, "mainClass");
+  const json* main_class = json_member(inputs.plan.version, "mainClass");
   if (main_class == nullptr || !main_class->is_string()) return fail(kMissingMainClass);
   arguments.push_back(main_class->get<std::string>());
   // Everything so far is read by Java as its own options, the document's entries and the main

@@ -16,17 +16,17 @@ using nlohmann::json;
 
 // The exclusions of the library that planned `artifact` as its natives on this system.
 std::vector<std::string> excluded_entries(const Plan& plan, const Artifact& artifact) {
-  const json* libraries = catalog::member(plan.version, "libraries");
+  const json* libraries = json_member(plan.version, "libraries");
   if (libraries == nullptr || !libraries->is_array()) return {};
   const platform::OperatingSystem os = platform::host_operating_system();
   for (const json& library : *libraries) {
     const json* entry = catalog::native_download(library, os);
-    const std::string* path = entry == nullptr ? nullptr : catalog::text_member(*entry, "path");
+    const std::string* path = entry == nullptr ? nullptr : json_text_member(*entry, "path");
     if (path == nullptr || kLibrariesFolder + *path != artifact.path) continue;
-    const json* rules = catalog::member(library, "rules");
+    const json* rules = json_member(library, "rules");
     if (!catalog::rule_matches(rules == nullptr ? json() : *rules, os)) continue;
-    const json* extract = catalog::member(library, "extract");
-    const json* exclude = extract == nullptr ? nullptr : catalog::member(*extract, "exclude");
+    const json* extract = json_member(library, "extract");
+    const json* exclude = extract == nullptr ? nullptr : json_member(*extract, "exclude");
     std::vector<std::string> excluded;
     if (exclude == nullptr || !exclude->is_array()) return excluded;
     // An empty text would leave out every entry.

@@ -20,7 +20,6 @@
 
 namespace tolm::engine {
 namespace {
-using catalog::text_member;
 using nlohmann::json;
 namespace fs = std::filesystem;
 
@@ -48,7 +47,7 @@ class Planner {
   Planner(const Engine& engine, model::Core& core, std::string_view game_version)
       : engine_(engine),
         core_(core),
-        catalog_{engine.http, engine.clock, *core.files, core.data_dir},
+        catalog_(engine.catalog),
         game_version_(game_version),
         os_(platform::host_operating_system()) {}
 
@@ -64,14 +63,15 @@ class Planner {
     TOLM_TRY(plan_client(metadata));
     TOLM_TRY(plan_assets(metadata));
     TOLM_TRY(plan_logging(metadata));
-    const uint64_t java = catalog::non_negative_integer(member(member_or_null(metadata, "javaVersion"), "majorVersion"))
-                              .value_or(kDefaultJavaMajor);
+    const uint64_t java =
+        catalog::non_negative_integer(json_member(member_or_null(metadata, "javaVersion"), "majorVersion"))
+            .value_or(kDefaultJavaMajor);
     TOLM_ASSIGN_OR_RETURN(json runtime, runtime_descriptor(java));
     drop_repeated_paths();
 
     uint64_t bytes = artifact_missing_bytes(plan_.artifacts, core_.data_dir);
     if (!find_verified_runtime(core_.data_dir, java)) {
-      bytes = saturating_add(bytes, catalog::non_negative_integer(member(runtime, "size")).value_or(0));
+      bytes = saturating_add(bytes, catalog::non_negative_integer(json_member(runtime, "size")).value_or(0));
     }
     plan_.version = std::move(metadata);
     plan_.java = java;
@@ -84,20 +84,16 @@ class Planner {
  private:
   static const json& member_or_null(const json& value, std::string_view key) {
     static const json kNull;
-    const json* found = member(value, key);
+    const json* found = json_member(value, key);
     return found == nullptr ? kNull : *found;
-  }
-  static const json* member(const json& value, std::string_view key) { return catalog::member(value, key); }
-  static const json* member(const json* value, std::string_view key) {
-    return value == nullptr ? nullptr : catalog::member(*value, key);
   }
 
   Status check_listed() {
     TOLM_ASSIGN_OR_RETURN(const json list, catalog::list_versions(catalog_));
-    const json* rows = member(list, "versions");
+    const json* rows = json_member(list, "versions");
     if (rows != nullptr && rows->is_array()) {
       for (const json& row : *rows) {
-        const std::string* id = text_member(row, "id");
+        const std::string* id = json_text_member(row, "id");
         if (id != nullptr && *id == game_version_) return {};
       }
     }
@@ -116,7 +112,7 @@ class Planner {
   void add(Artifact artifact) { plan_.artifacts.push_back(std::move(artifact)); }
 
   Status plan_libraries(const json& metadata) {
-    const json* libraries = member(metadata, "libraries");
+    const json* libraries = json_member(metadata, "libraries");
     if (libraries == nullptr || !libraries->is_array()) return fail(kNoLibraryMetadata);
     for (const json& library : *libraries) {
       // Each library may cost a checksum and a size request, and a document may list thousands.
@@ -129,10 +125,10 @@ class Planner {
   }
 
   Status plan_library_jar(const json& library) {
-    const json* downloads = member(library, "downloads");
-    const json* artifact = member(downloads, "artifact");
+    const json* downloads = json_member(library, "downloads");
+    const json* artifact = json_member(downloads, "artifact");
     if (artifact != nullptr && !artifact->is_null()) {
-      const std::string* path = text_member(*artifact, "path");
+      const std::string* path = json_text_member(*artifact, "path");
       if (path == nullptr) return fail(kMissingLibraryPath);
       TOLM_ASSIGN_OR_RETURN(std::string relative, library_file(*path));
       TOLM_ASSIGN_OR_RETURN(Artifact planned, artifact_from_download(*artifact, relative, false));
@@ -143,7 +139,7 @@ class Planner {
     // A library published with "downloads" but no "artifact" (the natives-only libraries of old
     // versions) has no plain jar in the repository: only its natives are planned.
     if (downloads != nullptr && downloads->is_object()) return {};
-    const std::string* name = text_member(library, "name");
+    const std::string* name = json_text_member(library, "name");
     if (name == nullptr) return {};
     return plan_maven_jar(library, *name);
   }
@@ -166,15 +162,15 @@ class Planner {
     maven += ".jar";
 
     std::string base = kOfficialLibrariesBase;
-    if (const std::string* url = text_member(library, "url")) base = url->ends_with('/') ? *url : *url + "/";
+    if (const std::string* url = json_text_member(library, "url")) base = url->ends_with('/') ? *url : *url + "/";
     const std::string url = base + maven;
 
     Artifact planned;
     planned.url = url;
-    if (const std::string* sha1 = text_member(library, "sha1")) {
+    if (const std::string* sha1 = json_text_member(library, "sha1")) {
       planned.hash = *sha1;
       planned.kind = "sha1";
-    } else if (const std::string* sha256 = text_member(library, "sha256")) {
+    } else if (const std::string* sha256 = json_text_member(library, "sha256")) {
       planned.hash = *sha256;
       planned.kind = "sha256";
     } else {
@@ -205,7 +201,7 @@ class Planner {
   // The profile's size, else the length of the file already in place, else what a HEAD answer
   // declares with a 2xx status (an error page's length is no size of the jar), else 0.
   uint64_t library_size(const json& library, const Artifact& planned) {
-    if (const std::optional<uint64_t> size = catalog::non_negative_integer(member(library, "size"))) return *size;
+    if (const std::optional<uint64_t> size = catalog::non_negative_integer(json_member(library, "size"))) return *size;
     std::error_code error;
     const uint64_t length = fs::file_size(core_.data_dir / planned.path, error);
     if (!error) return length;
@@ -215,7 +211,7 @@ class Planner {
   Status plan_natives(const json& library) {
     const json* entry = catalog::native_download(library, os_);
     if (entry == nullptr) return {};
-    const std::string* path = text_member(*entry, "path");
+    const std::string* path = json_text_member(*entry, "path");
     if (path == nullptr) return fail(kMissingNativeLibrary);
     TOLM_ASSIGN_OR_RETURN(std::string relative, library_file(*path));
     TOLM_ASSIGN_OR_RETURN(Artifact planned, artifact_from_download(*entry, std::move(relative), true));
@@ -235,7 +231,7 @@ class Planner {
 
   Status plan_assets(const json& metadata) {
     const json& entry = member_or_null(metadata, "assetIndex");
-    const std::string* id = text_member(entry, "id");
+    const std::string* id = json_text_member(entry, "id");
     if (id == nullptr) return fail(kMissingAssetIndex);
     TOLM_TRY(storage::safe_relative_path(*id));
     TOLM_ASSIGN_OR_RETURN(const Artifact index_file,
@@ -250,13 +246,13 @@ class Planner {
       TOLM_TRY(network::download_verified(engine_.http, *core_.files, core_.links, request, core_.cancel, {}));
     }
     TOLM_ASSIGN_OR_RETURN(const json index, catalog::read_json_file(request.destination));
-    const json* objects = member(index, "objects");
+    const json* objects = json_member(index, "objects");
     if (objects == nullptr || !objects->is_object()) return fail(kInvalidAssetIndex);
     for (const auto& [name, object] : objects->items()) {
-      const std::string* hash = text_member(object, "hash");
+      const std::string* hash = json_text_member(object, "hash");
       if (hash == nullptr) return fail(kMissingAssetHash);
       if (!is_asset_hash(*hash)) return fail(kInvalidAssetHash);
-      const std::optional<uint64_t> size = catalog::non_negative_integer(member(object, "size"));
+      const std::optional<uint64_t> size = catalog::non_negative_integer(json_member(object, "size"));
       if (!size) return fail(kMissingAssetSize);
       const std::string rel = hash->substr(0, 2) + "/" + *hash;
       add({.url = kAssetObjectsBase + rel,
@@ -270,8 +266,8 @@ class Planner {
   }
 
   Status plan_logging(const json& metadata) {
-    const json* file = member(member(member(metadata, "logging"), "client"), "file");
-    const std::string* id = file == nullptr ? nullptr : text_member(*file, "id");
+    const json* file = json_member(json_member(json_member(metadata, "logging"), "client"), "file");
+    const std::string* id = file == nullptr ? nullptr : json_text_member(*file, "id");
     if (id == nullptr) return {};
     TOLM_TRY(storage::safe_relative_path(*id));
     TOLM_ASSIGN_OR_RETURN(Artifact logging, artifact_from_download(*file, "cache/logging/" + *id, false));
@@ -303,7 +299,7 @@ class Planner {
 
   const Engine& engine_;
   model::Core& core_;
-  const catalog::Catalog catalog_;
+  const catalog::Catalog& catalog_;
   const std::string game_version_;
   const platform::OperatingSystem os_;
   Plan plan_;

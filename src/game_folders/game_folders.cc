@@ -85,7 +85,7 @@ namespace {
 std::string cut_to_bytes(std::string text, size_t bytes) {
   if (text.size() <= bytes) return text;
   size_t cut = bytes;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  while (cut > 0 && is_utf8_continuation(static_cast<unsigned char>(text[cut]))) --cut;
   text.resize(cut);
   const size_t last = text.find_last_not_of(" .");
   text.resize(last == std::string::npos ? 0 : last + 1);

@@ -2,28 +2,37 @@
 // and `install_update`. The setup hook builds the router around Core.
 #pragma once
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "base/reply_text.h"
 #include "base/result.h"
+#include "commands/messages.h"
 
 namespace tolm::lib {
 
 // Each call may run on any pool thread, several at once; an implementation orders what it must.
-// A thrown exception is caught by the caller and answered as "Operation worker failed.".
+// A thrown exception is caught by answer_command and answered as "Operation worker failed.".
 class CommandRouter {
  public:
   virtual ~CommandRouter() = default;
-  // One page operation; `args` is {} when the page sent none or null.
-  virtual Result<nlohmann::json> dispatch(const std::string& op, const nlohmann::json& args) = 0;
-  virtual Result<nlohmann::json> check_update() = 0;
-  virtual Result<nlohmann::json> install_update() = 0;
+  // One page operation; `args` is passed on as the page sent it.
+  virtual Result<ReplyValue> dispatch(const std::string& op, const nlohmann::json& args) = 0;
+  virtual Result<ReplyValue> check_update() = 0;
+  virtual Result<ReplyValue> install_update() = 0;
 };
 
-inline constexpr char kWorkerFailed[] = "Operation worker failed.";
-
-// The work of `dispatch` on a pool thread: absent (null) args become {}, every other value is
-// passed unchanged; a fault escaping the router becomes "Operation worker failed.".
-Result<nlohmann::json> dispatch_blocking_task(CommandRouter& router, const std::string& op, nlohmann::json args);
+// The one frame of a page command that catches: runs `work` and answers its result, or
+// "Operation worker failed." for a fault that escapes it (which the program does not expect), so
+// that later commands are unharmed. Long operations fault on their own job thread, whose frame
+// records its own failure.
+inline Result<ReplyValue> answer_command(const std::function<Result<ReplyValue>()>& work) noexcept {
+  try {
+    return work();
+  } catch (...) {
+    return fail(commands::kOperationWorkerFailed);
+  }
+}
 
 }  // namespace tolm::lib

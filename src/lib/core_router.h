@@ -21,9 +21,9 @@ class CoreRouter final : public CommandRouter {
       : core_(std::move(core)), services_(std::move(services)), dispatcher_(std::move(context)) {}
 
   // Any thread, several at once.
-  Result<nlohmann::json> dispatch(const std::string& op, const nlohmann::json& args) override;
-  Result<nlohmann::json> check_update() override;
-  Result<nlohmann::json> install_update() override;
+  Result<ReplyValue> dispatch(const std::string& op, const nlohmann::json& args) override;
+  Result<ReplyValue> check_update() override;
+  Result<ReplyValue> install_update() override;
 
  private:
   const std::shared_ptr<model::Core> core_;

@@ -15,7 +15,7 @@ std::shared_ptr<CommandRouter> PageCommands::router() const {
 }
 
 void PageCommands::route_command(const std::string& name, const json& request, CommandReply reply) {
-  std::function<Result<json>(CommandRouter&)> work;
+  std::function<Result<ReplyValue>(CommandRouter&)> work;
   if (name == "dispatch") {
     const auto op = request.is_object() ? request.find("op") : request.end();
     if (!request.is_object() || op == request.end() || !op->is_string()) {
@@ -23,8 +23,10 @@ void PageCommands::route_command(const std::string& name, const json& request, C
       return;
     }
     const auto args = request.find("args");
-    work = [op = op->get<std::string>(), args = args == request.end() ? json() : *args](CommandRouter& router) {
-      return dispatch_blocking_task(router, op, args);
+    // Absent (null) args become {}; every other value goes on unchanged for the dispatcher to judge.
+    json given = args == request.end() || args->is_null() ? json::object() : *args;
+    work = [op = op->get<std::string>(), args = std::move(given)](CommandRouter& router) {
+      return router.dispatch(op, args);
     };
   } else if (name == "check_update") {
     work = [](CommandRouter& router) { return router.check_update(); };
@@ -40,13 +42,7 @@ void PageCommands::route_command(const std::string& name, const json& request, C
     return;
   }
   pool_.submit([target = std::move(target), work = std::move(work), reply = std::move(reply)] {
-    Result<json> answer = fail(kWorkerFailed);
-    try {
-      answer = work(*target);
-    } catch (...) {
-      // A fault of the update services ends as the dispatcher's would.
-    }
-    reply(std::move(answer));
+    reply(answer_command([&] { return work(*target); }));
   });
 }
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "base/reply_text.h"
 #include "base/result.h"
 #include "lib/blocking_pool.h"
 #include "lib/command_router.h"
@@ -16,7 +17,7 @@
 namespace tolm::lib {
 
 // Receives a command's answer once, on a pool thread (or at once, for a refused call).
-using CommandReply = std::function<void(Result<nlohmann::json>)>;
+using CommandReply = std::function<void(Result<ReplyValue>)>;
 
 class PageCommands {
  public:

@@ -26,7 +26,8 @@ ProgramServices::ProgramServices(const std::filesystem::path& data_dir, const mo
       catalog_{http_, *clock_, *files_, data_dir},
       launchers_{folders, *clock_},
       imports_{http_, *clock_},
-      engine_{http_, *clock_, *credentials_, spawner_, windows_, sleeper_, std::move(session_threads)},
+      engine_{
+          http_, *clock_, *credentials_, spawner_, windows_, sleeper_, catalog_, skins_, std::move(session_threads)},
       content_{http_, *clock_, *credentials_, accounts::build_config},
       updates_{http_, *clock_, accounts::build_config},
       news_{http_, *clock_},

@@ -1,15 +1,17 @@
 // The library's records: the games, the player accounts and the native-side preferences, and
 // their two JSON forms. The file form (state.json, the update's recovery copy) keeps each record's
-// members in declared order; the page form is a general JSON value with the same members and
-// values, its keys in byte order. A record is a plain value: a copy shares nothing with the
+// members in declared order; the page form has the same members and values, its keys in byte
+// order. Every member of Data, Game and Preferences is written (null for none); an Account leaves
+// out an absent `verified` or `access` and an empty `capes`. A record is a plain value: a copy shares nothing with the
 // library, so code outside the lock on the state works on copies.
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "base/result.h"
 
 namespace tolm::model {
 
@@ -69,27 +71,18 @@ struct Data {
   bool operator==(const Data&) const = default;
 };
 
-// File forms, members in declared order. Every member of Data, Game and Preferences is written
-// (null for none); an Account leaves out an absent `verified` or `access` and an empty `capes`.
-nlohmann::ordered_json write_data_json(const Data& data);
-nlohmann::ordered_json write_game_json(const Game& game);
-nlohmann::ordered_json write_account_json(const Account& account);
-nlohmann::ordered_json write_preferences_json(const Preferences& preferences);
-
-// Page forms: the members of the file forms, keys in byte order.
-nlohmann::json serialize_data(const Data& data);
-nlohmann::json serialize_game_value(const Game& game);
-nlohmann::json serialize_account_value(const Account& account);
-nlohmann::json serialize_preferences_value(const Preferences& preferences);
-
-// The page form of the library appended as compact JSON text, byte for byte what
-// serialize_data(data).dump() gives (text that is not UTF-8 with U+FFFD for the bad bytes), but
-// without building the value first: the snapshot sends it after every change.
+// The page form of the library appended as compact JSON text, as the JSON library's compact dump
+// writes it (text that is not UTF-8 with U+FFFD for the bad bytes), without building a value
+// first: the snapshot sends it after every change.
 void append_data_page_text(std::string& out, const Data& data);
 
-// The file form of the library appended as the files' pretty text, byte for byte what
-// storage::pretty_json_text(write_data_json(data)) gives. False when a text was not UTF-8: the
-// text then has no file form and is not to be written.
-bool append_data_file_text(std::string& out, const Data& data);
+// The page form of one game as compact JSON text, written the same way.
+std::string game_page_text(const Game& game);
+
+// The file form of the library appended as the files' pretty text, as the JSON library's pretty
+// dump writes it. Fails with that library's own text for the first text that is not UTF-8 (as
+// JsonTextWriter::utf8_outcome words it): such text has no file form and what was appended is not
+// to be written.
+Status append_data_file_text(std::string& out, const Data& data);
 
 }  // namespace tolm::model

@@ -56,8 +56,8 @@ Status save_state_json(platform::FileSystem& files, const storage::LinkGuard& li
                        const Data& data) {
   std::string text;
   text.reserve(1024 + data.games.size() * 640);
-  // A text that is not UTF-8 fails here as it does in the JSON writer, with its own message.
-  if (!append_data_file_text(text, data)) return storage::save_json_pretty(files, links, target, write_data_json(data));
+  // A text that is not UTF-8 fails here with the JSON writer's own message, and nothing is written.
+  TOLM_TRY(append_data_file_text(text, data));
   return storage::write_file_atomic(files, links, target, text);
 }
 

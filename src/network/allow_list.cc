@@ -23,9 +23,4 @@ Status check_redirect(const Url& target, const std::vector<std::string>& visited
   return fail(kDisallowedRedirect);
 }
 
-Status check_feed_redirect(std::string_view feed_host, const Url& target, const std::vector<std::string>& visited) {
-  if (target.scheme() == "https" && target.host() == feed_host && visited.size() <= 2) return ok_status();
-  return fail(kDisallowedFeedRedirect);
-}
-
 }  // namespace tolm::network

@@ -12,7 +12,6 @@
 namespace tolm::network {
 
 inline constexpr const char* kDisallowedRedirect = "Disallowed redirect";
-inline constexpr const char* kDisallowedFeedRedirect = "Disallowed feed redirect";
 
 // True for an https URL without user name, password or port (443 counts as none) whose host is
 // exactly one of `hosts`.
@@ -26,9 +25,5 @@ bool is_allowed_download_url(const Url& url);
 // request, the current one included) has at most 5 entries and the target is allowed; else
 // "Disallowed redirect".
 Status check_redirect(const Url& target, const std::vector<std::string>& visited);
-
-// The rule of a client that reads one configured feed: follow an https target on exactly
-// `feed_host` while `visited` has at most 2 entries; else "Disallowed feed redirect".
-Status check_feed_redirect(std::string_view feed_host, const Url& target, const std::vector<std::string>& visited);
 
 }  // namespace tolm::network

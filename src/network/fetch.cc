@@ -119,13 +119,6 @@ Result<nlohmann::json> fetch_json(SharedClient& shared, std::string_view url, co
   return parse_json_body(text);
 }
 
-Result<JsonReply> send_json(SharedClient& shared, std::string_view url, const std::optional<nlohmann::json>& body,
-                            const Headers& headers) {
-  TOLM_ASSIGN_OR_RETURN(Answered answered, send_with_retries(shared, url, body, headers));
-  TOLM_ASSIGN_OR_RETURN(std::string text, read_metadata(answered.response));
-  return JsonReply{answered.response.status(), answered.response.headers(), std::move(text)};
-}
-
 Result<std::string> fetch_checksum(SharedClient& shared, std::string_view url_text) {
   const std::optional<Url> url = allowed_url(url_text);
   if (!url) return fail("Host not allowed.");

@@ -35,21 +35,6 @@ inline constexpr uint64_t kChecksumLimit = 4'096;
 Result<nlohmann::json> fetch_json(SharedClient& shared, std::string_view url, const std::optional<nlohmann::json>& body,
                                   const Headers& headers);
 
-// What a JSON request was answered, whatever the status.
-struct JsonReply {
-  uint16_t status = 0;
-  Headers headers;   // of the final response, in the order received
-  std::string body;  // as received, at most kMetadataLimit bytes
-};
-
-// fetch_json's request (the same allow-list check, method, headers and retries), answered with
-// the final status, headers and body instead of a message for a failed status: for callers that
-// read a status (a 404 meaning "no profile") or a failure body. Fails with kHostNotAllowed
-// (nothing sent), the build failure of the shared client, kOffline for any transport failure,
-// the body reader's text, or kMetadataTooLarge; never for a status.
-Result<JsonReply> send_json(SharedClient& shared, std::string_view url, const std::optional<nlohmann::json>& body,
-                            const Headers& headers);
-
 // `text` as one JSON document, or kInvalidMetadata (an empty text included).
 Result<nlohmann::json> parse_json_body(std::string_view text);
 

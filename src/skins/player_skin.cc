@@ -42,12 +42,6 @@ bool is_player_name(std::string_view name) {
   return name.size() >= 3 && name.size() <= 16 && std::all_of(name.begin(), name.end(), is_name_character);
 }
 
-const json* json_member(const json* value, const char* key) {
-  if (value == nullptr || !value->is_object()) return nullptr;
-  const auto found = value->find(key);
-  return found == value->end() ? nullptr : &*found;
-}
-
 Result<json> lookup_player_skin(const Skins& skins, std::string_view input) {
   const std::string_view text = trim_white_space(input);
   if (text.starts_with("https://")) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/json_member.h"
+
 namespace tolm::skins {
 
 inline constexpr const char* kEnterPlayerOrTexture =
@@ -22,8 +24,5 @@ inline constexpr std::string_view kSessionProfileUrl = "https://sessionserver.mo
 
 // True for 3 to 16 bytes, each an ASCII letter or digit or "_". Pure.
 bool is_player_name(std::string_view name);
-
-// The member `key` of `value` when `value` is an object that has it; else null. Pure.
-const nlohmann::json* json_member(const nlohmann::json* value, const char* key);
 
 }  // namespace tolm::skins

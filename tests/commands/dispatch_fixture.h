@@ -88,9 +88,9 @@ class DispatchTest : public ::testing::Test {
   // Through a dispatcher made now, so that changes to `context` count. An answer of written text
   // (the snapshot) comes back parsed, as the page reads it.
   Result<nlohmann::json> dispatch(std::string_view op, const nlohmann::json& args = nlohmann::json::object()) {
-    Result<nlohmann::json> reply = Dispatcher(context).handle_dispatch(core, op, args);
-    if (!reply.ok()) return reply;
-    return readable_json(*reply);
+    const Result<ReplyValue> reply = Dispatcher(context).handle_dispatch(core, op, args);
+    if (!reply.ok()) return reply.failure();
+    return reply->readable();
   }
 
   // The failure text, or "(ok)".

@@ -28,8 +28,10 @@ struct EngineFakes {
   network::SharedClient http{sleeper, network::Timeouts{std::chrono::seconds(10), std::chrono::seconds(20)}};
   platform::PosixProcessSpawner spawner;
   platform::NoGameWindows windows;
-  const engine::Engine engine{http, clock, credentials, spawner, windows, sleeper};
   const std::shared_ptr<FaultFileSystem> files = std::make_shared<FaultFileSystem>();
+  const catalog::Catalog catalog{http, clock, *files, data.path()};
+  const skins::Skins skins{http, clock};
+  const engine::Engine engine{http, clock, credentials, spawner, windows, sleeper, catalog, skins};
   model::Core core{data.path(), model::Data{}, nullptr, files};
 };
 

@@ -107,7 +107,10 @@ class InstallTest : public ::testing::Test {
   network::SharedClient http{sleeper, network::Timeouts{std::chrono::seconds(10), std::chrono::seconds(20)}};
   platform::PosixProcessSpawner spawner;
   platform::NoGameWindows windows;
-  const Engine engine{http, clock, credentials, spawner, windows, sleeper};
+  platform::LinuxFileSystem catalog_files;
+  const catalog::Catalog catalog{http, clock, catalog_files, data.path()};
+  const skins::Skins skins{http, clock};
+  const Engine engine{http, clock, credentials, spawner, windows, sleeper, catalog, skins};
   std::shared_ptr<testing::RecordingShell> shell = std::make_shared<testing::RecordingShell>();
   std::shared_ptr<model::Core> core;
   std::atomic<uint64_t> free{1ULL << 40};

@@ -106,7 +106,10 @@ class LaunchTest : public ::testing::Test {
   testing::SessionThreads sessions;
   platform::NoGameWindows windows;
   platform::ThreadSleeper session_waits;
-  const Engine engine{http, clock, credentials, spawner, windows, session_waits, sessions.starter()};
+  platform::LinuxFileSystem catalog_files;
+  const catalog::Catalog catalog{http, clock, catalog_files, data_dir_};
+  const skins::Skins skins{http, clock};
+  const Engine engine{http, clock, credentials, spawner, windows, session_waits, catalog, skins, sessions.starter()};
   std::shared_ptr<HookedShell> shell = std::make_shared<HookedShell>();
   std::shared_ptr<model::Core> core;
   size_t baseline_requests = 0;

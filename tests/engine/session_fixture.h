@@ -133,7 +133,9 @@ class SessionFixture {
   FakeSleeper http_waits;
   network::SharedClient http{http_waits};
   Services desktop;
-  const engine::Engine engine{http, clock, credentials, spawner, desktop.windows, desktop.sleeper};
+  const catalog::Catalog catalog{http, clock, *core->files, data.path()};
+  const skins::Skins skins{http, clock};
+  const engine::Engine engine{http, clock, credentials, spawner, desktop.windows, desktop.sleeper, catalog, skins};
 };
 
 // "The game closed unexpectedly (exit code N). ..." for exit code `code`.

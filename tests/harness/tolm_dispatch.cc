@@ -31,6 +31,7 @@
 #include "commands/dispatcher.h"
 #include "engine/engine.h"
 #include "harness/event_log_shell.h"
+#include "lib/command_router.h"
 #include "lib/program_services.h"
 #include "lib/setup_core.h"
 #include "model/data_dir.h"
@@ -148,8 +149,6 @@ class JobTracker {
   int running_ = 0;
 };
 
-std::string reply_line(const Result<nlohmann::json>& reply) { return reply_text(reply); }
-
 // Until no game is in Core.running: each exit monitor takes its game out once the game has ended.
 void wait_until_no_game_runs(model::Core& core) {
   while (core.running.with([](const auto& running) { return !running.empty(); })) {
@@ -196,8 +195,9 @@ int run(int argc, char** argv) {
   }
   const commands::Dispatcher dispatcher(std::move(context));
   for (const Request& request : options->requests) {
-    const Result<nlohmann::json> reply = dispatcher.handle_dispatch(started->core, request.op, request.args);
-    std::cout << reply_line(reply) << std::endl;
+    const Result<ReplyValue> reply =
+        lib::answer_command([&] { return dispatcher.handle_dispatch(started->core, request.op, request.args); });
+    std::cout << reply_text(reply) << std::endl;
     if (options->wait) jobs.wait_until_idle();
     if (options->wait_games) wait_until_no_game_runs(*started->core);
   }

@@ -189,7 +189,7 @@ class ProbeRouter final : public tolm::lib::CommandRouter, public tolm::lib::Act
  public:
   ProbeRouter(tolm::platform::Shell& shell, std::string mode) : shell_(shell), mode_(std::move(mode)) {}
 
-  Result<json> dispatch(const std::string& op, const json& args) override {
+  Result<tolm::ReplyValue> dispatch(const std::string& op, const json& args) override {
     print_line({{"op", op}});
     if (op == "snapshot") return json{{"probe", true}};
     if (op == "mode") return json(mode_);
@@ -224,8 +224,8 @@ class ProbeRouter final : public tolm::lib::CommandRouter, public tolm::lib::Act
     }
     return tolm::fail("Unknown probe op.");
   }
-  Result<json> check_update() override { return tolm::fail("No update feed."); }
-  Result<json> install_update() override { return tolm::fail("No update feed."); }
+  Result<tolm::ReplyValue> check_update() override { return tolm::fail("No update feed."); }
+  Result<tolm::ReplyValue> install_update() override { return tolm::fail("No update feed."); }
   bool busy() const override { return false; }
   bool game_running() const override { return false; }
 
@@ -237,8 +237,8 @@ class ProbeRouter final : public tolm::lib::CommandRouter, public tolm::lib::Act
   int meeting_ = 0;  // guarded by meet_mutex_
 };
 
-json reply_of(const Result<json>& reply) {
-  return reply.ok() ? json{{"ok", tolm::readable_json(reply.value())}} : json{{"error", reply.error()}};
+json reply_of(const Result<tolm::ReplyValue>& reply) {
+  return reply.ok() ? json{{"ok", reply->readable()}} : json{{"error", reply.error()}};
 }
 
 // The program's own router, with every command it serves written out.
@@ -246,18 +246,18 @@ class RecordingRouter final : public tolm::lib::CommandRouter {
  public:
   explicit RecordingRouter(std::shared_ptr<tolm::lib::CommandRouter> inner) : inner_(std::move(inner)) {}
 
-  Result<json> dispatch(const std::string& op, const json& args) override {
+  Result<tolm::ReplyValue> dispatch(const std::string& op, const json& args) override {
     const bool with_args = op.starts_with("probe") && !args.empty();
     print_line(with_args ? json{{"op", op}, {"args", args}} : json{{"op", op}});
-    Result<json> reply = inner_->dispatch(op, args);
+    Result<tolm::ReplyValue> reply = inner_->dispatch(op, args);
     print_line({{"op", op}, {"reply", reply_of(reply)}});
     return reply;
   }
-  Result<json> check_update() override { return recorded("check_update", inner_->check_update()); }
-  Result<json> install_update() override { return recorded("install_update", inner_->install_update()); }
+  Result<tolm::ReplyValue> check_update() override { return recorded("check_update", inner_->check_update()); }
+  Result<tolm::ReplyValue> install_update() override { return recorded("install_update", inner_->install_update()); }
 
  private:
-  static Result<json> recorded(const char* command, Result<json> reply) {
+  static Result<tolm::ReplyValue> recorded(const char* command, Result<tolm::ReplyValue> reply) {
     print_line({{"command", command}, {"reply", reply_of(reply)}});
     return reply;
   }

@@ -81,16 +81,17 @@ class LauncherTest : public ::testing::Test {
 
   Status start() { return launcher.on_started(desktop); }
 
-  Result<json> command(const std::string& name, const json& request) {
-    auto answer = std::make_shared<std::promise<Result<json>>>();
+  Result<ReplyValue> command(const std::string& name, const json& request) {
+    auto answer = std::make_shared<std::promise<Result<ReplyValue>>>();
     auto future = answer->get_future();
-    launcher.on_page_command(name, request, [answer](Result<json> reply) { answer->set_value(std::move(reply)); });
+    launcher.on_page_command(name, request,
+                             [answer](Result<ReplyValue> reply) { answer->set_value(std::move(reply)); });
     if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return fail("(no answer)");
     return future.get();
   }
   std::string error_of(const std::string& name, const json& request = json::object()) {
-    const Result<json> reply = command(name, request);
-    return reply.ok() ? "(answered " + reply.value().dump() + ")" : reply.error();
+    const Result<ReplyValue> reply = command(name, request);
+    return reply.ok() ? "(answered " + reply->readable().dump() + ")" : reply.error();
   }
 
   testing::TempDataDir home;
@@ -114,9 +115,9 @@ TEST_F(LauncherTest, ServesTheStoredLibraryThroughTheDispatcherAndBuildsTheTray)
   ASSERT_TRUE(desktop.menu.has_value()) << "the tray was not built";
   EXPECT_EQ(desktop.menu->size(), Tray::menu().size());
 
-  const Result<json> snapshot = command("dispatch", {{"op", "snapshot"}});
+  const Result<ReplyValue> snapshot = command("dispatch", {{"op", "snapshot"}});
   ASSERT_TRUE(snapshot.ok()) << snapshot.error();
-  const json value = readable_json(snapshot.value());
+  const json value = snapshot->readable();
   EXPECT_EQ(value["root"], data_dir().string());
   EXPECT_EQ(value["version"], "1.9.0");
   EXPECT_EQ(value["data"]["games"][0]["name"], "Survival");
@@ -169,9 +170,10 @@ TEST(LauncherStart, AFailedStartEndsWithItsTextAndServesNothing) {
     EXPECT_EQ(started.ok() ? "(started)" : started.error(), c.message) << c.name;
     EXPECT_FALSE(desktop.menu.has_value()) << c.name;
     EXPECT_EQ(testing::read_file(state), stored) << c.name;
-    std::promise<Result<json>> answer;
-    launcher.on_page_command("dispatch", {{"op", "snapshot"}}, [&](Result<json> r) { answer.set_value(std::move(r)); });
-    const Result<json> reply = answer.get_future().get();
+    std::promise<Result<ReplyValue>> answer;
+    launcher.on_page_command("dispatch", {{"op", "snapshot"}},
+                             [&](Result<ReplyValue> r) { answer.set_value(std::move(r)); });
+    const Result<ReplyValue> reply = answer.get_future().get();
     EXPECT_EQ(reply.ok() ? "(answered)" : reply.error(), "TOLM is still starting.") << c.name;
   }
 }

@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 // Answers every op with what it received; "throw" throws, "hold" waits until released.
 class EchoRouter final : public CommandRouter {
  public:
-  Result<json> dispatch(const std::string& op, const json& args) override {
+  Result<ReplyValue> dispatch(const std::string& op, const json& args) override {
     if (op == "throw") throw std::runtime_error("fault");
     if (op == "hold") {
       std::unique_lock lock(mutex_);
@@ -32,8 +32,8 @@ class EchoRouter final : public CommandRouter {
     }
     return json{{"args", args}, {"op", op}};
   }
-  Result<json> check_update() override { return json("checked"); }
-  Result<json> install_update() override { throw std::logic_error("fault"); }
+  Result<ReplyValue> check_update() override { return json("checked"); }
+  Result<ReplyValue> install_update() override { throw std::logic_error("fault"); }
 
   bool wait_held(int count) {
     std::unique_lock lock(mutex_);
@@ -58,17 +58,18 @@ struct Commands {
   std::shared_ptr<EchoRouter> router = std::make_shared<EchoRouter>();
   Commands() { commands.set_router(router); }
 
-  std::future<Result<json>> call(const std::string& name, const json& request) {
-    auto answer = std::make_shared<std::promise<Result<json>>>();
+  std::future<Result<ReplyValue>> call(const std::string& name, const json& request) {
+    auto answer = std::make_shared<std::promise<Result<ReplyValue>>>();
     auto future = answer->get_future();
-    commands.route_command(name, request, [answer](Result<json> result) { answer->set_value(std::move(result)); });
+    commands.route_command(name, request,
+                           [answer](Result<ReplyValue> result) { answer->set_value(std::move(result)); });
     return future;
   }
-  Result<json> answer(const std::string& name, const json& request) { return call(name, request).get(); }
+  Result<ReplyValue> answer(const std::string& name, const json& request) { return call(name, request).get(); }
 };
 
-std::string text_of(const Result<json>& result) {
-  return result.ok() ? result.value().dump() : "error: " + result.error();
+std::string text_of(const Result<ReplyValue>& result) {
+  return result.ok() ? result->readable().dump() : "error: " + result.error();
 }
 
 TEST(PageCommands, DispatchHandsOpAndArgsToTheRouter) {
@@ -100,8 +101,8 @@ TEST(PageCommands, UnknownCommandsAndCallsBeforeSetupAreRefused) {
   EXPECT_EQ(text_of(c.answer("route", {{"op", "snapshot"}})), "error: Unknown command route.");
   BlockingPool pool;
   PageCommands early(pool);
-  std::promise<Result<json>> answer;
-  early.route_command("dispatch", {{"op", "snapshot"}}, [&](Result<json> r) { answer.set_value(std::move(r)); });
+  std::promise<Result<ReplyValue>> answer;
+  early.route_command("dispatch", {{"op", "snapshot"}}, [&](Result<ReplyValue> r) { answer.set_value(std::move(r)); });
   EXPECT_EQ(text_of(answer.get_future().get()), "error: TOLM is still starting.");
 }
 

@@ -130,7 +130,7 @@ TEST_F(GamesTest, CreateGameAddsASelectedGameInAFolderOfItsOwn) {
   const Result<model::Game> created =
       create_game(*core, clock, request, catalog, [] { return std::optional<uint64_t>(kEightGiB); });
   ASSERT_TRUE(created.ok()) << created.error();
-  const json game = model::serialize_game_value(*created);
+  const json game = json::parse(model::game_page_text(*created));
   EXPECT_EQ(game["name"], "Créatif");
   EXPECT_EQ(game["folder"], "Créatif - 1.21.4");
   EXPECT_EQ(game["loader"], "fabric:0.16.9");

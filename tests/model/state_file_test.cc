@@ -309,13 +309,19 @@ TEST(StateFile, TextWithoutAJsonFormWritesNothing) {
 }
 
 TEST(PageForms, SameMembersAsTheFileKeysInByteOrder) {
-  const Account offline{"a", "Steve", "offline", "u", std::nullopt, std::nullopt, {}};
-  EXPECT_EQ(serialize_account_value(offline).dump(), R"({"id":"a","kind":"offline","name":"Steve","uuid":"u"})");
-  EXPECT_EQ(serialize_game_value(minimal_game()).dump(),
+  Data one_account;
+  one_account.accounts = {Account{"a", "Steve", "offline", "u", std::nullopt, std::nullopt, {}}};
+  std::string accounts;
+  append_data_page_text(accounts, one_account);
+  EXPECT_TRUE(accounts.starts_with(R"({"accounts":[{"id":"a","kind":"offline","name":"Steve","uuid":"u"}],)"))
+      << accounts;
+  EXPECT_EQ(game_page_text(minimal_game()),
             std::string(R"({"created":"2025-01-02T03:04:05+00:00","folder":null,"height":null,"id":")") + kId +
                 R"(","installed":false,"jvmArgs":[],"lastPlayed":null,"loader":null,"memory":4096,"name":"Survival",)"
                 R"("notes":"","playtime":0,"tags":[],"verified":null,"version":"1.21.4","width":null})");
-  EXPECT_EQ(serialize_data(Data{}).dump(),
+  std::string empty;
+  append_data_page_text(empty, Data{});
+  EXPECT_EQ(empty,
             R"({"accounts":[],"games":[],"preferences":{"reducedMotion":false,"setupDone":false,"snapshots":false},)"
             R"("schema":1,"selectedAccount":null,"selectedGame":null})");
 }
@@ -342,16 +348,26 @@ TEST(PageForms, FullLibraryIsSentByteForByteAsBefore) {
       R"("playtime":0,"tags":[],"verified":null,"version":"1.19.2","width":null}],)"
       R"("preferences":{"reducedMotion":false,"setupDone":true,"snapshots":true},"schema":1,)"
       R"("selectedAccount":"069a79f444e94726a5befca90e38aaf5","selectedGame":"0f8fad5b-d9cb-469f-a165-70867728950e"})";
-  EXPECT_EQ(serialize_data(*read).dump(), expected);
   std::string text = "[";
   append_data_page_text(text, *read);
   EXPECT_EQ(text, "[" + expected) << "the text is appended to what the buffer holds";
 }
 
-// The forms written as text are what the JSON library writes for the forms' values, for every
+// The JSON library's strict writer's failure text for `text`, or "" when it writes it.
+std::string strict_failure(const std::string& text) {
+  try {
+    (void)nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+    return "";
+  } catch (const nlohmann::json::exception& e) {
+    return e.what();
+  }
+}
+
+// The forms written as text are what the JSON library writes for the values they hold, for every
 // character class a string can hold (bad UTF-8 included: replaced the library's way in the page
-// form, refused in the file form) and every shape of record.
+// form, refused with the library's text in the file form) and every shape of record.
 TEST(PageForms, WrittenTextMatchesTheValueForEveryCharacter) {
+  constexpr auto kReplace = nlohmann::json::error_handler_t::replace;
   std::string controls;
   for (char c = 0; c < 0x20; ++c) controls.push_back(c);
   const std::string texts[] = {
@@ -385,16 +401,26 @@ TEST(PageForms, WrittenTextMatchesTheValueForEveryCharacter) {
                      Account{"c", "Sam", "offline", "u", {}, t, {}}};
     data.selected_game = t;
     data.preferences = {true, false, true};
+    SCOPED_TRACE(::testing::PrintToString(t));
     std::string text;
     append_data_page_text(text, data);
-    EXPECT_EQ(text, serialize_data(data).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
-        << ::testing::PrintToString(t);
+    const nlohmann::json page = nlohmann::json::parse(text);
+    EXPECT_EQ(text, page.dump()) << "the library writes other bytes for the same value";
+    const nlohmann::json replaced = nlohmann::json::parse(nlohmann::json(t).dump(-1, ' ', false, kReplace));
+    EXPECT_EQ(page["games"][0]["name"], replaced);
+    EXPECT_EQ(page["games"][0]["tags"], nlohmann::json::array({replaced}));
+    EXPECT_EQ(page["accounts"][0]["capes"], nlohmann::json::array({replaced, "Pan"}));
+    EXPECT_EQ(page["selectedGame"], replaced);
+
     std::string file;
-    const bool utf8 = append_data_file_text(file, data);
-    const Result<std::string> pretty = storage::pretty_json_text(write_data_json(data));
-    EXPECT_EQ(utf8, pretty.ok()) << ::testing::PrintToString(t);
-    if (pretty.ok()) {
-      EXPECT_EQ(file, *pretty) << ::testing::PrintToString(t);
+    const Status written = append_data_file_text(file, data);
+    const std::string refused = strict_failure(t);
+    EXPECT_EQ(written.ok() ? "" : written.error(), refused);
+    if (written.ok()) {
+      EXPECT_EQ(file, nlohmann::ordered_json::parse(file).dump(2));
+      const Result<Data> read = deserialize_data(file);
+      ASSERT_TRUE(read.ok()) << read.error();
+      EXPECT_EQ(*read, data);
     }
   }
 }

@@ -100,8 +100,10 @@ TEST_F(SharedHttps, ACustomClientKeepsItsOwnRules) {
   services.on("meta.fabricmc.net", "/feed", {Reply::redirect(302, "/feed2")});
   services.on("meta.fabricmc.net", "/feed2", {Reply::redirect(302, "https://maven.fabricmc.net/feed3")});
   ClientOptions options;
-  options.redirect_policy = [](const Url& target, const std::vector<std::string>& visited) {
-    return check_feed_redirect("meta.fabricmc.net", target, visited);
+  // One redirect on its own host, nothing beyond it.
+  options.redirect_policy = [](const Url& target, const std::vector<std::string>& visited) -> Status {
+    if (target.host() == "meta.fabricmc.net" && visited.size() <= 2) return ok_status();
+    return fail("Disallowed feed redirect");
   };
   const Result<HttpsClient> client = HttpsClient::build(options);
   ASSERT_TRUE(client.ok());

@@ -224,60 +224,6 @@ TEST_F(Fetch, BodyBounds) {
   }
 }
 
-TEST_F(Fetch, SendJsonAnswersEveryStatusWithItsHeadersAndBody) {
-  struct Case {
-    const char* name;
-    std::optional<Json> body;
-    std::vector<Reply> replies;
-    uint16_t status;
-    std::string reply_body;
-    size_t requests;
-  } cases[] = {
-      {"200", std::nullopt, {Reply::text(200, R"({"id":"a"})")}, 200, R"({"id":"a"})", 1},
-      {"a 404 is a status, not a message",
-       std::nullopt,
-       {Reply::text(404, "no such project")},
-       404,
-       "no such project",
-       1},
-      {"a 204 without a body", std::nullopt, {Reply::text(204, "")}, 204, "", 1},
-      {"503 retried like fetch_json", std::nullopt, {Reply::text(503, ""), Reply::text(200, "[]")}, 200, "[]", 2},
-      {"503 three times ends with the last status", std::nullopt, {Reply::text(503, "busy")}, 503, "busy", 3},
-      {"a POST is sent once", Json::object(), {Reply::text(503, "busy")}, 503, "busy", 1},
-  };
-  int number = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = "/v2/project/p" + std::to_string(++number);
-    std::vector<Reply> replies = c.replies;
-    for (Reply& reply : replies) reply.headers.emplace_back("X-Trace", "t-" + std::to_string(number));
-    services.on("api.modrinth.com", path, replies);
-    const Result<JsonReply> reply = send_json(shared, "https://api.modrinth.com" + path, c.body, {});
-    ASSERT_TRUE(reply.ok()) << reply.error();
-    EXPECT_EQ(reply->status, c.status);
-    EXPECT_EQ(reply->body, c.reply_body);
-    const auto trace =
-        std::find_if(reply->headers.begin(), reply->headers.end(), [](const Header& h) { return h.name == "X-Trace"; });
-    ASSERT_NE(trace, reply->headers.end());
-    EXPECT_EQ(trace->value, "t-" + std::to_string(number));
-    EXPECT_EQ(services.requests("api.modrinth.com", path).size(), c.requests);
-  }
-}
-
-TEST_F(Fetch, SendJsonFailsOnlyForTheRequestItself) {
-  EXPECT_EQ(send_json(shared, "https://evil.example/x", std::nullopt, {}).error(), kHostNotAllowed);
-  Reply cut = Reply::text(404, "{\"a\":");
-  cut.declared_length = 100;
-  services.on(kMojang, "/cut", {cut});
-  EXPECT_EQ(send_json(shared, std::string("https://") + kMojang + "/cut", std::nullopt, {}).error(),
-            "Transferred a partial file");
-  services.on(kMojang, "/large", {Reply::text(500, std::string(kMetadataLimit + 1, 'x'))});
-  EXPECT_EQ(send_json(shared, std::string("https://") + kMojang + "/large", std::nullopt, {}).error(),
-            kMetadataTooLarge);
-  services.on(kMojang, "/away", {Reply::redirect(302, "https://evil.example/")});
-  EXPECT_EQ(send_json(shared, std::string("https://") + kMojang + "/away", std::nullopt, {}).error(), kOffline);
-}
-
 TEST(ParseJsonBody, OneDocumentOrInvalidMetadata) {
   EXPECT_EQ(*parse_json_body(R"({"a":[1]})"), Json::parse(R"({"a":[1]})"));
   for (const char* text : {"", "{} {}", "<html>", "{\"a\":"}) {

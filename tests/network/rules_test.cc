@@ -112,29 +112,6 @@ TEST(RedirectRules, SharedClientFollowsFiveRedirectsToAllowedHosts) {
   EXPECT_EQ(check_redirect(plain, chain(1)).error(), "Disallowed redirect");
 }
 
-TEST(RedirectRules, FeedClientFollowsTwoRedirectsOnItsOwnHost) {
-  const std::string feed = "feeds.example.org";
-  struct Case {
-    const char* target;
-    size_t visited;
-    bool follow;
-  } cases[] = {
-      {"https://feeds.example.org/v2/issues.json", 1, true},
-      {"https://feeds.example.org/v3/issues.json", 2, true},
-      {"https://feeds.example.org/v4/issues.json", 3, false},
-      {"http://feeds.example.org/v2/issues.json", 1, false},
-      {"https://cdn.example.org/v2/issues.json", 1, false},
-      {"https://sub.feeds.example.org/v2/issues.json", 1, false},
-  };
-  for (const Case& c : cases) {
-    const Status status = check_feed_redirect(feed, Url::parse(c.target).value(), chain(c.visited));
-    EXPECT_EQ(status.ok(), c.follow) << c.target << " after " << c.visited;
-    if (!c.follow) {
-      EXPECT_EQ(status.error(), "Disallowed feed redirect");
-    }
-  }
-}
-
 TEST(ServiceNames, ChosenByTheDomainOfTheHost) {
   struct Case {
     const char* host;

@@ -45,11 +45,6 @@ TEST(Rfc3339, ParsesOffsetsAndRefusesMalformedText) {
   }
 }
 
-TEST(Rfc3339, CompactFolderName) {
-  EXPECT_EQ(format_compact_utc(at(2026y / January / 2, hours(3) + minutes(4) + seconds(5) + milliseconds(6))),
-            "20260102-030405");
-}
-
 TEST(Uuid, Version4LowerCaseHyphenatedAndFresh) {
   const std::regex shape("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
   std::set<std::string> seen;
@@ -175,17 +170,17 @@ TEST(JsonText, TheWriterWritesCompactAndPrettyFormsAsTheJsonLibrary) {
   write(pretty_writer);
   EXPECT_EQ(compact, value.dump());
   EXPECT_EQ(pretty, value.dump(2));
-  EXPECT_TRUE(pretty_writer.all_utf8());
+  EXPECT_TRUE(pretty_writer.utf8_outcome().ok());
 }
 
 // A written value goes out as its text; every other value as the JSON library writes it.
 TEST(JsonText, RepliesCarryWrittenTextAsItIs) {
   using nlohmann::json;
-  const json written = written_json(R"({"b":1,"a":[true]})");
-  EXPECT_TRUE(is_written_json(written));
-  EXPECT_FALSE(is_written_json(json::binary({1, 2})));
+  const ReplyValue written = ReplyValue::written(R"({"b":1,"a":[true]})");
+  EXPECT_TRUE(written.is_written());
+  EXPECT_FALSE(ReplyValue(json::binary({1, 2})).is_written());
   EXPECT_EQ(reply_text(written), R"({"ok":{"b":1,"a":[true]}})");
-  EXPECT_EQ(readable_json(written), json({{"a", {true}}, {"b", 1}}));
+  EXPECT_EQ(written.readable(), json({{"a", {true}}, {"b", 1}}));
   EXPECT_EQ(reply_text(json({{"k", "\xff"}})), "{\"ok\":{\"k\":\"\xef\xbf\xbd\"}}");
   EXPECT_EQ(reply_text(Result<json>(fail("No."))), R"({"error":"No."})");
 }
@@ -214,6 +209,18 @@ TEST(ResultValue, CarriesValueOrMessageAndPropagates) {
   };
   EXPECT_TRUE(check(4).ok());
   EXPECT_EQ(check(2).error(), "Odd number.");
+}
+
+// A result of one value type taken as another (a JSON value as an answer) keeps the failure whole.
+TEST(ResultValue, ConvertsTheValueAndKeepsTheFailureWithItsCause) {
+  const Result<ReplyValue> value = Result<nlohmann::json>(nlohmann::json{{"a", 1}});
+  ASSERT_TRUE(value.ok());
+  EXPECT_EQ(reply_text(value), R"({"ok":{"a":1}})");
+  const Result<ReplyValue> system = Result<nlohmann::json>(Failure{"Disk full.", 28, FailureKind::kOther});
+  EXPECT_EQ(system.error(), "Disk full.");
+  EXPECT_EQ(system.os_error(), 28);
+  const Result<ReplyValue> cancelled = Result<nlohmann::json>(fail("Cancelled.", FailureKind::kCancelled));
+  EXPECT_EQ(cancelled.kind(), FailureKind::kCancelled);
 }
 
 }  // namespace

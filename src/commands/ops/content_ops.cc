@@ -7,7 +7,6 @@
 
 #include "commands/arguments.h"
 #include "commands/content_run.h"
-#include "commands/jobs.h"
 #include "commands/messages.h"
 #include "commands/ops/op_groups.h"
 #include "commands/replies.h"
@@ -29,9 +28,12 @@ Reply discover_project(const Request& r) { return content::project_details(conte
 Reply discover_versions(const Request& r) { return content::content_versions(content_services(r), *r.core, r.args); }
 Reply discover_plan(const Request& r) { return content::content_install_plan(content_services(r), *r.core, r.args); }
 
+// The three content installs run inside the dispatch call, each on the whole args.
+using ContentRun = Result<json> (*)(const content::Content&, model::Core&, const json&);
+
+template <ContentRun run>
 Reply discover_content_run(const Request& r) {
-  return run_content_operation(*r.core, r.args,
-                               [&] { return route_discover_operation(r.op, content_services(r), *r.core, r.args); });
+  return run_content_operation(*r.core, r.args, [&] { return run(content_services(r), *r.core, r.args); });
 }
 
 Reply discover_updates(const Request& r) {
@@ -83,9 +85,9 @@ constexpr OpRow kRows[] = {
     {.name = "discoverProject", .handler = discover_project},
     {.name = "discoverVersions", .handler = discover_versions},
     {.name = "discoverPlan", .handler = discover_plan},
-    {.name = "discoverInstall", .handler = discover_content_run},
-    {.name = "discoverUpdate", .handler = discover_content_run},
-    {.name = "discoverModpack", .handler = discover_content_run},
+    {.name = "discoverInstall", .handler = discover_content_run<content::install_content>},
+    {.name = "discoverUpdate", .handler = discover_content_run<content::update_content_item>},
+    {.name = "discoverModpack", .handler = discover_content_run<content::download_modpack>},
     {.name = "discoverUpdates", .handler = discover_updates},
     {.name = "discoverInstalled", .handler = discover_installed},
     {.name = "discoverProviders", .handler = discover_providers},

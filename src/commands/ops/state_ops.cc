@@ -51,7 +51,7 @@ Reply create_game(const Request& r) {
       const model::Game created,
       library::create_game(
           *r.core, r.services().clock, game, [&] { return catalog::list_versions(catalog); }, r.context.total_memory));
-  return model::serialize_game_value(created);
+  return ReplyValue::written(model::game_page_text(created));
 }
 
 Reply game_settings(const Request& r) {

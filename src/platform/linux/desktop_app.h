@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/reply_text.h"
 #include "base/result.h"
 #include "platform/shell.h"
 
@@ -62,7 +63,7 @@ struct DesktopConfig {
 };
 
 // A page command's answer; call it once, from any thread.
-using PageReply = std::function<void(Result<nlohmann::json>)>;
+using PageReply = std::function<void(Result<ReplyValue>)>;
 
 class DesktopApp;
 

@@ -316,7 +316,7 @@ void PageView::handle_message(JSCValue* message, WebKitScriptMessageReply* reply
     return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
   };
   JSCContext* context = jsc_value_get_context(message);
-  const auto answer_now = [context, reply](const Result<json>& result) {
+  const auto answer_now = [context, reply](const Result<ReplyValue>& result) {
     JSCValue* value = jsc_value_new_string(context, reply_text(result).c_str());
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
@@ -330,7 +330,7 @@ void PageView::handle_message(JSCValue* message, WebKitScriptMessageReply* reply
   webkit_script_message_reply_ref(reply);
   g_object_ref(context);
   auto answered = std::make_shared<std::atomic<bool>>(false);
-  PageReply later = [reply, context, answered](Result<json> result) {
+  PageReply later = [reply, context, answered](Result<ReplyValue> result) {
     if (answered->exchange(true)) return;
     post_to_main([reply, context, text = reply_text(result)] {
       JSCValue* value = jsc_value_new_string(context, text.c_str());

@@ -1,4 +1,4 @@
-#include "commands/jobs.h"
+#include "commands/starters.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 
 #include "base/uuid.h"
 #include "commands/dispatch_fixture.h"
-#include "commands/starters.h"
 #include "model/state_file.h"
 #include "storage/path_safety.h"
 
