@@ -12,6 +12,7 @@
 
 namespace tolm::network {
 namespace {
+constexpr const char* kOffline = "You're offline, or the service is unavailable. Retry when connected.";
 using std::chrono::milliseconds;
 using testing::FakeServices;
 using testing::FakeSleeper;
@@ -265,7 +266,8 @@ TEST_F(Fetch, SendJsonAnswersEveryStatusWithItsHeadersAndBody) {
 }
 
 TEST_F(Fetch, SendJsonFailsOnlyForTheRequestItself) {
-  EXPECT_EQ(send_json(shared, "https://evil.example/x", std::nullopt, {}).error(), kHostNotAllowed);
+  EXPECT_EQ(send_json(shared, "https://evil.example/x", std::nullopt, {}).error(),
+            "This download host is not allowed.");
   Reply cut = Reply::text(404, "{\"a\":");
   cut.declared_length = 100;
   services.on(kMojang, "/cut", {cut});
