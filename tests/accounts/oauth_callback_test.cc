@@ -8,6 +8,7 @@
 
 namespace tolm::accounts {
 namespace {
+constexpr const char* kNotAuthorized = "Microsoft did not authorize this request.";
 
 constexpr const char* kState = "0123456789abcdef0123456789abcdef";
 

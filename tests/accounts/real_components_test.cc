@@ -11,6 +11,7 @@
 #include "accounts/sign_in_fixture.h"
 #include "platform/linux/desktop_open.h"
 #include "platform/linux/secret_store.h"
+#include "support/process_state.h"
 #include "support/secret_service.h"
 
 namespace tolm::accounts {
@@ -34,10 +35,10 @@ TEST_F(SignInFixture, RealBrowserStartAndKeyring) {
                       " %u\nMimeType=x-scheme-handler/https;\nNoDisplay=true\n");
   testing::write_file(xdg / "config/mimeapps.list",
                       "[Default Applications]\nx-scheme-handler/https=tolm-fake-browser.desktop\n");
-  setenv("XDG_DATA_HOME", (xdg / "data").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (xdg / "config").c_str(), 1);
-  setenv("TOLM_FAKE_BROWSER_CONNECT_TO", services.seam().connect_to.at(0).c_str(), 1);
-  setenv("TOLM_FAKE_BROWSER_CA", services.seam().ca_file.c_str(), 1);
+  const testing::ScopedEnvironmentVariable data_home("XDG_DATA_HOME", (xdg / "data").string());
+  const testing::ScopedEnvironmentVariable config_home("XDG_CONFIG_HOME", (xdg / "config").string());
+  const testing::ScopedEnvironmentVariable connect_to("TOLM_FAKE_BROWSER_CONNECT_TO", services.seam().connect_to.at(0));
+  const testing::ScopedEnvironmentVariable ca_file("TOLM_FAKE_BROWSER_CA", services.seam().ca_file);
 
   platform::SecretServiceStore keyring;
   SignInTimings timings;

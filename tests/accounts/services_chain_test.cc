@@ -106,7 +106,7 @@ TEST_F(ServicesChainTest, EachStepsFailure) {
 
 TEST_F(ServicesChainTest, ACancelBeforeTheFirstRequestSendsNothing) {
   core->cancel = true;
-  EXPECT_EQ(run_chain(), model::kCancelled);
+  EXPECT_EQ(run_chain(), "Cancelled. Verified files are kept for the next attempt.");
   EXPECT_TRUE(services.requests().empty());
 }
 

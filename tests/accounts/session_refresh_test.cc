@@ -9,6 +9,7 @@
 
 namespace tolm::accounts {
 namespace {
+constexpr const char* kAuthenticationExpired = "Authentication expired. Sign in again.";
 
 using nlohmann::json;
 using testing::Reply;
@@ -79,7 +80,8 @@ TEST_F(SessionRefreshTest, RecordsNoPhaseAndStopsAtACancelOnlyWhenItIsItsOwn) {
   script.expected_refresh_token = "M.R3_rotated";
   microsoft.set_script(script);
   core->cancel = true;
-  EXPECT_EQ(refresh(testing::signed_in_account(), RefreshCancel::kHonoured), model::kCancelled);
+  EXPECT_EQ(refresh(testing::signed_in_account(), RefreshCancel::kHonoured),
+            "Cancelled. Verified files are kept for the next attempt.");
   EXPECT_EQ(refresh(testing::signed_in_account(), RefreshCancel::kIgnored),
             std::string("(token) ") + testing::kMinecraftToken);
   EXPECT_TRUE(core->cancel.load());
@@ -189,7 +191,7 @@ TEST(SessionRefreshOffline, LeavesTheLibraryAndItsFileAsTheyWere) {
   testing::TestAccounts fakes(store);
   EXPECT_EQ(answer_of(refresh_session(fakes.accounts, *core, testing::signed_in_account(),
                                       testing::sign_in_build_config(), RefreshCancel::kHonoured)),
-            kRefreshOffline);
+            "Cannot refresh while offline. Connect and sign in again, or explicitly choose an Offline Profile.");
   EXPECT_EQ(testing::read_file(dir / "state.json"), before);
   EXPECT_EQ(core->state.copy().accounts, std::vector<model::Account>{testing::signed_in_account()});
   EXPECT_EQ(store.secret(sign_in_entry(testing::kProfileId)), testing::kSavedRefreshToken);

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <string>
@@ -46,10 +47,11 @@ std::string error_of(const Result<SignInOutcome>& result) {
 class SignInTest : public SignInFixture {
  protected:
   Result<SignInOutcome> sign_in(const std::vector<BrowserStep>& script, SignInTimings timings = {},
-                                const json& config = testing::sign_in_build_config()) {
+                                const json& config = testing::sign_in_build_config(),
+                                const platform::Clock* clock = nullptr) {
     browser = std::make_shared<FakeBrowserShell>(script);
     core = make_core(browser);
-    testing::TestAccounts kit(store, timings);
+    testing::TestAccounts kit(store, timings, clock);
     Result<SignInOutcome> result = microsoft_sign_in(kit.accounts, *core, config);
     cached = kit.cached_profiles().size();
     // The listener answers before the browser has read all of it.
@@ -157,7 +159,7 @@ TEST_F(SignInTest, ADenialCancelsAndAnErrorFails) {
   EXPECT_TRUE(accounts_of(*core).empty());
   EXPECT_EQ(store.calls(), 0);
 
-  EXPECT_EQ(error_of(sign_in({BrowserStep::kError})), kNotAuthorized);
+  EXPECT_EQ(error_of(sign_in({BrowserStep::kError})), "Microsoft did not authorize this request.");
   EXPECT_EQ(replies(), std::vector<std::string>{kRefusedPage});
   EXPECT_TRUE(accounts_of(*core).empty());
   EXPECT_EQ(browser->calls_named("show_window").size(), 0u);
@@ -190,10 +192,22 @@ TEST_F(SignInTest, CancellingTheWaitClosesTheListenerAtOnce) {
   EXPECT_FALSE(port_open(*browser->port()));
 }
 
+// A clock whose monotonic time moves a minute at every reading; its wall time stands still.
+class MinuteStepClock final : public platform::Clock {
+ public:
+  std::chrono::system_clock::time_point now() const override { return testing::FakeClock::kStart; }
+  std::chrono::steady_clock::time_point monotonic() const override {
+    return std::chrono::steady_clock::time_point(std::chrono::minutes(readings_.fetch_add(1)));
+  }
+
+ private:
+  mutable std::atomic<int> readings_{0};
+};
+
+// The five minutes' wait for the browser is measured on the accounts' clock, not the machine's.
 TEST_F(SignInTest, AWaitWithoutACallbackTimesOut) {
-  SignInTimings timings;
-  timings.callback_wait = std::chrono::milliseconds(300);
-  EXPECT_EQ(error_of(sign_in({}, timings)), "Sign-in timed out. Try again.");
+  const MinuteStepClock clock;
+  EXPECT_EQ(error_of(sign_in({}, {}, testing::sign_in_build_config(), &clock)), "Sign-in timed out. Try again.");
   ASSERT_TRUE(browser->port().has_value());
   EXPECT_FALSE(port_open(*browser->port()));
   EXPECT_TRUE(accounts_of(*core).empty());

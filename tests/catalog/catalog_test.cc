@@ -23,6 +23,7 @@
 
 namespace tolm::catalog {
 namespace {
+constexpr const char* kOffline = "You're offline, or the service is unavailable. Retry when connected.";
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using testing::FakeServices;
@@ -87,13 +88,13 @@ TEST_F(StandardCatalogTest, TheServiceIsAskedFirstAndItsAnswerReplacesTheCache) 
 
 TEST_F(CatalogTest, OfflineWithoutCachesTheRequestsTextAnswers) {
   go_offline();
-  EXPECT_EQ(list_versions(catalog).error(), network::kOffline);
-  EXPECT_EQ(fabric_game_versions(catalog).error(), network::kOffline);
-  EXPECT_EQ(quilt_game_versions(catalog).error(), network::kOffline);
+  EXPECT_EQ(list_versions(catalog).error(), kOffline);
+  EXPECT_EQ(fabric_game_versions(catalog).error(), kOffline);
+  EXPECT_EQ(quilt_game_versions(catalog).error(), kOffline);
 
   // A cache that does not parse counts as none; the request's text answers, not the parser's.
   testing::write_file(data / "cache/manifest.json", "{\"versions\": [");
-  EXPECT_EQ(load_version_manifest(catalog).error(), network::kOffline);
+  EXPECT_EQ(load_version_manifest(catalog).error(), kOffline);
 
   // The loader lists never fail the version list: offline without their caches they are empty.
   testing::write_file(data / "cache/manifest.json",

@@ -14,6 +14,12 @@
 
 namespace tolm::commands {
 namespace {
+constexpr const char* kGameGone = "Game no longer exists.";
+constexpr const char* kUnknownCommand = "Unknown launcher command.";
+constexpr const char* kChangeGuard = "Wait for the current operation before making changes.";
+constexpr const char* kReviewGuard = "Wait for the current operation before reviewing content.";
+constexpr const char* kAnotherOperation = "Another operation is in progress. Wait or cancel it first.";
+constexpr const char* kInternalFailure = "An internal operation failed. Your files were retained; report this problem.";
 using nlohmann::json;
 using testing::kGameId;
 
@@ -234,8 +240,8 @@ TEST_F(DispatchTest, GuardsRefuseWhileBusyAndLeaveTheFlagsAlone) {
       {"plan", kReviewGuard},
       {"inspectImport", kReviewGuard},
       {"modrinth", kReviewGuard},
-      {"createGame", kBusyCreateOrEdit},
-      {"doctor", kBusyDoctor},
+      {"createGame", "Wait for the current operation to finish."},
+      {"doctor", "Finish the current operation before checking files."},
       {"discoverInstall", kAnotherOperation},
       {"discoverUpdate", kAnotherOperation},
       {"discoverModpack", kAnotherOperation},
@@ -273,10 +279,10 @@ TEST_F(DispatchTest, StartersNeedAGameThatExists) {
     json args;
     const char* expected;
   } cases[] = {
-      {"install", {{"id", "abc"}}, model::kInvalidGameId},
-      {"install", {{"id", testing::kOtherGameId}}, model::kGameGone},
-      {"launch", {{"id", testing::kOtherGameId}, {"server", "example.org"}}, model::kGameGone},
-      {"launch", {{"id", "0F8FAD5B-D9CB-469F-A165-70867728950E"}}, model::kGameGone},
+      {"install", {{"id", "abc"}}, "Invalid game ID."},
+      {"install", {{"id", testing::kOtherGameId}}, kGameGone},
+      {"launch", {{"id", testing::kOtherGameId}, {"server", "example.org"}}, kGameGone},
+      {"launch", {{"id", "0F8FAD5B-D9CB-469F-A165-70867728950E"}}, kGameGone},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(c.op, c.args), c.expected) << c.args.dump();
   EXPECT_FALSE(core->operation.copy().has_value());
@@ -304,7 +310,7 @@ TEST_F(DispatchTest, LaunchWithAnAddressThatDoesNotParseStartsNothing) {
 TEST_F(DispatchTest, OpenMusicLinkNeedsADesktopAfterItsLink) {
   make_core({testing::sample_game()}, /*with_shell=*/false);
   EXPECT_EQ(error_of("openMusicLink"), "Missing url.");
-  EXPECT_EQ(error_of("openMusicLink", {{"url", "https://music.youtube.com/watch?v=x"}}), kNoDesktopWindow);
+  EXPECT_EQ(error_of("openMusicLink", {{"url", "https://music.youtube.com/watch?v=x"}}), "No desktop window");
 }
 
 TEST_F(DispatchTest, AccountChangesAnswerTheSnapshot) {

@@ -11,6 +11,8 @@
 
 namespace tolm::commands {
 namespace {
+constexpr const char* kInvalidStorageLocation = "Invalid storage location file";
+constexpr const char* kMigrationComplete = "Storage migration is complete. Restart TOLM before making more changes.";
 namespace fs = std::filesystem;
 using testing::write_file;
 
@@ -69,18 +71,19 @@ TEST_F(MigrationGateTest, ComparesCanonicalFolders) {
 
 TEST_F(MigrationGateTest, AFolderThatCannotBeResolvedRefusesEveryOp) {
   write_file(data_dir() / model::kStorageLocationFile, "not json");
-  EXPECT_EQ(error_of("snapshot"), model::kInvalidStorageLocation);
-  EXPECT_EQ(error_of("launch"), model::kInvalidStorageLocation);
+  EXPECT_EQ(error_of("snapshot"), kInvalidStorageLocation);
+  EXPECT_EQ(error_of("launch"), kInvalidStorageLocation);
 
   const model::FolderVariables no_home{};
-  EXPECT_EQ(gate_error(*core, no_home, /*exempt=*/true), model::kNoLocalDataFolder);
+  EXPECT_EQ(gate_error(*core, no_home, /*exempt=*/true),
+            "The local data folder is unknown: neither XDG_DATA_HOME nor HOME names an absolute folder.");
 }
 
 TEST_F(MigrationGateTest, ACoreWithoutADesktopSkipsTheGate) {
   make_core({}, /*with_shell=*/false);
   relocate();
   EXPECT_EQ(gate_error(*core, context.folders), "(passes)");
-  EXPECT_EQ(error_of("noSuchOp"), kUnknownCommand);
+  EXPECT_EQ(error_of("noSuchOp"), "Unknown launcher command.");
 }
 
 }  // namespace

@@ -19,6 +19,9 @@
 
 namespace tolm::commands {
 namespace {
+constexpr const char* kCancelled = "Cancelled. Verified files are kept for the next attempt.";
+constexpr const char* kAnotherOperation = "Another operation is in progress. Wait or cancel it first.";
+constexpr const char* kInternalFailure = "An internal operation failed. Your files were retained; report this problem.";
 using nlohmann::json;
 using testing::kGameId;
 
@@ -95,10 +98,10 @@ TEST_F(DispatchTest, AJobEndsWithItsRecordThenAFreeRunnerThenStateChanged) {
 TEST_F(DispatchTest, AFailureWhileACancelIsRequestedEndsCancelled) {
   ASSERT_TRUE(start_operation(run_inline, core, "", [](model::Core& c) {
                 c.cancel = true;
-                return Status(fail(model::kCancelled));
+                return Status(fail(kCancelled));
               }).ok());
   EXPECT_EQ(shell->events_named("operation").back().payload,
-            R"({"id":"","gameId":"","phase":"cancelled","message":")" + std::string(model::kCancelled) +
+            R"({"id":"","gameId":"","phase":"cancelled","message":")" + std::string(kCancelled) +
                 R"(","done":0,"total":0,"files":0,"speed":0,"error":null})");
   EXPECT_FALSE(core->busy.load());
 }
@@ -147,7 +150,7 @@ TEST_F(DispatchTest, AThreadThatCannotBeMadeUndoesTheStart) {
       ran = true;
       return ok_status();
     });
-    EXPECT_EQ(reply_text(reply), kOperationWorkerFailed);
+    EXPECT_EQ(reply_text(reply), "Operation worker failed.");
     EXPECT_FALSE(ran);
     EXPECT_FALSE(core->busy.load());
     EXPECT_EQ(core->operation.copy(), before);

@@ -19,6 +19,8 @@
 
 namespace tolm::commands {
 namespace {
+constexpr const char* kOffline = "You're offline, or the service is unavailable. Retry when connected.";
+constexpr const char* kInvalidMetadata = "Invalid service metadata.";
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::kGameId;
@@ -115,7 +117,7 @@ TEST_F(ReportOpsTest, LoaderListsComeFromTheMetadataServices) {
   services.on("meta.fabricmc.net", "/v2/versions/loader", {testing::Reply::text(404, "")});
   services.on("meta.quiltmc.org", "/v3/versions/loader", {testing::Reply::text(200, "<html>")});
   EXPECT_EQ(error_of("fabricLoaders"), "Fabric doesn't have that (HTTP 404). It may have been removed.");
-  EXPECT_EQ(error_of("quiltLoaders"), network::kInvalidMetadata);
+  EXPECT_EQ(error_of("quiltLoaders"), kInvalidMetadata);
 }
 
 // Arrays nested `depth` deep.
@@ -153,14 +155,14 @@ TEST_F(ReportOpsTest, EveryReaderOfOutsideJsonRefusesDeepNesting) {
        [&](const std::string& text) {
          services.on("meta.fabricmc.net", "/v2/versions/loader", {testing::Reply::text(200, text)});
        },
-       [&] { return answer("fabricLoaders", json::object()); }, network::kInvalidMetadata},
+       [&] { return answer("fabricLoaders", json::object()); }, kInvalidMetadata},
       {"storage-location.json",
        [&](const std::string& text) { write_file(model::storage_location_file(pointer_base), text); },
        [&] {
          const Result<fs::path> dir = model::resolve_data_dir(pointer_base, model::FolderVariables{});
          return dir.ok() ? dir->string() : dir.error();
        },
-       model::kInvalidStorageLocation},
+       "Invalid storage location file"},
       {"state.json", [&](const std::string& text) { write_file(data_dir() / "state.json", text); },
        [&] {
          const Result<model::Data> data = model::load_state(data_dir());
@@ -178,8 +180,8 @@ TEST_F(ReportOpsTest, EveryReaderOfOutsideJsonRefusesDeepNesting) {
 
 TEST_F(ReportOpsTest, LoaderListsOfflineAnswerTheFetchText) {
   // No loopback services: every connection is refused.
-  EXPECT_EQ(error_of("fabricLoaders"), network::kOffline);
-  EXPECT_EQ(error_of("quiltLoaders"), network::kOffline);
+  EXPECT_EQ(error_of("fabricLoaders"), kOffline);
+  EXPECT_EQ(error_of("quiltLoaders"), kOffline);
 }
 
 TEST_F(ReportOpsTest, ServerPingNeedsAnAddressList) {
@@ -210,10 +212,10 @@ TEST_F(ReportOpsTest, MigrateStorageHandsTheDestinationToItsJob) {
   const Result<json> started = dispatch("migrateStorage", {{"destination", "relative/folder"}});
   ASSERT_TRUE(started.ok()) << started.error();
   // The job ran inline and refused the destination it was given.
-  EXPECT_EQ(core->operation.copy()->message, maintenance::kDestinationNotAbsolute);
+  EXPECT_EQ(core->operation.copy()->message, "Choose an absolute destination folder.");
 
   make_core({}, /*with_shell=*/false);
-  EXPECT_EQ(error_of("migrateStorage", {{"destination", "/elsewhere"}}), kDesktopRequired);
+  EXPECT_EQ(error_of("migrateStorage", {{"destination", "/elsewhere"}}), "Desktop required");
   EXPECT_FALSE(core->operation.copy().has_value());
 }
 

@@ -21,6 +21,7 @@
 #include "support/fake_game.h"
 #include "support/fake_services.h"
 #include "support/game_universe.h"
+#include "support/process_state.h"
 
 namespace tolm::commands {
 namespace {
@@ -83,6 +84,12 @@ class SessionOpsTest : public DispatchTest {
     core->state.with([&](model::Data& library) { library.games.at(0).jvm_args = options; });
     shell->clear();
     return dispatch("launch", {{"id", testing::kGameId}});
+  }
+
+  // The waits of 100 ms asked of the engine's sleeper so far: a stop's polls after its close request.
+  int close_polls() const {
+    const std::vector<int64_t> waits = fakes->session_waits.waits_ms();
+    return static_cast<int>(std::count(waits.begin(), waits.end(), 100));
   }
 
   // Until every session thread has recorded the end.
@@ -243,18 +250,15 @@ TEST_F(SessionOpsTest, AFailingExitWhileAnotherGamesInstallRunsLeavesThatRecordA
 }
 
 TEST_F(SessionOpsTest, WithoutADisplayNoWindowIsSeenAndStopEndsTheGameAtOnce) {
-  const char* display = std::getenv("DISPLAY");
-  const std::optional<std::string> saved = display ? std::optional<std::string>(display) : std::nullopt;
-  ::unsetenv("DISPLAY");
-  ASSERT_TRUE(play({"-Dtolm.sleep=600000"}).ok());
-  const auto asked = std::chrono::steady_clock::now();
-  const Result<json> stopped = dispatch("stop", {{"id", testing::kGameId}});
-  const auto took = std::chrono::steady_clock::now() - asked;
-  ASSERT_TRUE(stopped.ok()) << stopped.error();
-  EXPECT_EQ(*stopped, true);
-  EXPECT_LT(took, 3s) << "no window to ask: straight to the kill";
-  ASSERT_TRUE(idle());
-  if (saved) ::setenv("DISPLAY", saved->c_str(), 1);
+  {
+    const testing::ScopedEnvironmentVariable no_display("DISPLAY", std::nullopt);
+    ASSERT_TRUE(play({"-Dtolm.sleep=600000"}).ok());
+    const Result<json> stopped = dispatch("stop", {{"id", testing::kGameId}});
+    ASSERT_TRUE(stopped.ok()) << stopped.error();
+    EXPECT_EQ(*stopped, true);
+    EXPECT_EQ(close_polls(), 0) << "no window to ask: straight to the kill";
+    ASSERT_TRUE(idle());
+  }
   EXPECT_EQ(last_record()["phase"], "ready") << "a game the stop killed closed cleanly";
   EXPECT_EQ(last_record()["message"], kClosed);
   EXPECT_TRUE(shell->events_named("window-shown").empty());
@@ -275,10 +279,10 @@ TEST_F(GameSessionOnTheDesktop, AShownWindowIsReportedAndAHonouredCloseEndsTheGa
   ASSERT_TRUE(play({"-Dtolm.window=true", "-Dtolm.exit=5"}).ok());
   ASSERT_TRUE(wait_for_event("window-shown"));
   EXPECT_EQ(shell->events_named("window-shown")[0].value, testing::kGameId);
-  const auto asked = std::chrono::steady_clock::now();
   const Result<json> stopped = dispatch("stop", {{"id", testing::kGameId}});
   ASSERT_TRUE(stopped.ok()) << stopped.error();
-  EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s) << "the game left on the close request";
+  EXPECT_GE(close_polls(), 1) << "the close request was waited on";
+  EXPECT_LT(close_polls(), 30) << "the game left on the close request";
   ASSERT_TRUE(idle());
   EXPECT_EQ(last_record()["phase"], "failed");
   EXPECT_EQ(last_record()["message"], unexpected_exit(5)) << "judged by its own exit code, not killed";
@@ -288,10 +292,9 @@ TEST_F(GameSessionOnTheDesktop, AShownWindowIsReportedAndAHonouredCloseEndsTheGa
 TEST_F(GameSessionOnTheDesktop, AWindowThatIgnoresTheCloseIsKilledAfterThreeSecondsAndCountsAsClean) {
   ASSERT_TRUE(play({"-Dtolm.window=true", "-Dtolm.ignoreClose=true", "-Dtolm.exit=5"}).ok());
   ASSERT_TRUE(wait_for_event("window-shown"));
-  const auto asked = std::chrono::steady_clock::now();
   const Result<json> stopped = dispatch("stop", {{"id", testing::kGameId}});
   ASSERT_TRUE(stopped.ok()) << stopped.error();
-  EXPECT_GE(std::chrono::steady_clock::now() - asked, 3s) << "30 polls of 100 ms first";
+  EXPECT_EQ(close_polls(), 30) << "30 polls of 100 ms first";
   ASSERT_TRUE(idle());
   EXPECT_NE(log().find("\nCLOSE IGNORED\n"), std::string::npos) << log();
   EXPECT_EQ(last_record()["phase"], "ready");

@@ -11,6 +11,8 @@
 
 namespace tolm::commands {
 namespace {
+constexpr const char* kNoDesktopWindow = "No desktop window";
+constexpr const char* kDesktopRequired = "Desktop required";
 using nlohmann::json;
 using testing::kGameId;
 using testing::RecordedCall;

@@ -117,6 +117,26 @@ TEST_F(DispatchTest, TheSnapshotIsSentAsTheTextItWasWrittenAs) {
   EXPECT_EQ(parsed["ok"]["operation"]["message"], "Backup saved.");
 }
 
+// A message that is not UTF-8 (a file name as it lay on the disk) reaches the page with U+FFFD in
+// place of each bad sequence, in the event and in every snapshot, and the snapshots after it and
+// after the next record still answer.
+TEST_F(DispatchTest, AMessageThatIsNotUtf8ArrivesReplacedAndLaterSnapshotsStillAnswer) {
+  model::report_phase(*core, kGameId, model::Phase::kDownloading, "Copying caf\xe9 \xff\xfe.jar");
+  const std::vector<testing::RecordedEvent> events = shell->events_named("operation");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(json::parse(events[0].payload)["message"], "Copying caf\ufffd \ufffd\ufffd.jar");
+  for (const char* time : {"first", "second"}) {
+    const std::string text = reply_text(Dispatcher(context).handle_dispatch(core, "snapshot", json::object()));
+    const json parsed = json::parse(text, nullptr, false);
+    ASSERT_TRUE(!parsed.is_discarded() && parsed.contains("ok")) << time << ": " << text;
+    EXPECT_EQ(parsed["ok"]["operation"]["message"], "Copying caf\ufffd \ufffd\ufffd.jar") << time << ": " << text;
+  }
+  model::report_phase(*core, kGameId, model::Phase::kReady, "Backup saved.");
+  const Result<json> after = dispatch("snapshot", json::array());
+  ASSERT_TRUE(after.ok()) << after.error();
+  EXPECT_EQ((*after)["operation"]["message"], "Backup saved.");
+}
+
 TEST_F(DispatchTest, TheSnapshotOpAnswersTheSnapshot) {
   const Result<json> reply = dispatch("snapshot", json::array());
   ASSERT_TRUE(reply.ok()) << reply.error();

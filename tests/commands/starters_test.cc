@@ -13,6 +13,8 @@
 
 namespace tolm::commands {
 namespace {
+constexpr const char* kStopGameFirst = "Stop this game before changing its files.";
+constexpr const char* kLinksRefused = "Links and junctions are not permitted here.";
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::kGameId;
@@ -81,14 +83,14 @@ TEST_F(DuplicateTest, RefusesARunningGameBeforeCopying) {
   std::vector<std::string> phases;
   for (const auto& event : shell->events_named("operation")) phases.push_back(event.value["phase"]);
   EXPECT_EQ(phases, (std::vector<std::string>{"planning", "failed"}));
-  EXPECT_EQ(core->operation.copy()->message, model::kStopGameFirst);
+  EXPECT_EQ(core->operation.copy()->message, kStopGameFirst);
   EXPECT_EQ(library().games.size(), 1u);
 }
 
 TEST_F(DuplicateTest, AFailedCopyLeavesNoLibraryEntry) {
   fs::create_symlink("/etc/hostname", source_folder() / "mods" / "link.jar");
   ASSERT_TRUE(dispatch("duplicate", {{"id", kGameId}}).ok());
-  EXPECT_EQ(core->operation.copy()->message, storage::kLinksRefused);
+  EXPECT_EQ(core->operation.copy()->message, kLinksRefused);
   EXPECT_EQ(library().games.size(), 1u);
   EXPECT_EQ(library().selected_game, std::nullopt);
 }
@@ -102,8 +104,8 @@ TEST_F(DispatchTest, RemovingContentChecksTheGameAndTheItemFirst) {
     bool link;
     const char* expected;
   } cases[] = {
-      {"a running game", true, false, model::kStopGameFirst},
-      {"an item that is a link", false, true, storage::kLinksRefused},
+      {"a running game", true, false, kStopGameFirst},
+      {"an item that is a link", false, true, kLinksRefused},
   };
   for (const auto& c : cases) {
     std::error_code ec;

@@ -17,6 +17,7 @@
 #include "model/library.h"
 #include "support/content_files.h"
 #include "support/digests.h"
+#include "support/fault_file_system.h"
 #include "support/recording_shell.h"
 #include "support/temp_dir.h"
 #include "unreadable_manifests.h"
@@ -203,6 +204,27 @@ TEST_F(InstallTest, AFailureWhilePlacingTakesThePlacedFilesBackOut) {
   EXPECT_FALSE(fs::exists(folder / "mods" / "a.jar"));
   EXPECT_FALSE(fs::exists(folder / "mods" / "b.jar"));
   EXPECT_TRUE(fs::is_directory(folder / "mods" / "c.jar"));
+  EXPECT_EQ(testing::read_file(folder / kManifestFile), manifest);
+  EXPECT_TRUE(staging_empty());
+}
+
+// The manifest is written after the files are placed; when that write fails (here the disk is full
+// once the downloads are in) the placed files come back out and the old manifest stays.
+TEST_F(InstallTest, AFailedManifestWriteTakesThePlacedFilesBackOut) {
+  const std::string a = testing::fabric_mod_jar("a");
+  const std::string b = testing::fabric_mod_jar("b");
+  add_project("Aaaa0000", "A", "a.jar", a, {"Bbbb0000"});
+  add_project("Bbbb0000", "B", "b.jar", b);
+  const std::string manifest = R"({"items": {"mods/old.jar": {"project": "old"}}, "schema": 1})";
+  testing::write_file(folder / kManifestFile, manifest);
+  auto files = std::make_shared<testing::FaultFileSystem>();
+  core = testing::core_with_games(data_dir.path(), core->state.copy().games, shell, files);
+  files->no_space_after(a.size() + b.size());
+
+  EXPECT_EQ(text_of(install("Aaaa0000")),
+            "Couldn't finish installing (No space left on device (os error 28)). Nothing was changed in Survival.");
+  EXPECT_FALSE(fs::exists(folder / "mods" / "a.jar"));
+  EXPECT_FALSE(fs::exists(folder / "mods" / "b.jar"));
   EXPECT_EQ(testing::read_file(folder / kManifestFile), manifest);
   EXPECT_TRUE(staging_empty());
 }

@@ -186,6 +186,28 @@ TEST_F(InstallTest, ASecondInstallFetchesNoFileAndCountsEverySize) {
   EXPECT_FALSE(fs::exists(natives / "stale")) << "an earlier natives folder is replaced whole";
 }
 
+// A file of the receipt's size but other bytes (here a jar with one byte changed) is no longer
+// what the install fetched: installing again downloads it once more and only it.
+TEST_F(InstallTest, AFileOfTheRightSizeWithOtherBytesIsDownloadedAgain) {
+  ASSERT_TRUE(install().ok());
+  const size_t first = file_gets();
+  const std::vector<Artifact> artifacts = receipt().artifacts;
+  const auto changed_one = std::find_if(artifacts.begin(), artifacts.end(),
+                                        [](const Artifact& a) { return a.path.ends_with(".jar") && a.size > 0; });
+  ASSERT_NE(changed_one, artifacts.end());
+  const fs::path jar = data / changed_one->path;
+  const std::string fetched = testing::read_file(jar);
+  ASSERT_FALSE(fetched.empty());
+  std::string changed = fetched;
+  changed[changed.size() / 2] = static_cast<char>(changed[changed.size() / 2] ^ 0x20);
+  testing::write_file(jar, changed);
+
+  const Status again = install();
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(file_gets(), first + 1);
+  EXPECT_EQ(testing::read_file(jar), fetched);
+}
+
 TEST_F(InstallTest, FreeSpaceEqualToTheDiskNeedPasses) {
   const Result<Plan> plan = build_plan(engine, *core, kVersion, std::nullopt);
   ASSERT_TRUE(plan.ok()) << plan.error();

@@ -234,9 +234,9 @@ TEST_F(EnsureRuntimeTest, ADescriptorWithoutItsKeysFails) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {nullptr, kMissingRuntimeSize},
-      {{{"size", 1}}, kMissingRuntimeUrl},
-      {{{"size", 1}, {"link", link}}, kMissingRuntimeChecksum},
+      {nullptr, "Missing runtime size"},
+      {{{"size", 1}}, "Runtime URL missing"},
+      {{{"size", 1}, {"link", link}}, "Runtime checksum missing"},
   };
   for (const Case& c : cases) {
     plan.runtime = c.runtime;

@@ -30,6 +30,7 @@
 #include "support/fake_sleeper.h"
 #include "support/game_universe.h"
 #include "support/library_fixture.h"
+#include "support/process_state.h"
 #include "support/recording_shell.h"
 #include "support/session_threads.h"
 #include "support/sign_in_hosts.h"
@@ -122,11 +123,12 @@ bool has_line(const std::string& log, const std::string& line) {
 }
 
 TEST_F(LaunchTest, TheFakeGameRunsWithItsArgumentsNativesAndHelper) {
-  ::setenv("JAVA_TOOL_OPTIONS", "-Dinjected=1", 1);
-  ::setenv("_JAVA_OPTIONS", "-Dinjected=2", 1);
-  const Status launched = launch();
-  ::unsetenv("JAVA_TOOL_OPTIONS");
-  ::unsetenv("_JAVA_OPTIONS");
+  Status launched = ok_status();
+  {
+    const testing::ScopedEnvironmentVariable tool_options("JAVA_TOOL_OPTIONS", "-Dinjected=1");
+    const testing::ScopedEnvironmentVariable options("_JAVA_OPTIONS", "-Dinjected=2");
+    launched = launch();
+  }
   ASSERT_TRUE(launched.ok()) << launched.error();
 
   const std::string log = testing::read_file(folder() / "logs/tolm-latest.log");
@@ -365,7 +367,7 @@ TEST_F(LaunchTest, ACancelWhileTheArgumentsAreBuiltStartsNoProcess) {
   shell->hook = [this](const nlohmann::ordered_json& payload) {
     if (payload.value("message", "") == "Step 3 of 4 \u00b7 Building launch arguments") core->cancel = true;
   };
-  EXPECT_EQ(launch().error(), model::kCancelled);
+  EXPECT_EQ(launch().error(), "Cancelled. Verified files are kept for the next attempt.");
   EXPECT_EQ(running_games(), 0u);
   EXPECT_TRUE(fs::exists(folder() / "launch-plan.json")) << "written before the cancel was read";
   EXPECT_FALSE(fs::exists(folder() / "logs/tolm-latest.log"));

@@ -29,6 +29,7 @@
 
 namespace tolm::engine {
 namespace {
+constexpr const char* kInvalidLoaderVersion = "Invalid loader version identifier.";
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::Library;
@@ -198,7 +199,7 @@ TEST_F(PlanningTest, EachLoaderTextPlansItsProfile) {
 TEST_F(PlanningTest, OnlyListedVersionsArePlanned) {
   for (const char* id : {"b1.8.1", "rd-132211", "9.9.9"}) {
     const Result<Plan> planned = plan(id);
-    EXPECT_EQ(planned.ok() ? "(ok)" : planned.error(), kVersionOutOfRange) << id;
+    EXPECT_EQ(planned.ok() ? "(ok)" : planned.error(), "Version is outside the supported range.") << id;
   }
   const Result<Plan> legacy = plan("1.0");
   ASSERT_TRUE(legacy.ok()) << legacy.error();
@@ -266,10 +267,10 @@ TEST_F(PlanningTest, LibraryFaultsFailThePlanWithTheirMessages) {
       .set("downloads", {{"classifiers", {{"natives-linux", {{"url", "https://libraries.minecraft.net/n.jar"}}}}}});
   Library empty_checksum = Library("tolm.test:empty:1").maven_beside(testing::kFabricMavenBase, "jar", ".sha1", " \n");
   const std::vector<Case> cases = {
-      {"tolm-two", two_parts, kUnsupportedCoordinate},
-      {"tolm-no-path", no_path, kMissingLibraryPath},
-      {"tolm-bad-native", bad_native, kMissingNativeLibrary},
-      {"tolm-empty", empty_checksum, kEmptyChecksum},
+      {"tolm-two", two_parts, "Unsupported library coordinate."},
+      {"tolm-no-path", no_path, "Missing library path"},
+      {"tolm-bad-native", bad_native, "Missing native library"},
+      {"tolm-empty", empty_checksum, "Empty checksum"},
   };
   for (const Case& c : cases) {
     add_version(c.id, {c.library});
@@ -318,7 +319,8 @@ TEST_F(PlanningTest, OfflineTheCachedRuntimeDescriptorServes) {
 
   fs::remove(data / "cache/runtimes/java-17/runtime.json");
   const Result<Plan> without = plan(testing::kStandardRelease);
-  EXPECT_EQ(without.ok() ? "(ok)" : without.error(), network::kOffline);
+  EXPECT_EQ(without.ok() ? "(ok)" : without.error(),
+            "You're offline, or the service is unavailable. Retry when connected.");
 }
 
 // Each maven library without a checksum costs requests of its own; a cancel while one of them is
@@ -344,7 +346,7 @@ TEST_F(PlanningTest, ACancelAmongManyLibrariesEndsThePlanBeforeTheNextOne) {
   planning.join();
   ASSERT_TRUE(reached);
   ASSERT_TRUE(planned.has_value());
-  EXPECT_EQ(planned->ok() ? "(ok)" : planned->error(), model::kCancelled);
+  EXPECT_EQ(planned->ok() ? "(ok)" : planned->error(), "Cancelled. Verified files are kept for the next attempt.");
   for (const testing::LoggedRequest& request : services.requests()) {
     EXPECT_EQ(request.path.find("/many-3/"), std::string::npos) << request.method << " " << request.path;
   }

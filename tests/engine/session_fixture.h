@@ -31,9 +31,10 @@ namespace tolm::testing {
 
 inline constexpr std::chrono::seconds kSessionDeadline{60};
 
-// Runs its waits and its window checks for real; everything else of the engine is a fake.
+// Runs its waits (recording them) and its window checks for real; everything else of the engine
+// is a fake.
 struct Desktop {
-  platform::ThreadSleeper sleeper;
+  FakeSleeper sleeper{FakeSleeper::Passes::kRealTime};
   platform::X11GameWindows windows;
 };
 

@@ -3,6 +3,7 @@
 // game that exits just as the kill is sent leaves no running entry behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "engine/engine.h"
@@ -23,6 +24,12 @@ std::vector<std::string> window_game(std::vector<std::string> options) {
   return options;
 }
 
+// The waits of 100 ms the stop asked of the engine's sleeper: its polls after the close request.
+int close_polls(const SessionFixture<Desktop>& fixture) {
+  const std::vector<int64_t> waits = fixture.desktop.sleeper.waits_ms();
+  return static_cast<int>(std::count(waits.begin(), waits.end(), 100));
+}
+
 class StopOnTheDesktop : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -35,9 +42,9 @@ TEST_F(StopOnTheDesktop, AShownWindowIsReportedAndAHonouredCloseEndsTheGameByIts
   fixture.start(window_game({"--close=honour", "--exit=5"}));
   ASSERT_TRUE(fixture.wait_for_event("window-shown"));
   EXPECT_EQ(fixture.shell->events_named("window-shown")[0].value, kGameId);
-  const auto asked = std::chrono::steady_clock::now();
   EXPECT_TRUE(stop_game(fixture.engine, *fixture.core, kGameId).ok());
-  EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s) << "the game left on the close request";
+  EXPECT_GE(close_polls(fixture), 1) << "the close request was waited on";
+  EXPECT_LT(close_polls(fixture), 30) << "the game left on the close request";
   ASSERT_TRUE(fixture.idle());
   EXPECT_EQ(fixture.operation()->message, unexpected_exit(5)) << "judged by its own exit code, not killed";
   EXPECT_FALSE(fixture.running());
@@ -47,9 +54,8 @@ TEST_F(StopOnTheDesktop, AWindowThatIgnoresTheCloseIsKilledAfterThreeSecondsAndC
   SessionFixture<Desktop> fixture;
   fixture.start(window_game({"--close=ignore"}));
   ASSERT_TRUE(fixture.wait_for_event("window-shown"));
-  const auto asked = std::chrono::steady_clock::now();
   EXPECT_TRUE(stop_game(fixture.engine, *fixture.core, kGameId).ok());
-  EXPECT_GE(std::chrono::steady_clock::now() - asked, 3s) << "30 polls of 100 ms first";
+  EXPECT_EQ(close_polls(fixture), 30) << "30 polls of 100 ms first";
   ASSERT_TRUE(fixture.idle());
   EXPECT_EQ(fixture.operation()->phase, model::Phase::kReady);
   EXPECT_EQ(fixture.operation()->message, "Game closed. Ready to play.");
@@ -60,9 +66,8 @@ TEST_F(StopOnTheDesktop, AWindowWithoutTheCloseProtocolIsKilledAtOnce) {
   SessionFixture<Desktop> fixture;
   fixture.start(window_game({"--close=none"}));
   ASSERT_TRUE(fixture.wait_for_event("window-shown"));
-  const auto asked = std::chrono::steady_clock::now();
   EXPECT_TRUE(stop_game(fixture.engine, *fixture.core, kGameId).ok());
-  EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s);
+  EXPECT_EQ(close_polls(fixture), 0) << "killed without waiting";
   ASSERT_TRUE(fixture.idle());
   EXPECT_EQ(fixture.operation()->phase, model::Phase::kReady);
 }

@@ -74,7 +74,8 @@ TEST(UniqueGameFolder, FirstFreeNumberUpTo9999) {
   write_file(data / "games/Survival - 1.21.4 (2)", "a file takes the name too");
   EXPECT_EQ(*unique_game_folder(data.links(), data.path(), "Survival", "1.21.4"), "Survival - 1.21.4 (3)");
   for (int i = 3; i <= 9999; ++i) fs::create_directory(data / ("games/Survival - 1.21.4 (" + std::to_string(i) + ")"));
-  EXPECT_EQ(unique_game_folder(data.links(), data.path(), "Survival", "1.21.4").error(), kTooManyFolders);
+  EXPECT_EQ(unique_game_folder(data.links(), data.path(), "Survival", "1.21.4").error(),
+            "Too many game folders with this name.");
   EXPECT_EQ(*unique_game_folder(data.links(), data.path(), "Survival", "1.21.5"), "Survival - 1.21.5");
 }
 
@@ -83,7 +84,8 @@ TEST(UniqueGameFolder, ACandidateBehindALinkIsRefused) {
   testing::TempDir elsewhere;
   fs::create_directories(data / "games");
   fs::create_directory_symlink(elsewhere.path(), data / "games/Survival - 1.21.4");
-  EXPECT_EQ(unique_game_folder(data.links(), data.path(), "Survival", "1.21.4").error(), storage::kLinksRefused);
+  EXPECT_EQ(unique_game_folder(data.links(), data.path(), "Survival", "1.21.4").error(),
+            "Links and junctions are not permitted here.");
 }
 
 Game survival(std::optional<std::string> folder = std::nullopt) {
@@ -138,10 +140,10 @@ TEST(RenameGameFolder, RefusesBeforeTouchingAnything) {
   fs::create_directories(data / "games" / kId);
   auto core = core_with(data.path(), survival());
   core->running.with([](auto& running) { running[kId] = model::GameSession{.pid = 77}; });
-  EXPECT_EQ(rename_game_folder(*core, kId).error(), model::kStopGameFirst);
+  EXPECT_EQ(rename_game_folder(*core, kId).error(), "Stop this game before changing its files.");
   core->running.with([](auto& running) { running.clear(); });
-  EXPECT_EQ(rename_game_folder(*core, "abc").error(), model::kInvalidGameId);
-  EXPECT_EQ(rename_game_folder(*core, "7c9e6679-7425-40de-944b-e07fc1f90ae7").error(), model::kGameGone);
+  EXPECT_EQ(rename_game_folder(*core, "abc").error(), "Invalid game ID.");
+  EXPECT_EQ(rename_game_folder(*core, "7c9e6679-7425-40de-944b-e07fc1f90ae7").error(), "Game no longer exists.");
   EXPECT_EQ(games_folder(data.path()), std::vector<std::string>{kId});
   EXPECT_EQ(stored_folder(*core), std::nullopt);
 }

@@ -20,6 +20,7 @@
 
 namespace tolm::lib {
 namespace {
+constexpr const char* kInvalidGameId = "Invalid game ID.";
 namespace fs = std::filesystem;
 using testing::read_file;
 using testing::sample_game;
@@ -64,7 +65,8 @@ TEST_F(SetupCoreTest, ASchemaOtherThanOneEndsTheStartAndLeavesTheFile) {
     text.replace(text.find("\"schema\": 1"), 11, std::string("\"schema\": ") + schema);
     write_file(state_file(), text);
     const Result<StartedCore> started = start();
-    EXPECT_EQ(started.ok() ? "(started)" : started.error(), model::kNewerSchema) << schema;
+    EXPECT_EQ(started.ok() ? "(started)" : started.error(), "This data schema requires a newer TOLM version.")
+        << schema;
     EXPECT_EQ(read_file(state_file()), text);
   }
 }
@@ -155,13 +157,13 @@ TEST(SetupCoreBadRecord, NamesTheGameAndTheFileAndChangesNothing) {
     std::optional<std::string> folder;
     const char* message;
   } cases[] = {
-      {"a folder of two components", testing::kGameId, "a/b", model::kInvalidGameFolder},
+      {"a folder of two components", testing::kGameId, "a/b", "Invalid game folder."},
       {"a folder above", testing::kGameId, "..", "Unsafe archive path."},
       {"a reserved name", testing::kGameId, "CON", "Reserved Windows filename."},
-      {"an id that is no UUID", "survival", "Survival - 1.21.4", model::kInvalidGameId},
-      {"an id that climbs out, without a folder", "../../outside", std::nullopt, model::kInvalidGameId},
-      {"an empty id", "", std::nullopt, model::kInvalidGameId},
-      {"a UUID with a space after it", std::string(testing::kGameId) + " ", "Survival - 1.21.4", model::kInvalidGameId},
+      {"an id that is no UUID", "survival", "Survival - 1.21.4", kInvalidGameId},
+      {"an id that climbs out, without a folder", "../../outside", std::nullopt, kInvalidGameId},
+      {"an empty id", "", std::nullopt, kInvalidGameId},
+      {"a UUID with a space after it", std::string(testing::kGameId) + " ", "Survival - 1.21.4", kInvalidGameId},
   };
   for (const auto& c : cases) {
     testing::TempDataDir root;
@@ -277,7 +279,8 @@ TEST_F(SetupCoreTest, FollowsTheRelocationPointer) {
 TEST_F(SetupCoreTest, NoLocalDataFolderEndsTheStart) {
   folders = model::FolderVariables{};
   const Result<StartedCore> started = start();
-  EXPECT_EQ(started.ok() ? "(started)" : started.error(), model::kNoLocalDataFolder);
+  EXPECT_EQ(started.ok() ? "(started)" : started.error(),
+            "The local data folder is unknown: neither XDG_DATA_HOME nor HOME names an absolute folder.");
 }
 
 }  // namespace

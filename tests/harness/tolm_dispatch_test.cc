@@ -32,6 +32,7 @@
 
 namespace tolm::harness {
 namespace {
+constexpr const char* kStopGameFirst = "Stop this game before changing its files.";
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::read_file;
@@ -82,7 +83,7 @@ TEST_F(HarnessTest, AFailedStartExitsWithItsMessage) {
   const ProcessRun refused = run({"snapshot", "{}"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_TRUE(refused.lines.empty());
-  EXPECT_EQ(refused.errors, std::string(model::kNewerSchema) + "\n");
+  EXPECT_EQ(refused.errors, std::string("This data schema requires a newer TOLM version.") + "\n");
 
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{}, {"snapshot"}, {"snapshot", "{not json"}, {"--events"}, {"--frobnicate", "x"}}) {
@@ -348,7 +349,7 @@ TEST_F(PlayedGameTest, AGameOutlivesAKilledLauncherAndTheNextStartTakesItBack) {
       failures.push_back(line["payload"]["message"]);
     }
   }
-  EXPECT_EQ(failures, (std::vector<std::string>{model::kStopGameFirst, model::kStopGameFirst}))
+  EXPECT_EQ(failures, (std::vector<std::string>{kStopGameFirst, kStopGameFirst}))
       << "neither a second Java on the folder nor a reinstall under the game";
   EXPECT_NE(std::find(names.begin(), names.end(), "game-exited"), names.end());
   const std::vector<std::string> phases = phases_of(event_lines(second_events));

@@ -15,6 +15,10 @@
 
 namespace tolm::library {
 namespace {
+constexpr const char* kStopGameFirst = "Stop this game before changing its files.";
+constexpr const char* kOnlyModsAndPacks = "Only mods and packs can be disabled.";
+constexpr const char* kTargetExists = "A file with the target name already exists.";
+constexpr const char* kSelectOneItem = "Select one content item.";
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::kGameId;
@@ -65,7 +69,8 @@ TEST_F(GameContentTest, ToggleRefusalsComeBeforeTheBackup) {
     EXPECT_EQ(toggle_content(*core, kGameId, c.path, counting_backup()).error(), c.expected) << c.path;
   }
   fs::create_symlink(mods() / "a.jar", mods() / "linked.jar");
-  EXPECT_EQ(toggle_content(*core, kGameId, "mods/linked.jar", counting_backup()).error(), storage::kLinksRefused);
+  EXPECT_EQ(toggle_content(*core, kGameId, "mods/linked.jar", counting_backup()).error(),
+            "Links and junctions are not permitted here.");
   EXPECT_EQ(backups, 0);
 }
 
@@ -84,7 +89,7 @@ TEST_F(GameContentTest, WhatChangedDuringTheBackupStopsTheToggle) {
     core->running.with([](auto& games) { games[kGameId] = model::GameSession{}; });
     return ok_status();
   }));
-  EXPECT_EQ(started.error(), model::kStopGameFirst);
+  EXPECT_EQ(started.error(), kStopGameFirst);
   EXPECT_TRUE(fs::exists(mods() / "a.jar"));
   core->running.with([](auto& games) { games.clear(); });
 
@@ -119,7 +124,7 @@ TEST_F(GameContentTest, RemovingMovesTheItemIntoTheTrashAfterTheBackup) {
 
   write_file(game_dir() / "saves" / "Other" / "level.dat", "level");
   core->running.with([](auto& games) { games[kGameId] = model::GameSession{}; });
-  EXPECT_EQ(remove_content(*core, kGameId, "saves/Other", counting_backup()).error(), model::kStopGameFirst);
+  EXPECT_EQ(remove_content(*core, kGameId, "saves/Other", counting_backup()).error(), kStopGameFirst);
   EXPECT_EQ(backups, 0);
   EXPECT_TRUE(fs::exists(game_dir() / "saves" / "Other" / "level.dat"));
 }
@@ -142,7 +147,7 @@ TEST_F(GameContentTest, ListingsOfTheGamesFiles) {
   EXPECT_EQ(read_game_log(*core, kGameId).value(), "");
   write_file(game_dir() / "logs" / "tolm-latest.log", "line\n");
   EXPECT_EQ(read_game_log(*core, kGameId).value(), "line\n");
-  EXPECT_EQ(read_game_log(*core, "nope").error(), model::kInvalidGameId);
+  EXPECT_EQ(read_game_log(*core, "nope").error(), "Invalid game ID.");
 }
 
 }  // namespace

@@ -25,6 +25,10 @@
 
 namespace tolm::library {
 namespace {
+constexpr const char* kCreateNameLength = "Use a game name between 1 and 64 characters.";
+constexpr const char* kCreateMemory = "Memory must fit the available system RAM.";
+constexpr const char* kConfirmName = "Type the exact game name to confirm.";
+constexpr const char* kLinksRefused = "Links and junctions are not permitted here.";
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::kGameId;
@@ -100,7 +104,7 @@ TEST_F(GamesTest, AllocationSkipsWhatIsThereAndRefusesALink) {
 
   fs::create_symlink("/tmp", data / "games" / "Linked - 1.21.4");
   const Result<std::string> linked = allocate_game_folder(*core, "Linked", "1.21.4");
-  EXPECT_EQ(linked.ok() ? "(ok)" : linked.error(), storage::kLinksRefused);
+  EXPECT_EQ(linked.ok() ? "(ok)" : linked.error(), kLinksRefused);
 }
 
 TEST_F(GamesTest, CreateGameAcceptsOnlyAVersionTheCatalogLists) {
@@ -271,7 +275,7 @@ TEST_F(GamesTest, ASelectionRacingADeletionNeverNamesAGoneGame) {
   }
   size_t stale = 0;
   for (size_t i = 0; i < kGames; ++i) {
-    EXPECT_EQ(delete_game(*core, games[i], games[i].name).error(), storage::kLinksRefused);
+    EXPECT_EQ(delete_game(*core, games[i], games[i].name).error(), kLinksRefused);
     current.store(i + 1);
     // A select of the deleted game that was already past its check sets it about now.
     for (int spin = 0; spin < 50; ++spin) std::this_thread::yield();

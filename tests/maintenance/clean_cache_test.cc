@@ -81,7 +81,7 @@ TEST(CleanCache, RefusalsLeaveThePendingReviews) {
        [](const TempDataDir&, const TempDir&, model::Core& core) {
          core.running.with([](auto& running) { running[testing::kGameId] = model::GameSession{.pid = 4242}; });
        },
-       kStopGamesBeforeCleaning, true},
+       "Stop Minecraft before cleaning cached downloads.", true},
       {"a link inside the cache",
        [](const TempDataDir& data, const TempDir& outside, model::Core&) {
          fs::create_directory_symlink(outside.path(), data / "cache/imports/elsewhere");

@@ -18,6 +18,8 @@
 
 namespace tolm::maintenance {
 namespace {
+constexpr const char* kDestinationOverlaps = "Choose an empty folder outside the current data folder.";
+constexpr const char* kDestinationNotEmpty = "Migration needs an empty destination folder.";
 namespace fs = std::filesystem;
 using testing::HookedShell;
 using testing::read_file;
@@ -147,7 +149,7 @@ TEST(MigrateStorage, RefusesWhileAGameRunsBeforeTouchingAnything) {
   Migration m;
   m.core->running.with([](auto& running) { running[testing::kGameId] = model::GameSession{.pid = 4242}; });
   const fs::path destination = m.outside / "tolm-data";
-  EXPECT_EQ(m.migrate(destination).error(), kStopGamesBeforeMigrating);
+  EXPECT_EQ(m.migrate(destination).error(), "Stop every game before migrating storage.");
   EXPECT_FALSE(fs::exists(destination));
   EXPECT_FALSE(fs::exists(m.pointer()));
   EXPECT_TRUE(m.operations().empty());
@@ -159,7 +161,8 @@ TEST(MigrateStorage, DestinationChecks) {
     std::function<fs::path(const Migration&)> destination;
     std::string message;
   } cases[] = {
-      {"relative", [](const Migration&) { return fs::path("relative-destination"); }, kDestinationNotAbsolute},
+      {"relative", [](const Migration&) { return fs::path("relative-destination"); },
+       "Choose an absolute destination folder."},
       {"inside the data folder", [](const Migration& m) { return m.data / "games/elsewhere"; }, kDestinationOverlaps},
       {"the data folder itself", [](const Migration& m) { return m.data.path(); }, kDestinationOverlaps},
       {"the data folder by another spelling", [](const Migration& m) { return m.data / "games/.."; },
@@ -212,7 +215,8 @@ TEST(MigrateStorage, NeedsTheBytesToCopyPlusTheMarginFreeAtTheChosenPath) {
     };
   };
 
-  EXPECT_EQ(m.migrate(destination, free_space(needed - 1)).error(), kNotEnoughSpace);
+  EXPECT_EQ(m.migrate(destination, free_space(needed - 1)).error(),
+            "Not enough disk space for a verified copy. The source has not changed.");
   EXPECT_TRUE(fs::is_empty(destination));
   EXPECT_FALSE(fs::exists(m.pointer()));
 
@@ -259,7 +263,7 @@ TEST(MigrateStorage, CancelledBetweenFilesKeepsWhatWasCopiedAndWritesNoPointer) 
     if (record["phase"] == "copying" && record["files"] == 1) m.core->cancel = true;
   };
   const fs::path destination = m.outside / "tolm-data";
-  EXPECT_EQ(m.migrate(destination).error(), model::kCancelled);
+  EXPECT_EQ(m.migrate(destination).error(), "Cancelled. Verified files are kept for the next attempt.");
   EXPECT_EQ(tree_contents(destination).size(), 1u);
   EXPECT_FALSE(fs::exists(m.pointer()));
   EXPECT_EQ(tree_contents(m.data.path()), original);

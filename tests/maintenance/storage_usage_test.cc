@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "maintenance/maintenance.h"
+#include "support/process_state.h"
 #include "support/temp_dir.h"
 
 namespace tolm::maintenance {
@@ -63,7 +64,7 @@ TEST(StorageUsage, ASumBeyondSixtyFourBitsSaturates) {
   const fs::path shm = "/dev/shm";
   std::error_code ec;
   if (!fs::is_directory(shm, ec)) GTEST_SKIP() << "no /dev/shm";
-  ASSERT_EQ(setenv("TMPDIR", shm.c_str(), 1), 0);
+  const testing::ScopedEnvironmentVariable temporary_folder("TMPDIR", shm.string());
   TempDataDir data;
   for (const char* name : {"a", "b", "c", "d"}) {
     write_file(data / "backups" / name, "");

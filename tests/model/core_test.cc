@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <barrier>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -21,6 +22,9 @@
 
 namespace tolm::model {
 namespace {
+constexpr const char* kInvalidGameId = "Invalid game ID.";
+constexpr const char* kGameGone = "Game no longer exists.";
+constexpr const char* kCancelled = "Cancelled. Verified files are kept for the next attempt.";
 namespace fs = std::filesystem;
 using testing::read_file;
 using testing::RecordingShell;
@@ -85,7 +89,7 @@ TEST(EnsureGameStopped, RefusesOnlyARunningGame) {
   TempDataDir data;
   auto core = core_with_games(data.path(), {});
   core->running.with([](auto& running) { running[kId] = model::GameSession{.pid = 4242}; });
-  EXPECT_EQ(ensure_game_stopped(*core, kId).error(), kStopGameFirst);
+  EXPECT_EQ(ensure_game_stopped(*core, kId).error(), "Stop this game before changing its files.");
   EXPECT_TRUE(ensure_game_stopped(*core, kOtherId).ok());
   EXPECT_TRUE(ensure_game_stopped(*core, "not an id").ok());
 }
@@ -101,10 +105,10 @@ TEST(GameFolder, OneSafeComponentUnderGames) {
   } cases[] = {
       {std::nullopt, std::string("games/") + kId},
       {"Survival - 1.21.4", "games/Survival - 1.21.4"},
-      {"a/b", kInvalidGameFolder},
+      {"a/b", "Invalid game folder."},
       {"..", "Unsafe archive path."},
       {"/etc", "Unsafe file path."},
-      {"Linked", storage::kLinksRefused},
+      {"Linked", "Links and junctions are not permitted here."},
   };
   for (const Case& c : cases) {
     auto core = core_with_games(data.path(), {sample_game(kId, "Survival", c.folder)});
@@ -226,6 +230,37 @@ TEST(BusyLease, OneHolderAtATimeAndTheFlagBackOnEveryPath) {
     throw std::runtime_error("fault");
   };
   EXPECT_THROW(leave_by_throw(), std::runtime_error);
+  EXPECT_FALSE(core->busy.load());
+}
+
+// Eight threads let loose together at each round's barrier all try to take the lease: exactly
+// one wins, and it holds the lease until every other has tried.
+TEST(BusyLease, ThreadsStartedTogetherFindExactlyOneHolderEachRound) {
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 2000;
+  TempDataDir data;
+  auto core = core_with_games(data.path(), {});
+  std::vector<std::atomic<int>> holders(kRounds);
+  std::barrier<> together(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int round = 0; round < kRounds; ++round) {
+        together.arrive_and_wait();
+        std::optional<BusyLease> lease = BusyLease::take(*core);
+        if (lease) holders[round].fetch_add(1);
+        together.arrive_and_wait();  // every thread has tried while the winner still holds it
+        lease.reset();
+        together.arrive_and_wait();  // released before the next round starts
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  int wrong = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    if (holders[round].load() != 1 && ++wrong <= 5) ADD_FAILURE() << "round " << round << ": " << holders[round].load();
+  }
+  EXPECT_EQ(wrong, 0) << "rounds without exactly one holder";
   EXPECT_FALSE(core->busy.load());
 }
 

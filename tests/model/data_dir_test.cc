@@ -12,6 +12,13 @@
 
 namespace tolm::model {
 namespace {
+constexpr const char* kUnsupportedStorage = "Unsupported storage configuration.";
+constexpr const char* kStoragePathMissing = "Storage path missing";
+constexpr const char* kMigratedStorageUnavailable =
+    "Migrated storage is unavailable. Reconnect its drive before opening TOLM.";
+constexpr const char* kNoLocalDataFolder =
+    "The local data folder is unknown: neither XDG_DATA_HOME nor HOME names an absolute folder.";
+constexpr const char* kLinksRefused = "Links and junctions are not permitted here.";
 namespace fs = std::filesystem;
 using testing::TempDataDir;
 using testing::write_file;
@@ -71,7 +78,7 @@ TEST(ResolveDataDir, PointerStateFileAndDefaults) {
       {"a number as path", [](const Folders& f) { f.pointer(R"({"path":7,"schema":1})"); },
        [](const Folders&) { return kStoragePathMissing; }},
       {"not JSON", [](const Folders& f) { f.pointer("path=/x"); },
-       [](const Folders&) { return kInvalidStorageLocation; }},
+       [](const Folders&) { return "Invalid storage location file"; }},
       {"not UTF-8", [](const Folders& f) { f.pointer("{\"path\":\"\xFF\",\"schema\":1}"); },
        [](const Folders&) { return "The storage location file is not UTF-8 text."; }},
       {"a pointer that cannot be read",
@@ -99,7 +106,7 @@ TEST(ResolveDataDir, PointerStateFileAndDefaults) {
          fs::create_directory_symlink(f.moved, f.root / "drive");
          f.pointer(f.pointer_to(f.root / "drive"));
        },
-       [](const Folders&) { return storage::kLinksRefused; }},
+       [](const Folders&) { return kLinksRefused; }},
       // A folder above the data directory is the user's own arrangement (a symlinked drive).
       {"a link above the path",
        [](const Folders& f) {
@@ -112,7 +119,7 @@ TEST(ResolveDataDir, PointerStateFileAndDefaults) {
          fs::create_directories(f.appdata);
          fs::create_directory_symlink(f.moved, f.appdata / "TolmLauncher");
        },
-       [](const Folders&) { return storage::kLinksRefused; }},
+       [](const Folders&) { return kLinksRefused; }},
   };
   for (const Case& c : cases) {
     Folders folders;
@@ -199,7 +206,7 @@ TEST(Layouts, StopAtTheFirstFailureKeepingWhatWasMade) {
     TempDataDir data;
     testing::TempDir elsewhere;
     fs::create_directory_symlink(elsewhere.path(), data / "cache");
-    EXPECT_EQ(ensure_data_layout(files, data.links(), data.path()).error(), storage::kLinksRefused);
+    EXPECT_EQ(ensure_data_layout(files, data.links(), data.path()).error(), kLinksRefused);
     EXPECT_TRUE(fs::is_directory(data / "games"));
     EXPECT_TRUE(fs::is_empty(elsewhere.path()));
     EXPECT_FALSE(fs::exists(data / "downloads"));

@@ -12,6 +12,7 @@
 
 namespace tolm::model {
 namespace {
+constexpr const char* kNewerSchema = "This data schema requires a newer TOLM version.";
 namespace fs = std::filesystem;
 using testing::read_file;
 using testing::TempDataDir;

@@ -13,6 +13,7 @@
 
 namespace tolm::network {
 namespace {
+constexpr const char* kOffline = "You're offline, or the service is unavailable. Retry when connected.";
 using std::chrono::milliseconds;
 using testing::FakeServices;
 using testing::FakeSleeper;

@@ -189,6 +189,18 @@ TEST_F(Download, AWrongDestinationIsReplacedOnlyByAVerifiedFile) {
   EXPECT_EQ(read_file(destination), *file);
 }
 
+// The declared size only says when a file must be replaced; a file of that size is kept only when
+// its digest matches, so the same length with other bytes is fetched again.
+TEST_F(Download, ADestinationOfTheDeclaredSizeWithOtherBytesIsFetchedAgain) {
+  std::string other = *file;
+  other[2500] = static_cast<char>(other[2500] ^ 1);
+  write_file(destination, other);
+  ASSERT_TRUE(download(5000).ok());
+  EXPECT_EQ(read_file(destination), *file);
+  EXPECT_EQ(requests().size(), 1u);
+  EXPECT_FALSE(fs::exists(part));
+}
+
 TEST_F(Download, APartFileBeforeTheFirstRequest) {
   struct Case {
     const char* name;
@@ -469,10 +481,10 @@ TEST_F(Download, LinksAreRefusedBeforeAnyRequest) {
   TempDir elsewhere;
   fs::create_directories(destination.parent_path());
   fs::create_symlink(elsewhere / "client.jar", destination);
-  EXPECT_EQ(download().error(), storage::kLinksRefused);
+  EXPECT_EQ(download().error(), "Links and junctions are not permitted here.");
   fs::remove(destination);
   fs::create_symlink(elsewhere / "client.tolm-part", part);
-  EXPECT_EQ(download().error(), storage::kLinksRefused);
+  EXPECT_EQ(download().error(), "Links and junctions are not permitted here.");
   EXPECT_TRUE(requests().empty());
   EXPECT_FALSE(fs::exists(elsewhere / "client.tolm-part"));
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/linux/linux_file_system.h"
+#include "support/process_state.h"
 #include "support/small_disk.h"
 #include "support/temp_dir.h"
 
@@ -54,15 +55,13 @@ TEST(FileCopy, AFileSizeLimitAnswersTheSystemsOwnError) {
   TempDir dir;
   LinuxFileSystem files;
   write_file(dir / "big.bin", pattern(256 * 1024));
-  struct rlimit before {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-  const auto signal_before = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limited = before;
-  limited.rlim_cur = 100 * 1024;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  const Status copied = files.copy_file(dir / "big.bin", dir / "copy.bin");
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
-  std::signal(SIGXFSZ, signal_before);
+  Status copied = ok_status();
+  {
+    const testing::ScopedSignalHandler quiet(SIGXFSZ, SIG_IGN);
+    const testing::ScopedResourceLimit limited(RLIMIT_FSIZE, 100 * 1024);
+    ASSERT_TRUE(limited.ok());
+    copied = files.copy_file(dir / "big.bin", dir / "copy.bin");
+  }
   EXPECT_EQ(error_of(copied), "File too large (os error 27)");
 }
 

@@ -2,16 +2,22 @@
 // the child's folder, environment and descriptors, and the restart's use of the spawner.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/linux/posix_process_spawner.h"
@@ -247,14 +253,93 @@ TEST(Restart, TheSuccessorIsThisProgramToldWhoseEndItWaitsFor) {
   EXPECT_TRUE(request.working_folder.empty());
 }
 
-TEST(Restart, OnlyAPredecessorThatIsStillTheParentIsWaitedFor) {
-  // Each returns at once: other arguments, or a process that is not this one's parent.
-  const std::string self = std::to_string(::getpid());
-  const std::vector<std::vector<const char*>> cases = {
-      {"tolm"}, {"tolm", "--restart-of"}, {"tolm", "--restart-of", "12x"}, {"tolm", "--restart-of", self.c_str()}};
-  for (const auto& arguments : cases) {
-    desktop::wait_for_predecessor(static_cast<int>(arguments.size()), arguments.data());
+// Forks a child that calls wait_for_predecessor with `arguments`, writes one byte on `done` once
+// it returns, and ends. The child calls only what is safe after a fork.
+pid_t start_waiter(int argc, const char* const* argv, int done) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    desktop::wait_for_predecessor(argc, argv);
+    const char byte = 'x';
+    ::_exit(::write(done, &byte, 1) == 1 ? 0 : 1);
   }
+  return pid;
+}
+
+// Whether a byte arrives on `fd` within `limit`.
+bool byte_arrives(int fd, std::chrono::milliseconds limit) {
+  pollfd readable{fd, POLLIN, 0};
+  char byte = 0;
+  return ::poll(&readable, 1, static_cast<int>(limit.count())) == 1 && ::read(fd, &byte, 1) == 1;
+}
+
+// Whether process `pid` is blocked in poll(2) within `limit`: its /proc syscall file names the
+// call it waits in.
+bool blocks_in_poll(pid_t pid, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    std::string number;
+    if (file >> number && (number == std::to_string(SYS_poll) || number == std::to_string(SYS_ppoll))) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+constexpr std::chrono::seconds kGenerous{30};
+
+TEST(Restart, OnlyAPredecessorThatIsStillTheParentIsWaitedFor) {
+  int done[2];
+  ASSERT_EQ(::pipe2(done, O_CLOEXEC), 0);
+  // A living process that is not the waiter's parent: it is this test's other child.
+  PosixProcessSpawner spawner;
+  Result<std::unique_ptr<Process>> other = spawner.spawn(request_for({"/bin/sleep", "600"}));
+  ASSERT_TRUE(other.ok()) << other.error();
+  const std::string not_the_parent = std::to_string((*other)->pid());
+  const std::string self = std::to_string(::getpid());
+  const std::vector<std::vector<const char*>> at_once = {{"tolm"},
+                                                         {"tolm", "--restart-of"},
+                                                         {"tolm", "--restart-of", "12x"},
+                                                         {"tolm", "--restart-of", not_the_parent.c_str()},
+                                                         {"tolm", "--wait-of", self.c_str()}};
+  for (const std::vector<const char*>& arguments : at_once) {
+    SCOPED_TRACE(arguments.size() > 2 ? arguments[2] : arguments.back());
+    const pid_t waiter = start_waiter(static_cast<int>(arguments.size()), arguments.data(), done[1]);
+    ASSERT_GT(waiter, 0);
+    EXPECT_TRUE(byte_arrives(done[0], kGenerous)) << "returned while that process still runs";
+    ::kill(waiter, SIGKILL);
+    ::waitpid(waiter, nullptr, 0);
+  }
+  EXPECT_TRUE((*other)->kill().ok());
+  (void)(*other)->wait();
+
+  // The successor of a parent that still runs: it waits in poll until the parent has ended.
+  int release[2];
+  int told[2];
+  ASSERT_EQ(::pipe2(release, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(told, O_CLOEXEC), 0);
+  const pid_t parent = ::fork();
+  ASSERT_GE(parent, 0);
+  if (parent == 0) {
+    ::close(release[1]);  // so that the test's close is the end of the stream
+    char own[16] = {};
+    std::to_chars(own, own + sizeof own - 1, ::getpid());
+    const char* const arguments[] = {"tolm", "--restart-of", own};
+    const pid_t successor = start_waiter(3, arguments, done[1]);
+    (void)!::write(told[1], &successor, sizeof successor);
+    char byte = 0;
+    (void)!::read(release[0], &byte, 1);  // until the test closes its end
+    ::_exit(0);
+  }
+  ::close(release[0]);
+  ::close(told[1]);
+  pid_t successor = -1;
+  ASSERT_EQ(::read(told[0], &successor, sizeof successor), static_cast<ssize_t>(sizeof successor));
+  EXPECT_TRUE(blocks_in_poll(successor, kGenerous)) << "the successor did not wait";
+  EXPECT_FALSE(byte_arrives(done[0], std::chrono::milliseconds(0))) << "returned before its parent ended";
+  ::close(release[1]);
+  ASSERT_EQ(::waitpid(parent, nullptr, 0), parent);
+  EXPECT_TRUE(byte_arrives(done[0], kGenerous)) << "still waiting after its parent ended";
+  for (const int fd : {done[0], done[1], told[0]}) ::close(fd);
 }
 
 }  // namespace

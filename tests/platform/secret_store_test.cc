@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/uuid.h"
+#include "support/process_state.h"
 #include "support/secret_service.h"
 #include "support/temp_dir.h"
 
@@ -58,16 +59,9 @@ TEST(SecretServiceStore, BusWithoutSecretServiceIsUnavailable) {
 
 TEST(SecretServiceStore, NoSessionBusIsUnavailable) {
   const testing::TempDir dir;
-  const char* previous = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  const std::string saved = previous ? previous : "";
-  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (dir / "no-bus").string()).c_str(), 1);
+  const testing::ScopedEnvironmentVariable no_bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir / "no-bus").string());
   SecretServiceStore store;
   expect_unavailable(store);
-  if (previous) {
-    setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
-  } else {
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
-  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/linux/posix_process_spawner.h"
+#include "support/process_state.h"
 
 namespace tolm::platform {
 namespace {
@@ -69,11 +70,11 @@ TEST(X11GameWindows, TheWindowsOfAProcess) {
 }
 
 TEST(X11GameWindows, WithoutADisplayNothingIsFound) {
-  const char* saved = std::getenv("DISPLAY");
-  const std::string display = saved != nullptr ? saved : "";
-  ::unsetenv("DISPLAY");
-  std::unique_ptr<WindowDisplay> connection = X11GameWindows().open();
-  if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+  std::unique_ptr<WindowDisplay> connection;
+  {
+    const testing::ScopedEnvironmentVariable no_display("DISPLAY", std::nullopt);
+    connection = X11GameWindows().open();
+  }
   EXPECT_FALSE(connection->find_process_window(1).has_value());
   EXPECT_FALSE(connection->request_close(1));
 }

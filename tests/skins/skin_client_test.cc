@@ -15,6 +15,15 @@
 
 namespace tolm::skins {
 namespace {
+constexpr const char* kSessionRejected =
+    "Minecraft rejected this session. Sign in again with an account that owns Java Edition.";
+constexpr const char* kSkinServiceFailed = "The skin service could not complete this request. Try again.";
+constexpr const char* kCouldNotReachSkinService = "Could not reach the skin service.";
+constexpr const char* kInvalidTextureUrl = "Invalid texture URL.";
+constexpr const char* kUseOfficialTextureUrl = "Use an official textures.minecraft.net texture URL or a player name.";
+constexpr const char* kInvalidTexturePath = "Invalid texture path.";
+constexpr const char* kInvalidTextureIdentifier = "Invalid texture identifier.";
+constexpr const char* kCouldNotReadTexture = "Could not read the texture.";
 using nlohmann::json;
 using testing::FakeServices;
 using testing::kTextureHost;
@@ -78,6 +87,9 @@ TEST_F(SkinClientTest, RefusedAddressesSendNothing) {
       {"https://textures.minecraft.net:80/texture/" + id, kUseOfficialTextureUrl},
       {"https://textures.minecraft.net./texture/" + id, kUseOfficialTextureUrl},
       {"https://evil.minecraft.net/texture/" + id, kUseOfficialTextureUrl},
+      {"https://eviltextures.minecraft.net/texture/" + id, kUseOfficialTextureUrl},
+      {"https://a.textures.minecraft.net/texture/" + id, kUseOfficialTextureUrl},
+      {"https://textures.minecraft.net.evil.example/texture/" + id, kUseOfficialTextureUrl},
       {"https://api.mojang.com/texture/" + id, kUseOfficialTextureUrl},
       {"ftp://textures.minecraft.net/texture/" + id, kUseOfficialTextureUrl},
       {base + id.substr(0, 31), kInvalidTextureIdentifier},
@@ -124,8 +136,8 @@ TEST_F(SkinClientTest, AnswersAreMappedByStatusAndTheBodyIsChecked) {
       {"202", Reply::text(202, png), false, expected},
       {"401", Reply::text(401, ""), false, fail(kSessionRejected)},
       {"403", Reply::text(403, ""), false, fail(kSessionRejected)},
-      {"404", Reply::text(404, ""), false, fail(kNoProfileOrTexture)},
-      {"429", Reply::text(429, ""), false, fail(kSkinServiceBusy)},
+      {"404", Reply::text(404, ""), false, fail("No Minecraft profile or texture was found.")},
+      {"429", Reply::text(429, ""), false, fail("The skin service is busy. Wait a little and try again.")},
       {"500", Reply::text(500, png), false, fail(kSkinServiceFailed)},
       {"400", Reply::text(400, ""), false, fail(kSkinServiceFailed)},
       {"304", Reply::text(304, ""), false, fail(kSkinServiceFailed)},
@@ -185,7 +197,7 @@ TEST_F(SkinClientTest, TheRequestLimitEndsASilentService) {
     const char* texture;  // download_texture's message
     const char* json;     // fetch_skin_service_json's
   } cases[] = {
-      {"no head", silent, kTextureDownloadFailed, kCouldNotReachSkinService},
+      {"no head", silent, "Texture download failed. Check your connection.", kCouldNotReachSkinService},
       {"stalled body", stalled_body, kCouldNotReadTexture, kCouldNotReadTexture},
       {"slow head and slow body", slow_throughout, kCouldNotReadTexture, kCouldNotReadTexture},
   };
@@ -214,7 +226,7 @@ TEST_F(SkinClientTest, ServiceJsonAndTheWardrobe) {
     const Result<json> broken =
         fetch_skin_service_json(limits, std::string("https://api.mojang.com/users/profiles/minecraft/") + name);
     ASSERT_FALSE(broken.ok()) << name;
-    EXPECT_EQ(broken.error(), kInvalidSkinServiceMetadata) << name;
+    EXPECT_EQ(broken.error(), "The skin service returned invalid metadata.") << name;
   }
 
   const Result<json> wardrobe = fetch_wardrobe_profile(limits, "token-123");
@@ -222,7 +234,7 @@ TEST_F(SkinClientTest, ServiceJsonAndTheWardrobe) {
   EXPECT_EQ(*wardrobe, profile);
   const Result<json> unreadable = fetch_wardrobe_profile(limits, "token-123");
   ASSERT_FALSE(unreadable.ok());
-  EXPECT_EQ(unreadable.error(), kInvalidWardrobeResponse);
+  EXPECT_EQ(unreadable.error(), "Invalid wardrobe response.");
 
   const std::vector<testing::LoggedRequest> requests = services.requests();
   ASSERT_EQ(requests.size(), 5u);
@@ -245,7 +257,7 @@ TEST_F(SkinClientTest, RequestsThatCannotBeSentHaveTheirCallersMessage) {
   // A token that would split the header is refused before sending, and never shown.
   const Result<json> split = fetch_wardrobe_profile(limits, "secret\r\nX-Evil: 1");
   ASSERT_FALSE(split.ok());
-  EXPECT_EQ(split.error(), kCouldNotLoadWardrobe);
+  EXPECT_EQ(split.error(), "Could not load your Minecraft wardrobe.");
   EXPECT_TRUE(services.requests().empty());
 }
 

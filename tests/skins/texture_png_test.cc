@@ -12,6 +12,11 @@
 
 namespace tolm::skins {
 namespace {
+constexpr const char* kTextureTooLarge = "Texture exceeds the 1 MB limit.";
+constexpr const char* kInvalidPng = "Choose a valid PNG image.";
+constexpr const char* kBadSkinShape = "Skins must be a static 64 × 64 or 64 × 32 PNG.";
+constexpr const char* kBadCapeShape = "Capes must be a static 64 × 32 PNG.";
+constexpr const char* kCorruptPng = "This PNG is corrupt or incomplete.";
 using testing::kPngGrey;
 using testing::kPngPalette;
 using testing::kPngRgb;

@@ -10,6 +10,7 @@
 
 namespace tolm::storage {
 namespace {
+constexpr const char* kLinksRefused = "Links and junctions are not permitted here.";
 namespace fs = std::filesystem;
 using testing::FaultFileSystem;
 using testing::read_file;

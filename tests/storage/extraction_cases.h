@@ -64,7 +64,8 @@ inline void check_archive_and_destination(Extractor extract,
   EXPECT_EQ(extract(files, data.links(), data / "missing", data / "out", kNoLimit, {}).error(),
             "No such file or directory (os error 2)");
   EXPECT_EQ(extract(files, data.links(), data / "plain.txt", data / "out", kNoLimit, {}).error(), not_an_archive);
-  EXPECT_EQ(extract(files, data.links(), data / "good", data / "linked/out", kNoLimit, {}).error(), kLinksRefused);
+  EXPECT_EQ(extract(files, data.links(), data / "good", data / "linked/out", kNoLimit, {}).error(),
+            "Links and junctions are not permitted here.");
   EXPECT_TRUE(fs::is_empty(outside.path()));
 }
 

@@ -8,6 +8,7 @@
 
 namespace tolm::storage {
 namespace {
+constexpr const char* kLinksRefused = "Links and junctions are not permitted here.";
 namespace fs = std::filesystem;
 using testing::TempDataDir;
 using testing::TempDir;

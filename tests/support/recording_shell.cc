@@ -16,9 +16,11 @@ std::vector<T> named(const std::vector<T>& all, const std::string& name, Named g
 }  // namespace
 
 void RecordingShell::emit(const std::string& event, const nlohmann::ordered_json& payload) {
+  // The text the desktop shell sends: bytes that are not UTF-8 become U+FFFD, never a throw.
+  const std::string text = payload.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   std::lock_guard lock(mutex_);
-  events_.push_back(RecordedEvent{event, payload.dump(), payload});
-  log_.push_back(event + " " + payload.dump());
+  events_.push_back(RecordedEvent{event, text, payload});
+  log_.push_back(event + " " + text);
 }
 
 Status RecordingShell::request(std::string name, nlohmann::ordered_json args) {

@@ -23,8 +23,10 @@ class StillWallClock final : public platform::Clock {
 
 class TestAccounts {
  public:
-  explicit TestAccounts(platform::CredentialStore& store, accounts::SignInTimings timings = {})
-      : accounts{store, clock, loopback,
+  // `other_clock`, when given, times the sign-in's waits in place of `clock`; it must outlive this.
+  explicit TestAccounts(platform::CredentialStore& store, accounts::SignInTimings timings = {},
+                        const platform::Clock* other_clock = nullptr)
+      : accounts{store, other_clock != nullptr ? *other_clock : clock, loopback,
                  [this](model::Core&, const nlohmann::json& profile) {
                    std::lock_guard lock(mutex_);
                    cached_.push_back(profile);

@@ -44,8 +44,9 @@ class TestServices {
   // The build configuration the services read; a test may replace it before the call it affects.
   std::function<nlohmann::json()> build_config = accounts::build_config;
   FakeSleeper sleeper;
-  // A running game's session waits in real time (its window, its close), on the test's display.
-  platform::ThreadSleeper session_waits;
+  // A running game's session waits in real time (its window, its close), on the test's display,
+  // and each wait is recorded.
+  FakeSleeper session_waits{FakeSleeper::Passes::kRealTime};
   platform::X11GameWindows windows;
   platform::LinuxFileSystem files;
   network::SharedClient http{sleeper, network::Timeouts{std::chrono::seconds(30), std::chrono::seconds(30)}};

@@ -43,7 +43,9 @@ TEST(CheckUpdate, WithoutAnEndpointAndAKeyTheBuildIsNotConfigured) {
       with_updates({{"endpoint", "https://releases.example/feed.json"}}),
   };
   for (const json& config : configs) {
-    EXPECT_EQ(error_of(check_update(Services(config).updates)), kUpdatesNotConfigured) << config;
+    EXPECT_EQ(error_of(check_update(Services(config).updates)),
+              "Updates are not configured for this development build. A signed release feed is required.")
+        << config;
   }
 }
 
