@@ -12,6 +12,7 @@
 // the preview reads} once the studio has settled; probe ops are written with their arguments.
 // Never installed.
 #include <unistd.h>
+#include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -98,9 +99,18 @@ if (sessionStorage.getItem('probe-reloaded') === null) {
   await new Promise((resolve) => window.addEventListener('hashchange', resolve, { once: true }));
   report.afterFragment = await outcome(call('snapshot'));
   // The top frame never leaves the page: not for a file, a blank document or an address that fails.
-  for (const away of ['file:///etc/hostname', 'about:blank', 'https://127.0.0.1:1/']) {
+  // Each time the page waits until the window has decided the navigation (for the address that
+  // fails, until the failed load has been handled): the probe reports both steps as events.
+  const settled = (uri, step) => new Promise((resolve) => {
+    const stop = bridge.listen((event, payload) => {
+      if (event === 'probe-navigation' && payload.uri === uri && payload.step === step) { stop(); resolve(); }
+    });
+  });
+  for (const [away, step] of [['file:///etc/hostname', 'decided'], ['about:blank', 'decided'],
+                              ['https://127.0.0.1:1/', 'failed']]) {
+    const done = settled(away, step);
     location.href = away;
-    await new Promise((resolve) => setTimeout(resolve, 700));
+    await done;
   }
   report.stayedOnPage = location.href;
   report.afterLeaving = await outcome(call('snapshot'));
@@ -265,6 +275,41 @@ class RecordingRouter final : public tolm::lib::CommandRouter {
   std::shared_ptr<tolm::lib::CommandRouter> inner_;
 };
 
+// The navigation a "decide-policy" or "load-failed" emission is about, and the step it is.
+struct NavigationStep {
+  std::string uri;
+  const char* step;
+};
+
+std::optional<NavigationStep> navigation_step(guint signal, const GValue* values) {
+  if (signal == g_signal_lookup("load-failed", WEBKIT_TYPE_WEB_VIEW)) {
+    const char* uri = g_value_get_string(&values[2]);
+    return NavigationStep{uri != nullptr ? uri : "", "failed"};
+  }
+  if (g_value_get_enum(&values[2]) != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return std::nullopt;
+  auto* decision = WEBKIT_NAVIGATION_POLICY_DECISION(g_value_get_object(&values[1]));
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  return NavigationStep{uri != nullptr ? uri : "", "decided"};
+}
+
+// Sends the page the event "probe-navigation" {uri, step} for each navigation the window decides
+// ("decided") and each failed load it handles ("failed"). Emission hooks run before the window's
+// own handlers, but the event reaches the page through the event queue, in a later turn of the
+// main loop, so after the handler has made its decision.
+void report_navigation_steps(tolm::platform::Shell& shell) {
+  g_type_class_unref(g_type_class_ref(WEBKIT_TYPE_WEB_VIEW));
+  const auto hook = +[](GSignalInvocationHint* hint, guint, const GValue* values, gpointer data) -> gboolean {
+    if (const std::optional<NavigationStep> step = navigation_step(hint->signal_id, values)) {
+      static_cast<tolm::platform::Shell*>(data)->emit("probe-navigation", {{"step", step->step}, {"uri", step->uri}});
+    }
+    return TRUE;  // stays for every later emission
+  };
+  for (const char* signal : {"decide-policy", "load-failed"}) {
+    g_signal_add_emission_hook(g_signal_lookup(signal, WEBKIT_TYPE_WEB_VIEW), 0, hook, &shell, nullptr);
+  }
+}
+
 std::string env_text(const char* name) {
   const char* value = std::getenv(name);
   return value == nullptr ? std::string() : std::string(value);
@@ -303,6 +348,7 @@ int main(int argc, char** argv) {
   }
   options.setup = [mode](tolm::lib::AppContext& context) -> Result<tolm::lib::SetupOutcome> {
     TOLM_TRY(context.build_tray());
+    report_navigation_steps(*context.shell);
     auto router = std::make_shared<ProbeRouter>(*context.shell, mode);
     return tolm::lib::SetupOutcome{nullptr, router, router};
   };
