@@ -273,7 +273,8 @@ int run(const fs::path& work) {
   ours_sums.close();
   theirs_files.close();
   const std::string fetch =
-      "curl --silent --show-error --fail --create-dirs --parallel --parallel-max 6 --connect-to ::127.0.0.1:" +
+      "curl --silent --no-progress-meter --show-error --fail --create-dirs --parallel --parallel-max 6 --connect-to "
+      "::127.0.0.1:" +
       std::to_string(services.port()) + " --cacert " + services.ca_file().string() + " --config " +
       (work / "curl.config").string();
   const std::string check_theirs = "sha1sum --quiet -c " + (work / "curl.sha1").string();
