@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 4
 
-.PHONY: all setup configure build run test test-format test-native test-ui test-window test-fuzz fuzz bench clean
+.PHONY: all setup configure build benchmarks run test test-format test-native test-ui test-window test-fuzz fuzz bench clean
 
 all: build
 
@@ -24,8 +24,15 @@ build: configure
 run: build
 	./$(BUILD)/tolm
 
-test: build
-	$(MAKE) --no-print-directory test-format test-native test-fuzz test-ui test-window
+# Every stage in turn, stopping at the first that fails, with each stage's time at the end. The
+# benchmarks are built (not run), so that one that no longer compiles fails here.
+test:
+	MAKE="$(MAKE)" bash scripts/run-stages build=build,benchmarks format=test-format native=test-native \
+	  fuzz=test-fuzz page=test-ui window=test-window
+
+# The benchmarks' programs, without running them.
+benchmarks: build
+	cmake --build $(BUILD) --parallel $(JOBS) --target benchmarks
 
 # Every tracked C++ file as clang-format 14 leaves it under .clang-format.
 test-format:
@@ -52,8 +59,7 @@ test-ui:
 test-window:
 	bash tests/support/run-window-tests $(BUILD)
 
-bench: build
-	cmake --build $(BUILD) --parallel $(JOBS) --target benchmarks
+bench: benchmarks
 	bash bench/run $(BUILD)
 
 clean:

@@ -2,7 +2,9 @@
 // mod and its required dependencies, three levels deep, three per mod) from the loopback fake
 // providers over TLS into a Fabric game, against curl fetching the same metadata and file URLs
 // from the same server in the same order, one after the other over one connection, followed by
-// `sha512sum -c` of the files and `cp` of them into a mods folder.
+// `sha512sum -c` of the files and `cp` of them into a mods folder. A first install, untimed, gives
+// the requests; then the sides take turns for kRounds rounds, each into a fresh folder from a
+// settled disk, and the verdict is on the median of the rounds' ratios.
 //   tolm_content_install_bench WORK_DIR
 // Prints both times, their ratio against the target and the concurrency of each side, then
 // PASS or ABOVE TARGET; exits 1 on a miss.
@@ -21,6 +23,7 @@
 #include "model/core.h"
 #include "model/library.h"
 #include "network/shared_client.h"
+#include "paired_rounds.h"
 #include "platform/sleeper.h"
 #include "support/digests.h"
 #include "support/fake_clock.h"
@@ -32,14 +35,17 @@
 
 namespace {
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 using namespace tolm;
+using bench::Clock;
+using bench::seconds_since;
+using bench::settle_disk;
 
 constexpr double kTarget = 1.3;  // install_content / (curl + sha512sum + cp)
 constexpr int kLevels = 3;       // levels of dependencies below the requested mod
 constexpr int kFanOut = 3;       // required dependencies of every mod above the last level
 constexpr size_t kModBytes = 2'000'000;
+constexpr int kRounds = 5;
 
 // Bytes that no compression shrinks and no two mods share (xorshift).
 std::string random_bytes(size_t size, uint64_t seed) {
@@ -91,12 +97,6 @@ int add_tree(testing::FakeProviders& providers, int number, int level) {
   return next;
 }
 
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-void settle_disk() {
-  if (std::system("sync") != 0) std::exit(1);
-}
-
 int run(const fs::path& work) {
   testing::FakeServices services;
   testing::FakeProviders providers(services);
@@ -110,28 +110,38 @@ int run(const fs::path& work) {
   model::Game game = testing::sample_game();
   game.version = "1.20.1";
   game.loader = "fabric:0.15.11";
-  const std::shared_ptr<model::Core> core = testing::core_with_games(work / "data", {game});
-  const Result<fs::path> folder = model::game_folder(*core, testing::kGameId);
-  if (!folder.ok()) {
-    std::fprintf(stderr, "game_folder: %s\n", folder.error().c_str());
-    return 1;
-  }
-  fs::create_directories(*folder);
-
-  settle_disk();
-  const auto install_start = Clock::now();
-  const Result<json> installed = content::install_content(
-      content, *core, {{"gameId", testing::kGameId}, {"id", project_id(0)}, {"kind", "mod"}, {"provider", "modrinth"}});
-  const double install_seconds = seconds_since(install_start);
-  if (!installed.ok()) {
-    std::fprintf(stderr, "install_content: %s\n", installed.error().c_str());
-    return 1;
-  }
-  const size_t placed = installed->at("installed").size();
-  if (placed != static_cast<size_t>(mods)) {
-    std::fprintf(stderr, "install_content placed %zu of %d mods\n", placed, mods);
-    return 1;
-  }
+  const json arguments = {
+      {"gameId", testing::kGameId}, {"id", project_id(0)}, {"kind", "mod"}, {"provider", "modrinth"}};
+  // One install into a fresh data directory: its seconds, and the game's folder in `folder`.
+  int installs = 0;
+  fs::path folder;
+  const auto install = [&]() -> double {
+    fs::remove_all(work / ("data-" + std::to_string(installs)));
+    const std::shared_ptr<model::Core> core =
+        testing::core_with_games(work / ("data-" + std::to_string(++installs)), {game});
+    const Result<fs::path> game_folder = model::game_folder(*core, testing::kGameId);
+    if (!game_folder.ok()) {
+      std::fprintf(stderr, "game_folder: %s\n", game_folder.error().c_str());
+      std::exit(1);
+    }
+    fs::create_directories(*game_folder);
+    folder = *game_folder;
+    settle_disk();
+    const auto start = Clock::now();
+    const Result<json> installed = content::install_content(content, *core, arguments);
+    const double seconds = seconds_since(start);
+    if (!installed.ok()) {
+      std::fprintf(stderr, "install_content: %s\n", installed.error().c_str());
+      std::exit(1);
+    }
+    const size_t placed = installed->at("installed").size();
+    if (placed != static_cast<size_t>(mods)) {
+      std::fprintf(stderr, "install_content placed %zu of %d mods\n", placed, mods);
+      std::exit(1);
+    }
+    return seconds;
+  };
+  (void)install();
 
   // The requests the install sent, in its order, fetched again by curl; the downloads are
   // checked against the SHA-512 the providers published and copied into a mods folder.
@@ -144,7 +154,7 @@ int run(const fs::path& work) {
   std::string copy = "cp";
   uint64_t bytes = 0;
   size_t requests = 0;
-  const json manifest = json::parse(std::ifstream(*folder / "tolm-content.json"));
+  const json manifest = json::parse(std::ifstream(folder / "tolm-content.json"));
   for (const testing::LoggedRequest& request : services.requests()) {
     if (request.method != "GET") {
       std::fprintf(stderr, "unexpected %s %s\n", request.method.c_str(), request.path.c_str());
@@ -157,7 +167,7 @@ int run(const fs::path& work) {
            << "\"\noutput = \"" << output.string() << "\"\n";
     ++requests;
     if (!download) continue;
-    const std::string placed_file = (*folder / "mods" / output.filename()).string();
+    const std::string placed_file = (folder / "mods" / output.filename()).string();
     std::ifstream in(placed_file, std::ios::binary);
     const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!manifest["items"].contains("mods/" + output.filename().string())) {
@@ -172,26 +182,28 @@ int run(const fs::path& work) {
   sums.close();
   copy += " " + their_mods.string();
 
-  settle_disk();
   const std::string fetch =
       "curl --silent --show-error --fail --connect-to ::127.0.0.1:" + std::to_string(services.port()) + " --cacert " +
       services.ca_file().string() + " --config " + (work / "curl.config").string();
   const std::string check = "sha512sum --quiet -c " + (work / "curl.sha512").string();
-  const auto curl_start = Clock::now();
-  if (std::system(fetch.c_str()) != 0 || std::system(check.c_str()) != 0 || std::system(copy.c_str()) != 0) {
-    std::fprintf(stderr, "curl, sha512sum or cp failed\n");
-    return 1;
-  }
-  const double curl_seconds = seconds_since(curl_start);
+  const auto fetch_with_curl = [&]() -> double {
+    fs::remove_all(theirs);
+    fs::remove_all(their_mods);
+    fs::create_directories(theirs);
+    fs::create_directories(their_mods);
+    settle_disk();
+    const auto start = Clock::now();
+    bench::run_or_exit(fetch);
+    bench::run_or_exit(check);
+    bench::run_or_exit(copy);
+    return seconds_since(start);
+  };
+  const bench::Paired times = bench::run_paired(kRounds, install, fetch_with_curl);
 
-  const double ratio = install_seconds / curl_seconds;
-  const bool pass = ratio <= kTarget;
   std::printf("mods %d, %.1f MB, %zu requests (metadata and files)\n", mods, static_cast<double>(bytes) / 1e6,
               requests);
   std::printf("concurrency: install_content one file at a time; curl sequential, one connection\n");
-  std::printf("install_content %.3f s | curl + sha512sum -c + cp %.3f s | ratio %.3f, target %.1f: %s\n",
-              install_seconds, curl_seconds, ratio, kTarget, pass ? "PASS" : "ABOVE TARGET");
-  return pass ? 0 : 1;
+  return bench::report_ratio("install_content", "curl + sha512sum -c + cp", times, kTarget) ? 0 : 1;
 }
 
 }  // namespace

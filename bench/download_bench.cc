@@ -3,8 +3,9 @@
 //   tolm_download_bench WORK_DIR [LARGE_MIB] [SMALL_COUNT]
 // Prints, for the large file and for the small files each on a row of its own, the time of
 // download_verified, of curl + sha1sum, and of curl + sha1sum + sync of each file (the same
-// durability as download_verified), with the ratios. The target is on the ratio against the same
-// durability, for each row; the status is 1 when a row is above it.
+// durability as download_verified), with the ratios, in rounds that alternate the sides. The
+// target is on the paired ratio against the same durability, for each row; the status is 1 when
+// a row is above it.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -14,9 +15,11 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "network/network.h"
+#include "paired_rounds.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/sleeper.h"
 #include "support/digests.h"
@@ -24,7 +27,9 @@
 
 namespace {
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using tolm::bench::Clock;
+using tolm::bench::seconds_since;
+using tolm::bench::settle_disk;
 using tolm::testing::FakeServices;
 using tolm::testing::sha1_hex;
 
@@ -46,13 +51,6 @@ std::shared_ptr<const std::string> random_bytes(size_t size, uint64_t seed) {
     std::memcpy(bytes->data() + i, &state, 8);
   }
   return bytes;
-}
-
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// Flushes what earlier runs left dirty, so that no run pays for another's writes.
-void settle_disk() {
-  if (std::system("sync") != 0) std::exit(1);
 }
 
 double run_ours(const std::vector<Item>& items, const fs::path& folder) {
@@ -114,18 +112,6 @@ CurlTimes run_curl(const std::vector<Item>& items, const fs::path& folder, const
 // download_verified over curl + sha1sum + sync of each file, for either row.
 constexpr double kTargetRatio = 1.5;
 
-// True when the row is within its target.
-bool report(const std::string& name, double ours, const CurlTimes& curl) {
-  const double ratio = ours / curl.durable;
-  const bool pass = ratio <= kTargetRatio;
-  std::printf(
-      "%-16s download_verified %7.3f s | curl + sha1sum %7.3f s, ratio %.3f | + sync of each file %7.3f s, ratio "
-      "%.3f (target %.1f) %s\n",
-      name.c_str(), ours, curl.plain, ours / curl.plain, curl.durable, ratio, kTargetRatio,
-      pass ? "PASS" : "ABOVE TARGET");
-  return pass;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,16 +138,21 @@ int main(int argc, char** argv) {
   bool all_pass = true;
   const std::string large_name = std::to_string(large_mib) + " MiB file";
   const std::string small_name = std::to_string(small_count) + " x 64 KiB";
-  for (const auto& [name, set] : {std::pair{large_name, &large}, std::pair{small_name, &small}}) {
-    // Each side three times, alternating, keeping its fastest run.
-    double best_ours = 1e9;
-    CurlTimes best_curl{1e9, 1e9};
-    for (int round = 0; round < 3; ++round) {
-      best_ours = std::min(best_ours, run_ours(*set, work / "ours"));
-      const CurlTimes curl = run_curl(*set, work / "curl", services);
-      best_curl = CurlTimes{std::min(best_curl.plain, curl.plain), std::min(best_curl.durable, curl.durable)};
-    }
-    all_pass = report(name, best_ours, best_curl) && all_pass;
+  for (const auto& [name, set, rounds] : {std::tuple{large_name, &large, 3}, std::tuple{small_name, &small, 5}}) {
+    std::vector<double> plain;
+    const tolm::bench::Paired times = tolm::bench::run_paired(
+        rounds, [&, set = set] { return run_ours(*set, work / "ours"); },
+        [&, set = set] {
+          const CurlTimes curl = run_curl(*set, work / "curl", services);
+          plain.push_back(curl.plain);
+          return curl.durable;
+        });
+    const tolm::bench::Paired against_plain{times.ours, plain};
+    std::printf("%-16s against curl + sha1sum alone: paired ratio %.3f (curl + sha1sum %.3f s)\n", name.c_str(),
+                against_plain.ratio(), tolm::bench::median(plain));
+    all_pass = tolm::bench::report_ratio("download_verified, " + name, "curl + sha1sum + sync of each file", times,
+                                         kTargetRatio) &&
+               all_pass;
   }
   fs::remove_all(work / "ours");
   fs::remove_all(work / "curl");

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Times the storage module's file jobs against public tools on the same input, in one run, and
-# prints our time over the tool's (below 1 is faster): bench/files.bench.sh BUILD_DIR
+# prints our time over the tool's (below 1 is faster): bench/files.bench.sh BUILD_DIR. The sides
+# take turns for several rounds, the first side changing each round, each from a settled disk;
+# the ratio is the median of the rounds' ratios.
 #   hash_file            vs sha1sum / sha256sum   on a 1 GiB file          (target: within 1.1)
 #   copy_tree_verified   vs cp -r + sha256sum     of both trees, 10,000 files (target: within 1.5)
 #   extract_archive_safely vs bsdtar -xf          on a 20,000-entry ZIP    (target: within 1.5)
@@ -30,16 +32,35 @@ done
 (cd ziptree && bsdtar -c --format zip -f ../entries.zip p*)
 echo "tree: $(find tree -type f | wc -l) files, $(du -sh tree | cut -f1); zip: $(bsdtar -tf entries.zip | wc -l) entries"
 
-ratio() {  # ratio NAME CSV TARGET: first command's mean over the second's
-  awk -F, -v name="$1" -v target="$3" 'NR == 2 { ours = $2 } NR == 3 { theirs = $2 }
-    END { r = ours / theirs; printf "%-34s ours %.3f s  tool %.3f s  ratio %.2f (target %s) %s\n",
-          name, ours, theirs, r, target, (r <= target ? "PASS" : "ABOVE TARGET"); exit (r <= target ? 0 : 1) }' "$2"
+# Milliseconds that the command takes, after `prepare` and a settled disk.
+timed() {  # timed PREPARE COMMAND
+  bash -c "$1" || return 1
+  sync
+  local start
+  start=$(date +%s%N)
+  bash -c "$2" >/dev/null || return 1
+  echo $((($(date +%s%N) - start) / 1000000))
 }
 
 run() {  # run NAME TARGET PREPARE OURS THEIRS
-  local name=$1 target=$2 prepare=$3
-  hyperfine --style basic --warmup 1 --runs 5 --prepare "$prepare" --export-csv "$work/$name.csv" "$4" "$5" >/dev/null
-  ratio "$name" "$work/$name.csv" "$target" || missed=1
+  local name=$1 target=$2 prepare=$3 ours theirs pairs=() round
+  for round in 1 2 3 4 5; do
+    if [ $((round % 2)) = 1 ]; then
+      ours=$(timed "$prepare" "$4") && theirs=$(timed "$prepare" "$5") || { missed=1; echo "$name: failed"; return; }
+    else
+      theirs=$(timed "$prepare" "$5") && ours=$(timed "$prepare" "$4") || { missed=1; echo "$name: failed"; return; }
+    fi
+    pairs+=("$ours $theirs")
+  done
+  printf '%s\n' "${pairs[@]}" | awk -v name="$name" -v target="$target" '
+    { ours[NR] = $1; theirs[NR] = $2; ratio[NR] = $1 / $2 }
+    function median(a, n,   i, j, t, b) { for (i = 1; i <= n; i++) b[i] = a[i]
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (b[j] < b[i]) { t = b[i]; b[i] = b[j]; b[j] = t }
+      return b[int((n + 1) / 2)] }
+    END { r = median(ratio, NR)
+      printf "%-34s ours %.3f s  tool %.3f s  paired ratio %.2f (%d rounds) (target %s) %s\n", name,
+             median(ours, NR) / 1000, median(theirs, NR) / 1000, r, NR, target, (r <= target ? "PASS" : "ABOVE TARGET")
+      exit (r <= target ? 0 : 1) }' || missed=1
 }
 
 missed=0

@@ -2,10 +2,17 @@
 // libraries of 50 KB to 3 MB, 4,000 asset objects of 100 bytes to 1 MB, about 600 MB in all)
 // from the loopback services over TLS into an empty data directory, then its re-verification,
 // against curl fetching the same files from the same server six at a time followed by
-// `sha1sum -c`, and `sha1sum -c` alone over the installed files.
+// `sha1sum -c`, and `sha1sum -c` alone over the installed files; then the install again while
+// another program keeps 1 GB of the page cache dirty, against curl + `sha1sum -c` + `sync` of
+// exactly the files curl wrote. Each row's sides take turns for kRounds rounds, each side from a
+// settled disk (apart from the other program's data in the last row), and the verdict is the
+// median of the rounds' ratios.
 //   tolm_install_bench WORK_DIR
 // Prints the times, their ratios against the targets, files per second and the install's peak
 // resident memory above the process's own, then PASS or ABOVE TARGET for each; exits 1 on a miss.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -16,6 +23,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +32,7 @@
 #include "model/core.h"
 #include "model/library.h"
 #include "network/shared_client.h"
+#include "paired_rounds.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/posix_process_spawner.h"
 #include "platform/sleeper.h"
@@ -37,13 +46,18 @@
 
 namespace {
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using namespace tolm;
+using bench::Clock;
+using bench::seconds_since;
+using bench::settle_disk;
 
 constexpr const char* kVersion = "1.21.4-bench";
 constexpr double kInstallTarget = 1.2;   // install / (curl + sha1sum)
 constexpr double kReverifyTarget = 1.1;  // re-verify / sha1sum
 constexpr double kMemoryTargetMiB = 100;
+constexpr double kBesideDirtyTarget = 1.2;  // install / (curl + sha1sum + sync of its files), 1 GB dirty
+constexpr uint64_t kOthersDirtyBytes = uint64_t{1} << 30;
+constexpr int kRounds = 3;
 
 // A reproducible stream of pseudo-random numbers (xorshift).
 class Random {
@@ -81,11 +95,76 @@ std::string jar_of(std::string bytes) {
                                {.name = "data.bin", .data = std::move(bytes)}});
 }
 
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-void settle_disk() {
-  if (std::system("sync") != 0) std::exit(1);
+// The bytes of the page cache waiting to be written back, the whole system's.
+uint64_t dirty_bytes() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string line;
+  while (std::getline(meminfo, line)) {
+    if (line.rfind("Dirty:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+  }
+  return 0;
 }
+
+// Another program's writes that nobody has flushed yet: while filling, a thread rewrites a file of
+// 2 GiB round and round in blocks of 8 MiB whenever less than 1 GB of the page cache is dirty.
+class DirtyWriter {
+ public:
+  explicit DirtyWriter(const fs::path& file)
+      : path_(file), fd_(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {
+    if (fd_ < 0) {
+      std::perror("dirty writer");
+      std::exit(1);
+    }
+    thread_ = std::thread([this] { run(); });
+  }
+  DirtyWriter(const DirtyWriter&) = delete;
+  DirtyWriter& operator=(const DirtyWriter&) = delete;
+  ~DirtyWriter() {
+    quit_ = true;
+    thread_.join();
+    ::close(fd_);
+    fs::remove(path_);
+  }
+
+  // Returns once 1 GB is dirty (at most a minute), and keeps it so until pause().
+  void fill() {
+    filling_ = true;
+    const auto deadline = Clock::now() + std::chrono::minutes(1);
+    while (dirty_bytes() < kOthersDirtyBytes && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  // Stops writing; returns after the block being written.
+  void pause() {
+    filling_ = false;
+    const std::lock_guard lock(writing_);
+  }
+
+ private:
+  static constexpr uint64_t kRing = uint64_t{2} << 30;
+  static constexpr size_t kBlock = size_t{8} << 20;
+
+  void run() {
+    const std::string block(kBlock, 'd');
+    uint64_t at = 0;
+    while (!quit_) {
+      if (filling_ && dirty_bytes() < kOthersDirtyBytes) {
+        const std::lock_guard lock(writing_);
+        if (::pwrite(fd_, block.data(), block.size(), static_cast<off_t>(at)) < 0) std::exit(1);
+        at = (at + kBlock) % kRing;
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+  }
+
+  fs::path path_;
+  int fd_;
+  std::atomic<bool> quit_{false};
+  std::atomic<bool> filling_{false};
+  std::mutex writing_;
+  std::thread thread_;
+};
 
 // The resident set of this process, in KiB.
 uint64_t resident_kib() {
@@ -147,22 +226,28 @@ int run(const fs::path& work) {
   const engine::Engine engine{http, clock, credentials, spawner, windows, sleeper, catalog, skins};
   model::Game game = testing::sample_game();
   game.version = kVersion;
-  const std::shared_ptr<model::Core> core = testing::core_with_games(data, {game}, nullptr);
   const auto free_space = [](const fs::path&) { return uint64_t{1} << 40; };
-
-  settle_disk();
-  Status installed = ok_status();
-  const uint64_t base = resident_kib();
-  double install_seconds = 0;
-  const uint64_t peak = peak_resident_kib([&] {
+  std::shared_ptr<model::Core> core;
+  const auto empty_data_folder = [&] {
+    fs::remove_all(data);
+    core = testing::core_with_games(data, {game}, nullptr);
+  };
+  const auto install = [&]() -> double {
     const auto start = Clock::now();
-    installed = engine::install_game(engine, *core, testing::kGameId, free_space);
-    install_seconds = seconds_since(start);
-  });
-  if (!installed.ok()) {
-    std::fprintf(stderr, "install_game: %s\n", installed.error().c_str());
-    return 1;
-  }
+    const Status installed = engine::install_game(engine, *core, testing::kGameId, free_space);
+    const double seconds = seconds_since(start);
+    if (!installed.ok()) {
+      std::fprintf(stderr, "install_game: %s\n", installed.error().c_str());
+      std::exit(1);
+    }
+    return seconds;
+  };
+
+  // A first install, untimed but for its memory, gives the plan.
+  empty_data_folder();
+  settle_disk();
+  const uint64_t base = resident_kib();
+  const uint64_t peak = peak_resident_kib([&] { (void)install(); });
   const Result<engine::Plan> plan = engine::build_plan(engine, *core, kVersion, std::nullopt);
   if (!plan.ok()) {
     std::fprintf(stderr, "build_plan: %s\n", plan.error().c_str());
@@ -171,10 +256,10 @@ int run(const fs::path& work) {
 
   // The same files with curl, six at a time, then sha1sum -c; and sha1sum -c over the install.
   const fs::path theirs = work / "curl";
-  fs::create_directories(theirs);
   std::ofstream config(work / "curl.config");
   std::ofstream theirs_sums(work / "curl.sha1");
   std::ofstream ours_sums(work / "ours.sha1");
+  std::ofstream theirs_files(work / "curl.files");
   uint64_t bytes = 0;
   size_t files = 0;
   for (const engine::Artifact& artifact : plan->artifacts) {
@@ -182,53 +267,86 @@ int run(const fs::path& work) {
     config << "url = \"" << artifact.url << "\"\noutput = \"" << (theirs / artifact.path).string() << "\"\n";
     theirs_sums << artifact.hash << "  " << (theirs / artifact.path).string() << "\n";
     ours_sums << artifact.hash << "  " << (data / artifact.path).string() << "\n";
+    theirs_files << (theirs / artifact.path).string() << "\n";
     bytes += artifact.size;
     ++files;
   }
   config.close();
   theirs_sums.close();
   ours_sums.close();
-  settle_disk();
+  theirs_files.close();
   const std::string fetch =
-      "curl --silent --show-error --fail --create-dirs --parallel --parallel-max 6 --connect-to ::127.0.0.1:" +
+      "curl --silent --no-progress-meter --show-error --fail --create-dirs --parallel --parallel-max 6 --connect-to "
+      "::127.0.0.1:" +
       std::to_string(services.port()) + " --cacert " + services.ca_file().string() + " --config " +
       (work / "curl.config").string();
   const std::string check_theirs = "sha1sum --quiet -c " + (work / "curl.sha1").string();
-  const auto curl_start = Clock::now();
-  if (std::system(fetch.c_str()) != 0 || std::system(check_theirs.c_str()) != 0) {
-    std::fprintf(stderr, "curl or sha1sum failed\n");
-    return 1;
-  }
-  const double curl_seconds = seconds_since(curl_start);
-
-  const auto reverify_start = Clock::now();
-  installed = engine::install_game(engine, *core, testing::kGameId, free_space);
-  const double reverify_seconds = seconds_since(reverify_start);
-  if (!installed.ok()) {
-    std::fprintf(stderr, "install_game again: %s\n", installed.error().c_str());
-    return 1;
-  }
+  const std::string sync_theirs = "xargs -d '\\n' -a " + (work / "curl.files").string() + " sync";
   const std::string check_ours = "sha1sum --quiet -c " + (work / "ours.sha1").string();
-  const auto sha1sum_start = Clock::now();
-  if (std::system(check_ours.c_str()) != 0) return 1;
-  const double sha1sum_seconds = seconds_since(sha1sum_start);
+  const auto fetch_with_curl = [&](bool flush) -> double {
+    fs::remove_all(theirs);
+    fs::create_directories(theirs);
+    const auto start = Clock::now();
+    bench::run_or_exit(fetch);
+    bench::run_or_exit(check_theirs);
+    if (flush) bench::run_or_exit(sync_theirs);
+    return seconds_since(start);
+  };
 
-  const double install_ratio = install_seconds / curl_seconds;
-  const double reverify_ratio = reverify_seconds / sha1sum_seconds;
+  const bench::Paired installs = bench::run_paired(
+      kRounds,
+      [&] {
+        empty_data_folder();
+        settle_disk();
+        return install();
+      },
+      [&] {
+        settle_disk();
+        return fetch_with_curl(false);
+      });
+  const bench::Paired reverifies = bench::run_paired(
+      kRounds,
+      [&] {
+        settle_disk();
+        return install();
+      },
+      [&] {
+        settle_disk();
+        const auto start = Clock::now();
+        bench::run_or_exit(check_ours);
+        return seconds_since(start);
+      });
+  bench::Paired beside_dirty;
+  {
+    DirtyWriter others(work / "others-dirty.bin");
+    const auto with_others_dirty = [&others](const std::function<double()>& side) {
+      others.pause();
+      settle_disk();
+      others.fill();
+      const double seconds = side();
+      others.pause();
+      return seconds;
+    };
+    beside_dirty = bench::run_paired(
+        kRounds,
+        [&] {
+          empty_data_folder();
+          return with_others_dirty(install);
+        },
+        [&] { return with_others_dirty([&] { return fetch_with_curl(true); }); });
+  }
+
   const double memory_mib = static_cast<double>(peak > base ? peak - base : 0) / 1024.0;
-  const auto verdict = [](bool pass) { return pass ? "PASS" : "ABOVE TARGET"; };
-  std::printf("files %zu, %.1f MB\n", files, static_cast<double>(bytes) / 1e6);
-  std::printf(
-      "install %.3f s (%.0f files/s) | curl --parallel-max 6 + sha1sum -c %.3f s | ratio %.3f, target %.1f: %s\n",
-      install_seconds, static_cast<double>(files) / install_seconds, curl_seconds, install_ratio, kInstallTarget,
-      verdict(install_ratio <= kInstallTarget));
-  std::printf("re-verify %.3f s | sha1sum -c %.3f s | ratio %.3f, target %.1f: %s\n", reverify_seconds, sha1sum_seconds,
-              reverify_ratio, kReverifyTarget, verdict(reverify_ratio <= kReverifyTarget));
+  std::printf("files %zu, %.1f MB; install %.0f files/s\n", files, static_cast<double>(bytes) / 1e6,
+              static_cast<double>(files) / bench::median(installs.ours));
+  bool pass = bench::report_ratio("install", "curl --parallel-max 6 + sha1sum -c", installs, kInstallTarget);
+  pass = bench::report_ratio("re-verify", "sha1sum -c", reverifies, kReverifyTarget) && pass;
+  pass = bench::report_ratio("install beside 1 GB of others' dirty data", "curl + sha1sum -c + sync of its files",
+                             beside_dirty, kBesideDirtyTarget) &&
+         pass;
   std::printf("install peak resident memory %.1f MiB above the benchmark's own, target %.0f: %s\n", memory_mib,
-              kMemoryTargetMiB, verdict(memory_mib < kMemoryTargetMiB));
-  const bool pass =
-      install_ratio <= kInstallTarget && reverify_ratio <= kReverifyTarget && memory_mib < kMemoryTargetMiB;
-  return pass ? 0 : 1;
+              kMemoryTargetMiB, bench::verdict(memory_mib < kMemoryTargetMiB));
+  return pass && memory_mib < kMemoryTargetMiB ? 0 : 1;
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // game's first line in its log, against the same Java started directly with the argument list
 // the launch recorded, to its first line of output.
 //   tolm_launch_bench WORK_DIR ROUNDS
-// Prints "launch <median seconds>", "direct <median seconds>" and "call <median seconds>"
-// (until launch_game returned).
+// Prints "launch <median seconds>", "direct <median seconds>", "call <median seconds>" (until
+// launch_game returned) and "overhead <seconds>", the median of the rounds' differences between
+// the launch and the direct start; the sides take turns, each from a settled disk.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -25,6 +26,7 @@
 #include "model/core.h"
 #include "model/library.h"
 #include "network/shared_client.h"
+#include "paired_rounds.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/posix_process_spawner.h"
 #include "platform/linux/system_clock.h"
@@ -57,11 +59,7 @@ void wait_for_first_line(const fs::path& log) {
   while (read_text(log).rfind(kFirstLine, 0) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
+using bench::median;
 
 // The same Java the last launch ran, started directly with the argument list it recorded: the
 // seconds until its first line of output.
@@ -142,29 +140,32 @@ int main(int argc, char** argv) {
   }
   const fs::path folder = core.data_dir / "games" / kGameId;
 
-  // One launch, then Java started directly, round after round, so that both see the same load of
-  // a shared machine; the medians are printed.
-  std::vector<double> launched;
   std::vector<double> called;  // until launch_game returned: the launcher's own steps
-  std::vector<double> started;
-  for (int round = 0; round < rounds; ++round) {
-    const auto start = Clock::now();
-    const Status status = engine::launch_game(engine, core, kGameId, std::nullopt, {});
-    if (!status.ok()) {
-      std::fprintf(stderr, "launch: %s\n", status.error().c_str());
-      return 1;
-    }
-    called.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    wait_for_first_line(folder / "logs/tolm-latest.log");
-    launched.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    sessions.wait_until_done();
-
-    const std::optional<double> direct = first_line_of_direct_java(spawner, folder);
-    if (!direct) return 1;
-    started.push_back(*direct);
-  }
-  std::printf("launch %.6f\n", median(launched));
-  std::printf("direct %.6f\n", median(started));
+  const bench::Paired times = bench::run_paired(
+      rounds,
+      [&] {
+        bench::settle_disk();
+        const auto start = Clock::now();
+        const Status status = engine::launch_game(engine, core, kGameId, std::nullopt, {});
+        if (!status.ok()) {
+          std::fprintf(stderr, "launch: %s\n", status.error().c_str());
+          std::exit(1);
+        }
+        called.push_back(bench::seconds_since(start));
+        wait_for_first_line(folder / "logs/tolm-latest.log");
+        const double seconds = bench::seconds_since(start);
+        sessions.wait_until_done();
+        return seconds;
+      },
+      [&] {
+        bench::settle_disk();
+        const std::optional<double> direct = first_line_of_direct_java(spawner, folder);
+        if (!direct) std::exit(1);
+        return *direct;
+      });
+  std::printf("launch %.6f\n", median(times.ours));
+  std::printf("direct %.6f\n", median(times.theirs));
   std::printf("call %.6f\n", median(called));
+  std::printf("overhead %.6f\n", times.difference());
   return 0;
 }

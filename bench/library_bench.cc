@@ -1,12 +1,16 @@
 // Times the library's hot paths at 1,000 and 10,000 games, through the program's own start-up and
 // dispatcher as the harness runs them: the snapshot (built and written as the reply's text),
 // selectGame (the change, its save and the snapshot it answers), a normal start to a ready
-// dispatcher, and a first start that gives 1,000 games their folders. Each figure is the median
-// of several runs and is printed with its target and PASS or ABOVE TARGET; the status is 1 when
-// any figure is above its target.
-//   tolm_library_bench WORK_DIR
+// dispatcher, and a first start that gives 1,000 games their folders; and the snapshot as the
+// page receives it, through the harness tolm-dispatch writing its replies to a pipe: the time
+// between one reply line's arrival and the next's, for a run of snapshot calls. Each figure is the
+// median of several runs and is printed with its target and PASS or ABOVE TARGET; the status is 1
+// when any figure is above its target.
+//   tolm_library_bench WORK_DIR TOLM_DISPATCH
 //   tolm_library_bench --write-library DATA_DIR COUNT   (writes a library of COUNT games, each
 //                                                        with its folder name, as DATA_DIR/state.json)
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -128,7 +132,32 @@ model::FolderVariables prepare(const fs::path& home, const model::Data& data) {
   return model::FolderVariables{std::nullopt, home.string(), std::nullopt};
 }
 
-void bench_library(const fs::path& work, size_t games, double snapshot_ms, double select_ms, double start_s) {
+// The snapshot through the harness: tolm-dispatch started on the library in `home` with `calls`
+// snapshot ops, its output read from a pipe as it comes; the time between each reply line and the
+// next, the first (which carries the start-up) left out.
+std::vector<double> snapshots_through_harness(const fs::path& dispatch, const fs::path& home, int calls) {
+  std::string command = "env -u APPDATA XDG_DATA_HOME='" + home.string() + "' '" + dispatch.string() + "'";
+  for (int i = 0; i < calls; ++i) command += " snapshot '[]'";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) die("could not start " + dispatch.string());
+  std::vector<Clock::time_point> arrivals;
+  char buffer[1 << 16];
+  for (ssize_t n; (n = ::read(fileno(pipe), buffer, sizeof buffer)) > 0;) {
+    const auto now = Clock::now();
+    for (ssize_t i = 0; i < n; ++i) {
+      if (buffer[i] == '\n') arrivals.push_back(now);
+    }
+  }
+  if (::pclose(pipe) != 0 || arrivals.size() != static_cast<size_t>(calls)) die("tolm-dispatch snapshot failed");
+  std::vector<double> intervals;
+  for (size_t i = 1; i < arrivals.size(); ++i) {
+    intervals.push_back(std::chrono::duration<double>(arrivals[i] - arrivals[i - 1]).count());
+  }
+  return intervals;
+}
+
+void bench_library(const fs::path& work, const fs::path& dispatch, size_t games, double snapshot_ms, double select_ms,
+                   double start_s) {
   const std::string count = std::to_string(games) + " games";
   const model::FolderVariables folders = prepare(work / ("home-" + std::to_string(games)), library_of(games, true));
   // The first start makes every game's folders; the normal starts find them there.
@@ -152,6 +181,11 @@ void bench_library(const fs::path& work, size_t games, double snapshot_ms, doubl
     selects.push_back(seconds_of([&] { (void)dispatch_text(started, "selectGame", args); }));
   }
   report("selectGame (save + snapshot), " + count, median(selects) * 1e3, "ms", select_ms);
+
+  // The same target as the snapshot's own: the harness adds only the line and the pipe.
+  report("snapshot through the harness to a pipe, " + count,
+         median(snapshots_through_harness(dispatch, work / ("home-" + std::to_string(games)), 22)) * 1e3, "ms",
+         snapshot_ms);
 }
 
 void bench_first_start(const fs::path& work, size_t games, double target_s) {
@@ -171,16 +205,17 @@ int main(int argc, char** argv) {
     (void)prepare_base(argv[2], library_of(std::stoul(argv[3]), true));
     return 0;
   }
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s WORK_DIR | --write-library DATA_DIR COUNT\n", argv[0]);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s WORK_DIR TOLM_DISPATCH | --write-library DATA_DIR COUNT\n", argv[0]);
     return 2;
   }
   const fs::path work = argv[1];
+  const fs::path dispatch = argv[2];
   // The targets at 10,000 games, and at 1,000 the same costs scaled down linearly, but for
   // selectGame: its save flushes the file and its folder to the disk, a cost of the disk's that
   // does not shrink with the library, so it keeps the bound of 10,000 games.
-  bench_library(work, 1000, 2, 60, 0.1);
-  bench_library(work, 10000, 20, 60, 1);
+  bench_library(work, dispatch, 1000, 2, 60, 0.1);
+  bench_library(work, dispatch, 10000, 20, 60, 1);
   bench_first_start(work, 1000, 2);
   return failed ? 1 : 0;
 }

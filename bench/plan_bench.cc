@@ -1,8 +1,12 @@
 // Times build_plan of a version whose 4,000 asset objects and 60 libraries are all on disk, with
-// its metadata, asset index and runtime descriptor cached and the services on loopback, and
-// writes the plan's file paths so that the script can time a shell loop over the same files.
+// its metadata, asset index and runtime descriptor cached and the services on loopback, against
+// a loop of stat(2) over the same files, the least any planner that looks at each file can do,
+// in rounds that alternate the two (target: within 2, since planning counts missing bytes from
+// existence alone and never hashes).
 //   tolm_plan_bench WORK_DIR ROUNDS
-// Prints "plan <mean seconds>" and writes WORK_DIR/paths.txt (absolute paths, one a line).
+// Prints the row with PASS or ABOVE TARGET; exits 1 above the target.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +20,7 @@
 #include "engine/java_runtime.h"
 #include "model/core.h"
 #include "network/shared_client.h"
+#include "paired_rounds.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/posix_process_spawner.h"
 #include "support/fake_clock.h"
@@ -30,6 +35,7 @@ using Clock = std::chrono::steady_clock;
 using namespace tolm;
 
 constexpr const char* kVersion = "1.20.1";
+constexpr double kTarget = 2;  // build_plan / stat loop
 
 }  // namespace
 
@@ -69,29 +75,42 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "build_plan: %s\n", first.error().c_str());
     return 1;
   }
-  std::ofstream paths(work / "paths.txt");
+  std::vector<std::string> paths;
   for (const engine::Artifact& artifact : first->artifacts) {
     const fs::path file = core.data_dir / artifact.path;
     fs::create_directories(file.parent_path());
     std::ofstream(file) << "present";
-    paths << file.string() << "\n";
+    paths.push_back(file.string());
   }
   const fs::path extracted = core.data_dir / engine::runtime_folder(17) / "extracted";
   fs::create_directories(extracted / "bin");
   std::ofstream(extracted / "bin/java") << "#!/bin/sh\n";
   std::ofstream(extracted / engine::kVerifiedMarker) << engine::kVerifiedMarkerText;
 
-  double total = 0;
-  for (int round = 0; round < rounds; ++round) {
-    const auto start = Clock::now();
-    const Result<engine::Plan> again = engine::build_plan(engine, core, kVersion, std::nullopt);
-    total += std::chrono::duration<double>(Clock::now() - start).count();
-    if (!again.ok() || again->bytes != 0) {
-      std::fprintf(stderr, "build_plan: %s\n", again.ok() ? "bytes left to download" : again.error().c_str());
-      return 1;
-    }
-  }
-  std::printf("plan %.6f\n", total / rounds);
-  std::printf("files %zu\n", first->artifacts.size());
-  return 0;
+  // Both sides read metadata only, which stays in the cache: one settled disk before all rounds.
+  bench::settle_disk();
+  const bench::Paired times = bench::run_paired(
+      rounds,
+      [&] {
+        const auto start = bench::Clock::now();
+        const Result<engine::Plan> again = engine::build_plan(engine, core, kVersion, std::nullopt);
+        const double seconds = bench::seconds_since(start);
+        if (!again.ok() || again->bytes != 0) {
+          std::fprintf(stderr, "build_plan: %s\n", again.ok() ? "bytes left to download" : again.error().c_str());
+          std::exit(1);
+        }
+        return seconds;
+      },
+      [&] {
+        const auto start = bench::Clock::now();
+        size_t present = 0;
+        struct stat status {};
+        for (const std::string& path : paths) present += ::stat(path.c_str(), &status) == 0 ? 1 : 0;
+        const double seconds = bench::seconds_since(start);
+        if (present != paths.size()) std::exit(1);
+        return seconds;
+      });
+  const bool pass =
+      bench::report_ratio("build_plan (" + std::to_string(paths.size()) + " files)", "stat loop", times, kTarget);
+  return pass ? 0 : 1;
 }

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Start-up of the launcher, each figure the median of several starts:
-#  - the time from process start until window "main" is mapped, for a minimal probe page (a bare
-#    WebKitGTK window with the shell's own cost) and for the program with a library of 10,000
-#    games (target: within 1.1 of the bare window, since the window appears before set-up);
-#  - the time until the page's first `dispatch` call (the program's is `snapshot`), and the
-#    memory once the launcher is idle, read as PSS of the launcher alone and with its WebKit
-#    processes (figures only).
+# Start-up of the launcher, in rounds that start a minimal probe page (a bare WebKitGTK window
+# with the shell's own cost), the program on an empty library and the program on a library of
+# 10,000 games in turn, the first of them changing each round:
+#  - the time from process start until window "main" is mapped; the verdict is the median of the
+#    rounds' ratios of the 10,000 games over the bare window (target: within 1.1, since the
+#    window appears before set-up);
+#  - the time until the page's first `dispatch` call (the program's is `snapshot`);
+#  - the memory once the launcher is idle, read as PSS of the launcher alone and with its WebKit
+#    processes; the verdict is the median of the rounds' ratios of the program's whole tree (empty
+#    library) over the bare window's (target: within 1.1).
 #   bench/startup.bench.sh BUILD_DIR
 set -euo pipefail
 build=${1:-build}
 probe="$build/tolm_desktop_probe"
 library_tool="$build/bench/tolm_library_bench"
-runs=${TOLM_BENCH_RUNS:-5}
+runs=${TOLM_BENCH_RUNS:-7}
 if [ -z "${TOLM_IN_TEST_SESSION:-}" ]; then
   export TOLM_IN_TEST_SESSION=1
   exec xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash "$0" "$@" 2>/dev/null
@@ -90,49 +93,64 @@ one_start() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "n/a"; else print v[int((NR + 1) / 2)] }'; }
 
-declare -A map_of
-for mode in probe program program-10000; do
-  home=$(mktemp -d)
-  run_mode=$mode
-  [ "$mode" = probe ] && run_mode=hide
-  if [ "$mode" = program-10000 ]; then
-    run_mode=program
-    "$library_tool" --write-library "$home/data/app.tolm.launcher" 10000
-    one_start "$run_mode" "$home" >/dev/null
-  fi
-  samples=()
-  for _ in $(seq "$runs"); do
-    samples+=("$(one_start "$run_mode" "$home")")
-    # A page that makes no call at start will not make one the next time either.
-    [ "${samples[-1]}" = none ] && break
-  done
-  rm -rf "$home"
-  measured=$(printf '%s\n' "${samples[@]}" | grep -v '^none' || true)
-  case $mode in
-    probe) label="minimal page (bare window)" ;;
-    program) label="program, empty library" ;;
-    *) label="program, 10,000 games" ;;
+label_of() {
+  case $1 in
+    probe) echo "minimal page (bare window)" ;;
+    program) echo "program, empty library" ;;
+    *) echo "program, 10,000 games" ;;
   esac
+}
+
+modes=(probe program program-10000)
+declare -A home_of samples_of
+for mode in "${modes[@]}"; do
+  home_of[$mode]=$(mktemp -d)
+  if [ "$mode" = program-10000 ]; then
+    "$library_tool" --write-library "${home_of[$mode]}/data/app.tolm.launcher" 10000
+    one_start program "${home_of[$mode]}" >/dev/null
+  fi
+done
+trap 'for m in "${modes[@]}"; do rm -rf "${home_of[$m]}"; done' EXIT
+
+for round in $(seq "$runs"); do
+  # The order turns by one each round.
+  for i in 0 1 2; do
+    mode=${modes[$(((i + round) % 3))]}
+    run_mode=$mode
+    [ "$mode" = probe ] && run_mode=hide
+    [ "$mode" = program-10000 ] && run_mode=program
+    samples_of[$mode]+="$(one_start "$run_mode" "${home_of[$mode]}")"$'\n'
+  done
+done
+
+# One field of every round's sample, "none" where that start failed.
+field() { awk -v f="$2" 'NF { print ($1 == "none" ? "none" : $f) }' <<<"${samples_of[$1]}"; }
+# The median of the rounds' ratios of field F of mode A over mode B, leaving out failed rounds.
+paired_ratio() {  # paired_ratio A B F
+  paste <(field "$1" "$3") <(field "$2" "$3") | awk '$1 != "none" && $2 != "none" && $2 > 0 { print $1 / $2 }' | median
+}
+
+for mode in "${modes[@]}"; do
+  measured=$(grep -v '^none' <<<"${samples_of[$mode]}" | grep . || true)
   if [ -z "$measured" ]; then
-    echo "$label: the page made no dispatch call within 60 s"
-    map_of[$mode]=none
+    echo "$(label_of "$mode"): the page made no dispatch call within 60 s"
     continue
   fi
   mapped=$(awk '{ print $1 }' <<<"$measured" | median)
   ms=$(awk '{ print $2 }' <<<"$measured" | median)
   own=$(awk '{ print $3 }' <<<"$measured" | median)
   tree=$(awk '{ print $4 }' <<<"$measured" | median)
-  count=$(wc -l <<<"$measured")
-  map_of[$mode]=$mapped
-  echo "$label: window mapped after ${mapped} ms; first dispatch after ${ms} ms; idle PSS $((own / 1024)) MiB (launcher), $((tree / 1024)) MiB (with WebKit processes); median of $count starts"
+  echo "$(label_of "$mode"): window mapped after ${mapped} ms; first dispatch after ${ms} ms; idle PSS $((own / 1024)) MiB (launcher), $((tree / 1024)) MiB (with WebKit processes); median of $(wc -l <<<"$measured") starts"
 done
 
-if [ "${map_of[probe]}" = none ] || [ "${map_of[program-10000]}" = none ]; then
-  echo "window first map, 10,000 games over the bare window: not measured ABOVE TARGET"
-  exit 1
-fi
-awk -v ours="${map_of[program-10000]}" -v bare="${map_of[probe]}" 'BEGIN {
-  r = ours / bare; target = 1.1
-  printf "window first map, 10,000 games %d ms over the bare window %d ms: ratio %.2f (target %s) %s\n",
-         ours, bare, r, target, (r <= target ? "PASS" : "ABOVE TARGET")
-  exit (r <= target ? 0 : 1) }'
+status=0
+verdict() {  # verdict TEXT RATIO TARGET
+  awk -v text="$1" -v r="$2" -v target="$3" 'BEGIN {
+    if (r == "n/a") { printf "%s: not measured ABOVE TARGET\n", text; exit 1 }
+    printf "%s: paired ratio %.2f (target %s) %s\n", text, r, target, (r <= target ? "PASS" : "ABOVE TARGET")
+    exit (r <= target ? 0 : 1) }' || status=1
+}
+verdict "window first map, 10,000 games over the bare window, $runs rounds" "$(paired_ratio program-10000 probe 1)" 1.1
+verdict "idle memory of the program's process tree over the bare window's, $runs rounds" \
+  "$(paired_ratio program probe 4)" 1.1
+exit "$status"

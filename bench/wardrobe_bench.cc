@@ -1,11 +1,12 @@
 // Times skinWardrobe (load_wardrobe: the session refresh, the profile and 101 texture downloads
 // with their checks and re-encodes) for a profile of 100 capes and a worn skin served by the
 // loopback services over TLS, against one curl run fetching the same profile and the same 101
-// textures from the same server, one after another over one connection per host.
+// textures from the same server, one after another, reusing one connection per host as the
+// program's shared client does (the connections curl opened are counted and printed).
 //   tolm_wardrobe_bench WORK_DIR
-// Each side runs once to warm up, then kRuns times; the medians are compared. Prints the times,
-// the refresh's share of the op, the ratio against the target and PASS or ABOVE TARGET; exits 1
-// on a miss.
+// Each side runs once to warm up, then the sides take turns for kRuns rounds; the verdict is on
+// the median of the rounds' ratios. Prints the times, the refresh's share of the op, the ratio
+// against the target and PASS or ABOVE TARGET; exits 1 on a miss.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "network/shared_client.h"
+#include "paired_rounds.h"
 #include "platform/linux/loopback_socket.h"
 #include "platform/sleeper.h"
 #include "skins/skins.h"
@@ -30,21 +32,16 @@
 
 namespace {
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 using namespace tolm;
+using bench::Clock;
+using bench::median;
+using bench::seconds_since;
 using testing::texture_id;
 
 constexpr double kTarget = 1.5;  // skinWardrobe / curl
 constexpr int kCapes = 100;
 constexpr int kRuns = 5;
-
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 int run(const fs::path& work) {
   testing::FakeServices services;
@@ -85,55 +82,52 @@ int run(const fs::path& work) {
   testing::add_signed_in_account(*core, credentials);
   const json build_config = testing::sign_in_build_config();
 
-  std::vector<double> ours;
   std::vector<double> refreshes;
-  for (int i = 0; i <= kRuns; ++i) {
+  const auto load = [&]() -> double {
     const auto start = Clock::now();
     const Result<json> wardrobe = skins::load_wardrobe(skins, accounts, *core, build_config);
     const double seconds = seconds_since(start);
     if (!wardrobe.ok() || (*wardrobe)["capes"].size() != kCapes || !(*wardrobe)["skin"].is_string()) {
       std::fprintf(stderr, "skinWardrobe: %s\n", wardrobe.ok() ? "incomplete reply" : wardrobe.error().c_str());
-      return 1;
+      std::exit(1);
     }
     const auto refresh_start = Clock::now();
     const Result<std::string> token = skins::require_microsoft_session(accounts, *core, build_config);
-    const double refresh_seconds = seconds_since(refresh_start);
+    refreshes.push_back(seconds_since(refresh_start));
     if (!token.ok()) {
       std::fprintf(stderr, "refresh: %s\n", token.error().c_str());
-      return 1;
+      std::exit(1);
     }
-    if (i == 0) continue;  // warm-up
-    ours.push_back(seconds);
-    refreshes.push_back(refresh_seconds);
-  }
+    return seconds;
+  };
 
   std::ofstream config(work / "curl.config");
   config << "url = \"https://api.minecraftservices.com/minecraft/profile\"\noutput = \"/dev/null\"\n";
   for (const std::string& url : urls) config << "url = \"" << url << "\"\noutput = \"/dev/null\"\n";
   config.close();
+  const fs::path connects = work / "connects.txt";
   const std::string fetch =
       "curl --silent --show-error --fail --connect-to ::127.0.0.1:" + std::to_string(services.port()) + " --cacert " +
-      services.ca_file().string() + " --header \"Authorization: Bearer " + testing::kMinecraftToken + "\" --config " +
-      (work / "curl.config").string();
-  std::vector<double> theirs;
-  for (int i = 0; i <= kRuns; ++i) {
+      services.ca_file().string() + " --header \"Authorization: Bearer " + testing::kMinecraftToken +
+      "\" --write-out '%{num_connects}\\n' --config " + (work / "curl.config").string() + " > " + connects.string();
+  const auto fetch_with_curl = [&]() -> double {
     const auto start = Clock::now();
-    if (std::system(fetch.c_str()) != 0) {
-      std::fprintf(stderr, "curl failed\n");
-      return 1;
-    }
-    if (i > 0) theirs.push_back(seconds_since(start));
-  }
+    bench::run_or_exit(fetch);
+    return seconds_since(start);
+  };
 
-  const double ours_median = median(ours);
-  const double theirs_median = median(theirs);
-  const double ratio = ours_median / theirs_median;
-  std::printf("profile + %d textures, median of %d runs\n", kCapes + 1, kRuns);
+  (void)load();  // warm-up of both sides
+  (void)fetch_with_curl();
+  refreshes.clear();
+  const bench::Paired times = bench::run_paired(kRuns, load, fetch_with_curl);
+
+  size_t opened = 0;
+  std::ifstream counts(connects);
+  for (size_t count = 0; counts >> count;) opened += count;
   std::printf(
-      "skinWardrobe %.3f s (of which the session refresh about %.3f s) | curl, one run %.3f s | ratio %.3f, "
-      "target %.1f: %s\n",
-      ours_median, median(refreshes), theirs_median, ratio, kTarget, ratio <= kTarget ? "PASS" : "ABOVE TARGET");
-  return ratio <= kTarget ? 0 : 1;
+      "profile + %d textures; curl opened %zu connection(s) for its %zu requests; session refresh about %.3f s\n",
+      kCapes + 1, opened, urls.size() + 1, median(refreshes));
+  return bench::report_ratio("skinWardrobe", "curl, one run", times, kTarget) ? 0 : 1;
 }
 
 }  // namespace

@@ -38,6 +38,22 @@ enum class RenameOutcome {
   kTargetExists,  // something (a link included) is at the target; nothing was moved
 };
 
+// A folder opened once, below which an archive's entries are made by relative path. The kernel
+// resolves every path from the opened folder and refuses a symbolic link anywhere on the way,
+// the last component included, and any way out from below the folder, even a link swapped in
+// while the writer is in use: ELOOP's text for a link, EXDEV's for a way out. One thread at a
+// time; the folder stays open until the writer is dropped.
+class FolderWriter {
+ public:
+  virtual ~FolderWriter() = default;
+  // Creates the folder `relative` and every missing folder above it; an existing folder is fine.
+  virtual Status create_folders(const std::filesystem::path& relative) = 0;
+  // Opens `relative` for writing as OutputFile::open does in kTruncate mode, creating its missing
+  // folders first, and sets its permission bits to `mode`.
+  virtual Result<std::unique_ptr<FileWriter>> open_file(const std::filesystem::path& relative,
+                                                        std::filesystem::perms mode) = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -105,6 +121,15 @@ class FileSystem {
 
   // fsync of a regular file written earlier (a copy), so that its data survives a power loss.
   virtual Status sync_file(const std::filesystem::path& path) = 0;
+
+  // Creates `folder` with every missing ancestor and opens it as a FolderWriter; a link at
+  // `folder` itself fails with ELOOP's text. Null where paths cannot be resolved that way (a
+  // kernel without openat2, a wrapper that must see every call by path): the caller then checks
+  // links itself and uses the calls above.
+  virtual Result<std::unique_ptr<FolderWriter>> open_folder_writer(const std::filesystem::path& folder) {
+    (void)folder;
+    return std::unique_ptr<FolderWriter>();
+  }
 };
 
 }  // namespace tolm::platform

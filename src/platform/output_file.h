@@ -18,6 +18,10 @@ class OutputFile {
   // kPrivateNew one readable by its owner alone (0600); both fail with EEXIST's text when
   // anything, a link included, is there.
   static Result<OutputFile> open(const std::filesystem::path& path, Mode mode);
+  // Takes over `fd`, a file just opened for writing, with the checks `open` makes after opening:
+  // anything but a regular file is refused with "Unsupported file type." (and closed), and
+  // kTruncate empties a file that holds bytes.
+  static Result<OutputFile> adopt(int fd, Mode mode);
 
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&& other) noexcept;

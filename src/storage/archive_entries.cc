@@ -1,6 +1,7 @@
 #include "storage/archive_entries.h"
 
 #include <array>
+#include <cerrno>
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -31,6 +32,13 @@ Status copy_entry_bytes(platform::FileWriter& file, std::uint64_t declared, cons
   return ok_status();
 }
 
+// The folder writer's answer for a link on the way (ELOOP) or a way out from below the
+// destination (EXDEV) is the link rule's own text.
+Failure links_refused_on_loop(Failure failure) {
+  if (failure.os_error == ELOOP || failure.os_error == EXDEV) return fail(kLinksRefused);
+  return failure;
+}
+
 }  // namespace
 
 ExtractionGuard::ExtractionGuard(platform::FileSystem& files, LinkGuard links, fs::path destination,
@@ -56,7 +64,8 @@ Status ExtractionGuard::check_entry_count(std::uint64_t count) {
 Result<fs::path> ExtractionGuard::admit_name(std::string_view name, fs::path& relative) {
   TOLM_ASSIGN_OR_RETURN(relative, safe_relative_path(name));
   fs::path output = destination_ / relative;
-  TOLM_TRY(refuse_links(links_, output));
+  // Below an open destination the kernel refuses links as each entry is written.
+  if (writer_ == nullptr) TOLM_TRY(refuse_links(links_, output));
   const std::string key = relative.generic_string();
   if (!keys_.insert(options_.fold_case ? unicode_lower(key) : key).second) {
     return fail("Archive contains colliding paths.");
@@ -76,17 +85,42 @@ Status check_expansion_ratio(std::uint64_t expanded, std::uint64_t compressed) {
   return ok_status();
 }
 
-Status create_entry_folder(platform::FileSystem& files, const fs::path& output) { return files.create_folders(output); }
+Status ExtractionGuard::open_destination() {
+  if (destination_opened_) return ok_status();
+  destination_opened_ = true;
+  Result<std::unique_ptr<platform::FolderWriter>> writer = files_.open_folder_writer(destination_);
+  if (!writer.ok()) return links_refused_on_loop(writer.failure());
+  writer_ = std::move(*writer);
+  // The destination was checked before the first entry; it is again now that it exists, since
+  // the folder writer refuses a link at the destination itself but not above it.
+  return refuse_links(links_, destination_);
+}
 
-Status write_entry_file(platform::FileSystem& files, const fs::path& output, std::uint64_t declared, bool executable,
-                        const EntryReader& read) {
-  TOLM_TRY(files.create_folders(output.parent_path()));
+Status ExtractionGuard::create_folder(const fs::path& relative, const fs::path& output) {
+  TOLM_TRY(open_destination());
+  if (writer_ == nullptr) return files_.create_folders(output);
+  const Status made = writer_->create_folders(relative);
+  if (!made.ok()) return links_refused_on_loop(made.failure());
+  return ok_status();
+}
+
+Status ExtractionGuard::write_file(const fs::path& relative, const fs::path& output, std::uint64_t declared,
+                                   bool executable, const EntryReader& read) {
+  TOLM_TRY(open_destination());
+  const fs::perms mode = executable ? fs::perms(0755) : fs::perms(0644);
+  std::unique_ptr<platform::FileWriter> file;
+  if (writer_ != nullptr) {
+    Result<std::unique_ptr<platform::FileWriter>> opened = writer_->open_file(relative, mode);
+    if (!opened.ok()) return links_refused_on_loop(opened.failure());
+    file = std::move(*opened);
+  } else {
+    TOLM_TRY(files_.create_folders(output.parent_path()));
+    // A special file at `output` is refused by the opening itself, never waited on or emptied.
+    TOLM_ASSIGN_OR_RETURN(file, files_.open_output(output, platform::OutputFile::Mode::kTruncate));
+    // The mode is set before any byte arrives, so a file left by a failure has it too.
+    TOLM_TRY(files_.set_permissions(output, mode));
+  }
   std::uint64_t written = 0;
-  // A special file at `output` is refused by the opening itself, never waited on or emptied.
-  TOLM_ASSIGN_OR_RETURN(const std::unique_ptr<platform::FileWriter> file,
-                        files.open_output(output, platform::OutputFile::Mode::kTruncate));
-  // The mode is set before any byte arrives, so a file left by a failure has it too.
-  TOLM_TRY(files.set_permissions(output, executable ? fs::perms(0755) : fs::perms(0644)));
   TOLM_TRY(copy_entry_bytes(*file, declared, read, written));
   TOLM_TRY(file->close());
   if (written != declared) return fail(kArchiveSizeMismatch);

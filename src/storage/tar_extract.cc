@@ -37,6 +37,7 @@ struct WrittenFile {
 // target may come after it.
 struct PendingLink {
   fs::path output;
+  fs::path relative;   // `output` below the destination
   std::string target;  // the target's relative path, '/'-separated
 };
 
@@ -121,16 +122,16 @@ class TarExtraction {
     const std::uint64_t declared = size > 0 ? static_cast<std::uint64_t>(size) : 0;
     TOLM_TRY(guard_.admit_size(declared));
     TOLM_TRY(check_expansion_ratio(guard_.total(), archive_size_));
-    if (type == AE_IFDIR) return create_entry_folder(guard_.files(), output);
+    if (type == AE_IFDIR) return guard_.create_folder(relative, output);
 
     const bool executable = (archive_entry_perm(entry) & 0111) != 0;
     struct archive* reader = reader_;
-    TOLM_TRY(write_entry_file(guard_.files(), output, declared, executable,
-                              [reader](char* buffer, std::size_t want) -> Result<std::size_t> {
-                                const la_ssize_t count = archive_read_data(reader, buffer, want);
-                                if (count < 0) return reader_failure(reader);
-                                return static_cast<std::size_t>(count);
-                              }));
+    TOLM_TRY(guard_.write_file(relative, output, declared, executable,
+                               [reader](char* buffer, std::size_t want) -> Result<std::size_t> {
+                                 const la_ssize_t count = archive_read_data(reader, buffer, want);
+                                 if (count < 0) return reader_failure(reader);
+                                 return static_cast<std::size_t>(count);
+                               }));
     files_[relative.generic_string()] = WrittenFile{output, declared, executable};
     return ok_status();
   }
@@ -140,7 +141,7 @@ class TarExtraction {
     if (target == nullptr) target = archive_entry_symlink(entry);
     std::optional<std::string> inside = resolve_inside(relative, target != nullptr ? target : "");
     if (!inside) return fail(kArchiveLink);
-    links_.push_back(PendingLink{output, std::move(*inside)});
+    links_.push_back(PendingLink{output, relative, std::move(*inside)});
     return ok_status();
   }
 
@@ -154,7 +155,7 @@ class TarExtraction {
     TOLM_TRY(check_expansion_ratio(guard_.total(), archive_size_));
     const StdioFile file(std::fopen(source.output.c_str(), "rb"));
     if (!file) return last_os_failure();
-    return write_entry_file(guard_.files(), link.output, source.size, source.executable, file_reader(file.get()));
+    return guard_.write_file(link.relative, link.output, source.size, source.executable, file_reader(file.get()));
   }
 
   struct archive* reader_;

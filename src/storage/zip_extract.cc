@@ -104,9 +104,9 @@ Status extract_entry(zip_t* archive, zip_uint64_t index, const ZipRecord& record
   TOLM_TRY(guard.admit_size(declared));
   TOLM_TRY(check_expansion_ratio(declared, compressed));
 
-  if (name.ends_with('/') || name.ends_with('\\')) return create_entry_folder(guard.files(), output);
+  if (name.ends_with('/') || name.ends_with('\\')) return guard.create_folder(relative, output);
   zip_file_t* file = entry.get();
-  return write_entry_file(guard.files(), output, declared, (mode & 0111) != 0,
+  return guard.write_file(relative, output, declared, (mode & 0111) != 0,
                           [file](char* buffer, std::size_t size) -> Result<std::size_t> {
                             const zip_int64_t count = zip_fread(file, buffer, size);
                             if (count < 0) return reader_failure(zip_file_get_error(file), true);

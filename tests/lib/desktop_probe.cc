@@ -12,6 +12,7 @@
 // the preview reads} once the studio has settled; probe ops are written with their arguments.
 // Never installed.
 #include <unistd.h>
+#include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -23,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -98,9 +100,21 @@ if (sessionStorage.getItem('probe-reloaded') === null) {
   await new Promise((resolve) => window.addEventListener('hashchange', resolve, { once: true }));
   report.afterFragment = await outcome(call('snapshot'));
   // The top frame never leaves the page: not for a file, a blank document or an address that fails.
+  // After each move the page yields once, so that the navigation's own task runs and its request
+  // for the window's decision goes out before the call below, on the same channel; the window has
+  // then decided it (the engine refuses a file from our origin before asking). An address let
+  // through is over once the window has handled its failed load.
+  const failed = (uri) => new Promise((resolve) => {
+    const stop = bridge.listen((event, payload) => {
+      if (event === 'probe-navigation-failed' && payload === uri) { stop(); resolve(); }
+    });
+  });
   for (const away of ['file:///etc/hostname', 'about:blank', 'https://127.0.0.1:1/']) {
+    const over = failed(away);
     location.href = away;
-    await new Promise((resolve) => setTimeout(resolve, 700));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    const seen = await call('navigation', { uri: away });
+    if (seen.decided && away.startsWith('https:') && !seen.failed) await over;
   }
   report.stayedOnPage = location.href;
   report.afterLeaving = await outcome(call('snapshot'));
@@ -185,9 +199,71 @@ void print_line(const json& line) {
   std::fflush(stdout);
 }
 
+// The navigation a "decide-policy" or "load-failed" emission is about, and the step it is.
+struct NavigationStep {
+  std::string uri;
+  const char* step;
+};
+
+std::optional<NavigationStep> navigation_step(guint signal, const GValue* values) {
+  if (signal == g_signal_lookup("load-failed", WEBKIT_TYPE_WEB_VIEW)) {
+    const char* uri = g_value_get_string(&values[2]);
+    return NavigationStep{uri != nullptr ? uri : "", "failed"};
+  }
+  if (g_value_get_enum(&values[2]) != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return std::nullopt;
+  auto* decision = WEBKIT_NAVIGATION_POLICY_DECISION(g_value_get_object(&values[1]));
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  return NavigationStep{uri != nullptr ? uri : "", "decided"};
+}
+
+// The navigations the window has been asked to decide ("decided") and the failed loads it has
+// handled ("failed"), seen by emission hooks on the web view's signals. Emission hooks run before
+// the window's own handlers, but within the same turn of the main loop, so a call or an event that
+// reaches the page afterwards comes after the window's decision. Each failed load is also sent to
+// the page as the event "probe-navigation-failed" with its address. Any thread.
+class NavigationLog {
+ public:
+  // Starts watching; the hooks stay for the life of the process, and so does this log.
+  static std::shared_ptr<const NavigationLog> watch(tolm::platform::Shell& shell) {
+    auto* log = new std::shared_ptr<NavigationLog>(new NavigationLog(shell));
+    g_type_class_unref(g_type_class_ref(WEBKIT_TYPE_WEB_VIEW));
+    for (const char* signal : {"decide-policy", "load-failed"}) {
+      g_signal_add_emission_hook(g_signal_lookup(signal, WEBKIT_TYPE_WEB_VIEW), 0, &NavigationLog::hook, log->get(),
+                                 nullptr);
+    }
+    return *log;
+  }
+
+  bool seen(const std::string& uri, const std::string& step) const {
+    const std::lock_guard lock(mutex_);
+    return steps_.count(step + " " + uri) > 0;
+  }
+
+ private:
+  explicit NavigationLog(tolm::platform::Shell& shell) : shell_(shell) {}
+
+  static gboolean hook(GSignalInvocationHint* hint, guint, const GValue* values, gpointer data) {
+    auto* log = static_cast<NavigationLog*>(data);
+    if (const std::optional<NavigationStep> step = navigation_step(hint->signal_id, values)) {
+      {
+        const std::lock_guard lock(log->mutex_);
+        log->steps_.insert(std::string(step->step) + " " + step->uri);
+      }
+      if (std::string_view(step->step) == "failed") log->shell_.emit("probe-navigation-failed", step->uri);
+    }
+    return TRUE;  // stays for every later emission
+  }
+
+  tolm::platform::Shell& shell_;
+  mutable std::mutex mutex_;
+  std::set<std::string> steps_;  // "<step> <uri>", guarded by mutex_
+};
+
 class ProbeRouter final : public tolm::lib::CommandRouter, public tolm::lib::Activity {
  public:
-  ProbeRouter(tolm::platform::Shell& shell, std::string mode) : shell_(shell), mode_(std::move(mode)) {}
+  ProbeRouter(tolm::platform::Shell& shell, std::string mode, std::shared_ptr<const NavigationLog> navigations)
+      : shell_(shell), mode_(std::move(mode)), navigations_(std::move(navigations)) {}
 
   Result<tolm::ReplyValue> dispatch(const std::string& op, const json& args) override {
     print_line({{"op", op}});
@@ -200,6 +276,10 @@ class ProbeRouter final : public tolm::lib::CommandRouter, public tolm::lib::Act
       return json(true);
     }
     if (op == "echo") return args;
+    if (op == "navigation") {
+      const std::string uri = args.value("uri", "");
+      return json{{"decided", navigations_->seen(uri, "decided")}, {"failed", navigations_->seen(uri, "failed")}};
+    }
     if (op == "meet") {
       // Waits for a second "meet" call: both arrive only when calls run at once.
       std::unique_lock lock(meet_mutex_);
@@ -232,6 +312,7 @@ class ProbeRouter final : public tolm::lib::CommandRouter, public tolm::lib::Act
  private:
   tolm::platform::Shell& shell_;
   std::string mode_;
+  std::shared_ptr<const NavigationLog> navigations_;
   std::mutex meet_mutex_;
   std::condition_variable met_;
   int meeting_ = 0;  // guarded by meet_mutex_
@@ -303,7 +384,7 @@ int main(int argc, char** argv) {
   }
   options.setup = [mode](tolm::lib::AppContext& context) -> Result<tolm::lib::SetupOutcome> {
     TOLM_TRY(context.build_tray());
-    auto router = std::make_shared<ProbeRouter>(*context.shell, mode);
+    auto router = std::make_shared<ProbeRouter>(*context.shell, mode, NavigationLog::watch(*context.shell));
     return tolm::lib::SetupOutcome{nullptr, router, router};
   };
   options.page = probe_page;

@@ -133,6 +133,14 @@ TEST(ExtractTarGzSafely, ArchiveAndDestinationChecks) {
       "Unrecognized archive format");
 }
 
+TEST(ExtractTarGzSafely, ALinkSwappedInForAFolderDuringTheExtractionIsRefused) {
+  check_link_swapped_in(extract_tar_gz_safely, [](const fs::path& path) {
+    write_tar_gz(path, {{.name = "a", .data = std::string(1000, 'a')},
+                        {.name = "b/c", .data = std::string(1000, 'c')},
+                        {.name = "b/d", .data = std::string(1000, 'd')}});
+  });
+}
+
 TEST(ExtractTarGzSafely, AFullDiskStopsAtTheEntryThatDoesNotFit) {
   check_full_disk(extract_tar_gz_safely, [](const fs::path& path) {
     write_tar_gz(path,

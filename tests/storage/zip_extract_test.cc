@@ -186,6 +186,14 @@ TEST(ExtractArchiveSafely, ArchiveAndDestinationChecks) {
       "invalid Zip archive: Not a zip archive");
 }
 
+TEST(ExtractArchiveSafely, ALinkSwappedInForAFolderDuringTheExtractionIsRefused) {
+  check_link_swapped_in(extract_archive_safely, [](const fs::path& path) {
+    write_zip(path, {{.name = "a", .data = std::string(1000, 'a')},
+                     {.name = "b/c", .data = std::string(1000, 'c')},
+                     {.name = "b/d", .data = std::string(1000, 'd')}});
+  });
+}
+
 TEST(ExtractArchiveSafely, AFullDiskStopsAtTheEntryThatDoesNotFit) {
   check_full_disk(extract_archive_safely, [](const fs::path& path) {
     write_zip(path, {{.name = "a", .data = std::string(1000, 'a')}, {.name = "b/c", .data = std::string(1000, 'c')}});

@@ -13,6 +13,7 @@
 
 #include "base/os_error.h"
 #include "platform/linux/file_descriptor.h"
+#include "platform/linux/linux_file_writer.h"
 #include "platform/posix_file.h"
 
 namespace tolm::platform {
@@ -27,18 +28,6 @@ Status through_error_code(Call call) {
   if (ec) return os_failure(ec);
   return ok_status();
 }
-
-// An OutputFile behind the FileWriter interface.
-class LinuxFileWriter final : public FileWriter {
- public:
-  explicit LinuxFileWriter(OutputFile file) : file_(std::move(file)) {}
-  Status write(std::string_view bytes) override { return file_.write(bytes); }
-  Status sync() override { return file_.sync(); }
-  Status close() override { return file_.close(); }
-
- private:
-  OutputFile file_;
-};
 
 // The most one call of the copy moves; a bound so that a huge file is not one long system call.
 constexpr size_t kCopyStep = size_t{1} << 30;

@@ -21,11 +21,17 @@ Result<OutputFile> OutputFile::open(const std::filesystem::path& path, Mode mode
   if (mode == Mode::kNew || mode == Mode::kPrivateNew) flags |= O_EXCL | O_NOFOLLOW;
   const int fd = ::open(path.c_str(), flags, mode == Mode::kPrivateNew ? 0600 : 0644);
   if (fd < 0) return errno == ENXIO ? Result<OutputFile>(fail(kUnsupportedFileType)) : last_os_failure();
+  return adopt(fd, mode);
+}
+
+Result<OutputFile> OutputFile::adopt(int fd, Mode mode) {
   OutputFile file(fd);
   struct stat status {};
   if (::fstat(fd, &status) != 0) return last_os_failure();
   if (!S_ISREG(status.st_mode)) return fail(kUnsupportedFileType);
-  if (mode == Mode::kTruncate && ::ftruncate(fd, 0) != 0) return last_os_failure();
+  // Only a file that holds bytes is emptied: on ext4 a truncate to zero makes the close start
+  // writing the file back, which for a file just created costs more than writing it.
+  if (mode == Mode::kTruncate && status.st_size > 0 && ::ftruncate(fd, 0) != 0) return last_os_failure();
   return file;
 }
 
