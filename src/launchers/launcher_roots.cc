@@ -36,7 +36,8 @@ LauncherFolders launcher_folders(const model::FolderVariables& variables, const 
   LauncherFolders folders{
       absolute_or_none(variables.appdata),       variable("USERPROFILE"),          variable("LOCALAPPDATA"),
       absolute_or_none(variables.xdg_data_home), absolute_or_none(variables.home), std::nullopt};
-  if (documents) folders.documents = absolute_or_none(documents->string());
+  // The desktop's folders belong to the home: without HOME none of them is looked into.
+  if (documents && folders.home) folders.documents = absolute_or_none(documents->string());
   return folders;
 }
 

@@ -25,7 +25,7 @@ struct LauncherFolders {
 };
 
 // APPDATA, XDG_DATA_HOME and HOME as the program read them, USERPROFILE and LOCALAPPDATA of this
-// process, and the Documents folder the desktop names (or none).
+// process, and the Documents folder the desktop names (or none; always none without HOME).
 LauncherFolders launcher_folders(const model::FolderVariables& variables,
                                  const std::optional<std::filesystem::path>& documents);
 
