@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "base/time_text.h"
+#include "base/utf8.h"
 #include "base/uuid.h"
 #include "launchers/instance_reader.h"
 #include "launchers/launchers.h"
@@ -34,7 +35,8 @@ std::string not_enough_space(uint64_t bytes) {
 }
 
 std::string link_inside(const fs::path& path) {
-  return path.string() + " contains a link or junction. TOLM copies only real files; remove the link and try again.";
+  return decode_utf8_lossy(path.string()) +
+         " contains a link or junction. TOLM copies only real files; remove the link and try again.";
 }
 
 // The new game's loader: Quilt and Fabric with a loader version, unless only worlds come along.
@@ -85,7 +87,7 @@ class ItemCopy {
     if (entry.kind == storage::TreeEntryKind::folder) return core_.files->create_folders(destination);
     TOLM_ASSIGN_OR_RETURN(const uint64_t length, entry.length());
     TOLM_TRY(core_.files->create_folders(destination.parent_path()));
-    const std::string shown = relative.string();
+    const std::string shown = decode_utf8_lossy(relative.string());
     if (const Status copied = core_.files->copy_file(entry.path, destination); !copied.ok()) {
       Failure failure = copied.failure();
       failure.message = "Could not copy " + shown + ": " + failure.message;
