@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "accounts/build_configuration.h"
+#include "platform/user_folders.h"
 
 namespace tolm::lib {
 
@@ -24,7 +25,8 @@ ProgramServices::ProgramServices(const std::filesystem::path& data_dir, const mo
                 }},
       skins_{http_, *clock_},
       catalog_{http_, *clock_, *files_, data_dir},
-      launchers_{folders, *clock_},
+      launchers_{launchers::launcher_folders(folders, platform::documents_folder()), *clock_,
+                 [this] { return catalog::list_versions(catalog_); }},
       imports_{http_, *clock_},
       engine_{
           http_, *clock_, *credentials_, spawner_, windows_, sleeper_, catalog_, skins_, std::move(session_threads)},

@@ -46,15 +46,6 @@ bool fits_memory(uint64_t memory_mb, const platform::TotalMemoryProbe& total_mem
   return memory_mb >= kMinMemoryMb && memory_mb <= total_mb && memory_mb <= std::numeric_limits<uint32_t>::max();
 }
 
-bool lists_version(const json& catalog, const std::string& version) {
-  const auto versions = catalog.is_object() ? catalog.find("versions") : catalog.end();
-  if (versions == catalog.end() || !versions->is_array()) return false;
-  return std::any_of(versions->begin(), versions->end(), [&](const json& entry) {
-    const auto id = entry.is_object() ? entry.find("id") : entry.end();
-    return id != entry.end() && id->is_string() && id->get_ref<const std::string&>() == version;
-  });
-}
-
 // The optional settings of an edit, each applied to `game` only when given.
 Status apply_window_size(model::Game& game, const GameEdit& edit) {
   if (!edit.width || !edit.height) return ok_status();
@@ -125,6 +116,15 @@ Status move_to_trash(const model::Core& core, const fs::path& folder, const std:
 }
 
 }  // namespace
+
+bool lists_version(const json& catalog, std::string_view version) {
+  const auto versions = catalog.is_object() ? catalog.find("versions") : catalog.end();
+  if (versions == catalog.end() || !versions->is_array()) return false;
+  return std::any_of(versions->begin(), versions->end(), [&](const json& entry) {
+    const auto id = entry.is_object() ? entry.find("id") : entry.end();
+    return id != entry.end() && id->is_string() && id->get_ref<const std::string&>() == version;
+  });
+}
 
 Result<std::string> new_game_name(std::string_view name) {
   std::optional<std::string> trimmed = trimmed_name(name);

@@ -45,6 +45,10 @@ struct NewGame {
 // The catalog's version list object (catalog::list_versions), asked only once the name passed.
 using VersionList = std::function<Result<nlohmann::json>()>;
 
+// Whether the version list object's `versions` array holds an object whose `id` is exactly
+// `version`. Pure.
+bool lists_version(const nlohmann::json& catalog, std::string_view version);
+
 // The name without white space at its ends, when that has 1 to 64 characters; else
 // kCreateNameLength. Pure.
 Result<std::string> new_game_name(std::string_view name);

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "base/utf8.h"
+#include "platform/file_identity.h"
 #include "storage/path_safety.h"
 
 namespace tolm::storage {
@@ -31,7 +32,16 @@ nlohmann::json to_json(const DiscoveredInstance& instance) {
 std::vector<DiscoveredInstance> unique_sorted_paths(const LinkGuard& links, const std::vector<fs::path>& roots,
                                                     const InstanceReader& read) {
   std::vector<DiscoveredInstance> found;
-  std::set<std::string> seen;
+  // One folder is one instance however it was reached: by its device and inode. A path that can
+  // no longer be looked at is told apart by its exact text.
+  std::set<platform::FileIdentity> seen_folders;
+  std::set<std::string> seen_paths;
+  const auto first_time = [&](const DiscoveredInstance& record) {
+    if (const std::optional<platform::FileIdentity> identity = platform::file_identity(record.path)) {
+      return seen_folders.insert(*identity).second;
+    }
+    return seen_paths.insert(record.path).second;
+  };
   for (const fs::path& root : roots) {
     if (!refuse_links(links, root).ok()) continue;
     std::error_code ec;
@@ -43,7 +53,7 @@ std::vector<DiscoveredInstance> unique_sorted_paths(const LinkGuard& links, cons
       ++examined;
       std::optional<DiscoveredInstance> record = read(it->path());
       if (!record) continue;
-      if (seen.insert(unicode_lower(record->path)).second) found.push_back(std::move(*record));
+      if (first_time(*record)) found.push_back(std::move(*record));
     }
   }
   std::stable_sort(found.begin(), found.end(), [](const DiscoveredInstance& a, const DiscoveredInstance& b) {

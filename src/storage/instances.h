@@ -40,8 +40,9 @@ inline constexpr size_t kEntriesExaminedPerRoot = 500;
 
 // For each root in order (skipping roots that refuse_links with `links` refuses or that cannot
 // be listed), gives each of the first 500 readable entries to `read`; keeps the first record for
-// each path compared in lower case, then sorts stably by source and by lower-cased name. Never
-// fails.
+// each folder (its device and inode, so two paths to one folder count once while "alpha" and
+// "Alpha" beside each other are two; a record whose path cannot be looked at, by its exact text),
+// then sorts stably by source and by lower-cased name. Never fails.
 std::vector<DiscoveredInstance> unique_sorted_paths(const LinkGuard& links,
                                                     const std::vector<std::filesystem::path>& roots,
                                                     const InstanceReader& read);

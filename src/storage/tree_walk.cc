@@ -29,6 +29,10 @@ Status classify(fs::file_type type, const TreeWalkOptions& options, TreeEntryKin
       return ok_status();
     case fs::file_type::symlink:
       if (options.links == LinkRule::refuse) return fail(kLinksRefused);
+      if (options.links == LinkRule::visit) {
+        kind = TreeEntryKind::link;
+        return ok_status();
+      }
       skip = true;
       return ok_status();
     case fs::file_type::none:
@@ -103,7 +107,7 @@ class Walker {
 }  // namespace
 
 Result<std::uint64_t> TreeEntry::length() const {
-  if (kind == TreeEntryKind::special) return std::uint64_t{0};
+  if (kind == TreeEntryKind::special || kind == TreeEntryKind::link) return std::uint64_t{0};
   std::error_code ec;
   const std::uintmax_t size = fs::file_size(path, ec);
   if (ec) return walk_failure(path, ec);

@@ -11,8 +11,9 @@
 
 namespace tolm::storage {
 
-// `special`: a FIFO, socket, device or other special file, met only under SpecialFileRule::visit.
-enum class TreeEntryKind { folder, file, special };
+// `special`: a FIFO, socket, device or other special file, met only under SpecialFileRule::visit;
+// `link`: a symbolic link, met only under LinkRule::visit.
+enum class TreeEntryKind { folder, file, special, link };
 
 struct TreeEntry {
   std::filesystem::path path;      // the root joined with `relative`
@@ -20,7 +21,7 @@ struct TreeEntry {
   TreeEntryKind kind = TreeEntryKind::file;
 
   // The file's length in bytes, read at the call; fails with the walk's message. A special file
-  // holds no bytes of its own on the disk: 0.
+  // holds no bytes of its own on the disk, and a link is not followed: 0.
   Result<std::uint64_t> length() const;
 };
 
@@ -29,7 +30,8 @@ enum class LinkRule {
   // End the walk with "Links and junctions are not permitted here.": the outcome of refuse_links
   // on every entry, since each entry's folders were walked before it and are no links.
   refuse,
-  skip,  // leave it out: neither visited nor entered
+  skip,   // leave it out: neither visited nor entered
+  visit,  // visit it as a TreeEntryKind::link entry, never entered, so the caller can name it
 };
 
 // What the walk does on meeting a special file (a FIFO, socket or device; never opened by the

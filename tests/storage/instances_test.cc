@@ -31,25 +31,31 @@ std::optional<DiscoveredInstance> read_fixture(const fs::path& folder) {
   return instance;
 }
 
-TEST(UniqueSortedPaths, FirstRecordPerPathWinsIgnoringCaseThenSortedBySourceAndName) {
+TEST(UniqueSortedPaths, FirstRecordPerFolderWinsThenSortedBySourceAndName) {
   TempDataDir data;
-  TempDir one, two;
-  make_instance(one / "a", "Prism Launcher", "beta", "/Games/Shared");
+  TempDir one, two, folders;
+  fs::create_directories(folders / "Shared");
+  fs::create_directories(folders / "alpha");
+  fs::create_directories(folders / "Alpha");
+  // The second root names the shared folder through a path of its own ("x/../Shared").
+  fs::create_directories(folders / "x");
+  make_instance(one / "a", "Prism Launcher", "beta", (folders / "Shared").string());
   make_instance(one / "b", "MultiMC", "Zed", "/mmc/zed");
-  make_instance(one / "c", "Prism Launcher", "Alpha", "/prism/alpha");
-  make_instance(two / "a", "CurseForge", "from second root", "/games/shared");
+  make_instance(one / "c", "Prism Launcher", "Alpha", (folders / "Alpha").string());
+  make_instance(two / "a", "CurseForge", "from second root", (folders / "x/../Shared").string());
   make_instance(two / "b", "CurseForge", "pack", "/cf/pack");
-  make_instance(two / "c", "MultiMC", "alpha", "/mmc/alpha");
+  make_instance(two / "c", "MultiMC", "alpha", (folders / "alpha").string());
+  make_instance(two / "d", "MultiMC", "zed again", "/mmc/zed");
+  make_instance(two / "e", "MultiMC", "Zed elsewhere", "/MMC/zed");
   fs::create_directory(two / "not-an-instance");
 
   const auto found = unique_sorted_paths(data.links(), {one.path(), data / "missing", two.path()}, read_fixture);
   std::vector<std::pair<std::string, std::string>> got;
   for (const auto& i : found) got.emplace_back(i.source, i.name);
-  const std::vector<std::pair<std::string, std::string>> expected = {{"CurseForge", "pack"},
-                                                                     {"MultiMC", "alpha"},
-                                                                     {"MultiMC", "Zed"},
-                                                                     {"Prism Launcher", "Alpha"},
-                                                                     {"Prism Launcher", "beta"}};
+  // "alpha" and "Alpha" are two folders; paths that lead nowhere count by their exact text.
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"CurseForge", "pack"},       {"MultiMC", "alpha"},        {"MultiMC", "Zed"},
+      {"MultiMC", "Zed elsewhere"}, {"Prism Launcher", "Alpha"}, {"Prism Launcher", "beta"}};
   EXPECT_EQ(got, expected);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -44,6 +45,41 @@ TEST(WalkTree, RootFirstEachFolderBeforeItsContent) {
   auto at = [&seen](const std::string& name) { return std::find(seen.begin(), seen.end(), name) - seen.begin(); };
   EXPECT_LT(at("a/b"), at("a/b/file.txt"));
   EXPECT_LT(at("a/empty"), static_cast<long>(seen.size()));
+}
+
+TEST(WalkTree, LinksVisitedWhenAskedAreNamedButNeverEntered) {
+  TempDir dir;
+  write_file(dir / "outside/secret.txt", "not walked");
+  write_file(dir / "root/file.txt", "1");
+  fs::create_directory_symlink(dir / "outside", dir / "root/linked-folder");
+  std::vector<std::pair<std::string, TreeEntryKind>> seen;
+  const Status walked = walk_tree(
+      dir / "root",
+      [&seen](const TreeEntry& entry) -> Status {
+        seen.emplace_back(entry.relative.generic_string(), entry.kind);
+        if (entry.kind == TreeEntryKind::link) {
+          EXPECT_EQ(*entry.length(), 0u);
+        }
+        return ok_status();
+      },
+      TreeWalkOptions{.links = LinkRule::visit});
+  ASSERT_TRUE(walked.ok()) << walked.error();
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::pair<std::string, TreeEntryKind>>{{"", TreeEntryKind::folder},
+                                                                      {"file.txt", TreeEntryKind::file},
+                                                                      {"linked-folder", TreeEntryKind::link}}));
+
+  // A root that is itself a link is visited as one.
+  std::vector<TreeEntryKind> root_kind;
+  ASSERT_TRUE(walk_tree(
+                  dir / "root/linked-folder",
+                  [&root_kind](const TreeEntry& entry) -> Status {
+                    root_kind.push_back(entry.kind);
+                    return ok_status();
+                  },
+                  TreeWalkOptions{.links = LinkRule::visit})
+                  .ok());
+  EXPECT_EQ(root_kind, std::vector<TreeEntryKind>{TreeEntryKind::link});
 }
 
 TEST(WalkTree, FailuresAndCancellation) {

@@ -73,7 +73,9 @@ class TestServices {
 
  private:
   explicit TestServices(const std::filesystem::path& data_dir)
-      : catalog{http, clock, files, data_dir}, launchers{model::FolderVariables{}, clock} {}
+      : catalog{http, clock, files, data_dir}, launchers{launchers::LauncherFolders{}, clock, [this] {
+                                                           return catalog::list_versions(catalog);
+                                                         }} {}
 
   const commands::Services services_{clock,   diagnostics, crash,   accounts, skins,   catalog, launchers,
                                      imports, engine,      content, news,     servers, music};
