@@ -45,6 +45,12 @@ fs::path DataLayout::cache() const { return root_ / kCache; }
 fs::path DataLayout::content_stagings() const { return cache() / "content"; }
 fs::path DataLayout::content_staging(std::string_view staging_id) const { return content_stagings() / staging_id; }
 fs::path DataLayout::import_download(std::string_view download_id) const { return cache() / "imports" / download_id; }
+fs::path DataLayout::official_news_cache() const { return cache() / "official-news.json"; }
+fs::path DataLayout::patch_notes_list_cache() const { return cache() / "java-patch-notes.json"; }
+fs::path DataLayout::patch_notes_documents() const { return cache() / "patch-notes"; }
+fs::path DataLayout::patch_notes_document(std::string_view file_name) const {
+  return patch_notes_documents() / file_name;
+}
 fs::path DataLayout::backups() const { return root_ / kBackups; }
 fs::path DataLayout::game_backups(std::string_view game_id) const { return backups() / game_id; }
 fs::path DataLayout::backup_receipt(std::string_view game_id, std::string_view backup_id) const {

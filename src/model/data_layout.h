@@ -51,6 +51,13 @@ class DataLayout {
   // cache/imports/<download id>: a downloaded file handed to the import review; cache cleaning
   // empties cache/imports.
   std::filesystem::path import_download(std::string_view download_id) const;
+  // The news caches: cache/official-news.json (the official news document), cache/java-patch-notes.json
+  // (the patch-notes list), and cache/patch-notes/<file name> (full patch-notes documents, kept for good;
+  // the caller makes the name safe).
+  std::filesystem::path official_news_cache() const;
+  std::filesystem::path patch_notes_list_cache() const;
+  std::filesystem::path patch_notes_documents() const;
+  std::filesystem::path patch_notes_document(std::string_view file_name) const;
 
   // backups/, backups/<game id>/ (the backups of one game) and the receipt backup.json of one of
   // them.

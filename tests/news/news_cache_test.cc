@@ -1,0 +1,117 @@
+// fetch_cached_json and the stored documents behind it: ages against the fake clock, a reply
+// without entries, offline, and cache files that count as absent.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "news_fixture.h"
+
+namespace tolm::news {
+namespace {
+namespace fs = std::filesystem;
+using nlohmann::json;
+using std::chrono::seconds;
+
+class NewsCacheTest : public NewsTest {
+ protected:
+  CachedDocument fetch() { return fetch_cached_json(news, *core, news_cache(), kNewsUrl); }
+
+  const json stored = entries({article("Stored", "2024-01-01")});
+  const json served = entries({article("Served", "2024-02-01")});
+};
+
+TEST_F(NewsCacheTest, AStoredCopyIsUsedUntilItIsSixHundredSecondsOld) {
+  struct Case {
+    seconds age;
+    bool asks;
+  };
+  for (const Case& c : {Case{seconds(0), false}, Case{seconds(599), false}, Case{seconds(600), true},
+                        Case{seconds(7200), true}, Case{seconds(-1), true}, Case{seconds(-3600), true}}) {
+    *news_document = served;
+    store(news_cache(), stored, c.age);
+    const size_t before = requests(kNews);
+    const CachedDocument answer = fetch();
+    EXPECT_EQ(requests(kNews) - before, c.asks ? 1u : 0u) << "age " << c.age.count();
+    EXPECT_EQ(answer.document, c.asks ? served : stored) << "age " << c.age.count();
+    EXPECT_FALSE(answer.stale);
+    EXPECT_EQ(json::parse(testing::read_file(news_cache())), c.asks ? served : stored);
+  }
+}
+
+TEST_F(NewsCacheTest, AFetchedDocumentIsStoredPrettyAndKeptAsItCame) {
+  json document = served;
+  document["extra"] = {{"kept", true}};
+  *news_document = document;
+  EXPECT_EQ(fetch().document, document);
+  EXPECT_EQ(testing::read_file(news_cache()), document.dump(2));
+}
+
+TEST_F(NewsCacheTest, AReplyWithoutEntriesLeavesTheOldFileAndAnswersItStale) {
+  for (const json& reply : {json{{"entries", "none"}}, json{{"articles", json::array()}}, json::array()}) {
+    *news_document = reply;
+    store(news_cache(), stored, seconds(3600));
+    const std::string before = testing::read_file(news_cache());
+    const CachedDocument answer = fetch();
+    EXPECT_EQ(answer.document, stored) << reply;
+    EXPECT_TRUE(answer.stale) << reply;
+    EXPECT_EQ(testing::read_file(news_cache()), before) << reply;
+  }
+  fs::remove(news_cache());
+  const CachedDocument none = fetch();
+  EXPECT_FALSE(none.document.has_value());
+  EXPECT_FALSE(none.stale);
+  EXPECT_FALSE(fs::exists(news_cache())) << "a reply without entries was stored";
+}
+
+TEST_F(NewsCacheTest, OfflineAnswersAnOldCopyStaleAndNothingWithoutOne) {
+  go_offline();
+  store(news_cache(), stored, seconds(600));
+  const CachedDocument old = fetch();
+  EXPECT_EQ(old.document, stored);
+  EXPECT_TRUE(old.stale);
+
+  fs::remove(news_cache());
+  const CachedDocument none = fetch();
+  EXPECT_FALSE(none.document.has_value());
+  EXPECT_FALSE(none.stale);
+}
+
+TEST_F(NewsCacheTest, ACacheFileThatIsNoPlainUtf8JsonFileCountsAsAbsent) {
+  go_offline();
+  const fs::path elsewhere = root / "elsewhere.json";
+  testing::write_file(elsewhere, stored.dump());
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  };
+  const std::vector<Case> cases = {
+      {"a link to a good document", [&] { fs::create_symlink(elsewhere, news_cache()); }},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(news_cache().c_str(), 0600), 0); }},
+      {"a folder", [&] { fs::create_directory(news_cache()); }},
+      {"Latin-1 text", [&] { testing::write_file(news_cache(), "{\"entries\": [], \"t\": \"caf\xe9\"}"); }},
+      {"not JSON", [&] { testing::write_file(news_cache(), "{\"entries\": ["); }},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(news_cache());
+    fs::create_directories(news_cache().parent_path());
+    c.make();
+    const CachedDocument answer = fetch();
+    EXPECT_FALSE(answer.document.has_value()) << c.name;
+    EXPECT_FALSE(answer.stale) << c.name;
+  }
+}
+
+TEST_F(NewsCacheTest, AStoredDocumentIsReadWithItsAge) {
+  store(news_cache(), stored, seconds(42));
+  const std::optional<StoredDocument> found = read_stored_document(news, *core, news_cache());
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->value, stored);
+  EXPECT_EQ(found->age_seconds, 42);
+  set_age(news_cache(), seconds(-5));
+  EXPECT_EQ(read_stored_document(news, *core, news_cache())->age_seconds, std::nullopt) << "a time in the future";
+}
+
+}  // namespace
+}  // namespace tolm::news
