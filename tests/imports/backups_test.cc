@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "base/time_text.h"
-#include "base/uuid.h"
 #include "model/library.h"
 #include "support/fake_clock.h"
 #include "support/fault_file_system.h"
@@ -337,35 +336,14 @@ TEST_F(BackupsTest, ACorruptedCopyFailsVerificationAndChangesNothing) {
   EXPECT_GT(failed_copies, 8);
 }
 
-// A folder for one sweep case. The sweeps run a few hundred backups and restores, each with its
-// flushes; on a memory file system those cost nothing, and what is swept (which files stand where
-// after a failure) does not depend on the disk.
-class SweepDir {
- public:
-  SweepDir() {
-    std::error_code ec;
-    const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    path_ = base / ("tolm-sweep-" + new_uuid_v4());
-    fs::create_directories(path_);
-  }
-  ~SweepDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  SweepDir(const SweepDir&) = delete;
-  SweepDir& operator=(const SweepDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 // One fresh game for each failing call: the game of version 2 over which backup B of version 1
 // is restored, with a transaction.json of an interrupted import.
 class FaultSweep : public ::testing::Test {
  protected:
   struct Fixture {
-    SweepDir dir;
+    // The sweeps run a few hundred backups and restores; what they check (which files stand
+    // where) does not depend on the disk.
+    testing::TempDir dir{testing::TempPlace::kInMemory};
     testing::FakeClock clock;
     std::shared_ptr<FaultFileSystem> files = std::make_shared<FaultFileSystem>();
     std::shared_ptr<model::Core> core = testing::core_with_games(dir.path(), {testing::sample_game()}, nullptr, files);
