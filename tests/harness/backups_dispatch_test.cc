@@ -195,5 +195,17 @@ TEST_F(BackupsDispatchTest, LinkedModsAndAFifoInSavesEndTheBackup) {
   EXPECT_EQ(replies({"backups", args(kGameId)}).at(0), json::parse(R"({"ok":[]})"));
 }
 
+TEST_F(BackupsDispatchTest, SwitchingAModOffBacksTheGameUpFirst) {
+  write_file(game() / "mods/a.jar", "a");
+  const std::vector<json> out =
+      replies({"toggleContent", json({{"id", kGameId}, {"path", "mods/a.jar"}}).dump(), "backups", args(kGameId)});
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0], json::parse(R"({"ok":true})"));
+  ASSERT_EQ(out[1]["ok"].size(), 1u);
+  const std::string id = out[1]["ok"][0]["id"];
+  EXPECT_EQ(read_file(backups() / id / "mods/a.jar"), "a");
+  EXPECT_TRUE(fs::exists(game() / "mods/a.jar.disabled"));
+}
+
 }  // namespace
 }  // namespace tolm::harness
