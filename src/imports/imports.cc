@@ -1,6 +1,7 @@
 #include "imports/imports.h"
 
 #include "base/not_built.h"
+#include "imports/backups.h"
 
 namespace tolm::imports {
 
@@ -12,7 +13,11 @@ Result<nlohmann::json> import_modrinth_link(const Imports&, model::Core&, std::s
   return not_built();
 }
 Status apply_reviewed_import(const Imports&, model::Core&, std::string_view) { return not_built(); }
-Result<std::string> backup_game_content(const Imports&, model::Core&, std::string_view) { return not_built(); }
-Status restore_backup(const Imports&, model::Core&, std::string_view, std::string_view) { return not_built(); }
+Result<std::string> backup_game_content(const Imports& imports, model::Core& core, std::string_view game_id) {
+  return make_backup(imports.clock, core, game_id);
+}
+Status restore_backup(const Imports& imports, model::Core& core, std::string_view game_id, std::string_view backup_id) {
+  return restore_from_backup(imports.clock, core, game_id, backup_id);
+}
 
 }  // namespace tolm::imports

@@ -12,9 +12,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -253,6 +255,117 @@ TEST_F(CrashConsistency, KillsDuringAStorageMoveLeaveTheRightDataDirectory) {
   EXPECT_GT(killed, 0) << "no kill came while the harness ran";
   std::cout << killed << " kills during the move (" << after_pointer << " after the pointer), " << moved
             << " restarts on the copy\n";
+}
+
+// The seven items of a game folder and its transaction.json: "path/" for a folder, else the
+// path and its bytes.
+std::map<std::string, std::string> content_of(const fs::path& root, bool with_transaction) {
+  static const std::set<std::string> kItems = {"saves",       "mods",        "config",     "resourcepacks",
+                                               "shaderpacks", "options.txt", "servers.dat"};
+  std::map<std::string, std::string> tree;
+  if (!fs::exists(root)) return tree;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const fs::path relative = fs::relative(it->path(), root);
+    const std::string top = relative.begin()->string();
+    if (!kItems.contains(top) && !(with_transaction && top == "transaction.json")) {
+      if (it.depth() == 0 && it->is_directory()) it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_directory()) {
+      tree[relative.string() + "/"] = "";
+    } else {
+      tree[relative.string()] = testing::read_file(it->path());
+    }
+  }
+  return tree;
+}
+
+// A game of a few thousand files in `version` of their content.
+void fill_game(const fs::path& game, const std::string& version) {
+  for (int i = 0; i < 1600; ++i) {
+    testing::write_file(game / "saves/World/region" / ("r." + std::to_string(i) + ".mca"), version + std::to_string(i));
+  }
+  for (int i = 0; i < 400; ++i) {
+    testing::write_file(game / "mods" / ("mod-" + std::to_string(i) + ".jar"), version + std::to_string(i));
+  }
+  testing::write_file(game / "config/a.toml", version);
+  testing::write_file(game / "options.txt", "fov:" + version);
+  testing::write_file(game / "servers.dat", version);
+}
+
+TEST_F(CrashConsistency, KillsDuringARestoreLeaveBeforeAfterOrABlockedGame) {
+  constexpr int kKills = 8;
+  const std::string game_args = json({{"id", testing::kGameId}}).dump();
+  // One template: backup B of version 1, then the game at version 2 with an interrupted import.
+  testing::TempDir template_root(testing::TempPlace::kInMemory);
+  const fs::path template_data = template_root.path() / model::kApplicationId;
+  ASSERT_TRUE(testing::store_state(template_data / "state.json", two_games()).ok());
+  const fs::path template_game = template_data / "games" / "Survival - 1.21.4";
+  fill_game(template_game, "one");
+  {
+    Child child(template_root.path(), {"--wait", "backup", game_args});
+    ASSERT_EQ(child.wait(), 0);
+  }
+  const fs::path template_backups = template_data / "backups" / testing::kGameId;
+  const std::string backup = fs::directory_iterator(template_backups)->path().filename().string();
+  fs::remove_all(template_game / "mods");
+  fill_game(template_game, "two");
+  testing::write_file(template_game / "transaction.json", R"({"backup":"x","schema":1,"state":"applying"})");
+  const auto version1 = content_of(template_backups / backup, false);
+  const auto version2 = content_of(template_game, false);
+  const auto before = content_of(template_game, true);
+  const std::string restore_args = json({{"id", testing::kGameId}, {"backup", backup}}).dump();
+
+  // How long a whole restore takes, so that the kills fall within one.
+  const auto started = Clock::now();
+  {
+    testing::TempDir root(testing::TempPlace::kInMemory);
+    fs::copy(template_root.path(), root.path(), fs::copy_options::recursive);
+    Child child(root.path(), {"--wait", "restore", restore_args});
+    ASSERT_EQ(child.wait(), 0);
+  }
+  const auto whole = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+
+  int killed = 0;
+  for (int round = 0; round < kKills; ++round) {
+    testing::TempDir root(testing::TempPlace::kInMemory);
+    fs::copy(template_root.path(), root.path(), fs::copy_options::recursive);
+    const fs::path data = root.path() / model::kApplicationId;
+    const fs::path game = data / "games" / "Survival - 1.21.4";
+    const fs::path backups = data / "backups" / testing::kGameId;
+    const size_t delay = pick(static_cast<size_t>(whole));
+    const std::string trace = "round " + std::to_string(round) + ", killed after " + std::to_string(delay) + " ms";
+    {
+      Child child(root.path(), {"--wait", "--events", "/dev/fd/1", "restore", restore_args});
+      ASSERT_TRUE(child.started());
+      ASSERT_TRUE(child.read_until("Restoring backup").has_value()) << trace;
+      // The random moment of the kill, not a wait for anything.
+      ::poll(nullptr, 0, static_cast<int>(delay));
+      killed += child.kill();
+    }
+    const auto now = content_of(game, true);
+    if (now != before) {
+      const json transaction = json::parse(testing::read_file(game / "transaction.json"), nullptr, false);
+      if (transaction.value("state", "") == "complete") {
+        EXPECT_EQ(content_of(game, false), version1) << trace;
+      } else {
+        EXPECT_EQ(transaction.value("state", ""), "applying") << trace;
+      }
+    }
+    // Every listed backup holds its source, file for file: B version 1, a safety backup version 2.
+    for (const auto& entry : fs::directory_iterator(backups)) {
+      if (!fs::exists(entry.path() / "backup.json")) continue;
+      EXPECT_EQ(content_of(entry.path(), false), entry.path().filename() == backup ? version1 : version2)
+          << trace << ": " << entry.path();
+    }
+    // A restart completes the restore.
+    Child again(root.path(), {"--wait", "--events", "/dev/fd/1", "restore", restore_args});
+    ASSERT_TRUE(again.read_until("Backup restored.").has_value()) << trace;
+    EXPECT_EQ(again.wait(), 0) << trace;
+    EXPECT_EQ(content_of(game, false), version1) << trace;
+    EXPECT_EQ(json::parse(testing::read_file(game / "transaction.json")).value("state", ""), "complete") << trace;
+  }
+  EXPECT_GT(killed, 0) << "no kill came while the harness ran";
 }
 
 }  // namespace

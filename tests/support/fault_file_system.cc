@@ -1,5 +1,7 @@
 #include "support/fault_file_system.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
@@ -69,6 +71,29 @@ void FaultFileSystem::no_space_after(uint64_t bytes) {
 void FaultFileSystem::corrupt_next_copy() {
   std::lock_guard lock(mutex_);
   corrupt_copy_ = true;
+}
+
+void FaultFileSystem::fail_call(uint64_t n, int error) {
+  std::lock_guard lock(mutex_);
+  failing_call_.emplace(n, error);
+}
+
+void FaultFileSystem::exit_at_call(uint64_t n, int status) {
+  std::lock_guard lock(mutex_);
+  exit_call_.emplace(n, status);
+}
+
+uint64_t FaultFileSystem::call_count() const {
+  std::lock_guard lock(mutex_);
+  return counted_;
+}
+
+std::optional<int> FaultFileSystem::counted_call() {
+  std::lock_guard lock(mutex_);
+  ++counted_;
+  if (exit_call_ && exit_call_->first == counted_) ::_exit(exit_call_->second);
+  if (failing_call_ && failing_call_->first == counted_) return failing_call_->second;
+  return std::nullopt;
 }
 
 std::vector<FaultFileSystem::Call> FaultFileSystem::calls() const {
@@ -144,28 +169,33 @@ bool FaultFileSystem::take_corruption() {
 
 Status FaultFileSystem::create_folders(const fs::path& folder) {
   log("create_folders", folder);
+  if (const std::optional<int> error = counted_call()) return os_failure(*error);
   return inner_->create_folders(folder);
 }
 
 Result<bool> FaultFileSystem::create_folder(const fs::path& folder) {
   log("create_folder", folder);
+  if (const std::optional<int> error = counted_call()) return os_failure(*error);
   return inner_->create_folder(folder);
 }
 
 Status FaultFileSystem::rename(const fs::path& from, const fs::path& to) {
   log("rename", from, to);
+  if (const std::optional<int> error = counted_call()) return os_failure(*error);
   if (const std::optional<int> error = rename_fault(from, to)) return os_failure(*error);
   return inner_->rename(from, to);
 }
 
 Result<platform::RenameOutcome> FaultFileSystem::rename_no_replace(const fs::path& from, const fs::path& to) {
   log("rename_no_replace", from, to);
+  if (const std::optional<int> error = counted_call()) return os_failure(*error);
   if (const std::optional<int> error = rename_fault(from, to)) return os_failure(*error);
   return inner_->rename_no_replace(from, to);
 }
 
 Status FaultFileSystem::remove(const fs::path& path) {
   log("remove", path);
+  if (const std::optional<int> error = counted_call()) return os_failure(*error);
   {
     std::lock_guard lock(mutex_);
     if (is_immutable(path)) return os_failure(EPERM);
@@ -175,11 +205,13 @@ Status FaultFileSystem::remove(const fs::path& path) {
 
 Status FaultFileSystem::remove_tree(const fs::path& path) {
   log("remove_tree", path);
+  if (const std::optional<int> error = counted_call()) return os_failure(*error);
   return inner_->remove_tree(path);
 }
 
 Status FaultFileSystem::copy_file(const fs::path& from, const fs::path& to) {
   log("copy_file", from, to);
+  if (const std::optional<int> error = counted_call()) return os_failure(*error);
   std::error_code ec;
   const uint64_t size = fs::file_size(from, ec);
   if (!ec) {
@@ -205,12 +237,14 @@ Status FaultFileSystem::copy_file(const fs::path& from, const fs::path& to) {
 
 Status FaultFileSystem::write_file(const fs::path& path, std::string_view bytes) {
   log("write_file", path);
+  if (const std::optional<int> error = counted_call()) return os_failure(*error);
   return write_within(take_room(bytes.size()), bytes,
                       [&](std::string_view part) { return inner_->write_file(path, part); });
 }
 
 Status FaultFileSystem::write_file_in_place(const fs::path& path, std::string_view bytes) {
   log("write_file_in_place", path);
+  if (const std::optional<int> error = counted_call()) return os_failure(*error);
   return write_within(take_room(bytes.size()), bytes,
                       [&](std::string_view part) { return inner_->write_file_in_place(path, part); });
 }
@@ -218,45 +252,59 @@ Status FaultFileSystem::write_file_in_place(const fs::path& path, std::string_vi
 // An output stream whose writes spend the wrapper's room, as write_file's do.
 class FaultFileWriter final : public platform::FileWriter {
  public:
-  FaultFileWriter(std::unique_ptr<platform::FileWriter> inner, std::function<uint64_t(uint64_t)> take_room)
-      : inner_(std::move(inner)), take_room_(std::move(take_room)) {}
+  FaultFileWriter(std::unique_ptr<platform::FileWriter> inner, std::function<uint64_t(uint64_t)> take_room,
+                  std::function<std::optional<int>()> counted_call)
+      : inner_(std::move(inner)), take_room_(std::move(take_room)), counted_call_(std::move(counted_call)) {}
 
   Status write(std::string_view bytes) override {
+    if (const std::optional<int> error = counted_call_()) return os_failure(*error);
     return write_within(take_room_(bytes.size()), bytes, [&](std::string_view part) { return inner_->write(part); });
   }
-  Status sync() override { return inner_->sync(); }
-  Status close() override { return inner_->close(); }
+  Status sync() override {
+    if (const std::optional<int> error = counted_call_()) return os_failure(*error);
+    return inner_->sync();
+  }
+  Status close() override {
+    if (const std::optional<int> error = counted_call_()) return os_failure(*error);
+    return inner_->close();
+  }
 
  private:
   std::unique_ptr<platform::FileWriter> inner_;
   std::function<uint64_t(uint64_t)> take_room_;
+  std::function<std::optional<int>()> counted_call_;
 };
 
 Result<std::unique_ptr<platform::FileWriter>> FaultFileSystem::open_output(const fs::path& path,
                                                                            platform::OutputFile::Mode mode) {
   log("open_output", path);
+  if (const std::optional<int> error = counted_call()) return os_failure(*error);
   TOLM_ASSIGN_OR_RETURN(std::unique_ptr<platform::FileWriter> inner, inner_->open_output(path, mode));
-  return std::unique_ptr<platform::FileWriter>(
-      std::make_unique<FaultFileWriter>(std::move(inner), [this](uint64_t wanted) { return take_room(wanted); }));
+  return std::unique_ptr<platform::FileWriter>(std::make_unique<FaultFileWriter>(
+      std::move(inner), [this](uint64_t wanted) { return take_room(wanted); }, [this] { return counted_call(); }));
 }
 
 Status FaultFileSystem::sync_folder(const fs::path& folder) {
   log("sync_folder", folder);
+  if (const std::optional<int> error = counted_call()) return os_failure(*error);
   return inner_->sync_folder(folder);
 }
 
 Status FaultFileSystem::sync_file_system(const fs::path& path) {
   log("sync_file_system", path);
+  if (const std::optional<int> error = counted_call()) return os_failure(*error);
   return inner_->sync_file_system(path);
 }
 
 Status FaultFileSystem::set_permissions(const fs::path& path, fs::perms mode) {
   log("set_permissions", path);
+  if (const std::optional<int> error = counted_call()) return os_failure(*error);
   return inner_->set_permissions(path, mode);
 }
 
 Status FaultFileSystem::sync_file(const fs::path& path) {
   log("sync_file", path);
+  if (const std::optional<int> error = counted_call()) return os_failure(*error);
   return inner_->sync_file(path);
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -52,6 +53,15 @@ class FaultFileSystem final : public platform::FileSystem {
   void no_space_after(uint64_t bytes);
   // The next copy_file copies, then changes the copy's first byte (an empty copy gains one).
   void corrupt_next_copy();
+  // Counting every call from 1 (every member, and the write, sync and close of the writers that
+  // open_output gives): call `n` fails with the system's failure for `error` (ENOSPC, EIO, EBUSY)
+  // and does nothing; the others go through.
+  void fail_call(uint64_t n, int error);
+  // Call `n` (counted as for fail_call) ends the process with _exit(`status`) before it reaches
+  // the file system, as a kill at that moment would; for a forked child.
+  void exit_at_call(uint64_t n, int status = 0);
+  // How many calls have been counted so far: a clean run's count bounds the calls to fail.
+  uint64_t call_count() const;
 
   // Every call so far, in order.
   std::vector<Call> calls() const;
@@ -91,6 +101,8 @@ class FaultFileSystem final : public platform::FileSystem {
   // How many of `wanted` bytes may be written now; spends them.
   uint64_t take_room(uint64_t wanted);
   bool take_corruption();
+  // Counts one call: the error armed for it by fail_call, if any (or the exit armed for it).
+  std::optional<int> counted_call();
 
   const std::shared_ptr<platform::FileSystem> inner_;
   mutable std::mutex mutex_;
@@ -102,6 +114,9 @@ class FaultFileSystem final : public platform::FileSystem {
   std::vector<std::filesystem::path> immutable_;
   std::optional<uint64_t> room_;  // none: no limit
   bool corrupt_copy_ = false;
+  uint64_t counted_ = 0;
+  std::optional<std::pair<uint64_t, int>> failing_call_;  // call number, error
+  std::optional<std::pair<uint64_t, int>> exit_call_;     // call number, exit status
 };
 
 }  // namespace tolm::testing

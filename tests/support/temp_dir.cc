@@ -12,8 +12,10 @@
 namespace tolm::testing {
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-  path_ = fs::temp_directory_path() / ("tolm-test-" + new_uuid_v4());
+TempDir::TempDir(TempPlace place) {
+  std::error_code ec;
+  const bool in_memory = place == TempPlace::kInMemory && fs::is_directory("/dev/shm", ec);
+  path_ = (in_memory ? fs::path("/dev/shm") : fs::temp_directory_path()) / ("tolm-test-" + new_uuid_v4());
   fs::create_directories(path_);
   // The canonical form, so that comparisons with resolved paths hold.
   path_ = fs::canonical(path_);

@@ -10,9 +10,14 @@
 
 namespace tolm::testing {
 
+// Where kInMemory folders go: /dev/shm when the system has it, else the temporary folder.
+enum class TempPlace { kDisk, kInMemory };
+
 class TempDir {
  public:
-  TempDir();
+  // kInMemory: for tests that make many files and flushes where the disk does not matter (fault
+  // and kill sweeps); flushes on a memory file system cost nothing.
+  explicit TempDir(TempPlace place = TempPlace::kDisk);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

@@ -1,0 +1,483 @@
+// Backups and restore against the file system: what a backup holds and its receipt, the checks a
+// restore makes before it touches anything, and the all-or-nothing rule under a failure of any
+// one file-system call and under a process that ends at any call.
+#include "imports/backups.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "base/time_text.h"
+#include "model/library.h"
+#include "support/fake_clock.h"
+#include "support/fault_file_system.h"
+#include "support/library_fixture.h"
+#include "support/temp_dir.h"
+
+namespace tolm::imports {
+namespace {
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::FaultFileSystem;
+using testing::kGameId;
+using testing::read_file;
+using testing::write_file;
+
+// The paths and bytes of a folder's tree: "path/" for a folder, "path" -> bytes for a file,
+// "path@" for anything else. Only the names in `names` at the top (all when empty).
+using Tree = std::map<std::string, std::string>;
+
+Tree tree_of(const fs::path& root, const std::vector<std::string>& names = {}) {
+  Tree tree;
+  if (!fs::exists(root)) return tree;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const fs::path relative = fs::relative(it->path(), root);
+    if (!names.empty() && std::find(names.begin(), names.end(), relative.begin()->string()) == names.end()) {
+      if (it->is_directory() && it.depth() == 0) it.disable_recursion_pending();
+      continue;
+    }
+    const fs::file_status status = it->symlink_status();
+    if (fs::is_directory(status)) {
+      tree[relative.string() + "/"] = "";
+    } else if (fs::is_regular_file(status)) {
+      tree[relative.string()] = read_file(it->path());
+    } else {
+      tree[relative.string() + "@"] = "";
+    }
+  }
+  return tree;
+}
+
+std::vector<std::string> item_names() { return {kBackupItems.begin(), kBackupItems.end()}; }
+
+// The seven items and transaction.json of a game folder.
+Tree game_state(const fs::path& game) {
+  std::vector<std::string> names = item_names();
+  names.push_back("transaction.json");
+  return tree_of(game, names);
+}
+
+// A game folder holding all seven items in the `version` of their content, and some files a
+// backup leaves alone.
+void fill_game(const fs::path& game, const std::string& version) {
+  write_file(game / "saves/World/level.dat", "level " + version);
+  write_file(game / "saves/World/region/r.0.0.mca", "region " + version);
+  fs::create_directories(game / "saves/Empty");
+  write_file(game / "mods/fabric-api.jar", "mod " + version);
+  write_file(game / "config/fabric.toml", "config " + version);
+  write_file(game / "resourcepacks/faithful.zip", "pack " + version);
+  write_file(game / "shaderpacks/bsl.zip", "shader " + version);
+  write_file(game / "options.txt", "fov:" + version);
+  write_file(game / "servers.dat", "servers " + version);
+  write_file(game / "logs/latest.log", "log " + version);
+  write_file(game / "screenshots/a.png", "png " + version);
+}
+
+class BackupsTest : public ::testing::Test {
+ protected:
+  BackupsTest() { fs::create_directories(game()); }
+
+  fs::path game() const { return dir.path() / "games" / kGameId; }
+  fs::path backups() const { return dir.path() / "backups" / kGameId; }
+  fs::path backup(const std::string& id) const { return backups() / id; }
+
+  Result<std::string> make() { return make_backup(clock, *core, kGameId); }
+  Status restore(const std::string& id, const std::string& game_id = kGameId) {
+    return restore_from_backup(clock, *core, game_id, id);
+  }
+
+  // The ids of the backups whose receipt is in place.
+  std::vector<std::string> listed() const {
+    std::vector<std::string> ids;
+    if (!fs::exists(backups())) return ids;
+    for (const fs::directory_entry& entry : fs::directory_iterator(backups())) {
+      if (fs::exists(entry.path() / "backup.json")) ids.push_back(entry.path().filename().string());
+    }
+    return ids;
+  }
+
+  // The folders a restore stages in or keeps replaced items in.
+  std::vector<std::string> dot_folders() const {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(game())) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(".restore-", 0) == 0 || name.rfind(".before-restore-", 0) == 0) names.push_back(name);
+    }
+    return names;
+  }
+
+  testing::TempDir dir;
+  testing::FakeClock clock;
+  std::shared_ptr<FaultFileSystem> files = std::make_shared<FaultFileSystem>();
+  std::shared_ptr<model::Core> core = testing::core_with_games(dir.path(), {testing::sample_game()}, nullptr, files);
+};
+
+TEST(BackupId, StampInUtcAndTheUuidsFirstEightCharacters) {
+  struct Case {
+    const char* time;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"2025-01-02T03:04:05+00:00", "20250102-030405-3f2504e0"},
+      {"2025-12-31T23:59:59.999+00:00", "20251231-235959-3f2504e0"},
+      {"2026-01-01T01:30:00+02:00", "20251231-233000-3f2504e0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(backup_id_for(*parse_rfc3339(c.time), "3f2504e0-4f89-41d3-9a0c-0305e82c3301"), c.expected) << c.time;
+  }
+}
+
+TEST_F(BackupsTest, OnlyThePresentItemsAndTheReceiptWrittenLast) {
+  write_file(game() / "saves/World/level.dat", "level");
+  write_file(game() / "options.txt", "fov:70");
+  write_file(game() / "logs/latest.log", "log");
+  const Result<std::string> id = make();
+  ASSERT_TRUE(id.ok()) << id.error();
+  EXPECT_TRUE(std::regex_match(*id, std::regex(R"(^\d{8}-\d{6}-[0-9a-f]{8}$)"))) << *id;
+  EXPECT_EQ(id->substr(0, 16), "20250102-030405-");
+  const Tree expected = {{"saves/", ""},
+                         {"saves/World/", ""},
+                         {"saves/World/level.dat", "level"},
+                         {"options.txt", "fov:70"},
+                         {"backup.json", read_file(backup(*id) / "backup.json")}};
+  EXPECT_EQ(tree_of(backup(*id)), expected);
+  EXPECT_EQ(read_file(backup(*id) / "backup.json"), "{\n  \"created\": \"2025-01-02T03:04:05+00:00\",\n  \"game\": \"" +
+                                                        std::string(kGameId) + "\",\n  \"id\": \"" + *id +
+                                                        "\",\n  \"schema\": 1\n}");
+  // The copies reach the disk before the receipt that vouches for them.
+  const std::vector<FaultFileSystem::Call> calls = files->calls();
+  const auto flush = std::find_if(calls.begin(), calls.end(),
+                                  [](const FaultFileSystem::Call& call) { return call.name == "sync_file_system"; });
+  ASSERT_NE(flush, calls.end());
+  EXPECT_EQ(flush->path, backup(*id));
+  for (auto call = flush; call != calls.end(); ++call) EXPECT_NE(call->name, "copy_file") << call->path;
+}
+
+TEST_F(BackupsTest, TwoBackupsInOneSecondGetTwoIds) {
+  fill_game(game(), "1");
+  const Result<std::string> first = make();
+  const Result<std::string> second = make();
+  ASSERT_TRUE(first.ok() && second.ok());
+  EXPECT_NE(*first, *second);
+  EXPECT_EQ(first->substr(0, 16), second->substr(0, 16));
+  EXPECT_EQ(tree_of(backup(*first), item_names()), tree_of(game(), item_names()));
+  EXPECT_EQ(tree_of(backup(*second), item_names()), tree_of(game(), item_names()));
+}
+
+TEST_F(BackupsTest, RefusedItemsLeaveNoListedBackup) {
+  enum class Thing { kLinkToFolder, kLinkToFile, kFifo };
+  struct Case {
+    const char* relative;  // where in the game folder the thing is put
+    Thing thing;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"mods", Thing::kLinkToFolder, "Links and junctions are not permitted here."},
+      {"saves/World/level.dat", Thing::kLinkToFile, "Links and junctions are not permitted here."},
+      {"options.txt", Thing::kLinkToFile, "Links and junctions are not permitted here."},
+      {"saves/World/pipe", Thing::kFifo, "Unsupported file type."},
+      {"servers.dat", Thing::kFifo, "Unsupported file type."},
+  };
+  const auto place = [](Thing thing, const fs::path& path, const fs::path& outside) {
+    fs::create_directories(path.parent_path());
+    switch (thing) {
+      case Thing::kLinkToFolder:
+        write_file(outside / "folder/a.jar", "a");
+        fs::create_directory_symlink(outside / "folder", path);
+        break;
+      case Thing::kLinkToFile:
+        write_file(outside / "file", "a");
+        fs::create_symlink(outside / "file", path);
+        break;
+      case Thing::kFifo:
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        break;
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.relative);
+    testing::TempDir outside;
+    fs::remove_all(game());
+    fs::remove_all(backups());
+    fs::create_directories(game());
+    write_file(game() / "config/a.toml", "a");
+    place(c.thing, game() / c.relative, outside.path());
+    const Tree before = game_state(game());
+    const Result<std::string> id = make();
+    ASSERT_FALSE(id.ok());
+    EXPECT_EQ(id.error(), c.expected);
+    EXPECT_TRUE(listed().empty());
+    EXPECT_EQ(game_state(game()), before);
+  }
+}
+
+TEST_F(BackupsTest, ARunningGameIsNeitherBackedUpNorRestored) {
+  fill_game(game(), "1");
+  const std::string id = *make();
+  core->running.with([](auto& games) { games[kGameId] = model::GameSession{}; });
+  EXPECT_EQ(make().error(), "Stop this game before changing its files.");
+  EXPECT_EQ(restore(id).error(), "Stop this game before changing its files.");
+  EXPECT_EQ(listed().size(), 1u);
+  EXPECT_TRUE(dot_folders().empty());
+}
+
+TEST_F(BackupsTest, RestoreOfABackupWithoutModsTakesModsAwayAndKeepsThem) {
+  write_file(game() / "saves/World/level.dat", "old world");
+  write_file(game() / "transaction.json", R"({"backup":"x","schema":1,"state":"applying"})");
+  const std::string id = *make();
+  const Tree backed_up = tree_of(backup(id), item_names());
+  write_file(game() / "saves/World/level.dat", "new world");
+  write_file(game() / "mods/old.jar", "old mod");
+  const Tree replaced = tree_of(game(), item_names());
+
+  const Status restored = restore(id);
+  ASSERT_TRUE(restored.ok()) << restored.error();
+  EXPECT_EQ(tree_of(game(), item_names()), backed_up);
+  EXPECT_FALSE(fs::exists(game() / "mods"));
+  EXPECT_EQ(read_file(game() / "transaction.json"),
+            "{\n  \"restoredFrom\": \"" + id + "\",\n  \"schema\": 1,\n  \"state\": \"complete\"\n}");
+  // The safety backup is listed and the replaced items are in its holding folder.
+  const std::vector<std::string> ids = listed();
+  ASSERT_EQ(ids.size(), 2u);
+  const std::string safety = ids[0] == id ? ids[1] : ids[0];
+  EXPECT_EQ(tree_of(backup(safety), item_names()), replaced);
+  EXPECT_EQ(dot_folders(), std::vector<std::string>{".before-restore-" + safety});
+  EXPECT_EQ(tree_of(game() / (".before-restore-" + safety)), replaced);
+  EXPECT_EQ(read_file(game() / (".before-restore-" + safety) / "mods/old.jar"), "old mod");
+  // The file system was flushed before the restored form was written.
+  const std::vector<FaultFileSystem::Call> calls = files->calls();
+  size_t flush = calls.size(), record = calls.size();
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].name == "sync_file_system" && calls[i].path == game()) flush = i;
+    if (calls[i].name == "rename" && calls[i].other == game() / "transaction.json") record = i;
+  }
+  EXPECT_LT(flush, record);
+}
+
+TEST_F(BackupsTest, RestoreChecksComeBeforeAnyChange) {
+  fill_game(game(), "1");
+  const std::string id = *make();
+  fs::create_directories(backup("unfinished"));
+  write_file(backup("unfinished") / "options.txt", "x");
+  // A receipt outside the data directory that "../.." would reach.
+  write_file(dir.path().parent_path() / "backup.json", "{}");
+  struct Case {
+    std::string game_id;
+    std::string backup_id;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {kGameId, "a/b", "Invalid backup ID."},
+      {kGameId, id + "/saves", "Invalid backup ID."},
+      {kGameId, id + "//", "Invalid backup ID."},
+      {kGameId, "..", "Unsafe archive path."},
+      {kGameId, "", "Unsafe file path."},
+      {kGameId, "/etc", "Unsafe file path."},
+      {kGameId, "unfinished", "Backup receipt is missing."},
+      {kGameId, "20250102-030405-00000000", "Backup receipt is missing."},
+      {"../x", id, "Invalid game ID."},
+      {"../..", "..", "Invalid game ID."},
+      {testing::kOtherGameId, id, "Game no longer exists."},
+  };
+  const Tree before = game_state(game());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.game_id + " " + c.backup_id);
+    const Status restored = restore(c.backup_id, c.game_id);
+    ASSERT_FALSE(restored.ok());
+    EXPECT_EQ(restored.error(), c.expected);
+    EXPECT_EQ(listed(), std::vector<std::string>{id});
+    EXPECT_EQ(game_state(game()), before);
+    EXPECT_TRUE(dot_folders().empty());
+  }
+  fs::remove(dir.path().parent_path() / "backup.json");
+}
+
+TEST_F(BackupsTest, ACorruptedCopyFailsVerificationAndChangesNothing) {
+  fill_game(game(), "1");
+  files->corrupt_next_copy();
+  const Result<std::string> failed = make();
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error(), "Copy verification failed.");
+  EXPECT_TRUE(listed().empty());
+
+  const std::string id = *make();
+  fill_game(game(), "2");
+  const Tree before = game_state(game());
+  // Each copy of a restore in turn, the safety backup's and then the staging's: the corruption
+  // is armed after `renames` renames (each verified copy ends with one).
+  std::function<void(int)> corrupt_after = [&](int renames) {
+    if (renames == 0) return files->corrupt_next_copy();
+    files->before_next_rename([&corrupt_after, renames] { corrupt_after(renames - 1); });
+  };
+  int failed_copies = 0;
+  for (int renames = 0; renames < 40; ++renames) {
+    SCOPED_TRACE(renames);
+    corrupt_after(renames);
+    const Status restored = restore(id);
+    if (restored.ok()) break;
+    ++failed_copies;
+    EXPECT_EQ(restored.error(), "Copy verification failed.");
+    EXPECT_EQ(game_state(game()), before);
+    EXPECT_TRUE(dot_folders().empty());
+  }
+  // The eight files of the safety backup, then at least one of the staging.
+  EXPECT_GT(failed_copies, 8);
+}
+
+// One fresh game for each failing call: the game of version 2 over which backup B of version 1
+// is restored, with a transaction.json of an interrupted import.
+class FaultSweep : public ::testing::Test {
+ protected:
+  struct Fixture {
+    // The sweeps run a few hundred backups and restores; what they check (which files stand
+    // where) does not depend on the disk.
+    testing::TempDir dir{testing::TempPlace::kInMemory};
+    testing::FakeClock clock;
+    std::shared_ptr<FaultFileSystem> files = std::make_shared<FaultFileSystem>();
+    std::shared_ptr<model::Core> core = testing::core_with_games(dir.path(), {testing::sample_game()}, nullptr, files);
+    std::string backup;  // B
+    uint64_t armed_from = 0;
+    Tree version1;  // B's items
+    Tree version2;  // the game's items before the case
+    Tree before;    // the game's items and transaction.json before the case
+
+    fs::path game() const { return dir.path() / "games" / kGameId; }
+    fs::path backups() const { return dir.path() / "backups" / kGameId; }
+
+    Fixture() {
+      fill_game(game(), "1");
+      backup = *make_backup(clock, *core, kGameId);
+      fill_game(game(), "2");
+      write_file(game() / "mods/extra.jar", "only in version 2");
+      write_file(game() / "transaction.json", R"({"backup":"x","schema":1,"stage":"s","state":"applying"})");
+      armed_from = files->call_count();
+      version1 = tree_of(backups() / backup, item_names());
+      version2 = tree_of(game(), item_names());
+      before = game_state(game());
+    }
+    Status restore() { return restore_from_backup(clock, *core, kGameId, backup); }
+
+    // Every backup with a receipt holds what its receipt vouches for: the items of version 1 for
+    // B, of version 2 for any other.
+    void expect_listed_backups_whole() const {
+      for (const fs::directory_entry& entry : fs::directory_iterator(backups())) {
+        if (!fs::exists(entry.path() / "backup.json")) continue;
+        const Tree held = tree_of(entry.path(), item_names());
+        EXPECT_EQ(held, entry.path().filename() == backup ? version1 : version2) << entry.path();
+      }
+    }
+    bool staging_left() const {
+      for (const fs::directory_entry& entry : fs::directory_iterator(game())) {
+        if (entry.path().filename().string().rfind(".restore-", 0) == 0) return true;
+      }
+      return false;
+    }
+  };
+
+  static uint64_t clean_calls(bool restoring) {
+    Fixture fixture;
+    if (restoring) {
+      EXPECT_TRUE(fixture.restore().ok());
+    } else {
+      EXPECT_TRUE(make_backup(fixture.clock, *fixture.core, kGameId).ok());
+    }
+    return fixture.files->call_count() - fixture.armed_from;
+  }
+
+  // Runs `body` on a fresh fixture for each call n of a clean backup or restore, in turn.
+  template <class Body>
+  static void each_call(bool restoring, Body body) {
+    const uint64_t calls = clean_calls(restoring);
+    ASSERT_GT(calls, 20u);
+    for (uint64_t n = 1; n <= calls; ++n) {
+      SCOPED_TRACE("call " + std::to_string(n));
+      Fixture f;
+      body(f, n);
+    }
+  }
+};
+
+// The errors a failing call answers, taken in turn.
+constexpr int kErrors[] = {ENOSPC, EIO, EBUSY};
+
+TEST_F(FaultSweep, AFailedBackupLeavesTheGameAndTheListAsTheyWere) {
+  each_call(false, [](Fixture& f, uint64_t n) {
+    f.files->fail_call(f.armed_from + n, kErrors[n % 3]);
+    const Result<std::string> made = make_backup(f.clock, *f.core, kGameId);
+    EXPECT_EQ(game_state(f.game()), f.before);
+    f.expect_listed_backups_whole();
+    const Result<std::string> retried = make_backup(f.clock, *f.core, kGameId);
+    ASSERT_TRUE(retried.ok()) << retried.error();
+    EXPECT_EQ(tree_of(f.backups() / *retried, item_names()), tree_of(f.game(), item_names()));
+  });
+}
+
+TEST_F(FaultSweep, AFailedRestoreChangesNothingAndARetryCompletes) {
+  each_call(true, [](Fixture& f, uint64_t n) {
+    f.files->fail_call(f.armed_from + n, kErrors[n % 3]);
+    const Status restored = f.restore();
+    if (restored.ok()) {
+      // Only a flush after a rename that is already in place may fail unseen.
+      EXPECT_EQ(tree_of(f.game(), item_names()), f.version1);
+      EXPECT_EQ(json::parse(read_file(f.game() / "transaction.json")).value("state", ""), "complete");
+    } else {
+      EXPECT_EQ(game_state(f.game()), f.before);
+    }
+    EXPECT_FALSE(f.staging_left());
+    f.expect_listed_backups_whole();
+
+    const Status retried = f.restore();
+    ASSERT_TRUE(retried.ok()) << retried.error();
+    EXPECT_EQ(tree_of(f.game(), item_names()), f.version1);
+    EXPECT_EQ(json::parse(read_file(f.game() / "transaction.json")),
+              json({{"restoredFrom", f.backup}, {"schema", 1}, {"state", "complete"}}));
+    EXPECT_FALSE(f.staging_left());
+  });
+}
+
+TEST_F(FaultSweep, ARestoreEndedAtAnyCallLeavesBeforeAfterOrABlockedGame) {
+  each_call(true, [](Fixture& f, uint64_t n) {
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      f.files->exit_at_call(f.armed_from + n, 3);
+      ::_exit(f.restore().ok() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3) << "the restore ended before call " << n;
+
+    const Tree now = game_state(f.game());
+    const json transaction = json::parse(read_file(f.game() / "transaction.json"));
+    if (now != f.before) {
+      if (transaction.value("state", "") == "complete") {
+        EXPECT_EQ(tree_of(f.game(), item_names()), f.version1);
+      } else {
+        // Between the first move and the restored form: the game stays blocked.
+        EXPECT_EQ(transaction.value("state", ""), "applying");
+        EXPECT_EQ(transaction.value("stage", ""),
+                  (f.game() / (".restore-" + transaction.value("backup", ""))).string());
+      }
+    }
+    f.expect_listed_backups_whole();
+    const Status retried = f.restore();
+    ASSERT_TRUE(retried.ok()) << retried.error();
+    EXPECT_EQ(tree_of(f.game(), item_names()), f.version1);
+  });
+}
+
+}  // namespace
+}  // namespace tolm::imports
