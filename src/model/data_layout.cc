@@ -45,6 +45,7 @@ fs::path DataLayout::cache() const { return root_ / kCache; }
 fs::path DataLayout::content_stagings() const { return cache() / "content"; }
 fs::path DataLayout::content_staging(std::string_view staging_id) const { return content_stagings() / staging_id; }
 fs::path DataLayout::import_download(std::string_view download_id) const { return cache() / "imports" / download_id; }
+fs::path DataLayout::client_jar(const fs::path& version) const { return cache() / "versions" / version / "client.jar"; }
 fs::path DataLayout::backups() const { return root_ / kBackups; }
 fs::path DataLayout::game_backups(std::string_view game_id) const { return backups() / game_id; }
 fs::path DataLayout::backup_receipt(std::string_view game_id, std::string_view backup_id) const {

@@ -51,6 +51,9 @@ class DataLayout {
   // cache/imports/<download id>: a downloaded file handed to the import review; cache cleaning
   // empties cache/imports.
   std::filesystem::path import_download(std::string_view download_id) const;
+  // cache/versions/<version>/client.jar: the official client the installer puts there, by a
+  // version path the caller checked (safe_relative_path).
+  std::filesystem::path client_jar(const std::filesystem::path& version) const;
 
   // backups/, backups/<game id>/ (the backups of one game) and the receipt backup.json of one of
   // them.
