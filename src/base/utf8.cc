@@ -213,4 +213,22 @@ std::string_view trim_white_space(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+std::vector<std::string_view> split_at_white_space(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  size_t piece = 0;
+  for (size_t at = 0; at < text.size();) {
+    char32_t c = 0;
+    const size_t n = sequence_length(text, at, &c);
+    if (n == 0 || !is_white_space(c)) {
+      at += n == 0 ? 1 : n;
+      continue;
+    }
+    if (at > piece) pieces.push_back(text.substr(piece, at - piece));
+    at += n;
+    piece = at;
+  }
+  if (text.size() > piece) pieces.push_back(text.substr(piece));
+  return pieces;
+}
+
 }  // namespace tolm

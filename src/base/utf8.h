@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolm {
 
@@ -46,5 +47,10 @@ std::string unicode_lower(std::string_view text);
 // return, space, U+0085, no-break spaces, U+2000 to U+200A, line and paragraph separators,
 // U+205F, U+3000) at either end.
 std::string_view trim_white_space(std::string_view text);
+
+// The pieces of `text` between runs of that same Unicode white space, in order, empty pieces left
+// out (so white space alone gives none). A byte that begins no well-formed sequence is kept in
+// its piece as it stands.
+std::vector<std::string_view> split_at_white_space(std::string_view text);
 
 }  // namespace tolm

@@ -55,11 +55,6 @@ uint32_t curseforge_class_id(std::string_view kind) {
   return 6;
 }
 
-std::string_view loader_slug(const model::Game& game) {
-  if (!game.loader) return "vanilla";
-  return game.loader->starts_with("quilt:") ? "quilt" : "fabric";
-}
-
 std::vector<std::string> platform_tag(const model::Game& game, std::string_view kind) {
   const std::string_view loader = loader_slug(game);
   if (kind == "resourcepack") return {"minecraft"};
@@ -90,8 +85,6 @@ std::string form_encode(std::string_view value) { return network::form_encode(va
 namespace {
 constexpr std::array<std::string_view, 1> kModrinthCdnHosts = {network::kModrinthCdnHost};
 }  // namespace
-
-bool is_modrinth_cdn_url(std::string_view address) { return is_https_on(address, kModrinthCdnHosts); }
 
 bool is_curseforge_cdn_url(std::string_view address) { return is_https_on(address, network::kCurseforgeCdnHosts); }
 

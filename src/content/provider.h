@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "imports/pack_loader.h"
 #include "model/records.h"
 
 namespace tolm::content {
@@ -47,9 +48,9 @@ Result<std::string> read_kind(const nlohmann::json& args);
 // text 6.
 uint32_t curseforge_class_id(std::string_view kind);
 
-// The loader a game runs: "vanilla" without a loader, "quilt" for a loader text beginning
-// "quilt:", "fabric" for every other text.
-std::string_view loader_slug(const model::Game& game);
+// The loader a game runs and the one test of the Modrinth file host belong to imports.
+using imports::is_modrinth_cdn_url;
+using imports::loader_slug;
 
 // The loader tags that a Modrinth version must list to fit the game for `kind`, in order: a mod
 // in a Fabric game "fabric", in a Quilt game "quilt", "fabric"; a shader in a Fabric or Quilt
@@ -70,10 +71,6 @@ bool version_fits_game(const nlohmann::json& version, const model::Game& game, s
 // "+", every other byte "%" and two upper-case hexadecimal digits. So "1.20.1&modLoaderType=1"
 // stays one value.
 std::string form_encode(std::string_view value);
-
-// True when the text parses (network::Url::parse) as an https URL without user name, password
-// or explicit port whose host is exactly the Modrinth CDN host; path and query are not looked at.
-bool is_modrinth_cdn_url(std::string_view address);
 
 // The same for the two CurseForge CDN hosts.
 bool is_curseforge_cdn_url(std::string_view address);

@@ -6,17 +6,17 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string_view>
-#include <system_error>
 
+#include "base/json_reader.h"
 #include "base/os_error.h"
 #include "base/utf8.h"
-#include "storage/file_handles.h"
 #include "storage/path_safety.h"
+#include "storage/zip_file.h"
 
 namespace tolm::imports {
 namespace fs = std::filesystem;
@@ -48,21 +48,10 @@ bool is_unix_link(zip_t* archive, zip_uint64_t index) {
   return host == ZIP_OPSYS_UNIX && ((attributes >> 16) & kTypeMask) == kTypeLink;
 }
 
-// The size of the file, once it has been opened for reading.
-Result<std::uint64_t> readable_size(const fs::path& path) {
-  const storage::StdioFile file(std::fopen(path.c_str(), "rb"));
-  if (!file) return last_os_failure();
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(path, error);
-  if (error) return os_failure(error);
-  return static_cast<std::uint64_t>(size);
-}
-
 // A metadata entry's content parsed, reading one byte past the limit so that an archive that
-// declares a small size for a large file is still caught.
-Result<json> read_metadata(zip_t* archive, zip_uint64_t index) {
-  const storage::ZipEntry entry(zip_fopen_index(archive, index, 0));
-  if (!entry) return reader_failure(zip_get_error(archive));
+// declares a small size for a large file is still caught. Deeper nesting than the program's JSON
+// reader takes counts as invalid, as later walks over the value would recurse once per level.
+Result<json> read_metadata(const storage::ZipEntry& entry) {
   std::string text;
   std::array<char, 16'384> buffer{};
   while (text.size() <= kMaxMetadataFile) {
@@ -74,9 +63,9 @@ Result<json> read_metadata(zip_t* archive, zip_uint64_t index) {
   }
   if (text.size() > kMaxMetadataFile) return fail(kMetadataTooLarge);
   if (!is_valid_utf8(text)) return fail(kMetadataNotUtf8);
-  json parsed = json::parse(text, nullptr, false);
-  if (parsed.is_discarded()) return fail(kMetadataInvalid);
-  return parsed;
+  std::optional<json> parsed = parse_json(text);
+  if (!parsed) return fail(kMetadataInvalid);
+  return std::move(*parsed);
 }
 
 class ListingBuilder {
@@ -89,6 +78,10 @@ class ListingBuilder {
     if (zip_stat_index(archive_, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0) {
       return reader_failure(zip_get_error(archive_));
     }
+    // Opening every entry finds what no listing shows: an encrypted entry, or a compression
+    // method the reader lacks, is refused here rather than when the import extracts it.
+    const storage::ZipEntry entry(zip_fopen_index(archive_, index, 0));
+    if (!entry) return reader_failure(zip_get_error(archive_));
     const std::string name = stat.name;
     TOLM_ASSIGN_OR_RETURN(const fs::path safe, storage::safe_relative_path(name));
     if (!seen_.insert(unicode_lower(safe.generic_string())).second) return fail(kDuplicatePaths);
@@ -108,7 +101,7 @@ class ListingBuilder {
     listing_.entries.push_back(std::move(listed));
     if (is_metadata_name(name)) {
       if (size > kMaxMetadataFile) return fail(kMetadataTooLarge);
-      TOLM_ASSIGN_OR_RETURN(listing_.meta[name], read_metadata(archive_, index));
+      TOLM_ASSIGN_OR_RETURN(listing_.meta[name], read_metadata(entry));
     }
     return ok_status();
   }
@@ -128,10 +121,9 @@ class ListingBuilder {
 }  // namespace
 
 Result<ArchiveListing> inspect_archive(const fs::path& path) {
-  TOLM_ASSIGN_OR_RETURN(const std::uint64_t size, readable_size(path));
-  if (size > kMaxInspectedArchive) return fail(kArchiveTooLarge);
-  int code = 0;
-  const storage::ZipArchive archive(zip_open(path.c_str(), ZIP_RDONLY, &code));
+  TOLM_ASSIGN_OR_RETURN(platform::ReadableFile file, platform::open_regular_file(path));
+  if (file.size() > kMaxInspectedArchive) return fail(kArchiveTooLarge);
+  const storage::ZipArchive archive = storage::open_zip_file(std::move(file));
   if (!archive) return fail(kNotAnArchive);
   const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   if (count < 0) return fail(kNotAnArchive);

@@ -43,9 +43,12 @@ struct ArchiveListing {
 };
 
 // The listing of the ZIP file at `path`, judged by the sizes its central directory declares.
-// Fails with the system's text (the file cannot be opened), kArchiveTooLarge (above 8 GiB on
-// disk), kNotAnArchive (no ZIP the reader can use), kTooManyEntries (above 50,000), the reader's
-// text for an entry it cannot open or read, safe_relative_path's texts for an entry name,
+// The file is opened once, without blocking, and the ZIP reader reads that same descriptor.
+// Fails with the system's text (the file cannot be opened, or is a folder),
+// "Unsupported file type." (a FIFO, socket or device, answered at once), kArchiveTooLarge (above
+// 8 GiB on disk), kNotAnArchive (no ZIP the reader can use), kTooManyEntries (above 50,000), the
+// reader's text for an entry it cannot open or read (every entry is opened: "No password
+// provided" for an encrypted one), safe_relative_path's texts for an entry name,
 // kDuplicatePaths (two names equal after Unicode lower-casing), kSymbolicLinkEntry,
 // kArchiveOverflow, kBeyondSafetyLimits (an entry above 2 GiB, a total above 8 GiB, or an
 // entry above 1000 times its non-zero compressed size), kMetadataTooLarge (declared or read

@@ -51,6 +51,7 @@ fs::path DataLayout::patch_notes_documents() const { return cache() / "patch-not
 fs::path DataLayout::patch_notes_document(std::string_view file_name) const {
   return patch_notes_documents() / file_name;
 }
+fs::path DataLayout::client_jar(const fs::path& version) const { return cache() / "versions" / version / "client.jar"; }
 fs::path DataLayout::backups() const { return root_ / kBackups; }
 fs::path DataLayout::game_backups(std::string_view game_id) const { return backups() / game_id; }
 fs::path DataLayout::backup_receipt(std::string_view game_id, std::string_view backup_id) const {

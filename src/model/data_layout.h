@@ -58,6 +58,9 @@ class DataLayout {
   std::filesystem::path patch_notes_list_cache() const;
   std::filesystem::path patch_notes_documents() const;
   std::filesystem::path patch_notes_document(std::string_view file_name) const;
+  // cache/versions/<version>/client.jar: the official client the installer puts there, by a
+  // version path the caller checked (safe_relative_path).
+  std::filesystem::path client_jar(const std::filesystem::path& version) const;
 
   // backups/, backups/<game id>/ (the backups of one game) and the receipt backup.json of one of
   // them.

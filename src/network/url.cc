@@ -139,6 +139,7 @@ Result<Url> Url::parse(std::string_view text) {
   url.host_ = ascii_lower(*host);
   if (curl_url_set(handle.get(), CURLUPART_HOST, url.host_.c_str(), 0) != CURLUE_OK) return fail(kInvalidUrl);
   url.port_ = get_part(handle.get(), CURLUPART_PORT);
+  url.port_written_ = url.port_.has_value();
   const std::optional<std::string> user = get_part(handle.get(), CURLUPART_USER);
   const std::optional<std::string> password = get_part(handle.get(), CURLUPART_PASSWORD);
   url.has_credentials_ = (user && !user->empty()) || (password && !password->empty());

@@ -35,6 +35,8 @@ class Url {
   const std::string& host() const { return host_; }
   // An explicit port that is not the scheme's default.
   const std::optional<std::string>& port() const { return port_; }
+  // Whether the text wrote a port at all, the scheme's default included (which port() drops).
+  bool port_written() const { return port_written_; }
   // A non-empty user name or password.
   bool has_credentials() const { return has_credentials_; }
   // The path, "/" at least, percent-escapes kept.
@@ -60,6 +62,7 @@ class Url {
   std::string scheme_;
   std::string host_;
   std::optional<std::string> port_;
+  bool port_written_ = false;
   bool has_credentials_ = false;
   std::string path_;
   std::optional<std::string> query_;

@@ -27,4 +27,31 @@ Result<std::string> read_regular_file(const std::filesystem::path& path, uint64_
 // offset on; the same opening rule as read_regular_file.
 Result<std::string> read_regular_file_tail(const std::filesystem::path& path, uint64_t max_bytes);
 
+// A regular file open for reading: its descriptor, owned and closed when this goes unless it was
+// released (to a reader that takes it over, such as libzip's zip_fdopen), and its length when it
+// was opened.
+class ReadableFile {
+ public:
+  ReadableFile(int descriptor, uint64_t size) : descriptor_(descriptor), size_(size) {}
+  ReadableFile(ReadableFile&& other) noexcept;
+  ReadableFile& operator=(ReadableFile&& other) noexcept;
+  ReadableFile(const ReadableFile&) = delete;
+  ReadableFile& operator=(const ReadableFile&) = delete;
+  ~ReadableFile();
+
+  int descriptor() const { return descriptor_; }
+  uint64_t size() const { return size_; }
+  // Gives the descriptor up without closing it.
+  int release();
+
+ private:
+  int descriptor_ = -1;
+  uint64_t size_ = 0;
+};
+
+// The file at `path` (links followed) opened by read_regular_file's rule: without blocking, and
+// refused with kUnsupportedFileType unless it is a regular file, before anything is read. A
+// folder fails with the system's "Is a directory" text; other failures are the system's text.
+Result<ReadableFile> open_regular_file(const std::filesystem::path& path);
+
 }  // namespace tolm::platform

@@ -1,7 +1,5 @@
 #include "skins/pack_format.h"
 
-#include <zip.h>
-
 #include <array>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -10,9 +8,8 @@
 #include <utility>
 
 #include "base/json_reader.h"
-#include "storage/file_handles.h"
-#include "storage/file_type.h"
 #include "storage/path_safety.h"
+#include "storage/zip_file.h"
 
 namespace tolm::skins {
 namespace fs = std::filesystem;
@@ -31,41 +28,12 @@ constexpr std::array<std::pair<std::string_view, std::uint64_t>, 37> kFormatByPr
     {"1.9", 2},     {"1.10", 2},
 }};
 
-// The entry `name` (exact, case-sensitive, full path) of a ZIP file, when it has at most
-// `cap` bytes.
-std::optional<std::string> read_zip_entry(const fs::path& archive_path, const char* name, std::size_t cap) {
-  if (!storage::require_regular_file(archive_path).ok()) return std::nullopt;
-  int error = 0;
-  storage::ZipArchive archive(zip_open(archive_path.c_str(), ZIP_RDONLY, &error));
-  if (!archive) return std::nullopt;
-  const zip_int64_t index = zip_name_locate(archive.get(), name, 0);
-  if (index < 0) return std::nullopt;
-  zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(index), 0, &stat) != 0) return std::nullopt;
-  if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size > cap) return std::nullopt;
-  storage::ZipEntry entry(zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(index), 0));
-  if (!entry) return std::nullopt;
-  // One byte past the cap catches an entry larger than its header says.
-  std::string bytes(cap + 1, '\0');
-  std::size_t total = 0;
-  while (total < bytes.size()) {
-    const zip_int64_t n = zip_fread(entry.get(), bytes.data() + total, bytes.size() - total);
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    total += static_cast<std::size_t>(n);
-  }
-  if (total > cap) return std::nullopt;
-  bytes.resize(total);
-  return bytes;
-}
-
 std::optional<std::uint64_t> client_pack_format(const fs::path& data_dir, std::string_view version) {
   // Exactly one component, as written: no folder below the versions folder but its own.
   const Result<fs::path> component = storage::safe_relative_path(version);
   if (!component.ok() || component->string() != version || component->has_parent_path()) return std::nullopt;
-  const std::optional<std::string> text =
-      read_zip_entry(data_dir / "cache" / "versions" / *component / "client.jar", "version.json", kMaxVersionJsonBytes);
+  const std::optional<std::string> text = storage::read_zip_file_entry(
+      data_dir / "cache" / "versions" / *component / "client.jar", "version.json", kMaxVersionJsonBytes);
   if (!text) return std::nullopt;
   const nlohmann::json metadata = parse_json(*text).value_or(nullptr);
   if (!metadata.is_object()) return std::nullopt;

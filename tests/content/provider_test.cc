@@ -176,7 +176,8 @@ TEST(ProviderVocabulary, CdnChecksCompareTheWholeParsedHost) {
   } cases[] = {
       {"https://cdn.modrinth.com/data/AANobbMI/versions/x/sodium.jar", true, false},
       {"https://CDN.Modrinth.com/data/x.jar", true, false},
-      {"https://cdn.modrinth.com:443/data/x.jar", true, false},
+      // A written port, even the default one, is no plain Modrinth file address.
+      {"https://cdn.modrinth.com:443/data/x.jar", false, false},
       {"https://edge.forgecdn.net/files/1/2/a.jar", false, true},
       {"https://mediafilez.forgecdn.net/files/1/2/a.jar", false, true},
       {"http://cdn.modrinth.com/data/x.jar", false, false},

@@ -3,10 +3,13 @@
 #include "imports/archive_listing.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -143,6 +146,64 @@ TEST_F(InspectArchiveTest, TheFileItself) {
     fs::resize_file(dir / "huge.zip", size);
     EXPECT_EQ(inspect_archive(dir / "huge.zip").error(), expected) << size;
   }
+}
+
+// The archive's bytes with one field of every local and central header rewritten: `local_at`
+// and `central_at` are the field's offsets in the two kinds of header, `value` its new 16 bits.
+std::string with_header_field(std::string bytes, size_t local_at, size_t central_at, std::uint16_t value) {
+  const auto patch = [&](std::string_view signature, size_t at) {
+    for (size_t found = bytes.find(signature); found != std::string::npos; found = bytes.find(signature, found + 4)) {
+      bytes[found + at] = static_cast<char>(value & 0xFF);
+      bytes[found + at + 1] = static_cast<char>(value >> 8);
+    }
+  };
+  patch(std::string_view("PK\x03\x04", 4), local_at);
+  patch(std::string_view("PK\x01\x02", 4), central_at);
+  return bytes;
+}
+
+// Every entry is opened at inspection, so what only opening shows refuses the archive here with
+// the reader's text, not later when the import extracts it.
+TEST_F(InspectArchiveTest, EntriesTheReaderCannotOpenAreRefusedAtInspection) {
+  const std::vector<ZipEntry> entries = {{.name = "fabric.mod.json", .data = "{}"},
+                                         {.name = "a/B.class", .data = "class bytes"}};
+  const struct {
+    const char* label;
+    size_t local_at;
+    size_t central_at;
+    std::uint16_t value;
+    const char* expected;
+  } cases[] = {
+      {"encrypted (flag bit 0)", 6, 8, 1, "No password provided"},
+      {"unknown compression method", 8, 10, 97, "Compression method not supported"},
+  };
+  for (const auto& c : cases) {
+    testing::write_file(dir / "x.jar",
+                        with_header_field(testing::zip_archive(entries), c.local_at, c.central_at, c.value));
+    const Result<ArchiveListing> listing = inspect_archive(dir / "x.jar");
+    EXPECT_EQ(listing.ok() ? "listed" : listing.error(), c.expected) << c.label;
+  }
+}
+
+TEST_F(InspectArchiveTest, MetadataNestedTooDeeplyIsInvalid) {
+  EXPECT_EQ(text_of({{.name = "fabric.mod.json", .data = std::string(100'000, '[') + std::string(100'000, ']')}}),
+            "Archive metadata is invalid JSON.");
+}
+
+// A FIFO named like a jar (dropped, or in a game's mods folder) answers at once: it is opened
+// without blocking and refused before the ZIP reader could open it again by name.
+TEST_F(InspectArchiveTest, AFifoIsRefusedWithoutWaiting) {
+  const fs::path fifo = dir / "x.jar";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  auto inspection = std::async(std::launch::async, [&] { return inspect_archive(fifo); });
+  if (inspection.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    // Opening the writing end frees a reader that waits on the FIFO, so the test ends.
+    std::ofstream writer(fifo);
+    ADD_FAILURE() << "inspect_archive waited on a FIFO";
+  }
+  const Result<ArchiveListing> listing = inspection.get();
+  EXPECT_EQ(listing.ok() ? "listed" : listing.error(), "Unsupported file type.");
+  EXPECT_EQ(inspect_archive(dir.path()).error(), "Is a directory (os error 21)");
 }
 
 }  // namespace

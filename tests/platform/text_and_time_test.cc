@@ -3,6 +3,8 @@
 #include <chrono>
 #include <regex>
 #include <set>
+#include <string_view>
+#include <vector>
 
 #include "base/json_text.h"
 #include "base/reply_text.h"
@@ -117,6 +119,16 @@ TEST(Utf8, TrimsUnicodeWhiteSpaceAtBothEnds) {
   // Zero-width space and the byte-order mark are not white space.
   EXPECT_EQ(trim_white_space("\u200bkey\ufeff"), "\u200bkey\ufeff");
   EXPECT_EQ(trim_white_space("\u00e9 "), "\u00e9");
+}
+
+TEST(Utf8, SplitAtWhiteSpace) {
+  using Pieces = std::vector<std::string_view>;
+  EXPECT_EQ(split_at_white_space(">=1.20\u00a0<1.21"), (Pieces{">=1.20", "<1.21"}));
+  EXPECT_EQ(split_at_white_space("\u3000a\t\u2029 b\u0085"), (Pieces{"a", "b"}));
+  EXPECT_EQ(split_at_white_space(" \u00a0 "), Pieces{});
+  EXPECT_EQ(split_at_white_space(""), Pieces{});
+  // Zero-width space is no white space; a stray byte stays in its piece.
+  EXPECT_EQ(split_at_white_space("a\u200bb \xff c"), (Pieces{"a\u200bb", "\xff", "c"}));
 }
 
 // The hand-written JSON text is the JSON library's, byte for byte: each kind of character at

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "base/os_error.h"
 #include "platform/linux/file_descriptor.h"
@@ -122,6 +123,27 @@ Status sync_file(const std::filesystem::path& path) {
   const UniqueFd fd(raw);
   if (::fsync(fd.get()) != 0) return last_os_failure();
   return ok_status();
+}
+
+ReadableFile::ReadableFile(ReadableFile&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)), size_(other.size_) {}
+
+ReadableFile& ReadableFile::operator=(ReadableFile&& other) noexcept {
+  if (this != &other) {
+    UniqueFd closed(std::exchange(descriptor_, std::exchange(other.descriptor_, -1)));
+    size_ = other.size_;
+  }
+  return *this;
+}
+
+ReadableFile::~ReadableFile() { UniqueFd closed(descriptor_); }
+
+int ReadableFile::release() { return std::exchange(descriptor_, -1); }
+
+Result<ReadableFile> open_regular_file(const std::filesystem::path& path) {
+  uint64_t size = 0;
+  TOLM_ASSIGN_OR_RETURN(const int descriptor, open_regular_for_reading(path, size));
+  return ReadableFile(descriptor, size);
 }
 
 }  // namespace tolm::platform
