@@ -2,6 +2,7 @@
 
 #include <re2/re2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -14,10 +15,13 @@ namespace {
 
 constexpr size_t kShortestSecret = 3;
 
+// White space inside the classes of the patterns.
 #define TOLM_SPACE TOLM_RE_WHITE_SPACE
 
-// One pattern and its replacement. `needle` is a text that every match contains: a text without
-// it is left alone without running the pattern.
+// One pattern and its replacement. Every match contains one of `needles` (ignoring ASCII letter
+// case when `fold_case`): a text without any is left alone without running the pattern. A
+// pattern that folds case folds it the Unicode way (the Kelvin sign matches "k"), so its needles
+// only rule out ASCII texts.
 RE2::Options pattern_options() {
   RE2::Options options;
   options.set_log_errors(false);
@@ -26,12 +30,17 @@ RE2::Options pattern_options() {
 }
 
 struct Pattern {
-  Pattern(const std::string& pattern, std::string replacement_text, std::string needle_text)
-      : re(pattern, pattern_options()), replacement(std::move(replacement_text)), needle(std::move(needle_text)) {}
+  Pattern(const std::string& pattern, std::string replacement_text, std::vector<std::string> needle_texts,
+          bool folds_case = false)
+      : re(pattern, pattern_options()),
+        replacement(std::move(replacement_text)),
+        needles(std::move(needle_texts)),
+        fold_case(folds_case) {}
 
   const RE2 re;
   const std::string replacement;
-  const std::string needle;
+  const std::vector<std::string> needles;
+  const bool fold_case;
 };
 
 // The patterns, compiled once for the process and only read afterwards.
@@ -40,21 +49,23 @@ const std::vector<std::unique_ptr<Pattern>>& patterns() {
     const struct {
       const char* pattern;
       const char* replacement;
-      std::string_view needle;
+      std::vector<std::string> needles;
+      bool fold_case;
     } table[] = {
         {R"((?i)(access[_-]?token|refresh[_-]?token|authorization|identityToken|RpsTicket|client_secret))"
          R"(([)" TOLM_SPACE R"(\x22:=]+)(?:Bearer[)" TOLM_SPACE R"(]+)?[^)" TOLM_SPACE R"(\x22,}]+)",
          R"(\1\2[REDACTED])",
-         {}},
-        {R"((?i)(--accessToken[)" TOLM_SPACE R"(]+)[^)" TOLM_SPACE R"(]+)", R"(\1[REDACTED])", "--"},
-        {R"(eyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+)", "[TOKEN]", "eyJ"},
-        {R"([A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,})", "[EMAIL]", "@"},
-        {R"((?i)([A-Z]:[/\\]+Users[/\\]+)[^/\\)" TOLM_SPACE R"(\x22]+)", R"(\1[USER])", ":"},
-        {R"((/(?:var/)?home/)[^/)" TOLM_SPACE R"(\x22]+)", R"(\1[USER])", "home/"},
+         {"token", "authorization", "rpsticket", "client_secret"},
+         true},
+        {R"((?i)(--accessToken[)" TOLM_SPACE R"(]+)[^)" TOLM_SPACE R"(]+)", R"(\1[REDACTED])", {"--accesstoken"}, true},
+        {R"(eyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+)", "[TOKEN]", {"eyJ"}, false},
+        {R"([A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,})", "[EMAIL]", {"@"}, false},
+        {R"((?i)([A-Z]:[/\\]+Users[/\\]+)[^/\\)" TOLM_SPACE R"(\x22]+)", R"(\1[USER])", {"users"}, true},
+        {R"((/(?:var/)?home/)[^/)" TOLM_SPACE R"(\x22]+)", R"(\1[USER])", {"home/"}, false},
     };
     std::vector<std::unique_ptr<Pattern>> list;
     for (const auto& row : table) {
-      list.push_back(std::make_unique<Pattern>(row.pattern, row.replacement, std::string(row.needle)));
+      list.push_back(std::make_unique<Pattern>(row.pattern, row.replacement, row.needles, row.fold_case));
     }
     return list;
   }();
@@ -76,8 +87,25 @@ std::string replace_occurrences(const std::string& text, const std::string& secr
   return replaced;
 }
 
+bool contains_folded(std::string_view text, std::string_view lower_needle) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return std::search(text.begin(), text.end(), lower_needle.begin(), lower_needle.end(),
+                     [&](char a, char b) { return lower(a) == b; }) != text.end();
+}
+
+bool may_match(const Pattern& pattern, std::string_view text) {
+  if (pattern.needles.empty()) return true;
+  if (pattern.fold_case &&
+      std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    return true;
+  }
+  return std::any_of(pattern.needles.begin(), pattern.needles.end(), [&](const std::string& needle) {
+    return pattern.fold_case ? contains_folded(text, needle) : text.find(needle) != std::string_view::npos;
+  });
+}
+
 void run_pattern(const Pattern& pattern, std::string& text) {
-  if (!pattern.needle.empty() && text.find(pattern.needle) == std::string::npos) return;
+  if (!may_match(pattern, text)) return;
   RE2::GlobalReplace(&text, pattern.re, pattern.replacement);
 }
 
@@ -120,7 +148,7 @@ void hide_home_folder(std::string_view home) {
   // The last part as a whole path part: followed by a slash, white space, a double quote or the end.
   const std::string pattern =
       "(" + RE2::QuoteMeta(folder) + ")" + RE2::QuoteMeta(last) + "([/" TOLM_SPACE R"(\x22]|$))";
-  auto compiled = std::make_shared<const Pattern>(pattern, R"(\1[USER]\2)", last);
+  auto compiled = std::make_shared<const Pattern>(pattern, R"(\1[USER]\2)", std::vector<std::string>{last});
   if (compiled->re.ok()) home_pattern.store(std::move(compiled));
 }
 

@@ -98,6 +98,8 @@ TEST(RedactText, Patterns) {
       {"/home/bob\u00a0x", "/home/[USER]\u00a0x"},
       // A zero-width space is no white space: it stays part of the value.
       {"client_secret=ab\u200bcd e", "client_secret=[REDACTED] e"},
+      // Letter case folds the Unicode way: the Kelvin sign is a "k".
+      {"ACCESS_TO\u212aEN=abc", "ACCESS_TO\u212aEN=[REDACTED]"},
       {"", ""},
   };
   for (const Case& c : cases) {
