@@ -2,9 +2,9 @@
 //   tolm-redaction-bench lines IN OUT     redact_text of each line of IN, as the output pump does
 //   tolm-redaction-bench whole IN OUT     redact_text of IN at once
 //   tolm-redaction-bench classify LOG CRASH   classify_crash of the two texts; prints the code or "none"
+#include <algorithm>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "crash/crash_rules.h"
@@ -13,10 +13,11 @@
 namespace {
 
 std::string read_all(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::string text(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+  in.seekg(0);
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  return text;
 }
 
 }  // namespace
@@ -36,17 +37,19 @@ int main(int argc, char** argv) {
   }
   std::ofstream out(argv[3], std::ios::binary);
   if (mode == "whole") {
-    out << tolm::diagnostics::redact_text(input, {});
+    const std::string redacted = tolm::diagnostics::redact_text(input, {});
+    out.write(redacted.data(), static_cast<std::streamsize>(redacted.size()));
     return 0;
   }
-  std::string text;
+  std::string redacted;
+  redacted.reserve(input.size());
   for (size_t at = 0; at < input.size();) {
     const size_t feed = input.find('\n', at);
     const size_t end = feed == std::string::npos ? input.size() : feed;
-    text = tolm::diagnostics::redact_text(std::string_view(input).substr(at, end - at), {});
-    out << text;
-    if (feed != std::string::npos) out << '\n';
+    redacted += tolm::diagnostics::redact_text(std::string_view(input).substr(at, end - at), {});
+    if (feed != std::string::npos) redacted += '\n';
     at = end + 1;
   }
+  out.write(redacted.data(), static_cast<std::streamsize>(redacted.size()));
   return 0;
 }
