@@ -223,7 +223,8 @@ int run(const fs::path& work) {
   platform::LinuxFileSystem catalog_files;
   const catalog::Catalog catalog{http, clock, catalog_files, data};
   const skins::Skins skins{http, clock};
-  const engine::Engine engine{http, clock, credentials, spawner, windows, sleeper, catalog, skins};
+  const crash::Crash crash{};
+  const engine::Engine engine{http, clock, credentials, spawner, windows, sleeper, catalog, skins, crash};
   model::Game game = testing::sample_game();
   game.version = kVersion;
   const auto free_space = [](const fs::path&) { return uint64_t{1} << 40; };

@@ -122,8 +122,9 @@ int main(int argc, char** argv) {
   platform::LinuxFileSystem files;
   const catalog::Catalog catalog{http, clock, files, work / "data"};
   const skins::Skins skins{http, clock};
-  const engine::Engine engine{http,          clock,   credentials, spawner,           windows,
-                              session_waits, catalog, skins,       sessions.starter()};
+  const crash::Crash crash{};
+  const engine::Engine engine{http,          clock,   credentials, spawner, windows,
+                              session_waits, catalog, skins,       crash,   sessions.starter()};
   model::Data library;
   model::Game game;
   game.id = kGameId;

@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
   platform::LinuxFileSystem files;
   const catalog::Catalog catalog{http, clock, files, work / "data"};
   const skins::Skins skins{http, clock};
-  const engine::Engine engine{http, clock, credentials, spawner, windows, sleeper, catalog, skins};
+  const crash::Crash crash{};
+  const engine::Engine engine{http, clock, credentials, spawner, windows, sleeper, catalog, skins, crash};
   model::Core core(work / "data", model::Data{}, nullptr, std::make_shared<platform::LinuxFileSystem>());
 
   const Result<engine::Plan> first = engine::build_plan(engine, core, kVersion, std::nullopt);

@@ -59,4 +59,15 @@ inline constexpr Wording kSpotifyMissing{
     .linux_desktop = "Spotify isn't installed. Get it from spotify.com or your system's software store.",
 };
 
+// The summary of a game whose Java could not reserve the memory it asks for; "{}" is the memory
+// in GB.
+inline constexpr Wording kHeapReserveSummary{
+    .windows =
+        "Windows could not give Java the {} GB this game asks for. Lower the game's memory, or close other "
+        "programs, then play again.",
+    .linux_desktop =
+        "Linux could not give Java the {} GB this game asks for. Lower the game's memory, or close "
+        "other programs, then play again.",
+};
+
 }  // namespace tolm::platform_texts

@@ -171,8 +171,12 @@ std::string ascii_upper(std::string_view text) {
   return out;
 }
 
-std::string unicode_lower(std::string_view text) {
-  // glibc's C.UTF-8 carries the Unicode case tables; the locale object is made once and only read.
+namespace {
+
+// Each scalar value of valid UTF-8 text mapped by `map_wide` through glibc's C.UTF-8 tables, whose
+// locale object is made once and only read; ASCII letters by `map_ascii`.
+template <class AsciiMap, class WideMap>
+std::string map_case(std::string_view text, AsciiMap map_ascii, WideMap map_wide) {
   static const locale_t kLocale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
   std::string out;
   out.reserve(text.size());
@@ -184,15 +188,29 @@ std::string unicode_lower(std::string_view text) {
       continue;
     }
     if (c < 0x80) {
-      out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+      out += static_cast<char>(map_ascii(c));
     } else if (kLocale != locale_t{}) {
-      append_utf8(out, static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), kLocale)));
+      append_utf8(out, static_cast<char32_t>(map_wide(static_cast<wint_t>(c), kLocale)));
     } else {
       append_utf8(out, c);
     }
     at += n;
   }
   return out;
+}
+
+}  // namespace
+
+std::string unicode_lower(std::string_view text) {
+  return map_case(
+      text, [](char32_t c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; },
+      [](wint_t c, locale_t locale) { return towlower_l(c, locale); });
+}
+
+std::string unicode_upper(std::string_view text) {
+  return map_case(
+      text, [](char32_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; },
+      [](wint_t c, locale_t locale) { return towupper_l(c, locale); });
 }
 
 std::string_view trim_white_space(std::string_view text) {

@@ -40,8 +40,9 @@ std::string decode_utf8_lossy(std::string_view bytes);
 std::string ascii_lower(std::string_view text);
 std::string ascii_upper(std::string_view text);
 
-// Full Unicode lower-casing of valid UTF-8 text (simple case mapping of each scalar value).
+// Full Unicode lower- and upper-casing of valid UTF-8 text (simple case mapping of each scalar value).
 std::string unicode_lower(std::string_view text);
+std::string unicode_upper(std::string_view text);
 
 // Valid UTF-8 text without the Unicode white space (the White_Space property: tab to carriage
 // return, space, U+0085, no-break spaces, U+2000 to U+200A, line and paragraph separators,

@@ -1,5 +1,8 @@
-// Redaction of the secrets a text may carry out of memory: a launch's access token and player
-// name in its logged output, its recorded arguments and its messages.
+// Redaction of the secrets and personal data a text may carry out of memory: sign-in tokens,
+// secrets written as key and value, e-mail addresses, the user name in profile and home folder
+// paths, and the exact values a caller knows to be sensitive (a launch's access token, the
+// players' names and UUIDs), in logged game output, recorded arguments, crash evidence and
+// messages.
 #pragma once
 
 #include <string>
@@ -10,21 +13,40 @@ namespace tolm::diagnostics {
 
 inline constexpr const char* kRedacted = "[REDACTED]";
 
-// The values a caller knows to be sensitive in a text.
+// The values a caller knows to be sensitive in a text, hidden wherever they occur, also inside a
+// longer word ("Bob" makes "Bobby" read "[REDACTED]by"): the values first, then the names, each
+// list in its order.
 struct KnownSecrets {
-  // Hidden wherever they occur, also inside a longer word (an access token).
+  // Tokens and keys (an access token).
   std::vector<std::string> values;
-  // Hidden where they stand as whole words only (players' names): an occurrence joined to an
-  // ASCII letter, digit or '_', or to a '.' that has one of those on its other side, is part of
-  // another word ("java" in "javac", "java.lang" or "org.java") and stays.
+  // What names a player: account names and their UUIDs (add_player).
   std::vector<std::string> names;
 };
 
-// A copy of `text` in which every occurrence of each known secret of three or more bytes is
-// replaced by "[REDACTED]", the values first and then the names, each in list order and each on
-// the result of the one before; shorter secrets (an offline profile's token "0") are left alone,
-// since hiding them would garble the text without protecting anything. Occurrences are found
-// left to right without overlap, letter case mattering. Never fails; pure.
+// Adds a player's name and, when `uuid` reads as a UUID (hyphenated or as 32 plain hexadecimal
+// digits), its lower-case hyphenated and plain forms: either names the player through the public
+// profile service even with the name hidden.
+void add_player(KnownSecrets& secrets, std::string_view name, std::string_view uuid);
+
+// A copy of `text` with two stages applied to the whole text:
+//  1. every occurrence of each known secret of three or more bytes becomes "[REDACTED]", found
+//     left to right without overlap, letter case mattering, each secret on the result of the one
+//     before; shorter secrets (an offline profile's token "0", a two-letter name) are left alone,
+//     since hiding them would garble the text without protecting anything;
+//  2. the patterns, in this order, each on the result of the one before: the value after a key
+//     naming a token or secret (access_token, refresh_token, authorization, identityToken,
+//     RpsTicket, client_secret; any case; its separator kept, a word Bearer dropped) and the
+//     value after "--accessToken" become "[REDACTED]"; a three-part web token beginning "eyJ"
+//     becomes "[TOKEN]", an e-mail address "[EMAIL]"; the user-name folder of a Windows profile
+//     path ("C:\Users\<name>", any case, either slash), of a Linux home folder ("/home/<name>",
+//     "/var/home/<name>") and of the home folder given to hide_home_folder becomes "[USER]".
+// White space in the patterns is Unicode white space. Never fails; any thread, concurrently.
 std::string redact_text(std::string_view text, const KnownSecrets& secrets);
+
+// Makes redact_text hide the last part of the home folder `home` (an absolute path, such as
+// $HOME) too, wherever it stands outside /home and /var/home: "/srv/users/bob" makes
+// "/srv/users/bob/.minecraft" read "/srv/users/[USER]/.minecraft". Called once at start, before
+// texts are redacted; a relative path, "/" or an empty text changes nothing.
+void hide_home_folder(std::string_view home);
 
 }  // namespace tolm::diagnostics

@@ -130,8 +130,7 @@ void add_play_time(const Engine& engine, model::Core& core, const std::string& g
 std::string failure_message(const Engine& engine, model::Core& core, const std::string& game_id,
                             std::chrono::system_clock::time_point start, int exit_code) {
   engine.sleeper.sleep_for(kCrashPause);
-  const std::optional<crash::CrashFinding> finding =
-      crash::collect_crash_evidence(crash::Crash{}, core, game_id, start);
+  const std::optional<crash::CrashFinding> finding = crash::collect_crash_evidence(engine.crash, core, game_id, start);
   if (!finding) {
     return "The game closed unexpectedly (exit code " + std::to_string(exit_code) +
            "). TOLM did not recognise this crash; view the log or create a report.";

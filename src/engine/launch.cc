@@ -238,7 +238,8 @@ Status launch_game(const Engine& engine, model::Core& core, std::string_view id,
                                ? accounts::uuid_for_skin_model(account.uuid, look_is_slim(engine.skins, core),
                                                                skins::skin_pack_format(core.data_dir, game.version))
                                : account.uuid;
-  const diagnostics::KnownSecrets secrets{.values = {token}, .names = {account.name}};
+  diagnostics::KnownSecrets secrets{.values = {token}, .names = {}};
+  diagnostics::add_player(secrets, account.name, uuid);
   const fs::path assets = game_assets_folder(core.data_dir, folder, plan);
   const PlaceholderMap placeholders = build_placeholders(PlaceholderInputs{.account = account,
                                                                            .player_uuid = uuid,

@@ -4,6 +4,7 @@
 
 #include "accounts/build_configuration.h"
 #include "platform/user_folders.h"
+#include "diagnostics/redaction.h"
 
 namespace tolm::lib {
 
@@ -17,7 +18,7 @@ ProgramServices::ProgramServices(const std::filesystem::path& data_dir, const mo
       files_(std::move(files)),
       http_(sleeper_),
       diagnostics_{*clock_, accounts::build_config},
-      crash_{},
+      crash_{platform::total_physical_memory},
       // The chain refreshes the avatar cache, which the skins module below owns.
       accounts_{*credentials_, *clock_, loopback_,
                 [this](model::Core& core, const nlohmann::json& profile) {
@@ -28,15 +29,18 @@ ProgramServices::ProgramServices(const std::filesystem::path& data_dir, const mo
       launchers_{launchers::launcher_folders(folders, platform::documents_folder()), *clock_,
                  [this] { return catalog::list_versions(catalog_); }},
       imports_{http_, *clock_},
-      engine_{
-          http_, *clock_, *credentials_, spawner_, windows_, sleeper_, catalog_, skins_, std::move(session_threads)},
+      engine_{http_,    *clock_,  *credentials_, spawner_, windows_,
+              sleeper_, catalog_, skins_,        crash_,   std::move(session_threads)},
       content_{http_, *clock_, *credentials_, accounts::build_config},
       updates_{http_, *clock_, accounts::build_config},
       news_{http_, *clock_},
       servers_{*clock_},
       music_{http_},
       services_{*clock_,  diagnostics_, crash_,   accounts_, skins_,   catalog_, launchers_,
-                imports_, engine_,      content_, news_,     servers_, music_} {}
+                imports_, engine_,      content_, news_,     servers_, music_} {
+  // The home folder's name is the login name: logs, plans, reports and evidence hide it.
+  if (folders.home) diagnostics::hide_home_folder(*folders.home);
+}
 
 std::shared_ptr<const commands::Services> dispatch_services(std::shared_ptr<const ProgramServices> program) {
   const commands::Services* services = &program->services();

@@ -1,4 +1,4 @@
-// The known-secrets redaction of texts that carry a launch's data out of memory.
+// The redaction of texts that carry a launch's data out of memory: known secrets and patterns.
 #include "diagnostics/redaction.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +9,10 @@ namespace {
 TEST(RedactText, KnownSecretsOfThreeOrMoreBytes) {
   EXPECT_EQ(redact_text("--accessToken tok123 --username Steve, Steve!", {{"tok123"}, {"Steve"}}),
             "--accessToken [REDACTED] --username [REDACTED], [REDACTED]!");
-  // An offline profile's token "0" and a two-letter name would garble every number and word.
-  EXPECT_EQ(redact_text("--accessToken 0 --username Al 2048", {{"0"}, {"Al"}}), "--accessToken 0 --username Al 2048");
+  // An offline profile's token "0" and a two-letter name would garble every number and word: the
+  // token goes only as the value of its argument.
+  EXPECT_EQ(redact_text("--accessToken 0 --username Al 2048", {{"0"}, {"Al"}}),
+            "--accessToken [REDACTED] --username Al 2048");
   EXPECT_EQ(redact_text("abc", {{"abc"}, {}}), "[REDACTED]");
   EXPECT_EQ(redact_text("abc", {{}, {"abc"}}), "[REDACTED]");
   EXPECT_EQ(redact_text("", {{"secret"}, {"name"}}), "");
@@ -26,30 +28,108 @@ TEST(RedactText, ValuesAreHiddenInsideWords) {
   EXPECT_EQ(redact_text("a.tok123.b", {{"tok123"}, {}}), "a.[REDACTED].b");
 }
 
-TEST(RedactText, NamesAreHiddenAsWholeWordsOnly) {
+// Names are hidden wherever they stand too: a name glued to other characters in a path, a
+// message or a chat line still names the player.
+TEST(RedactText, NamesAreHiddenInsideWords) {
   const struct Case {
     const char* text;
     const char* expected;
   } cases[] = {
       {"java", "[REDACTED]"},
       {"Setting user: java", "Setting user: [REDACTED]"},
-      {"--username java --version 1.20", "--username [REDACTED] --version 1.20"},
-      {R"({"java": "/opt/java"})", R"({"[REDACTED]": "/opt/[REDACTED]"})"},
-      {"player java.", "player [REDACTED]."},
-      {"(java), [java] 'java' java-17 /java/", "([REDACTED]), [[REDACTED]] '[REDACTED]' [REDACTED]-17 /[REDACTED]/"},
-      // Joined to a word: another word that holds the name.
-      {"java.lang.OutOfMemoryError", "java.lang.OutOfMemoryError"},
-      {"at org.java.Main", "at org.java.Main"},
-      {"javac javaw myjava java_home java2 2java _java", "javac javaw myjava java_home java2 2java _java"},
-      {"-Djava.library.path=/x", "-Djava.library.path=/x"},
-      {"javajava java", "javajava [REDACTED]"},
-      {"..java.. .java", "..[REDACTED].. .[REDACTED]"},
+      {"java.lang.OutOfMemoryError", "[REDACTED].lang.OutOfMemoryError"},
+      {"javac myjava_home", "[REDACTED]c my[REDACTED]_home"},
+      {"javajava java", "[REDACTED][REDACTED] [REDACTED]"},
+      // Letter case matters.
       {"Java JAVA", "Java JAVA"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(redact_text(c.text, {{}, {"java"}}), c.expected) << c.text;
   }
-  EXPECT_EQ(redact_text("Steve_2 Steve_2. Steve_2x", {{}, {"Steve_2"}}), "[REDACTED] [REDACTED]. Steve_2x");
+}
+
+TEST(RedactText, PlayersAreHiddenByNameAndUuid) {
+  KnownSecrets secrets;
+  add_player(secrets, "Bob", "0F8FAD5B-D9CB-469F-A165-70867728950E");
+  add_player(secrets, "Al", "not a uuid");
+  EXPECT_EQ(secrets.names, (std::vector<std::string>{"Bob", "0f8fad5b-d9cb-469f-a165-70867728950e",
+                                                     "0f8fad5bd9cb469fa16570867728950e", "Al"}));
+  EXPECT_EQ(redact_text("--username Bob --uuid 0f8fad5bd9cb469fa16570867728950e Al Bobby bob", secrets),
+            "--username [REDACTED] --uuid [REDACTED] Al [REDACTED]by bob");
+  EXPECT_EQ(redact_text("profile 0f8fad5b-d9cb-469f-a165-70867728950e", secrets), "profile [REDACTED]");
+}
+
+// The patterns, each on its own and where they meet; "\u00a0" and the other Unicode spaces
+// separate like an ASCII space.
+TEST(RedactText, Patterns) {
+  const struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"Authorization: Bearer x.y", "Authorization: [REDACTED]"},
+      {"authorization=bearer\tabc rest", "authorization=[REDACTED] rest"},
+      {R"("refresh_token": "abc")", R"("refresh_token": "[REDACTED]")"},
+      {R"({"access_token":"abc","x":1})", R"({"access_token":"[REDACTED]","x":1})"},
+      {"accesstoken=a} refresh-token=b identityToken:c RpsTicket=d",
+       "accesstoken=[REDACTED]} refresh-token=[REDACTED] identityToken:[REDACTED] RpsTicket=[REDACTED]"},
+      {"client_secret=abc,rest", "client_secret=[REDACTED],rest"},
+      {"CLIENT_SECRET abc", "CLIENT_SECRET [REDACTED]"},
+      // A key without a separator is only a word.
+      {"client_secretabc", "client_secretabc"},
+      {"accessToken: eyJa.b.c", "accessToken: [REDACTED]"},
+      {"token eyJa.b.c here", "token [TOKEN] here"},
+      {"eyJa.b", "eyJa.b"},
+      {"--accessToken 0123abc --version 1.20", "--accessToken [REDACTED] --version 1.20"},
+      {"--ACCESSTOKEN\nabc", "--ACCESSTOKEN\n[REDACTED]"},
+      {"mail bob.s+x@example.co.uk now", "mail [EMAIL] now"},
+      {"a@b.c", "a@b.c"},
+      {"at@host", "at@host"},
+      {R"(C:\Users\bob\x)", R"(C:\Users\[USER]\x)"},
+      {"c:/USERS/bob/x", "c:/USERS/[USER]/x"},
+      {R"(d:\\users\\bob "q")", R"(d:\\users\\[USER] "q")"},
+      {"/home/bob/.minecraft", "/home/[USER]/.minecraft"},
+      {"/var/home/bob x /home/ann", "/var/home/[USER] x /home/[USER]"},
+      {R"("/home/bob")", R"("/home/[USER]")"},
+      {"/homes/bob /home/", "/homes/bob /home/"},
+      // Unicode white space: no-break space, ideographic space, line separator, next line.
+      {"access_token:\u00a0abc\u00a0rest", "access_token:\u00a0[REDACTED]\u00a0rest"},
+      {"Authorization:\u3000Bearer\u2028abc", "Authorization:\u3000[REDACTED]"},
+      {"--accessToken\u0085abc\u2003x", "--accessToken\u0085[REDACTED]\u2003x"},
+      {"/home/bob\u00a0x", "/home/[USER]\u00a0x"},
+      // A zero-width space is no white space: it stays part of the value.
+      {"client_secret=ab\u200bcd e", "client_secret=[REDACTED] e"},
+      // Letter case folds the Unicode way: the Kelvin sign is a "k".
+      {"ACCESS_TO\u212aEN=abc", "ACCESS_TO\u212aEN=[REDACTED]"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(redact_text(c.text, {}), c.expected) << c.text;
+  }
+}
+
+// A value the caller passes is hidden before the patterns read the text, even one that matches
+// none of them (an opaque token).
+TEST(RedactText, ExtraValuesComeBeforeThePatterns) {
+  EXPECT_EQ(redact_text("opaque:XyZ123 and XyZ123", {{"XyZ123"}, {}}), "opaque:[REDACTED] and [REDACTED]");
+  EXPECT_EQ(redact_text("/home/bob/ seen by bob@example.com", {{}, {"bob"}}),
+            "/home/[USER]/ seen by [REDACTED]@example.com");
+}
+
+TEST(RedactText, TheHomeFolderGivenAtStartIsHiddenAnywhere) {
+  hide_home_folder("/srv/users/carol/");
+  const struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"/srv/users/carol/.minecraft", "/srv/users/[USER]/.minecraft"},
+      {"cd /srv/users/carol", "cd /srv/users/[USER]"},
+      {R"("/srv/users/carol" /srv/users/carol x)", R"("/srv/users/[USER]" /srv/users/[USER] x)"},
+      // Another folder whose name begins like it, and the name elsewhere, stay.
+      {"/srv/users/carola carol", "/srv/users/carola carol"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(redact_text(c.text, {}), c.expected) << c.text;
+  }
 }
 
 }  // namespace

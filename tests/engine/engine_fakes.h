@@ -31,7 +31,8 @@ struct EngineFakes {
   const std::shared_ptr<FaultFileSystem> files = std::make_shared<FaultFileSystem>();
   const catalog::Catalog catalog{http, clock, *files, data.path()};
   const skins::Skins skins{http, clock};
-  const engine::Engine engine{http, clock, credentials, spawner, windows, sleeper, catalog, skins};
+  const crash::Crash crash{};
+  const engine::Engine engine{http, clock, credentials, spawner, windows, sleeper, catalog, skins, crash};
   model::Core core{data.path(), model::Data{}, nullptr, files};
 };
 

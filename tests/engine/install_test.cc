@@ -110,7 +110,8 @@ class InstallTest : public ::testing::Test {
   platform::LinuxFileSystem catalog_files;
   const catalog::Catalog catalog{http, clock, catalog_files, data.path()};
   const skins::Skins skins{http, clock};
-  const Engine engine{http, clock, credentials, spawner, windows, sleeper, catalog, skins};
+  const crash::Crash crash{};
+  const Engine engine{http, clock, credentials, spawner, windows, sleeper, catalog, skins, crash};
   std::shared_ptr<testing::RecordingShell> shell = std::make_shared<testing::RecordingShell>();
   std::shared_ptr<model::Core> core;
   std::atomic<uint64_t> free{1ULL << 40};

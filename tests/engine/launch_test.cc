@@ -35,6 +35,7 @@
 #include "support/session_threads.h"
 #include "support/sign_in_hosts.h"
 #include "support/temp_dir.h"
+#include "support/zip_writer.h"
 
 namespace tolm::engine {
 namespace {
@@ -110,7 +111,9 @@ class LaunchTest : public ::testing::Test {
   platform::LinuxFileSystem catalog_files;
   const catalog::Catalog catalog{http, clock, catalog_files, data_dir_};
   const skins::Skins skins{http, clock};
-  const Engine engine{http, clock, credentials, spawner, windows, session_waits, catalog, skins, sessions.starter()};
+  const crash::Crash crash{[] { return std::optional<uint64_t>(uint64_t{8} << 30); }};
+  const Engine engine{http,          clock,   credentials, spawner, windows,
+                      session_waits, catalog, skins,       crash,   sessions.starter()};
   std::shared_ptr<HookedShell> shell = std::make_shared<HookedShell>();
   std::shared_ptr<model::Core> core;
   size_t baseline_requests = 0;
@@ -337,9 +340,10 @@ TEST_F(LaunchTest, AMissingNativesFolderIsUnpackedAgain) {
   EXPECT_EQ(services.requests().size(), baseline_requests) << "unpacked from the verified cache";
 }
 
-// The launch plan is redacted value by value: a player named like one of its keys, or like a
-// word inside its arguments, leaves the file's shape and those words alone.
-TEST_F(LaunchTest, APlayerNamedJavaKeepsThePlansKeysAndWords) {
+// The launch plan is redacted value by value: a player named like one of its keys leaves the
+// file's shape alone, while the name is hidden wherever it stands in the values, also inside a
+// longer word.
+TEST_F(LaunchTest, APlayerNamedJavaKeepsThePlansKeys) {
   const Result<model::Account> player = accounts::create_offline_account(*core, "java");
   ASSERT_TRUE(player.ok()) << player.error();
   core->state.with([&](model::Data& library) { library.selected_account = player->id; });
@@ -353,14 +357,61 @@ TEST_F(LaunchTest, APlayerNamedJavaKeepsThePlansKeysAndWords) {
     return keys;
   }()) << plan.dump();
   const std::vector<std::string> arguments = plan.value("arguments", std::vector<std::string>{});
-  EXPECT_NE(std::find(arguments.begin(), arguments.end(), "-Djava.library.path=" + (folder() / "natives").string()),
-            arguments.end());
+  EXPECT_NE(
+      std::find(arguments.begin(), arguments.end(), "-D[REDACTED].library.path=" + (folder() / "natives").string()),
+      arguments.end());
   const auto name = std::find(arguments.begin(), arguments.end(), "--username");
   ASSERT_NE(name, arguments.end());
   EXPECT_EQ(*(name + 1), "[REDACTED]");
   const std::string log = testing::read_file(folder() / "logs/tolm-latest.log");
   EXPECT_NE(log.find("ARG --username\nARG [REDACTED]\n"), std::string::npos) << log;
   EXPECT_TRUE(has_line(log, "LIBRARY PATH " + (folder() / "natives").string())) << log;
+}
+
+// A game that crashes: its output names the player, its UUID and the home folder, and its crash
+// report says what went wrong. The session stores the finding, sends it to the page and fails
+// with its title and summary; the log keeps none of the player's traces.
+TEST_F(LaunchTest, ACrashedSessionIsExplainedByItsCrashReport) {
+  const fs::path printed = work / "game-output.txt";
+  testing::write_file(printed,
+                      "[12:00:00] [Render thread/INFO]: Setting user: Steve\n"
+                      "[12:00:01] [main/INFO]: Loading config from /home/steve/.minecraft/config\n");
+  const fs::path report = work / "crash-report.txt";
+  testing::write_file(report,
+                      "---- Minecraft Crash Report ----\n"
+                      "net.fabricmc.loader.impl.FormattedException: Incompatible mods found!\n"
+                      "\t - Mod 'Sodium Extra' (sodium-extra) 0.5.1 requires any version of fabric-api, which is "
+                      "missing!\n");
+  testing::write_zip(folder() / "mods" / "sodium-extra-0.5.1.jar",
+                     {{.name = "fabric.mod.json", .data = R"({"id":"sodium-extra","name":"Sodium Extra"})"}});
+  core->state.with([&](model::Data& library) {
+    library.games[0].jvm_args = {"-Dtolm.exit=1", "-Dtolm.print=" + printed.string(),
+                                 "-Dtolm.crashReport=" + report.string()};
+  });
+  const Status launched = launch();
+  ASSERT_TRUE(launched.ok()) << launched.error();
+
+  const std::string golden = testing::read_file(fs::path(TOLM_ENGINE_GOLDEN) / "mod-missing-crash.json");
+  EXPECT_EQ(testing::read_file(folder() / "logs" / "tolm-crash.json"), golden);
+  const std::vector<testing::RecordedEvent> diagnoses = shell->events_named("crash-diagnosis");
+  ASSERT_EQ(diagnoses.size(), 1u);
+  EXPECT_EQ(diagnoses[0].value, (nlohmann::ordered_json{{"diagnosis", nlohmann::ordered_json::parse(golden)},
+                                                        {"gameId", testing::kGameId}}));
+  const std::vector<json> records = operations();
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.back()["phase"], "failed");
+  EXPECT_EQ(records.back()["message"],
+            "A required mod is missing. Sodium Extra needs Fabric API, which isn't installed in this game. Add Fabric "
+            "API, or disable Sodium Extra.");
+
+  const std::string log = testing::read_file(folder() / "logs/tolm-latest.log");
+  const std::string uuid = core->state.with([](const model::Data& library) { return library.accounts[0].uuid; });
+  EXPECT_TRUE(has_line(log, "[12:00:00] [Render thread/INFO]: Setting user: [REDACTED]")) << log;
+  EXPECT_TRUE(has_line(log, "[12:00:01] [main/INFO]: Loading config from /home/[USER]/.minecraft/config")) << log;
+  EXPECT_NE(log.find("ARG --uuid\nARG [REDACTED]\n"), std::string::npos) << log;
+  for (const std::string& trace : {std::string("Steve"), std::string("/home/steve"), uuid}) {
+    EXPECT_EQ(log.find(trace), std::string::npos) << trace << " in " << log;
+  }
 }
 
 TEST_F(LaunchTest, ACancelWhileTheArgumentsAreBuiltStartsNoProcess) {

@@ -136,7 +136,10 @@ class SessionFixture {
   Services desktop;
   const catalog::Catalog catalog{http, clock, *core->files, data.path()};
   const skins::Skins skins{http, clock};
-  const engine::Engine engine{http, clock, credentials, spawner, desktop.windows, desktop.sleeper, catalog, skins};
+  // A machine of 8 GiB for the memory rules of the crash analysis.
+  const crash::Crash crash{[] { return std::optional<uint64_t>(uint64_t{8} << 30); }};
+  const engine::Engine engine{http,    clock, credentials, spawner, desktop.windows, desktop.sleeper,
+                              catalog, skins, crash};
 };
 
 // "The game closed unexpectedly (exit code N). ..." for exit code `code`.

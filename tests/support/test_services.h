@@ -64,7 +64,7 @@ class TestServices {
   const launchers::Launchers launchers;
   const imports::Imports imports{http, clock};
   platform::PosixProcessSpawner spawner;
-  const engine::Engine engine{http, clock, credentials, spawner, windows, session_waits, catalog, skins};
+  const engine::Engine engine{http, clock, credentials, spawner, windows, session_waits, catalog, skins, crash};
   const content::Content content{http, clock, credentials, [this] { return build_config(); }};
   const updates::Updates updates{http, clock, accounts::build_config};
   const news::News news{http, clock};

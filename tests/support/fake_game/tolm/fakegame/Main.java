@@ -12,6 +12,9 @@
 //   tolm.waitFor=PATH     wait until the file PATH exists before exiting
 //   tolm.straggler=PATH   leave a child process behind that writes a line "STRAGGLER" to the
 //                         inherited standard output every 20 ms until the file PATH exists
+//   tolm.print=PATH       print the bytes of the file PATH on standard output
+//   tolm.crashReport=PATH copy the file PATH to crash-reports/crash-fake-client.txt in the
+//                         working folder, as the game writes its crash report
 package tolm.fakegame;
 
 import java.io.File;
@@ -86,6 +89,13 @@ public final class Main {
       out.println("AFTER BAD");
       out.flush();
       System.err.println("STDERR AFTER BAD");
+    }
+    String print = System.getProperty("tolm.print");
+    if (print != null) out.write(Files.readAllBytes(Paths.get(print)));
+    String crashReport = System.getProperty("tolm.crashReport");
+    if (crashReport != null) {
+      Files.createDirectories(Paths.get("crash-reports"));
+      Files.copy(Paths.get(crashReport), Paths.get("crash-reports", "crash-fake-client.txt"));
     }
     out.flush();
     String straggler = System.getProperty("tolm.straggler");
