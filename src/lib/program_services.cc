@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "accounts/build_configuration.h"
-#include "platform/user_folders.h"
 #include "diagnostics/redaction.h"
+#include "platform/user_folders.h"
 
 namespace tolm::lib {
 
