@@ -12,7 +12,8 @@ ProgramServices::ProgramServices(const std::filesystem::path& data_dir, const mo
                                  std::shared_ptr<platform::CredentialStore> credentials,
                                  std::shared_ptr<const platform::Clock> clock,
                                  std::shared_ptr<platform::FileSystem> files,
-                                 engine::SessionThreadStarter session_threads)
+                                 engine::SessionThreadStarter session_threads,
+                                 std::optional<platform::ServerNetworkOverrides> server_lookups)
     : credentials_(std::move(credentials)),
       clock_(std::move(clock)),
       files_(std::move(files)),
@@ -34,7 +35,9 @@ ProgramServices::ProgramServices(const std::filesystem::path& data_dir, const mo
       content_{http_, *clock_, *credentials_, accounts::build_config},
       updates_{http_, *clock_, accounts::build_config},
       news_{http_, *clock_},
-      servers_{*clock_},
+      server_network_(server_lookups ? platform::SystemServerNetwork(std::move(*server_lookups))
+                                     : platform::SystemServerNetwork()),
+      servers_{*clock_, server_network_},
       music_{http_},
       services_{*clock_,  diagnostics_, crash_,   accounts_, skins_,   catalog_, launchers_,
                 imports_, engine_,      content_, news_,     servers_, music_} {

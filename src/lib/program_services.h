@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "accounts/accounts_service.h"
 #include "commands/services.h"
@@ -16,6 +17,7 @@
 #include "platform/file_system.h"
 #include "platform/linux/loopback_socket.h"
 #include "platform/linux/posix_process_spawner.h"
+#include "platform/linux/system_server_network.h"
 #include "platform/linux/x11_game_windows.h"
 #include "platform/sleeper.h"
 #include "updates/updates.h"
@@ -27,7 +29,9 @@ class ProgramServices {
   ProgramServices(const std::filesystem::path& data_dir, const model::FolderVariables& folders,
                   std::shared_ptr<platform::CredentialStore> credentials, std::shared_ptr<const platform::Clock> clock,
                   std::shared_ptr<platform::FileSystem> files,
-                  engine::SessionThreadStarter session_threads = engine::detached_session_threads());
+                  engine::SessionThreadStarter session_threads = engine::detached_session_threads(),
+                  // Where the server pings look names up; the system's resolver without it.
+                  std::optional<platform::ServerNetworkOverrides> server_lookups = std::nullopt);
   ProgramServices(const ProgramServices&) = delete;
   ProgramServices& operator=(const ProgramServices&) = delete;
 
@@ -55,6 +59,7 @@ class ProgramServices {
   const content::Content content_;
   const updates::Updates updates_;
   const news::News news_;
+  const platform::SystemServerNetwork server_network_;
   const servers::Servers servers_;
   const musiclinks::MusicLinks music_;
   const commands::Services services_;

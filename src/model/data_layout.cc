@@ -59,6 +59,7 @@ fs::path DataLayout::backup_receipt(std::string_view game_id, std::string_view b
 }
 
 fs::path DataLayout::reports() const { return root_ / kReports; }
+fs::path DataLayout::servers_file() const { return root_ / "servers.json"; }
 fs::path DataLayout::trash() const { return root_ / kTrash; }
 fs::path DataLayout::trashed_game(std::string_view game_id) const { return trash() / game_id; }
 

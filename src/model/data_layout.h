@@ -71,6 +71,9 @@ class DataLayout {
   // reports/: exported support reports.
   std::filesystem::path reports() const;
 
+  // servers.json: the user's server list, beside state.json.
+  std::filesystem::path servers_file() const;
+
   // trash/, trash/<game id> (a deleted game's folder) and trash/content/<game id>/<token>/ (one
   // removed content item, kept under a fresh token).
   std::filesystem::path trash() const;

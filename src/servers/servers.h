@@ -3,7 +3,9 @@
 // value or one failure text that the dispatcher passes on unchanged. Any thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -12,13 +14,29 @@
 #include "base/result.h"
 #include "model/core.h"
 #include "platform/clock.h"
+#include "platform/server_network.h"
 
 namespace tolm::servers {
 
-// What the server list and its pings work with: the clock that times a ping. Built once by the
-// program; everything referred to outlives it.
+// The time limits of one ping.
+struct PingLimits {
+  std::chrono::milliseconds connect{4000};  // for the TCP connect
+  std::chrono::milliseconds io{4000};       // for each single read or write
+  // For the whole exchange of one address, from the start of its connect: a server that sends
+  // its reply a byte at a time, each just inside `io`, is cut off here.
+  std::chrono::milliseconds total{10000};
+};
+
+// What the server list and its pings work with. Built once by the program; everything referred
+// to outlives it.
 struct Servers {
+  // Stamps entries and results, and times the pings (its monotonic clock).
   const platform::Clock& clock;
+  const platform::ServerNetwork& network;
+  PingLimits limits{};
+  // Held around each read, change and write of servers.json, so that two overlapping changes
+  // never lose one of them.
+  mutable std::mutex list_changes{};
 };
 
 struct ServerAddress {
@@ -28,21 +46,38 @@ struct ServerAddress {
   bool operator==(const ServerAddress&) const = default;
 };
 
-// Host and port (default 25565) of "host" or "host:port". Fails with "The port must be a number
-// from 1 to 65535." or a text that asks for an address of the form host or host:port. Pure.
+// Host (lower case) and port (default 25565) of "host" or "host:port", white space around it
+// trimmed. Fails with "The port must be a number from 1 to 65535." or kAddressMessage. Pure.
 Result<ServerAddress> parse_server_address(std::string_view text);
 
-// {featured, custom}.
+inline constexpr const char* kAddressMessage =
+    "Enter a server address like play.example.com or play.example.com:25565.";
+
+// The form the list stores and compares: the host alone for port 25565, else "host:port".
+std::string canonical_address(const ServerAddress& address);
+
+// The `servers` array of servers.json in `data_dir` as it stands; empty when the file is
+// missing, unreadable, not JSON or holds no such array. Never fails.
+nlohmann::json load_servers(const std::filesystem::path& data_dir);
+
+// {custom: load_servers, featured: the 27 featured servers}. Never fails.
 Result<nlohmann::json> list_servers(const Servers& servers, model::Core& core);
 
-// Adds a server (its name may be empty). Fails with "Your list holds up to 50 servers.", "That
-// server is already in your list." or a text of parse_server_address.
+// Appends {added, address, name} to servers.json and answers list_servers. The name is trimmed
+// and cut to 40 characters; empty, it is the canonical address. Fails with a text of
+// parse_server_address, "That server is already in your list.", "Your list holds up to 50
+// servers." or the atomic writer's text. A servers.json that could not be read as a list is
+// first kept as servers.json.unreadable (replacing an older one); when that fails, its text is
+// the answer and nothing is written.
 Result<nlohmann::json> add_server(const Servers& servers, model::Core& core, std::string_view name,
                                   std::string_view address);
 
+// Drops the entries whose address is `address` byte for byte and rewrites servers.json (also
+// when nothing matched), keeping an unreadable file as add_server does; answers list_servers.
 Result<nlohmann::json> remove_server(const Servers& servers, model::Core& core, std::string_view address);
 
-// The status of each address, keyed by address.
+// The status of the first 60 addresses, keyed by address text, pinged on up to 8 threads. Fails
+// only with "Operation worker failed." when no worker thread could be started.
 Result<nlohmann::json> ping_servers(const Servers& servers, const std::vector<std::string>& addresses);
 
 }  // namespace tolm::servers

@@ -2,14 +2,16 @@
 // the command line, for tests and reviews against a temporary data directory.
 //
 //   tolm-dispatch [--wait] [--wait-games] [--events FILE] [--connect-to HOST:443:127.0.0.1:PORT]...
-//                 [--cafile FILE] [--total-memory BYTES] OP ARGS_JSON [OP ARGS_JSON ...]
+//                 [--cafile FILE] [--total-memory BYTES] [--resolve HOST:ADDRESS]... OP ARGS_JSON [...]
 //
 // The data directory comes from the environment as in the program (XDG_DATA_HOME, HOME,
 // APPDATA). Each op prints one line of compact JSON, {"ok":REPLY} or {"error":"TEXT"}. --wait
 // waits after each op until no long operation is running, and at the end until every game the
 // run launched or took back at its start has ended and its session has recorded the end.
 // --wait-games also waits after each op until no game runs. --total-memory gives the machine that
-// much memory. Exits 0, or 1 with the failure on standard error when it cannot start.
+// much memory. The server pings never leave the machine: they make no SRV query, and a host
+// resolves only as a numeric address or through --resolve, which maps HOST to the numeric
+// ADDRESS. Exits 0, or 1 with the failure on standard error when it cannot start.
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -37,6 +39,7 @@
 #include "model/data_dir.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/system_clock.h"
+#include "platform/linux/system_server_network.h"
 #include "support/fake_credential_store.h"
 #include "support/network_seam.h"
 
@@ -57,12 +60,14 @@ struct Options {
   std::optional<std::filesystem::path> cafile;
   // In place of the machine's memory.
   std::optional<uint64_t> total_memory;
+  // Where the server pings look host names up.
+  platform::ServerNetworkOverrides server_lookups;
   std::vector<Request> requests;
 };
 
 constexpr const char* kUsage =
     "usage: tolm-dispatch [--wait] [--wait-games] [--events FILE] [--connect-to HOST:443:127.0.0.1:PORT]... "
-    "[--cafile FILE] [--total-memory BYTES] OP ARGS_JSON [OP ARGS_JSON ...]";
+    "[--cafile FILE] [--total-memory BYTES] [--resolve HOST:ADDRESS]... OP ARGS_JSON [OP ARGS_JSON ...]";
 
 Result<uint64_t> read_count_option(const std::string& text) {
   uint64_t value = 0;
@@ -95,6 +100,10 @@ Result<Options> parse_options(int argc, char** argv) {
       options.cafile = value;
     } else if (arg == "--total-memory") {
       TOLM_ASSIGN_OR_RETURN(options.total_memory, read_count_option(value));
+    } else if (arg == "--resolve") {
+      const size_t colon = value.find(':');
+      if (colon == std::string::npos || colon == 0) return fail("Not HOST:ADDRESS: " + value + ".");
+      options.server_lookups.hosts[value.substr(0, colon)] = value.substr(colon + 1);
     } else {
       return fail("Unknown option " + std::string(arg) + ".\n" + kUsage);
     }
@@ -186,7 +195,8 @@ int run(int argc, char** argv) {
   // Saved sign-ins stay in memory: the harness never touches the desktop's keyring.
   auto services = std::make_shared<const lib::ProgramServices>(
       started->core->data_dir, folders, std::make_shared<testing::FakeCredentialStore>(),
-      std::make_shared<platform::SystemClock>(), started->core->files, sessions.launcher());
+      std::make_shared<platform::SystemClock>(), started->core->files, sessions.launcher(),
+      std::move(options->server_lookups));
   engine::adopt_running_games(services->services().engine, *started->core);
   commands::DispatchContext context = commands::program_context(folders, lib::dispatch_services(services));
   context.launch_thread = jobs.launcher();

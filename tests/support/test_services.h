@@ -16,6 +16,7 @@
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/loopback_socket.h"
 #include "platform/linux/posix_process_spawner.h"
+#include "platform/linux/system_server_network.h"
 #include "platform/linux/x11_game_windows.h"
 #include "support/fake_clock.h"
 #include "support/fake_credential_store.h"
@@ -68,7 +69,9 @@ class TestServices {
   const content::Content content{http, clock, credentials, [this] { return build_config(); }};
   const updates::Updates updates{http, clock, accounts::build_config};
   const news::News news{http, clock};
-  const servers::Servers servers{clock};
+  // Server pings never leave the machine: no name server, and only numeric addresses resolve.
+  const platform::SystemServerNetwork server_network{platform::ServerNetworkOverrides{}};
+  const servers::Servers servers{clock, server_network};
   const musiclinks::MusicLinks music{http};
 
  private:
