@@ -2,8 +2,8 @@
 // the same loopback server: one large file and many small ones, one after the other.
 //   tolm_download_bench WORK_DIR [LARGE_MIB] [SMALL_COUNT]
 // Prints, for the large file and for the small files each on a row of its own, the time of
-// download_verified, of curl + sha1sum, and of curl + sha1sum + sync of each file (the same
-// durability as download_verified), with the ratios, in rounds that alternate the sides. The
+// download_verified (the files flushed together at the end), of curl + sha1sum, and of curl +
+// sha1sum + sync of exactly those files (the same durability), with the ratios, in rounds that alternate the sides. The
 // target is on the paired ratio against the same durability, for each row; the status is 1 when
 // a row is above it.
 #include <atomic>
@@ -61,11 +61,16 @@ double run_ours(const std::vector<Item>& items, const fs::path& folder) {
   const tolm::storage::LinkGuard links(folder);
   tolm::platform::LinuxFileSystem files;
   std::atomic<bool> cancel{false};
+  // The files flushed together once all are in, as an install brings them in.
+  tolm::storage::FlushBatch batch(folder);
   const auto start = Clock::now();
   for (const Item& item : items) {
-    const tolm::network::DownloadRequest request{std::string("https://") + kHost + item.path,
-                                                 folder / item.path.substr(1), item.sha1,
-                                                 tolm::network::DigestKind::sha1, item.bytes->size()};
+    const tolm::network::DownloadRequest request{.url = std::string("https://") + kHost + item.path,
+                                                 .destination = folder / item.path.substr(1),
+                                                 .digest = item.sha1,
+                                                 .kind = tolm::network::DigestKind::sha1,
+                                                 .size = item.bytes->size(),
+                                                 .flush_batch = &batch};
     const tolm::Status status =
         tolm::network::download_verified(shared, files, links, request, cancel, [](uint64_t) {});
     if (!status.ok()) {
@@ -73,12 +78,16 @@ double run_ours(const std::vector<Item>& items, const fs::path& folder) {
       std::exit(1);
     }
   }
+  if (const tolm::Status flushed = batch.flush(files); !flushed.ok()) {
+    std::fprintf(stderr, "flush: %s\n", flushed.error().c_str());
+    std::exit(1);
+  }
   return seconds_since(start);
 }
 
 struct CurlTimes {
   double plain;    // curl, then sha1sum
-  double durable;  // the same, then each file flushed to disk as download_verified does
+  double durable;  // the same, then exactly these files flushed to disk, as download_verified's batch
 };
 
 CurlTimes run_curl(const std::vector<Item>& items, const fs::path& folder, const FakeServices& services) {

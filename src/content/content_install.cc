@@ -15,6 +15,7 @@
 #include "model/library.h"
 #include "model/progress.h"
 #include "network/download.h"
+#include "storage/flush_batch.h"
 
 namespace tolm::content {
 namespace fs = std::filesystem;
@@ -40,9 +41,9 @@ std::string summary(const std::string& title, uint64_t dependencies, const std::
 // two planned files of one name never share a download; the name is checked all the same, as it
 // is the one the file is placed under. A file per index rather than a folder per index: making
 // and removing a folder for each file costs more than the whole transfer on some file systems.
-// The download is not flushed on its own: the install flushes once when every file is in.
+// The download is not flushed on its own: it joins `batch`, flushed once when every file is in.
 Result<StagedFile> stage_file(const Content& content, model::Core& core, const ContentPlan& plan, size_t index,
-                              const fs::path& staging) {
+                              const fs::path& staging, storage::FlushBatch& batch) {
   const PlannedFile& file = plan.files[index];
   TOLM_TRY(planned_file_name(file));
   TOLM_ASSIGN_OR_RETURN(const network::DigestKind digest_kind, network::parse_digest_kind(file.hash_algorithm));
@@ -52,7 +53,7 @@ Result<StagedFile> stage_file(const Content& content, model::Core& core, const C
                                          .digest = file.hash,
                                          .kind = digest_kind,
                                          .size = file.size,
-                                         .flush = false,
+                                         .flush_batch = &batch,
                                          .redirect_hosts = download_hosts(file.provider)};
   TOLM_TRY(network::download_verified(content.http, *core.files, core.links, request, core.cancel, {}));
   if (const Status kind = check_content_file_kind(target, file.kind, plan.game); !kind.ok()) {
@@ -73,6 +74,7 @@ Result<json> install_content(const Content& content, model::Core& core, const js
   for (const PlannedFile& file : plan.files) total += file.size;
 
   StagingFolder staging(core);
+  storage::FlushBatch downloads(staging.path());
   std::vector<StagedFile> staged;
   uint64_t done = 0;
   for (size_t index = 0; index < plan.files.size(); ++index) {
@@ -86,14 +88,14 @@ Result<json> install_content(const Content& content, model::Core& core, const js
                                                  .files = staged.size(),
                                                  .speed = 0,
                                                  .error = std::nullopt});
-    TOLM_ASSIGN_OR_RETURN(StagedFile file, stage_file(content, core, plan, index, staging.path()));
+    TOLM_ASSIGN_OR_RETURN(StagedFile file, stage_file(content, core, plan, index, staging.path(), downloads));
     done += file.file.size;
     staged.push_back(std::move(file));
   }
   TOLM_TRY(model::check_cancelled(core));
-  // One flush of the verified downloads before any is placed, so that the manifest never names a
-  // file whose bytes a crash could still take.
-  TOLM_TRY(core.files->sync_file_system(staging.path()));
+  // The verified downloads are flushed, and nothing else on the disk waited for, before any is
+  // placed, so that a crash never leaves a file cut short in the game.
+  TOLM_TRY(downloads.flush(*core.files));
 
   PlacedContent placed;
   placed.notes = plan.notes;

@@ -9,6 +9,7 @@
 #include "content/provider.h"
 #include "model/whole_file.h"
 #include "storage/atomic_file.h"
+#include "storage/flush_batch.h"
 #include "storage/hashing.h"
 #include "storage/path_safety.h"
 
@@ -135,6 +136,11 @@ Status write_content_manifest(const std::vector<StagedFile>& staged, const fs::p
   for (const StagedFile& file : staged) {
     TOLM_TRY(place_one(file, game_folder, items, out, files, installed));
   }
+  // The placed files and the folders that gained them are on the disk before the manifest names
+  // them (a file copied in, rather than moved, has not been flushed before).
+  storage::FlushBatch placed(game_folder);
+  for (const fs::path& file : out.placed) placed.add(file);
+  TOLM_TRY(placed.flush(files));
   // The game folder itself was checked from the data directory down when it was looked up.
   return storage::save_json_pretty(files, storage::LinkGuard(game_folder), game_folder / kManifestFile, manifest);
 }

@@ -81,7 +81,7 @@ fs::path game_assets_folder(const fs::path& data_dir, const fs::path& game_folde
   return layout_folder(data_dir, game_folder, *id, layout);
 }
 
-Status lay_out_assets(model::Core& core, const fs::path& game_folder, const Plan& plan) {
+Status lay_out_assets(model::Core& core, const fs::path& game_folder, const Plan& plan, storage::FlushBatch* batch) {
   const std::optional<std::string> id = index_id_of(plan);
   if (!id) return fail(kMissingAssetIndex);
   TOLM_ASSIGN_OR_RETURN(const json index, catalog::read_json_file(index_file(core.data_dir, *id)));
@@ -102,6 +102,7 @@ Status lay_out_assets(model::Core& core, const fs::path& game_folder, const Plan
     TOLM_TRY(storage::refuse_links_naming(core.links, target));
     if (in_place(target, *size)) continue;
     TOLM_TRY(copy_object(core, core.data_dir / "cache/assets/objects" / hash->substr(0, 2) / *hash, target));
+    if (batch != nullptr) batch->add(target);
   }
   return ok_status();
 }

@@ -11,6 +11,7 @@
 #include "base/result.h"
 #include "engine/plan.h"
 #include "model/core.h"
+#include "storage/flush_batch.h"
 
 namespace tolm::engine {
 
@@ -38,7 +39,9 @@ std::filesystem::path game_assets_folder(const std::filesystem::path& data_dir,
 // objects. Fails with the index reader's text, safe_relative_path's for an object name that could
 // leave the folder, the planner's asset index texts (kMissingAssetIndex, kInvalidAssetIndex,
 // kMissingAssetHash, kInvalidAssetHash, kMissingAssetSize), kCancelled, the link text or the
-// system's text. The object-store layout copies nothing.
-Status lay_out_assets(model::Core& core, const std::filesystem::path& game_folder, const Plan& plan);
+// system's text. The object-store layout copies nothing. Each file copied joins `batch` when one
+// is given, unflushed; else it is not flushed.
+Status lay_out_assets(model::Core& core, const std::filesystem::path& game_folder, const Plan& plan,
+                      storage::FlushBatch* batch = nullptr);
 
 }  // namespace tolm::engine

@@ -25,7 +25,8 @@ using nlohmann::json;
 
 inline constexpr size_t kDownloadWorkers = 6;
 
-Result<std::vector<network::DownloadRequest>> download_requests(const fs::path& data_dir, const Plan& plan) {
+Result<std::vector<network::DownloadRequest>> download_requests(const fs::path& data_dir, const Plan& plan,
+                                                                storage::FlushBatch& batch) {
   std::vector<network::DownloadRequest> requests;
   requests.reserve(plan.artifacts.size());
   for (const Artifact& artifact : plan.artifacts) {
@@ -35,9 +36,8 @@ Result<std::vector<network::DownloadRequest>> download_requests(const fs::path& 
                                                 .digest = artifact.hash,
                                                 .kind = kind,
                                                 .size = artifact.size,
-                                                // One flush of the whole file system comes
-                                                // before the receipt.
-                                                .flush = false});
+                                                // Flushed together before the receipt.
+                                                .flush_batch = &batch});
   }
   return requests;
 }
@@ -62,8 +62,10 @@ void report_download_progress(model::Core& core, const std::string& game_id, con
   model::emit_operation(core, std::move(record));
 }
 
-Status download_files(const Engine& engine, model::Core& core, const std::string& game_id, const Plan& plan) {
-  TOLM_ASSIGN_OR_RETURN(const std::vector<network::DownloadRequest> requests, download_requests(core.data_dir, plan));
+Status download_files(const Engine& engine, model::Core& core, const std::string& game_id, const Plan& plan,
+                      storage::FlushBatch& batch) {
+  TOLM_ASSIGN_OR_RETURN(const std::vector<network::DownloadRequest> requests,
+                        download_requests(core.data_dir, plan, batch));
   uint64_t total = 0;
   for (const Artifact& artifact : plan.artifacts) total += artifact.size;
   const network::DownloadPoolOptions options{.workers = kDownloadWorkers,
@@ -126,7 +128,9 @@ Status install_game(const Engine& engine, model::Core& core, std::string_view id
   }
 
   model::report_phase(core, game_id, Phase::kDownloading, "Step 2 of 4 \u00b7 Downloading and verifying files");
-  TOLM_TRY(download_files(engine, core, game_id, plan));
+  // Every file the install writes under the data directory, flushed once all are in place.
+  storage::FlushBatch written(core.data_dir);
+  TOLM_TRY(download_files(engine, core, game_id, plan, written));
   TOLM_TRY(model::check_cancelled(core));
 
   model::report_phase(core, game_id, Phase::kRuntime, "Step 3 of 4 \u00b7 Preparing Java " + std::to_string(plan.java));
@@ -137,11 +141,11 @@ Status install_game(const Engine& engine, model::Core& core, std::string_view id
                       "Step 4 of 4 \u00b7 Preparing natives and installation receipt");
   TOLM_ASSIGN_OR_RETURN(const fs::path folder, model::game_folder(core, game_id));
   TOLM_TRY(unpack_natives(core, folder, plan));
-  TOLM_TRY(lay_out_assets(core, folder, plan));
+  TOLM_TRY(lay_out_assets(core, folder, plan, &written));
   const Plan receipt = receipt_of(core.data_dir, plan);
-  // The downloads were moved in without a flush each: one flush of the whole file system puts
-  // them on the disk before the receipt says they are there.
-  TOLM_TRY(core.files->sync_file_system(core.data_dir));
+  // The files were moved in without a flush each: flushed together, and nothing else of the
+  // file system waited for, before the receipt says they are there.
+  TOLM_TRY(written.flush(*core.files));
   TOLM_TRY(save_receipt(*core.files, core.links, folder, receipt));
   TOLM_TRY(check_classpath_libraries(core.links, core.data_dir, receipt));
   TOLM_TRY(mark_installed(engine, core, game_id));

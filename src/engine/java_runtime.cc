@@ -142,16 +142,21 @@ Status ensure_java_runtime(const Engine& engine, model::Core& core, const Plan& 
   TOLM_TRY(core.files->remove_tree(fresh));
   // The runtime stays on this case-sensitive file system, where two names that differ only in
   // letter case are two files.
-  const storage::ExtractionOptions options{.fold_case = false, .excluded = {}};
-  const Status unpacked = zip ? storage::extract_archive_safely(*core.files, core.links, request.destination, fresh,
-                                                                kRuntimeExtractionLimit, options)
-                              : storage::extract_tar_gz_safely(*core.files, core.links, request.destination, fresh,
-                                                               kRuntimeExtractionLimit, options);
+  // Its files are on the disk before the tree takes its place and the marker calls it verified,
+  // and so are the runtime's folders up from it, which the planning may have just made.
+  storage::FlushBatch batch(core.data_dir);
+  const storage::ExtractionOptions options{.fold_case = false, .excluded = {}, .flush_batch = &batch};
+  Status unpacked = zip ? storage::extract_archive_safely(*core.files, core.links, request.destination, fresh,
+                                                          kRuntimeExtractionLimit, options)
+                        : storage::extract_tar_gz_safely(*core.files, core.links, request.destination, fresh,
+                                                         kRuntimeExtractionLimit, options);
+  if (unpacked.ok()) unpacked = batch.flush(*core.files);
   if (!unpacked.ok()) {
     (void)core.files->remove_tree(fresh);
     return unpacked;
   }
   TOLM_TRY(swap_in_folder(*core.files, fresh, extracted));
+  TOLM_TRY(core.files->sync_folder(folder));
   return storage::write_file_atomic(*core.files, core.links, extracted / kVerifiedMarker, kVerifiedMarkerText);
 }
 

@@ -40,9 +40,10 @@ std::vector<std::string> excluded_entries(const Plan& plan, const Artifact& arti
 
 }  // namespace
 
-Status unpack_native_archive(model::Core& core, const Plan& plan, const Artifact& artifact,
-                             const fs::path& destination) {
-  const storage::ExtractionOptions options{.fold_case = false, .excluded = excluded_entries(plan, artifact)};
+Status unpack_native_archive(model::Core& core, const Plan& plan, const Artifact& artifact, const fs::path& destination,
+                             storage::FlushBatch* batch) {
+  const storage::ExtractionOptions options{
+      .fold_case = false, .excluded = excluded_entries(plan, artifact), .flush_batch = batch};
   return storage::extract_archive_safely(*core.files, core.links, core.data_dir / artifact.path, destination,
                                          kNativesExtractionLimit, options);
 }
@@ -52,16 +53,24 @@ Status unpack_natives(model::Core& core, const fs::path& game_folder, const Plan
   const fs::path fresh = game_folder / "natives.tolm-new";
   TOLM_TRY(core.files->remove_tree(fresh));
   TOLM_TRY(core.files->create_folders(fresh));
+  // Up to the data directory: the game's folder may be made by this very unpack.
+  storage::FlushBatch batch(core.data_dir);
   for (const Artifact& artifact : plan.artifacts) {
     if (!artifact.native) continue;
     Status unpacked = model::check_cancelled(core);
-    if (unpacked.ok()) unpacked = unpack_native_archive(core, plan, artifact, fresh);
+    if (unpacked.ok()) unpacked = unpack_native_archive(core, plan, artifact, fresh, &batch);
     if (!unpacked.ok()) {
       (void)core.files->remove_tree(fresh);
       return unpacked;
     }
   }
-  return swap_in_folder(*core.files, fresh, natives);
+  const bool written = batch.size() > 0;
+  if (const Status flushed = batch.flush(*core.files); !flushed.ok()) {
+    (void)core.files->remove_tree(fresh);
+    return flushed;
+  }
+  TOLM_TRY(swap_in_folder(*core.files, fresh, natives));
+  return written ? core.files->sync_folder(game_folder) : ok_status();
 }
 
 }  // namespace tolm::engine

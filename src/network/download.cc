@@ -35,6 +35,10 @@ struct Target {
   const std::atomic<bool>& cancel;
   const DownloadProgress& progress;
   bool flush;
+  storage::FlushBatch* batch;
+  // The destination's nearest folder that existed before the call: a flushed file's own folder and
+  // the folders made for it, up to this one, are flushed with it.
+  const fs::path& settled;
   std::span<const std::string_view> redirect_hosts;
 
   void report(uint64_t bytes) const {
@@ -58,6 +62,27 @@ bool continues_at(const std::optional<std::string>& content_range, uint64_t resu
          content_range->starts_with("bytes " + std::to_string(resume_point) + "-");
 }
 
+// Moves the verified part file to the destination, left to the batch, or flushed first (unless
+// `flushed` already) and then its name and those of the folders made for it.
+Status move_into_place(const Target& target, bool flushed) {
+  const bool own_flush = target.batch == nullptr && target.flush;
+  if (own_flush && !flushed) TOLM_TRY(target.files.sync_file(target.part));
+  TOLM_TRY(target.files.rename(target.part, target.destination));
+  if (target.batch != nullptr) target.batch->add(target.destination);
+  if (!own_flush) return ok_status();
+  for (fs::path folder = target.destination.parent_path();; folder = folder.parent_path()) {
+    TOLM_TRY(target.files.sync_folder(folder));
+    if (folder == target.settled || !folder.has_relative_path()) return ok_status();
+  }
+}
+
+// The nearest folder at or above `folder` that exists.
+fs::path existing_folder(fs::path folder) {
+  std::error_code error;
+  while (folder.has_relative_path() && !fs::exists(fs::symlink_status(folder, error))) folder = folder.parent_path();
+  return folder;
+}
+
 // Checks a finished part file and moves it into place.
 Status finish(const Target& target, uint64_t total) {
   if (target.size != 0 && total != target.size) {
@@ -69,7 +94,7 @@ Status finish(const Target& target, uint64_t total) {
     (void)target.files.remove(target.part);
     return fail(kVerificationFailed);
   }
-  return target.files.rename(target.part, target.destination);
+  return move_into_place(target, true);
 }
 
 // One request and its body into the part file; `block` is the call's one read buffer.
@@ -111,7 +136,12 @@ Status attempt(const HttpsClient& client, const Target& target, std::vector<char
     TOLM_TRY(file->write(std::string_view(block.data(), *n)));
     target.report(*n);
   }
-  if (target.flush) TOLM_TRY(file->sync());
+  if (target.batch != nullptr) {
+    // Only a head start for the batch's flush, which reports any failure of the write-back.
+    (void)file->start_write_back();
+  } else if (target.flush) {
+    TOLM_TRY(file->sync());
+  }
   TOLM_TRY(file->close());
   return finish(target, total);
 }
@@ -126,7 +156,8 @@ Status settle_part_file(const Target& target, bool& done) {
     TOLM_ASSIGN_OR_RETURN(const std::string digest, storage::hash_file(target.part, target.algorithm));
     if (digest_matches(digest, target.digest)) {
       if (target.cancel.load()) return fail(kDownloadCancelled);
-      TOLM_TRY(target.files.rename(target.part, target.destination));
+      // Left by an earlier attempt that never flushed it.
+      TOLM_TRY(move_into_place(target, false));
       target.report(*length);
       done = true;
       return ok_status();
@@ -188,12 +219,14 @@ Status download_verified(SharedClient& shared, platform::FileSystem& files, cons
     }
   }
 
+  const fs::path settled = existing_folder(destination.parent_path());
   TOLM_TRY(files.create_folders(destination.parent_path()));
   const fs::path part = part_file_path(destination);
   TOLM_TRY(storage::refuse_links(links, part));
   const uint64_t cap = std::min(request.size_cap, kLargestDownload);
-  const Target target{files,         *url, destination, part,     expected_digest, algorithm,
-                      expected_size, cap,  cancel,      progress, request.flush,   request.redirect_hosts};
+  const Target target{
+      files, *url,   destination, part,          expected_digest,     algorithm, expected_size,
+      cap,   cancel, progress,    request.flush, request.flush_batch, settled,   request.redirect_hosts};
   std::vector<char> block(kReadBlock);
   for (int number = 1;; ++number) {
     if (cancel.load()) return fail(kDownloadCancelled);

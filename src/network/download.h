@@ -14,6 +14,7 @@
 #include "base/result.h"
 #include "network/shared_client.h"
 #include "platform/file_system.h"
+#include "storage/flush_batch.h"
 #include "storage/hashing.h"
 #include "storage/path_safety.h"
 
@@ -50,9 +51,13 @@ struct DownloadRequest {
   // No transfer grows past this many bytes, whatever the size says; a larger value counts as
   // kLargestDownload.
   uint64_t size_cap = kLargestDownload;
-  // Flushes the verified file to the disk before it is moved into place. A caller that brings
-  // many files in at once clears it and flushes their file system once when all are in place.
+  // Flushes the verified file to the disk before it is moved into place. Not read when
+  // `flush_batch` is set.
   bool flush = true;
+  // When set, the file gets no flush of its own: its write-back starts as it closes, and its
+  // destination joins the batch once moved into place (a file that already matched does not),
+  // for a caller that brings many files in and flushes them together when all are in place.
+  storage::FlushBatch* flush_batch = nullptr;
   // When not empty, redirects are followed only to plain https URLs on these hosts (besides the
   // shared client's own rule): a provider's files come from its own CDN, wherever a CDN may
   // point. A redirect elsewhere fails the attempt with kDownloadConnectionFailed. The hosts must

@@ -28,6 +28,10 @@ class FileWriter {
   virtual Status write(std::string_view bytes) = 0;
   // Flushes the written data to the disk (fsync).
   virtual Status sync() = 0;
+  // Starts writing the data written so far to the disk without waiting for it, for a file that
+  // FileSystem::sync_file_data flushes later with others (see storage::FlushBatch). Promises
+  // nothing after a power loss by itself. A writer that cannot start it early does nothing.
+  virtual Status start_write_back() { return ok_status(); }
   // Closes the file; a later call fails with EBADF's text.
   virtual Status close() = 0;
 };
@@ -121,6 +125,11 @@ class FileSystem {
 
   // fsync of a regular file written earlier (a copy), so that its data survives a power loss.
   virtual Status sync_file(const std::filesystem::path& path) = 0;
+
+  // fdatasync of a regular file written earlier: its data and its size survive a power loss, its
+  // times may not. The entry naming it needs sync_folder of its folder. A file system without a
+  // lighter flush does sync_file.
+  virtual Status sync_file_data(const std::filesystem::path& path) { return sync_file(path); }
 
   // Creates `folder` with every missing ancestor and opens it as a FolderWriter; a link at
   // `folder` itself fails with ELOOP's text. Null where paths cannot be resolved that way (a

@@ -34,6 +34,10 @@ class OutputFile {
   Status write(std::string_view bytes);
   // Flushes the written data to the disk (fsync).
   Status sync();
+  // Starts writing the data written so far to the disk and returns without waiting for it
+  // (sync_file_range with SYNC_FILE_RANGE_WRITE). Promises nothing after a power loss: a later
+  // fdatasync of the file does, and then finds little left to write.
+  Status start_write_back();
   // Closes the file; a later write, sync or close fails with EBADF's text.
   Status close();
 

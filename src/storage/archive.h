@@ -15,6 +15,8 @@
 
 namespace tolm::storage {
 
+class FlushBatch;
+
 inline constexpr std::uint64_t kMaxArchiveEntries = 50'000;
 inline constexpr std::uint64_t kMaxArchiveEntrySize = 2'147'483'648;  // 2 GiB, itself allowed
 inline constexpr std::uint64_t kMaxArchiveRatio = 1000;               // declared : compressed
@@ -28,6 +30,9 @@ struct ExtractionOptions {
   // Entries whose name as stored begins with one of these texts are left out: not checked, not
   // counted in the sizes and not written ("META-INF/").
   std::vector<std::string> excluded;
+  // When set, each file written starts its write-back as it closes and joins the batch, which
+  // the caller flushes; else the files are not flushed.
+  FlushBatch* flush_batch = nullptr;
 };
 
 // Extracts the ZIP file `archive` below `destination` (created only when an entry needs it; the

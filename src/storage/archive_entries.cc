@@ -8,6 +8,7 @@
 
 #include "base/utf8.h"
 #include "storage/archive.h"
+#include "storage/flush_batch.h"
 #include "storage/path_safety.h"
 
 namespace tolm::storage {
@@ -122,8 +123,11 @@ Status ExtractionGuard::write_file(const fs::path& relative, const fs::path& out
   }
   std::uint64_t written = 0;
   TOLM_TRY(copy_entry_bytes(*file, declared, read, written));
+  // Only a head start for the batch's flush, which reports any failure of the write-back.
+  if (options_.flush_batch != nullptr) (void)file->start_write_back();
   TOLM_TRY(file->close());
   if (written != declared) return fail(kArchiveSizeMismatch);
+  if (options_.flush_batch != nullptr) options_.flush_batch->add(output);
   return ok_status();
 }
 

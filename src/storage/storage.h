@@ -6,6 +6,7 @@
 #include "storage/archive.h"
 #include "storage/atomic_file.h"
 #include "storage/file_type.h"
+#include "storage/flush_batch.h"
 #include "storage/hashing.h"
 #include "storage/instances.h"
 #include "storage/path_safety.h"

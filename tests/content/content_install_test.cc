@@ -210,6 +210,38 @@ TEST_F(InstallTest, AFailureWhilePlacingTakesThePlacedFilesBackOut) {
 
 // The manifest is written after the files are placed; when that write fails (here the disk is full
 // once the downloads are in) the placed files come back out and the old manifest stays.
+// The downloads are flushed, and nothing else on the disk waited for, before the first is
+// placed; the placed files and their folder are flushed before the manifest names them, so that
+// after a power cut past the install every file it wrote is whole.
+TEST_F(InstallTest, ThePlacedFilesAreOnTheDiskBeforeTheManifestNamesThem) {
+  add_project("Aaaa0000", "A", "a.jar", testing::fabric_mod_jar("a"), {"Bbbb0000"});
+  add_project("Bbbb0000", "B", "b.jar", testing::fabric_mod_jar("b"));
+  auto files = std::make_shared<testing::FaultFileSystem>();
+  core = testing::core_with_games(data_dir.path(), core->state.copy().games, shell, files);
+  ASSERT_TRUE(files->sync_file_system(data_dir.path()).ok()) << "the disk settled before the install";
+  const size_t before = files->calls().size();
+
+  const Result<json> reply = install("Aaaa0000");
+  ASSERT_TRUE(reply.ok()) << reply.error();
+  const std::vector<fs::path> written{folder / "mods" / "a.jar", folder / "mods" / "b.jar", folder / kManifestFile};
+  EXPECT_EQ(files->lost_in_power_cut(written, data_dir.path()), std::vector<fs::path>{});
+
+  const fs::path staging = data_dir.path() / "cache" / "content";
+  std::vector<std::string> steps;
+  const std::vector<testing::FaultFileSystem::Call> calls = files->calls();
+  for (size_t i = before; i < calls.size(); ++i) {
+    const testing::FaultFileSystem::Call& call = calls[i];
+    const bool staged = call.path.parent_path().parent_path() == staging;
+    if (call.name == "sync_file_system") steps.push_back("everything flushed");
+    if (call.name == "sync_file_data" && staged) steps.push_back("download flushed");
+    if (call.name == "rename_no_replace" && call.other.parent_path() == folder / "mods") steps.push_back("placed");
+    if (call.name == "sync_folder" && call.path == folder / "mods") steps.push_back("mods flushed");
+    if (call.name == "rename" && call.other == folder / kManifestFile) steps.push_back("manifest");
+  }
+  EXPECT_EQ(steps, (std::vector<std::string>{"download flushed", "download flushed", "placed", "placed", "mods flushed",
+                                             "manifest"}));
+}
+
 TEST_F(InstallTest, AFailedManifestWriteTakesThePlacedFilesBackOut) {
   const std::string a = testing::fabric_mod_jar("a");
   const std::string b = testing::fabric_mod_jar("b");

@@ -318,21 +318,76 @@ TEST_F(InstallTest, NativesLeaveOutTheirExclusionsAndKeepNamesOfEitherCase) {
   EXPECT_TRUE(fs::exists(folder / testing::kInstallableNative)) << "the other library's natives beside them";
 }
 
-TEST_F(InstallTest, TheFilesAreFlushedOnceBeforeTheReceiptIsWritten) {
+// The files the install writes are flushed one by one, with the folders that gained them, and
+// nothing else of the file system: after a power cut just past the install every file under the
+// data directory is whole, the flushes all coming before the receipt that vouches for them.
+TEST_F(InstallTest, EveryFileWrittenIsOnTheDiskBeforeTheReceiptAndNothingElseIsWaitedFor) {
   auto files = std::make_shared<testing::FaultFileSystem>();
   model::Game game = testing::sample_game();
   game.version = kVersion;
   core = testing::core_with_games(data.path(), {game}, shell, files);
+  ASSERT_TRUE(files->sync_file_system(data.path()).ok()) << "the disk settled before the install";
+  const size_t before = files->calls().size();
+
   const Status installed = install();
   ASSERT_TRUE(installed.ok()) << installed.error();
 
-  const fs::path receipt_file = data / "games" / testing::kGameId / kReceiptFileName;
-  std::vector<std::string> order;
-  for (const testing::FaultFileSystem::Call& call : files->calls()) {
-    if (call.name == "sync_file_system") order.push_back("sync " + call.path.string());
-    if (call.name.starts_with("rename") && call.other == receipt_file) order.push_back("receipt");
+  std::vector<fs::path> everything;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(data.path())) {
+    if (entry.is_regular_file()) everything.push_back(entry.path());
   }
-  EXPECT_EQ(order, (std::vector<std::string>{"sync " + data.path().string(), "receipt"}));
+  ASSERT_GT(everything.size(), 300u);
+  EXPECT_EQ(files->lost_in_power_cut(everything, data.path()), std::vector<fs::path>{});
+
+  const fs::path receipt_file = data / "games" / testing::kGameId / kReceiptFileName;
+  const std::vector<testing::FaultFileSystem::Call> calls = files->calls();
+  size_t receipt_at = 0;
+  size_t last_data_flush = 0;
+  size_t data_flushes = 0;
+  for (size_t i = before; i < calls.size(); ++i) {
+    EXPECT_NE(calls[i].name, "sync_file_system") << "a flush of everything on the disk";
+    if (calls[i].name == "sync_file_data") {
+      last_data_flush = i;
+      ++data_flushes;
+    }
+    if (calls[i].name.starts_with("rename") && calls[i].other == receipt_file) receipt_at = i;
+  }
+  EXPECT_GE(data_flushes, receipt().artifacts.size()) << "each file of the receipt at least";
+  EXPECT_LT(last_data_flush, receipt_at);
+}
+
+// An install that finds every file in place (a version without natives to unpack) writes none,
+// and then flushes none: only its small documents are written again (the runtime's descriptor,
+// the receipt, state.json), each flushed with its folder as every atomic write is.
+TEST_F(InstallTest, AnInstallThatWroteNothingFlushesNothing) {
+  testing::VersionDocument plain = testing::installable_version("1.20.4-plain", 3);
+  json libraries = json::array();
+  for (const json& library : plain.value()["libraries"]) {
+    if (!library.contains("natives")) libraries.push_back(library);
+  }
+  plain.set("libraries", libraries);
+  universe.add(plain);
+  auto files = std::make_shared<testing::FaultFileSystem>();
+  model::Game game = testing::sample_game();
+  game.version = "1.20.4-plain";
+  core = testing::core_with_games(data.path(), {game}, shell, files);
+  const Status first = install();
+  ASSERT_TRUE(first.ok()) << first.error();
+  const size_t before = files->calls().size();
+
+  const Status again = install();
+  ASSERT_TRUE(again.ok()) << again.error();
+  std::vector<std::string> flushes;
+  const std::vector<testing::FaultFileSystem::Call> calls = files->calls();
+  for (size_t i = before; i < calls.size(); ++i) {
+    const std::string& name = calls[i].name;
+    if (name.starts_with("sync") || name == "writer_sync" || name == "start_write_back") {
+      flushes.push_back(name + " " + calls[i].path.lexically_relative(data.path()).generic_string());
+    }
+  }
+  // The planning saves the runtime's descriptor again, as it does at every install.
+  EXPECT_EQ(flushes, (std::vector<std::string>{"sync_folder cache/runtimes/java-17",
+                                               "sync_folder games/" + std::string(testing::kGameId), "sync_folder ."}));
 }
 
 // Arms a removal of every game once the last step begins; the removal happens when the install

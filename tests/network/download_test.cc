@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,58 @@ TEST_F(Download, FreshTransferLandsVerifiedAndLeavesNoPartFile) {
   ASSERT_EQ(requests().size(), 1u);
   EXPECT_EQ(requests()[0].header("Range"), std::nullopt);
   EXPECT_EQ(progress_total(), 5000u);
+}
+
+// Each way a file comes into place flushes it before the move (and then its name and the
+// folders made for it), or, for a batch, only starts its write-back and leaves it to the batch,
+// whose flush then puts it on the disk; a file already in place joins no batch.
+TEST_F(Download, EachWayIntoPlaceFlushesTheFileOrLeavesItToTheBatch) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> part_bytes;
+    std::optional<std::string> destination_bytes;
+    bool batch;
+    std::vector<std::string> flushes;
+    size_t batched;
+  } cases[] = {
+      {"fresh, flushed on its own", std::nullopt, std::nullopt, false, {"writer_sync versions/1.21/1.21.tolm-part"}, 0},
+      {"a complete part file left, flushed on its own",
+       *file,
+       std::nullopt,
+       false,
+       {"sync_file versions/1.21/1.21.tolm-part"},
+       0},
+      {"fresh, into the batch", std::nullopt, std::nullopt, true, {"start_write_back versions/1.21/1.21.tolm-part"}, 1},
+      {"a complete part file left, into the batch", *file, std::nullopt, true, {}, 1},
+      {"already in place, no batch entry", std::nullopt, *file, true, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(data / "versions");
+    if (c.part_bytes) write_file(part, *c.part_bytes);
+    if (c.destination_bytes) write_file(destination, *c.destination_bytes);
+    storage::FlushBatch batch(data.path());
+    DownloadRequest request = wanted(5000, digest);
+    if (c.batch) request.flush_batch = &batch;
+    const size_t before = files.calls().size();
+
+    const Status downloaded = download_verified(shared, files, data.links(), request, cancel, {});
+    ASSERT_TRUE(downloaded.ok()) << downloaded.error();
+    EXPECT_EQ(read_file(destination), *file);
+    std::vector<std::string> flushes;
+    const std::vector<testing::FaultFileSystem::Call> calls = files.calls();
+    for (size_t i = before; i < calls.size(); ++i) {
+      const std::string& name = calls[i].name;
+      if (name == "writer_sync" || name == "sync_file" || name == "start_write_back" || name == "sync_file_data") {
+        flushes.push_back(name + " " + calls[i].path.lexically_relative(data.path()).generic_string());
+      }
+    }
+    EXPECT_EQ(flushes, c.flushes);
+    EXPECT_EQ(batch.size(), c.batched);
+    ASSERT_TRUE(batch.flush(files).ok());
+    EXPECT_EQ(files.lost_in_power_cut({destination}, data.path()), std::vector<fs::path>{})
+        << "the file, its name and the folders made for it";
+  }
 }
 
 TEST_F(Download, TheDigestIsComparedWithoutRegardToCase) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -168,8 +169,15 @@ bool FaultFileSystem::take_corruption() {
 }
 
 Status FaultFileSystem::create_folders(const fs::path& folder) {
-  log("create_folders", folder);
-  if (const std::optional<int> error = counted_call()) return os_failure(*error);
+  // The second path: the topmost folder the call is to make (none when all exist), so that the
+  // record of flushes knows which folders are new.
+  fs::path topmost;
+  std::error_code error;
+  for (fs::path f = folder; f.has_relative_path() && !fs::exists(fs::symlink_status(f, error)); f = f.parent_path()) {
+    topmost = f;
+  }
+  log("create_folders", folder, topmost);
+  if (const std::optional<int> failed = counted_call()) return os_failure(*failed);
   return inner_->create_folders(folder);
 }
 
@@ -249,20 +257,29 @@ Status FaultFileSystem::write_file_in_place(const fs::path& path, std::string_vi
                       [&](std::string_view part) { return inner_->write_file_in_place(path, part); });
 }
 
-// An output stream whose writes spend the wrapper's room, as write_file's do.
+// An output stream whose writes spend the wrapper's room, as write_file's do, and whose flushes
+// are logged under its path ("writer_sync", "start_write_back").
 class FaultFileWriter final : public platform::FileWriter {
  public:
   FaultFileWriter(std::unique_ptr<platform::FileWriter> inner, std::function<uint64_t(uint64_t)> take_room,
-                  std::function<std::optional<int>()> counted_call)
-      : inner_(std::move(inner)), take_room_(std::move(take_room)), counted_call_(std::move(counted_call)) {}
+                  std::function<std::optional<int>()> counted_call, std::function<void(std::string)> log)
+      : inner_(std::move(inner)),
+        take_room_(std::move(take_room)),
+        counted_call_(std::move(counted_call)),
+        log_(std::move(log)) {}
 
   Status write(std::string_view bytes) override {
     if (const std::optional<int> error = counted_call_()) return os_failure(*error);
     return write_within(take_room_(bytes.size()), bytes, [&](std::string_view part) { return inner_->write(part); });
   }
   Status sync() override {
+    log_("writer_sync");
     if (const std::optional<int> error = counted_call_()) return os_failure(*error);
     return inner_->sync();
+  }
+  Status start_write_back() override {
+    log_("start_write_back");
+    return inner_->start_write_back();
   }
   Status close() override {
     if (const std::optional<int> error = counted_call_()) return os_failure(*error);
@@ -273,6 +290,7 @@ class FaultFileWriter final : public platform::FileWriter {
   std::unique_ptr<platform::FileWriter> inner_;
   std::function<uint64_t(uint64_t)> take_room_;
   std::function<std::optional<int>()> counted_call_;
+  std::function<void(std::string)> log_;
 };
 
 Result<std::unique_ptr<platform::FileWriter>> FaultFileSystem::open_output(const fs::path& path,
@@ -281,7 +299,8 @@ Result<std::unique_ptr<platform::FileWriter>> FaultFileSystem::open_output(const
   if (const std::optional<int> error = counted_call()) return os_failure(*error);
   TOLM_ASSIGN_OR_RETURN(std::unique_ptr<platform::FileWriter> inner, inner_->open_output(path, mode));
   return std::unique_ptr<platform::FileWriter>(std::make_unique<FaultFileWriter>(
-      std::move(inner), [this](uint64_t wanted) { return take_room(wanted); }, [this] { return counted_call(); }));
+      std::move(inner), [this](uint64_t wanted) { return take_room(wanted); }, [this] { return counted_call(); },
+      [this, path](std::string name) { log(std::move(name), path); }));
 }
 
 Status FaultFileSystem::sync_folder(const fs::path& folder) {
@@ -306,6 +325,94 @@ Status FaultFileSystem::sync_file(const fs::path& path) {
   log("sync_file", path);
   if (const std::optional<int> error = counted_call()) return os_failure(*error);
   return inner_->sync_file(path);
+}
+
+Status FaultFileSystem::sync_file_data(const fs::path& path) {
+  log("sync_file_data", path);
+  if (const std::optional<int> error = counted_call()) return os_failure(*error);
+  return inner_->sync_file_data(path);
+}
+
+namespace {
+
+// `path` is `base` or lies below it.
+bool within(const fs::path& path, const fs::path& base) {
+  const auto [in_base, in_path] = std::mismatch(base.begin(), base.end(), path.begin(), path.end());
+  return in_base == base.end();
+}
+
+// What a power cut would take, replayed from the calls: the paths whose bytes and the paths
+// whose names are not yet on the disk.
+struct UnflushedState {
+  std::set<fs::path> bytes;
+  std::set<fs::path> names;
+
+  void forget(const fs::path& path) {
+    for (std::set<fs::path>* set : {&bytes, &names})
+      std::erase_if(*set, [&](const fs::path& p) { return within(p, path); });
+  }
+  void move(const fs::path& from, const fs::path& to) {
+    forget(to);
+    for (std::set<fs::path>* set : {&bytes, &names}) {
+      std::set<fs::path> moved;
+      for (auto it = set->begin(); it != set->end();) {
+        if (!within(*it, from)) {
+          ++it;
+          continue;
+        }
+        moved.insert(to / it->lexically_relative(from));
+        it = set->erase(it);
+      }
+      for (const fs::path& p : moved) {
+        set->insert(p.filename() == "." ? p.parent_path() : p);
+      }
+    }
+    names.insert(to);
+  }
+};
+
+}  // namespace
+
+std::vector<fs::path> FaultFileSystem::lost_in_power_cut(const std::vector<fs::path>& files,
+                                                         const fs::path& root) const {
+  UnflushedState state;
+  for (const Call& call : calls()) {
+    const std::string& name = call.name;
+    if (name == "open_output" || name == "write_file_in_place") {
+      state.bytes.insert(call.path);
+      state.names.insert(call.path);
+    } else if (name == "copy_file") {
+      state.bytes.insert(call.other);
+      state.names.insert(call.other);
+    } else if (name == "write_file") {
+      state.bytes.erase(call.path);
+      state.names.insert(call.path);
+    } else if (name == "writer_sync" || name == "sync_file" || name == "sync_file_data") {
+      state.bytes.erase(call.path);
+    } else if (name == "rename" || name == "rename_no_replace") {
+      state.move(call.path, call.other);
+    } else if (name == "create_folder") {
+      state.names.insert(call.path);
+    } else if (name == "create_folders" && !call.other.empty()) {
+      for (fs::path made = call.path; within(made, call.other); made = made.parent_path()) state.names.insert(made);
+    } else if (name == "remove" || name == "remove_tree") {
+      state.forget(call.path);
+    } else if (name == "sync_folder") {
+      std::erase_if(state.names, [&](const fs::path& p) { return p.parent_path() == call.path; });
+    } else if (name == "sync_file_system") {
+      state = UnflushedState{};
+    }
+  }
+  std::vector<fs::path> lost;
+  for (const fs::path& file : files) {
+    bool gone = state.bytes.contains(file) || state.names.contains(file);
+    for (fs::path folder = file.parent_path(); !gone && within(folder, root) && folder != root;
+         folder = folder.parent_path()) {
+      gone = state.names.contains(folder);
+    }
+    if (gone) lost.push_back(file);
+  }
+  return lost;
 }
 
 }  // namespace tolm::testing

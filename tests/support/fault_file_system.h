@@ -24,7 +24,8 @@ namespace tolm::testing {
 class FaultFileSystem final : public platform::FileSystem {
  public:
   // One call as it reached the wrapper: its member's name ("rename", "write_file", ...), its
-  // path and, for renames and copies, the second path.
+  // path and, for renames and copies, the second path (for create_folders: the topmost folder
+  // missing before the call, empty when none was).
   struct Call {
     std::string name;
     std::filesystem::path path;
@@ -74,6 +75,14 @@ class FaultFileSystem final : public platform::FileSystem {
   size_t renames_onto(const std::filesystem::path& path) const;
   // The second path of every rename of either kind and every copy, in order.
   std::vector<std::filesystem::path> targets() const;
+  // Which of `files` a power cut now could take, by the record of flushes: a file is lost when
+  // its bytes were written (an output stream, a copy, an in-place write) and not flushed since
+  // (a stream's sync, sync_file, sync_file_data), or when its own name or the name of a folder on
+  // its way below `root` was made (created, or renamed onto) and the folder holding it was not
+  // flushed since (sync_folder). sync_file_system flushes everything; `root` itself is taken as
+  // settled. create_folders logs, as its second path, the topmost folder it is to make.
+  std::vector<std::filesystem::path> lost_in_power_cut(const std::vector<std::filesystem::path>& files,
+                                                       const std::filesystem::path& root) const;
 
   Status create_folders(const std::filesystem::path& folder) override;
   Result<bool> create_folder(const std::filesystem::path& folder) override;
@@ -91,6 +100,7 @@ class FaultFileSystem final : public platform::FileSystem {
   Status sync_file_system(const std::filesystem::path& path) override;
   Status set_permissions(const std::filesystem::path& path, std::filesystem::perms mode) override;
   Status sync_file(const std::filesystem::path& path) override;
+  Status sync_file_data(const std::filesystem::path& path) override;
 
  private:
   void log(std::string name, const std::filesystem::path& path, const std::filesystem::path& other = {});

@@ -57,5 +57,7 @@ Status sync_folder(const std::filesystem::path& folder);
 // fsync of the regular file at `path` (links followed); anything else fails with
 // kUnsupportedFileType without waiting.
 Status sync_file(const std::filesystem::path& path);
+// The same with fdatasync: the data and the size, not the times.
+Status sync_file_data(const std::filesystem::path& path);
 
 }  // namespace tolm::platform

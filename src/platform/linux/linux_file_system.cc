@@ -156,4 +156,6 @@ Status LinuxFileSystem::set_permissions(const fs::path& path, fs::perms mode) {
 
 Status LinuxFileSystem::sync_file(const fs::path& path) { return platform::sync_file(path); }
 
+Status LinuxFileSystem::sync_file_data(const fs::path& path) { return platform::sync_file_data(path); }
+
 }  // namespace tolm::platform

@@ -25,6 +25,7 @@ class LinuxFileSystem final : public FileSystem {
   Status sync_file_system(const std::filesystem::path& path) override;
   Status set_permissions(const std::filesystem::path& path, std::filesystem::perms mode) override;
   Status sync_file(const std::filesystem::path& path) override;
+  Status sync_file_data(const std::filesystem::path& path) override;
   // openat2 with RESOLVE_BENEATH and RESOLVE_NO_SYMLINKS (linux_folder_writer.cc); null on a
   // kernel without it.
   Result<std::unique_ptr<FolderWriter>> open_folder_writer(const std::filesystem::path& folder) override;

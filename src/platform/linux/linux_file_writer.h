@@ -14,6 +14,7 @@ class LinuxFileWriter final : public FileWriter {
   explicit LinuxFileWriter(OutputFile file) : file_(std::move(file)) {}
   Status write(std::string_view bytes) override { return file_.write(bytes); }
   Status sync() override { return file_.sync(); }
+  Status start_write_back() override { return file_.start_write_back(); }
   Status close() override { return file_.close(); }
 
  private:

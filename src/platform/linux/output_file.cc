@@ -56,6 +56,11 @@ Status OutputFile::sync() {
   return ok_status();
 }
 
+Status OutputFile::start_write_back() {
+  if (::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE) != 0) return last_os_failure();
+  return ok_status();
+}
+
 Status OutputFile::close() {
   if (::close(std::exchange(fd_, -1)) != 0) return last_os_failure();
   return ok_status();

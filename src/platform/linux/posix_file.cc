@@ -117,13 +117,22 @@ Status sync_folder(const std::filesystem::path& folder) {
   return ok_status();
 }
 
-Status sync_file(const std::filesystem::path& path) {
+namespace {
+
+// `flush` (fsync or fdatasync) of the regular file at `path`, links followed.
+Status flush_regular_file(const std::filesystem::path& path, int (*flush)(int)) {
   uint64_t size = 0;
   TOLM_ASSIGN_OR_RETURN(const int raw, open_regular_for_reading(path, size));
   const UniqueFd fd(raw);
-  if (::fsync(fd.get()) != 0) return last_os_failure();
+  if (flush(fd.get()) != 0) return last_os_failure();
   return ok_status();
 }
+
+}  // namespace
+
+Status sync_file(const std::filesystem::path& path) { return flush_regular_file(path, ::fsync); }
+
+Status sync_file_data(const std::filesystem::path& path) { return flush_regular_file(path, ::fdatasync); }
 
 ReadableFile::ReadableFile(ReadableFile&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)), size_(other.size_) {}
