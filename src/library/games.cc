@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/json_member.h"
 #include "base/os_error.h"
 #include "base/time_text.h"
 #include "base/utf8.h"
@@ -47,11 +48,11 @@ bool fits_memory(uint64_t memory_mb, const platform::TotalMemoryProbe& total_mem
 }
 
 bool lists_version(const json& catalog, const std::string& version) {
-  const auto versions = catalog.is_object() ? catalog.find("versions") : catalog.end();
-  if (versions == catalog.end() || !versions->is_array()) return false;
+  const json* versions = json_member(catalog, "versions");
+  if (versions == nullptr || !versions->is_array()) return false;
   return std::any_of(versions->begin(), versions->end(), [&](const json& entry) {
-    const auto id = entry.is_object() ? entry.find("id") : entry.end();
-    return id != entry.end() && id->is_string() && id->get_ref<const std::string&>() == version;
+    const std::string* id = json_text_member(entry, "id");
+    return id != nullptr && *id == version;
   });
 }
 
