@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 
+#include "base/json_member.h"
 #include "base/utf8.h"
 #include "network/service_hosts.h"
 
@@ -163,8 +164,8 @@ Result<std::string> check_entitlements(const json& entitlements, bool profile_ex
 std::vector<std::string> read_capes(const json& profile) {
   std::vector<std::string> active;
   std::vector<std::string> others;
-  const auto capes = profile.is_object() ? profile.find("capes") : profile.end();
-  if (profile.is_object() && capes != profile.end() && capes->is_array()) {
+  const json* capes = json_member(profile, "capes");
+  if (capes != nullptr && capes->is_array()) {
     for (const json& cape : *capes) {
       const std::string* alias = json_text_member(cape, "alias");
       if (alias == nullptr) continue;

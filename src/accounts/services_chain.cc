@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "base/json_member.h"
 #include "base/json_reader.h"
 #include "model/core.h"
 #include "model/progress.h"
@@ -47,11 +48,8 @@ std::string xbox_profile_missing() {
 
 // DisplayClaims.xui[0].uhs.
 const std::string* user_hash(const json& answer) {
-  if (!answer.is_object()) return nullptr;
-  const auto claims = answer.find("DisplayClaims");
-  if (claims == answer.end() || !claims->is_object()) return nullptr;
-  const auto xui = claims->find("xui");
-  if (xui == claims->end() || !xui->is_array() || xui->empty()) return nullptr;
+  const json* xui = json_member(json_member(answer, "DisplayClaims"), "xui");
+  if (xui == nullptr || !xui->is_array() || xui->empty()) return nullptr;
   return json_text_member(xui->front(), "uhs");
 }
 

@@ -27,4 +27,10 @@ inline const std::string* json_text_member(const nlohmann::json& value, std::str
   return found != nullptr && found->is_string() ? found->get_ptr<const std::string*>() : nullptr;
 }
 
+// The member `key` as it stands, null when `value` has none (or is not an object).
+inline nlohmann::json json_member_or_null(const nlohmann::json& value, std::string_view key) {
+  const nlohmann::json* found = json_member(value, key);
+  return found == nullptr ? nlohmann::json(nullptr) : *found;
+}
+
 }  // namespace tolm

@@ -22,8 +22,27 @@ void ReplyValue::append_text(std::string& out) const {
   }
 }
 
+std::optional<std::string_view> failure_reason(FailureKind kind) {
+  switch (kind) {
+    case FailureKind::kAlreadyPresent:
+      return "already-present";
+    case FailureKind::kNoFittingVersion:
+      return "no-fitting-version";
+    case FailureKind::kOther:
+    case FailureKind::kCancelled:
+    case FailureKind::kMissing:
+    case FailureKind::kUnsent:
+      break;
+  }
+  return std::nullopt;
+}
+
 std::string reply_text(const Result<ReplyValue>& result) {
-  if (!result.ok()) return nlohmann::json{{"error", result.error()}}.dump(-1, ' ', false, kReplace);
+  if (!result.ok()) {
+    nlohmann::json envelope{{"error", result.error()}};
+    if (const std::optional<std::string_view> reason = failure_reason(result.kind())) envelope["reason"] = *reason;
+    return envelope.dump(-1, ' ', false, kReplace);
+  }
   std::string text = "{\"ok\":";
   result->append_text(text);
   text += '}';

@@ -1,10 +1,12 @@
 // An answer's value and its text form for the page or the test harness: {"ok":VALUE} or
-// {"error":"TEXT"}, compact, keys as the value holds them. Plain values and functions; any
-// thread.
+// {"error":"TEXT"}, compact, keys as the value holds them; a failure whose kind the page acts on
+// also names it, {"error":"TEXT","reason":"NAME"}. Plain values and functions; any thread.
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "base/result.h"
@@ -39,6 +41,10 @@ class ReplyValue {
 
   std::variant<nlohmann::json, Written> form_;
 };
+
+// The name by which the page learns a failure's kind: "already-present" and
+// "no-fitting-version"; none for the kinds the page has no use for.
+std::optional<std::string_view> failure_reason(FailureKind kind);
 
 // The value is written straight into the text, never copied into an envelope first.
 std::string reply_text(const Result<ReplyValue>& result);

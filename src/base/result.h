@@ -14,10 +14,12 @@ namespace tolm {
 
 // The causes of a failure that are the program's own, where a caller has to tell them apart.
 enum class FailureKind {
-  kOther,      // nothing a caller branches on (a system error is told by `os_error`)
-  kCancelled,  // the user asked the operation to stop
-  kMissing,    // what the operation works on is not there (a game's install receipt)
-  kUnsent,     // a request could not be put together, so nothing was sent
+  kOther,             // nothing a caller branches on (a system error is told by `os_error`)
+  kCancelled,         // the user asked the operation to stop
+  kMissing,           // what the operation works on is not there (a game's install receipt)
+  kUnsent,            // a request could not be put together, so nothing was sent
+  kAlreadyPresent,    // what the operation would add is there already
+  kNoFittingVersion,  // the project has no version that fits the game
 };
 
 // A failure: one finished, user-facing text, and its cause.

@@ -5,76 +5,67 @@
 #include <clocale>
 #include <cstdint>
 #include <cwctype>
+#include <optional>
 
 namespace tolm {
 namespace {
 
-// Length of the well-formed sequence at `at`, or 0 when the bytes there are not one.
-size_t sequence_length(std::string_view s, size_t at, char32_t* out = nullptr) {
-  const auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
-  const uint8_t b0 = byte(at);
-  const size_t left = s.size() - at;
-  const auto cont = [&](size_t i) { return is_utf8_continuation(byte(i)); };
-  if (b0 < 0x80) {
-    if (out) *out = b0;
-    return 1;
-  }
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    if (left < 2 || !cont(at + 1)) return 0;
-    if (out) *out = static_cast<char32_t>(((b0 & 0x1F) << 6) | (byte(at + 1) & 0x3F));
-    return 2;
-  }
+// What a well-formed sequence needs after its lead byte: how many continuation bytes, and the
+// range the first of them must fall in (narrower than 0x80..0xBF where an overlong form, a
+// surrogate or a value past U+10FFFF would begin).
+struct LeadRule {
+  size_t continuations;
+  uint8_t low = 0x80;
+  uint8_t high = 0xBF;
+};
+
+// The rule of lead byte `b0`; nothing for ASCII, a continuation byte, or a byte no well-formed
+// sequence begins with.
+std::optional<LeadRule> lead_rule(uint8_t b0) {
+  if (b0 >= 0xC2 && b0 <= 0xDF) return LeadRule{1};
   if (b0 >= 0xE0 && b0 <= 0xEF) {
-    if (left < 2) return 0;
-    const uint8_t b1 = byte(at + 1);
-    const uint8_t lo = b0 == 0xE0 ? 0xA0 : 0x80;
-    const uint8_t hi = b0 == 0xED ? 0x9F : 0xBF;
-    if (b1 < lo || b1 > hi || left < 3 || !cont(at + 2)) return 0;
-    if (out) *out = static_cast<char32_t>(((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (byte(at + 2) & 0x3F));
-    return 3;
+    return LeadRule{2, static_cast<uint8_t>(b0 == 0xE0 ? 0xA0 : 0x80), static_cast<uint8_t>(b0 == 0xED ? 0x9F : 0xBF)};
   }
   if (b0 >= 0xF0 && b0 <= 0xF4) {
-    if (left < 2) return 0;
-    const uint8_t b1 = byte(at + 1);
-    const uint8_t lo = b0 == 0xF0 ? 0x90 : 0x80;
-    const uint8_t hi = b0 == 0xF4 ? 0x8F : 0xBF;
-    if (b1 < lo || b1 > hi || left < 3 || !cont(at + 2) || left < 4 || !cont(at + 3)) return 0;
-    if (out) {
-      *out = static_cast<char32_t>(((b0 & 0x07) << 18) | ((b1 & 0x3F) << 12) | ((byte(at + 2) & 0x3F) << 6) |
-                                   (byte(at + 3) & 0x3F));
-    }
-    return 4;
+    return LeadRule{3, static_cast<uint8_t>(b0 == 0xF0 ? 0x90 : 0x80), static_cast<uint8_t>(b0 == 0xF4 ? 0x8F : 0xBF)};
   }
-  return 0;
+  return std::nullopt;
 }
 
-// Bytes of the maximal invalid subsequence at `at` (Unicode's "substitution of maximal subparts").
-size_t invalid_length(std::string_view s, size_t at) {
-  const auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
-  const uint8_t b0 = byte(at);
-  size_t need;
-  uint8_t lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    need = 1;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    need = 2;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 3;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 1;
-  }
-  size_t n = 1;
-  for (size_t k = 0; k < need && at + n < s.size(); ++k) {
-    const uint8_t b = byte(at + n);
-    const bool fits = k == 0 ? (b >= lo && b <= hi) : is_utf8_continuation(b);
+// How many of the bytes after the lead byte at `at` follow its rule, up to all it needs.
+size_t fitting_continuations(std::string_view s, size_t at, const LeadRule& rule) {
+  size_t n = 0;
+  while (n < rule.continuations && at + 1 + n < s.size()) {
+    const uint8_t b = static_cast<uint8_t>(s[at + 1 + n]);
+    const bool fits = n == 0 ? (b >= rule.low && b <= rule.high) : is_utf8_continuation(b);
     if (!fits) break;
     ++n;
   }
   return n;
+}
+
+// Length of the well-formed sequence at `at`, or 0 when the bytes there are not one.
+size_t sequence_length(std::string_view s, size_t at, char32_t* out = nullptr) {
+  const uint8_t b0 = static_cast<uint8_t>(s[at]);
+  if (b0 < 0x80) {
+    if (out) *out = b0;
+    return 1;
+  }
+  const std::optional<LeadRule> rule = lead_rule(b0);
+  if (!rule || fitting_continuations(s, at, *rule) != rule->continuations) return 0;
+  if (out) {
+    static constexpr uint8_t kLeadBits[] = {0, 0x1F, 0x0F, 0x07};
+    char32_t c = b0 & kLeadBits[rule->continuations];
+    for (size_t k = 1; k <= rule->continuations; ++k) c = (c << 6) | (static_cast<uint8_t>(s[at + k]) & 0x3F);
+    *out = c;
+  }
+  return rule->continuations + 1;
+}
+
+// Bytes of the maximal invalid subsequence at `at` (Unicode's "substitution of maximal subparts").
+size_t invalid_length(std::string_view s, size_t at) {
+  const std::optional<LeadRule> rule = lead_rule(static_cast<uint8_t>(s[at]));
+  return rule ? 1 + fitting_continuations(s, at, *rule) : 1;
 }
 
 void append_utf8(std::string& out, char32_t c) {

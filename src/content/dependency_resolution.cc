@@ -47,7 +47,7 @@ bool visit(PlanContext& context, std::string_view provider, std::string_view id)
 Result<bool> installed_already(const PlanContext& context, std::string_view provider, std::string_view project,
                                const std::string& title, int depth) {
   if (!find_installed_item(context.folder, context.manifest, provider, project)) return false;
-  if (depth == 0) return fail(title + " is already in this game.");
+  if (depth == 0) return fail(title + " is already in this game.", FailureKind::kAlreadyPresent);
   return true;
 }
 
@@ -79,8 +79,9 @@ Result<json> choose_modrinth_version(PlanContext& context, const std::string& pr
     version = find_release_version(list);
   }
   if (!version) {
-    return fail(title + " has no version for Minecraft " + context.game.version + loader_label(context.game, type) +
-                ".");
+    return fail(
+        title + " has no version for Minecraft " + context.game.version + loader_label(context.game, type) + ".",
+        FailureKind::kNoFittingVersion);
   }
   return std::move(*version);
 }
@@ -112,7 +113,8 @@ Result<json> choose_curseforge_file(PlanContext& context, const std::string& id,
   TOLM_ASSIGN_OR_RETURN(const std::vector<json> list, curseforge_files(context.content, id, context.game, type));
   std::optional<json> file = find_release_file(list);
   if (!file) {
-    return fail(title + " has no file for Minecraft " + context.game.version + loader_label(context.game, type) + ".");
+    return fail(title + " has no file for Minecraft " + context.game.version + loader_label(context.game, type) + ".",
+                FailureKind::kNoFittingVersion);
   }
   return std::move(*file);
 }

@@ -70,7 +70,9 @@ struct PlanContext {
 // Minecraft <version><label>.", "<title> has no downloadable file.", kNoFileUrl, "<title>'s file
 // is outside the Modrinth CDN.", kNoFilename or kMissingChecksum, and with context.stopped's
 // failure (kPlanTooLarge, model::kCancelled), which no level turns into a note. Declared
-// incompatibilities with an installed project are notes.
+// incompatibilities with an installed project are notes. The failure of an installed project
+// carries FailureKind::kAlreadyPresent, and that of a project with nothing that fits
+// FailureKind::kNoFittingVersion, so that a caller can tell these apart.
 Status resolve_modrinth_version(PlanContext& context, std::string_view id, const std::optional<std::string>& version_id,
                                 std::string_view kind, int depth);
 
@@ -80,7 +82,7 @@ Status resolve_modrinth_version(PlanContext& context, std::string_view id, const
 // two loader texts, "<title> has no file for Minecraft <version><label>.", "<title>'s author
 // only allows downloads from the CurseForge website.", "<title>'s file is outside the CurseForge
 // CDN.", "<title> has no checksum on CurseForge." or kNoFilename. Only required dependencies
-// (relationType 3) are followed.
+// (relationType 3) are followed. The two kinds are carried as for Modrinth.
 Status resolve_curseforge_file(PlanContext& context, std::string_view id, const std::optional<std::string>& file_id,
                                std::string_view kind, int depth);
 

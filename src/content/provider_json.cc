@@ -4,20 +4,17 @@
 #include <cstdint>
 #include <string>
 
+#include "base/json_member.h"
 #include "network/service_hosts.h"
 
 namespace tolm::content {
 
-nlohmann::json member(const nlohmann::json& value, std::string_view key) {
-  if (!value.is_object()) return nullptr;
-  const auto found = value.find(key);
-  return found == value.end() ? nlohmann::json(nullptr) : *found;
-}
+nlohmann::json member(const nlohmann::json& value, std::string_view key) { return json_member_or_null(value, key); }
 
 std::optional<std::string> text_member(const nlohmann::json& value, std::string_view key) {
-  const nlohmann::json found = member(value, key);
-  if (!found.is_string()) return std::nullopt;
-  return found.get<std::string>();
+  const std::string* found = json_text_member(value, key);
+  if (found == nullptr) return std::nullopt;
+  return *found;
 }
 
 nlohmann::json member(const nlohmann::json& value, std::string_view outer, std::string_view inner) {

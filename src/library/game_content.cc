@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 
+#include "base/json_member.h"
 #include "base/utf8.h"
 #include "base/uuid.h"
 #include "library/files.h"
@@ -44,11 +45,7 @@ fs::path toggled_path(const fs::path& path) {
   return text;
 }
 
-const std::string* created_text(const json& entry) {
-  const auto created = entry.is_object() ? entry.find("created") : entry.end();
-  if (created == entry.end() || !created->is_string()) return nullptr;
-  return &created->get_ref<const std::string&>();
-}
+const std::string* created_text(const json& entry) { return json_text_member(entry, "created"); }
 
 // Newest first by the `created` text; entries without one after all others.
 bool created_later(const json& a, const json& b) {

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/json_member.h"
 #include "base/os_error.h"
 #include "base/time_text.h"
 #include "base/utf8.h"
@@ -118,11 +119,11 @@ Status move_to_trash(const model::Core& core, const fs::path& folder, const std:
 }  // namespace
 
 bool lists_version(const json& catalog, std::string_view version) {
-  const auto versions = catalog.is_object() ? catalog.find("versions") : catalog.end();
-  if (versions == catalog.end() || !versions->is_array()) return false;
+  const json* versions = json_member(catalog, "versions");
+  if (versions == nullptr || !versions->is_array()) return false;
   return std::any_of(versions->begin(), versions->end(), [&](const json& entry) {
-    const auto id = entry.is_object() ? entry.find("id") : entry.end();
-    return id != entry.end() && id->is_string() && id->get_ref<const std::string&>() == version;
+    const std::string* id = json_text_member(entry, "id");
+    return id != nullptr && *id == version;
   });
 }
 

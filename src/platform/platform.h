@@ -1,14 +1,18 @@
-// The platform module: the values and texts every module shares (results, system-error texts,
-// times, identifiers, UTF-8), and the interfaces behind which the desktop and the operating
-// system sit. Implementations that need the desktop live under platform/linux/ and are linked
-// only by the executables.
+// The platform module: only the interfaces behind which the desktop and the operating system
+// sit (files, processes, the clock and sleeper, credentials, the shell, disks, the machine, game
+// windows, the loopback listener). The values every module shares are base's (base/base.h). The
+// Linux implementations live under platform/linux/ and are linked only by the executables.
 #pragma once
 
-#include "base/os_error.h"
-#include "base/result.h"
-#include "base/time_text.h"
-#include "base/utf8.h"
-#include "base/uuid.h"
+#include "platform/clock.h"
 #include "platform/credential_store.h"
+#include "platform/disk_space.h"
+#include "platform/file_system.h"
+#include "platform/game_windows.h"
+#include "platform/loopback.h"
+#include "platform/output_file.h"
+#include "platform/posix_file.h"
 #include "platform/process_spawner.h"
 #include "platform/shell.h"
+#include "platform/sleeper.h"
+#include "platform/system_info.h"

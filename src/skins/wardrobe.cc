@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "accounts/saved_sign_in.h"
+#include "base/json_member.h"
 #include "network/https_client.h"
 #include "network/url.h"
 #include "skins/avatar_cache.h"
@@ -44,20 +45,14 @@ bool owns_cape(const json& profile, std::string_view cape_id) {
   return false;
 }
 
-// The element's value at `key` as it stands, null when it has none.
-json copied_member(const json& element, const char* key) {
-  const json* value = json_member(&element, key);
-  return value == nullptr ? json(nullptr) : *value;
-}
-
 Result<json> wardrobe_cape(const HttpsClient& client, const json& element) {
   const json* url = json_member(&element, "url");
   if (url == nullptr || !url->is_string()) return fail(kCapeHasNoTexture);
   TOLM_ASSIGN_OR_RETURN(std::string texture, download_texture(client, url->get_ref<const std::string&>(), true));
   const json* state = json_member(&element, "state");
   return json{{"active", state != nullptr && *state == "ACTIVE"},
-              {"id", copied_member(element, "id")},
-              {"name", copied_member(element, "alias")},
+              {"id", json_member_or_null(element, "id")},
+              {"name", json_member_or_null(element, "alias")},
               {"texture", std::move(texture)}};
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "accounts/build_configuration.h"
+#include "base/json_member.h"
 #include "base/not_built.h"
 
 namespace tolm::updates {
@@ -14,10 +15,8 @@ std::string endpoint_of(const nlohmann::json& config) {
 
 // The key as the configuration holds it: nothing when it is missing or not a text.
 const nlohmann::json* public_key_of(const nlohmann::json& config) {
-  const auto updates = config.is_object() ? config.find("updates") : config.end();
-  if (updates == config.end() || !updates->is_object()) return nullptr;
-  const auto key = updates->find("publicKey");
-  return key != updates->end() && key->is_string() ? &*key : nullptr;
+  const nlohmann::json* key = json_member(json_member(config, "updates"), "publicKey");
+  return key != nullptr && key->is_string() ? key : nullptr;
 }
 
 }  // namespace

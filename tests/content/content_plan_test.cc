@@ -486,6 +486,7 @@ TEST_F(PlanTest, TheChosenProjectsFailuresEndThePlan) {
     const char* message;
     bool sends = true;
     bool connected = true;
+    FailureKind kind = FailureKind::kOther;
   } cases[] = {
       {"no gameId", {{"gameId", nullptr}, {"id", "Good0000"}}, "Choose a game first.", false},
       {"a gameId that is no text", {{"gameId", 7}, {"id", "Good0000"}}, "Choose a game first.", false},
@@ -505,7 +506,12 @@ TEST_F(PlanTest, TheChosenProjectsFailuresEndThePlan) {
       {"a curseforge modpack",
        {{"id", "11"}, {"provider", "curseforge"}},
        "CurseForge modpacks can't be installed by TOLM yet."},
-      {"installed", {{"id", "Install0"}}, "Installed is already in this game."},
+      {"installed",
+       {{"id", "Install0"}},
+       "Installed is already in this game.",
+       true,
+       true,
+       FailureKind::kAlreadyPresent},
       {"a shader in a vanilla game",
        {{"id", "Shader00"}, {"gameId", kVanillaGame}},
        "Shaders need a Fabric or Quilt game with Iris."},
@@ -518,10 +524,16 @@ TEST_F(PlanTest, TheChosenProjectsFailuresEndThePlan) {
       {"a modrinth project type without a folder", {{"id", "Pack0000"}}, "Choose mods, resource packs or shaders."},
       {"no fitting modrinth version",
        {{"id", "Old00000"}, {"gameId", kQuiltGame}},
-       "Old has no version for Minecraft 1.20.1 with Quilt."},
+       "Old has no version for Minecraft 1.20.1 with Quilt.",
+       true,
+       true,
+       FailureKind::kNoFittingVersion},
       {"no fitting curseforge file",
        {{"id", "12"}, {"provider", "curseforge"}},
-       "CF Forge has no file for Minecraft 1.20.1 with Fabric."},
+       "CF Forge has no file for Minecraft 1.20.1 with Fabric.",
+       true,
+       true,
+       FailureKind::kNoFittingVersion},
       {"a version without files", {{"id", "Empty000"}}, "Empty has no downloadable file."},
       {"a file without url", {{"id", "NoUrl000"}}, "No file URL"},
       {"outside the modrinth cdn", {{"id", "OffCdn00"}}, "Off CDN's file is outside the Modrinth CDN."},
@@ -546,7 +558,10 @@ TEST_F(PlanTest, TheChosenProjectsFailuresEndThePlan) {
     if (!args.contains("gameId")) args["gameId"] = kFabricGame;
     if (args["gameId"].is_null()) args.erase("gameId");
     const size_t sent = services.requests().size();
-    EXPECT_EQ(text_of(content_install_plan(content, *core, args)), c.message) << c.label;
+    const Result<json> reply = content_install_plan(content, *core, args);
+    EXPECT_EQ(text_of(reply), c.message) << c.label;
+    // The page tells an installed project and one with nothing that fits by the kind alone.
+    EXPECT_EQ(reply.ok() ? FailureKind::kOther : reply.kind(), c.kind) << c.label;
     if (!c.sends) {
       EXPECT_EQ(services.requests().size(), sent) << c.label << ": nothing sent";
     }

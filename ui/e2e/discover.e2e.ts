@@ -243,61 +243,45 @@ describe('Discover installs', () => {
     }
   });
 
-  it('the performance pack with two installed adds four and lists two as already installed', async () => {
-    const ENTITY_CULLING = 'NNAgCjsB';
+  it('the performance pack lists as already installed what the install finds in the game, shown in the installed set or not', async () => {
+    // Entity Culling came in with an earlier project of the pack, after the installed set was read.
     const { page, mock } = await openDiscover({
       replies: {
-        discoverInstalled: {
-          ok: [LITHIUM.id, ENTITY_CULLING].map((project) => ({ enabled: true, path: `mods/${project}.jar`, project, provider: 'modrinth' })),
-        },
+        discoverInstalled: { ok: [{ enabled: true, path: `mods/${LITHIUM.id}.jar`, project: LITHIUM.id, provider: 'modrinth' }] },
       },
     });
     await mock.hold('discoverInstall');
-    await mock.hold('discoverProject');
     await page.getByRole('button', { name: 'Add the performance pack' }).click();
-    // Each failure is told by what the project is: its id is in the game's installed set.
-    for (const installed of [null, LITHIUM.id, null, null, ENTITY_CULLING, null]) {
-      if (installed === null) {
-        await mock.release('discoverInstall', { ok: { installed: [], message: '', notes: [] } });
-        continue;
-      }
-      await mock.release('discoverInstall', { error: 'That mod is already in this game.' });
-      await mock.release('discoverProject', { ok: { id: installed, title: 'any' } });
+    for (const title of [null, 'Lithium', null, null, 'Entity Culling', null]) {
+      if (title === null) await mock.release('discoverInstall', { ok: { installed: [], message: '', notes: [] } });
+      else await mock.release('discoverInstall', { error: `${title} is already in this game.`, reason: 'already-present' });
     }
     await expect.poll(() => mock.toasts()).toContain(
       'Added Sodium, FerriteCore, ImmediatelyFast, ModernFix to Fabric World. Skipped: Lithium (already installed), Entity Culling (already installed).',
     );
     expect((await argsOf(mock, 'discoverInstall')).map((args) => args.id)).toEqual(['sodium', 'lithium', 'ferrite-core', 'immediatelyfast', 'entityculling', 'modernfix']);
-    expect(await argsOf(mock, 'discoverProject')).toEqual([
-      { provider: 'modrinth', kind: 'mod', id: 'lithium' },
-      { provider: 'modrinth', kind: 'mod', id: 'entityculling' },
-    ]);
+    // The failure says what happened; nothing is asked of the providers to guess it.
+    expect(await argsOf(mock, 'discoverProject')).toEqual([]);
+    expect(await argsOf(mock, 'discoverVersions')).toEqual([]);
   });
 
-  it('the performance pack says "no build" only when nothing fits, and gives any other failure in its own words', async () => {
+  it('the performance pack says "no build" only when nothing fits, and gives a 404, being offline or any other failure in its own words', async () => {
     const { page, mock } = await openDiscover();
-    for (const op of ['discoverInstall', 'discoverProject', 'discoverVersions']) await mock.hold(op);
+    await mock.hold('discoverInstall');
     await page.getByRole('button', { name: 'Add the performance pack' }).click();
-    // Sodium: offline, so the project cannot be looked up either.
     await mock.release('discoverInstall', { error: 'No internet connection.' });
-    await mock.release('discoverProject', { error: 'No internet connection.' });
-    // Lithium: nothing for the game's version.
-    await mock.release('discoverInstall', { error: 'Lithium has no version for Minecraft 1.21.4 with Fabric.' });
-    await mock.release('discoverProject', { ok: { id: LITHIUM.id, title: 'Lithium' } });
-    await mock.release('discoverVersions', { ok: [] });
-    // FerriteCore: the provider answers 404.
-    await mock.release('discoverInstall', { error: 'HTTP 404 from Modrinth.' });
-    await mock.release('discoverProject', { error: 'HTTP 404 from Modrinth.' });
-    // ImmediatelyFast: a build fits, yet the download failed.
-    await mock.release('discoverInstall', { error: 'The download was cut off.' });
-    await mock.release('discoverProject', { ok: { id: 'IF', title: 'ImmediatelyFast' } });
-    await mock.release('discoverVersions');
+    await mock.release('discoverInstall', { error: 'Lithium has no version for Minecraft 1.21.4 with Fabric.', reason: 'no-fitting-version' });
+    await mock.release('discoverInstall', { error: "Modrinth doesn't have that (HTTP 404). It may have been removed." });
+    // A text that only sounds like a known cause is told in its own words.
+    await mock.release('discoverInstall', { error: 'ImmediatelyFast is already being downloaded elsewhere.' });
     for (let rest = 0; rest < 2; rest++) await mock.release('discoverInstall', { ok: { installed: [], message: '', notes: [] } });
     await expect.poll(() => mock.toasts()).toContain(
       'Added Entity Culling, ModernFix to Fabric World. Skipped: Sodium (No internet connection.), Lithium (no build for 1.21.4), ' +
-        'FerriteCore (HTTP 404 from Modrinth.), ImmediatelyFast (The download was cut off.).',
+        "FerriteCore (Modrinth doesn't have that (HTTP 404). It may have been removed.), " +
+        'ImmediatelyFast (ImmediatelyFast is already being downloaded elsewhere.).',
     );
-    expect((await argsOf(mock, 'discoverVersions')).at(-1)).toEqual({ provider: 'modrinth', kind: 'mod', id: 'immediatelyfast', gameId: FABRIC.id });
+    expect(await argsOf(mock, 'discoverProject')).toEqual([]);
+    expect(await argsOf(mock, 'discoverVersions')).toEqual([]);
   });
 
   it.each([

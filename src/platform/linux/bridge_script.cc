@@ -4,7 +4,8 @@ namespace tolm::platform::desktop {
 namespace {
 
 // Replies are one JSON text, {"ok": value} or {"error": text}, so that a failure reaches the page
-// as the native message itself. The handler is taken before any page script runs, and the bridge
+// as the native message itself; a failure that also names its reason reaches it as the message
+// and the reason, {message, reason}. The handler is taken before any page script runs, and the bridge
 // object is frozen and cannot be replaced.
 constexpr std::string_view kScript = R"JS((() => {
   'use strict';
@@ -18,8 +19,9 @@ constexpr std::string_view kScript = R"JS((() => {
       .catch((e) => { throw asText(e); })
       .then((text) => {
         const answer = JSON.parse(text);
-        if (Object.prototype.hasOwnProperty.call(answer, 'error')) throw answer.error;
-        return answer.ok;
+        if (!Object.prototype.hasOwnProperty.call(answer, 'error')) return answer.ok;
+        if (typeof answer.reason !== 'string') throw answer.error;
+        throw Object.freeze({ message: answer.error, reason: answer.reason });
       });
   const listeners = new Set();
   Object.defineProperty(window, '@SINK@', {

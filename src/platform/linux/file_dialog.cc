@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "base/json_member.h"
 #include "platform/linux/file_pattern.h"
 
 namespace tolm::platform::desktop {
@@ -10,16 +11,16 @@ namespace {
 using nlohmann::json;
 
 std::string text_member(const json& options, const char* key) {
-  const auto it = options.is_object() ? options.find(key) : options.end();
-  return it != options.end() && it->is_string() ? it->get<std::string>() : std::string();
+  const std::string* text = json_text_member(options, key);
+  return text != nullptr ? *text : std::string();
 }
 
 void add_filters(GtkFileChooser* chooser, const json& options) {
-  const auto filters = options.is_object() ? options.find("filters") : options.end();
-  if (filters == options.end() || !filters->is_array()) return;
+  const json* filters = json_member(options, "filters");
+  if (filters == nullptr || !filters->is_array()) return;
   for (const json& wanted : *filters) {
-    const auto extensions = wanted.is_object() ? wanted.find("extensions") : wanted.end();
-    if (extensions == wanted.end() || !extensions->is_array()) continue;
+    const json* extensions = json_member(wanted, "extensions");
+    if (extensions == nullptr || !extensions->is_array()) continue;
     GtkFileFilter* filter = gtk_file_filter_new();
     const std::string name = text_member(wanted, "name");
     if (!name.empty()) gtk_file_filter_set_name(filter, name.c_str());

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/json_member.h"
 #include "base/json_reader.h"
 #include "base/reply_text.h"
 #include "platform/linux/automation.h"
@@ -312,8 +313,8 @@ void PageView::handle_message(JSCValue* message, WebKitScriptMessageReply* reply
     g_free(text);
   }
   const auto member = [&body](const char* key) -> std::string {
-    const auto it = body.is_object() ? body.find(key) : body.end();
-    return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+    const std::string* text = json_text_member(body, key);
+    return text != nullptr ? *text : std::string();
   };
   JSCContext* context = jsc_value_get_context(message);
   const auto answer_now = [context, reply](const Result<ReplyValue>& result) {

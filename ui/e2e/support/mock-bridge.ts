@@ -8,7 +8,8 @@ import type { BrowserContext, Page } from 'playwright-core';
 import { expect } from 'vitest';
 import { openPage, type OpenedPage, type OpenOptions } from './page';
 
-export type MockReply = { ok: unknown } | { error: string };
+/** An answer; a failure with a `reason` rejects as the shell does for a failure of a named kind. */
+export type MockReply = { ok: unknown } | { error: string; reason?: string };
 
 export interface MockFixtures {
   /** Replies by op name; an op without one is refused with "mock: no reply for <op>". */
@@ -72,7 +73,8 @@ function installMockBridge(fixtures: MockFixtures): void {
   }).observe(win.document, { subtree: true, childList: true, characterData: true });
   const answer = (reply: MockReply | undefined, what: string): Promise<unknown> => {
     if (!reply) return Promise.reject(`mock: no reply for ${what}`);
-    return 'error' in reply ? Promise.reject(reply.error) : Promise.resolve(JSON.parse(JSON.stringify(reply.ok)));
+    if (!('error' in reply)) return Promise.resolve(JSON.parse(JSON.stringify(reply.ok)));
+    return Promise.reject(reply.reason === undefined ? reply.error : Object.freeze({ message: reply.error, reason: reply.reason }));
   };
   const windowCommand = (name: string) => (): Promise<void> => {
     calls.push({ command: `window.${name}` });

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { NamedFailure } from '../platform/platform';
 import { effectiveSources, packSkip, packToast, recommendedVersion, resultsText, toggleCategory, type ContentVersion } from './model';
 
 const version = (id: string, type: string, blocked = false): ContentVersion => ({ id, type, blocked, date: null, loaders: [], number: id });
@@ -42,14 +43,15 @@ describe('categories and sources', () => {
   });
 
   it.each([
-    ['installed', 'Lithium is already in this game.', 'Lithium (already installed)'],
-    ['no-build', 'Lithium has no version for Minecraft 1.21.4 with Fabric.', 'Lithium (no build for 1.21.4)'],
+    ['already present', new NamedFailure('Lithium is already in this game.', 'already-present'), 'Lithium (already installed)'],
+    ['nothing fits', new NamedFailure('Lithium has no version for Minecraft 1.21.4 with Fabric.', 'no-fitting-version'), 'Lithium (no build for 1.21.4)'],
     // Any other failure keeps its own words, whatever they say.
-    ['failed', 'HTTP 404 for https://api.modrinth.com/v2/project/lithium', 'Lithium (HTTP 404 for https://api.modrinth.com/v2/project/lithium)'],
-    ['failed', 'Lithium is already in this game.', 'Lithium (Lithium is already in this game.)'],
-    ['failed', 'No internet connection.', 'Lithium (No internet connection.)'],
-  ] as const)('a pack project skipped as %s after "%s" reads "%s"', (cause, message, text) => {
-    expect(packSkip('Lithium', cause, message, '1.21.4')).toBe(text);
+    ['a 404', new Error('Modrinth doesn\'t have that (HTTP 404). It may have been removed.'), "Lithium (Modrinth doesn't have that (HTTP 404). It may have been removed.)"],
+    ['offline', new Error('No internet connection.'), 'Lithium (No internet connection.)'],
+    ['a text that says "already" without the kind', new Error('Lithium is already in this game.'), 'Lithium (Lithium is already in this game.)'],
+    ['a text that says "no version" without the kind', new Error('Lithium has no version for Minecraft 1.21.4.'), 'Lithium (Lithium has no version for Minecraft 1.21.4.)'],
+  ] as const)('a pack project skipped after %s reads its cause', (_case, failure, text) => {
+    expect(packSkip('Lithium', failure, '1.21.4')).toBe(text);
   });
 });
 

@@ -1,4 +1,5 @@
 /** Discover's records as the native side answers them, and the rules the view applies to them. */
+import { failureReason } from '../platform/platform';
 import type { DiscoverFilters } from '../settings/local-prefs';
 import type { Game } from '../state/snapshot';
 
@@ -208,14 +209,16 @@ export function packToast(added: readonly string[], skipped: readonly string[], 
   return skipped.length === 0 ? text : `${text} Skipped: ${skipped.join(', ')}.`;
 }
 
-/** Why a project of the performance pack was not added. */
-export type PackSkipCause = 'installed' | 'no-build' | 'failed';
-
-/** How a skipped pack project is listed: its cause, or for any other failure the failure's own text. */
-export function packSkip(name: string, cause: PackSkipCause, message: string, gameVersion: string): string {
-  if (cause === 'installed') return `${name} (already installed)`;
-  if (cause === 'no-build') return `${name} (no build for ${gameVersion})`;
-  return `${name} (${message})`;
+/**
+ * How a skipped pack project is listed, by the kind of its install's failure: already installed,
+ * no build for the game's version, or for any other failure (offline, a project the provider
+ * no longer has) the failure's own text.
+ */
+export function packSkip(name: string, failure: unknown, gameVersion: string): string {
+  const reason = failureReason(failure);
+  if (reason === 'already-present') return `${name} (already installed)`;
+  if (reason === 'no-fitting-version') return `${name} (no build for ${gameVersion})`;
+  return `${name} (${messageOf(failure)})`;
 }
 
 /** "1 result", "{n} results". */

@@ -4,12 +4,10 @@
  */
 import { useCallback, useEffect, useState } from 'react';
 import { useServices } from '../frame/services';
-import type { OpCall } from '../page/ops';
 import { useLatestRequest } from '../state/latest-request';
 import type { Game } from '../state/snapshot';
 import type { DiscoverContext, InstallState } from './InstallButton';
 import { PERFORMANCE_PACK, hitKey, installedKey, messageOf, packSkip, packToast, type Kind, type SearchHit } from './model';
-import { packSkipCause } from './performance-pack';
 
 export interface InstallInputs {
   game: Game | null;
@@ -85,7 +83,6 @@ export function useDiscoverInstall({ game, kind, vanilla, refresh }: InstallInpu
 
   const addPack = async () => {
     if (!game || pack !== null) return;
-    const call: OpCall = (op, ...args) => controller.callOp(op, ...args);
     const added: string[] = [];
     const skipped: string[] = [];
     for (const [slug, name] of PERFORMANCE_PACK) {
@@ -94,8 +91,7 @@ export function useDiscoverInstall({ game, kind, vanilla, refresh }: InstallInpu
         await controller.callOp('discoverInstall', { provider: 'modrinth', kind: 'mod', id: slug, gameId: game.id });
         added.push(name);
       } catch (failure) {
-        const cause = await packSkipCause(call, slug, game.id, installed);
-        skipped.push(packSkip(name, cause, messageOf(failure), game.version));
+        skipped.push(packSkip(name, failure, game.version));
       }
     }
     setPack(null);

@@ -16,8 +16,12 @@
  *   - Resolves with the command's JSON reply as a parsed value (`true`,
  *     objects, arrays, `null` ...).
  *   - Rejects with the failure text as a plain string, exactly as the native
- *     side produced it (the page shows it to the user unchanged). Any other
- *     command name rejects with the shell's own text.
+ *     side produced it (the page shows it to the user unchanged). A failure
+ *     whose kind the page acts on rejects with `{ message, reason }` instead:
+ *     the same text, and the kind's name ("already-present": what the op
+ *     would add is there already; "no-fitting-version": the project has no
+ *     version for the game). Any other command name rejects with the shell's
+ *     own text.
  *   - Calls may overlap; each promise settles on its own.
  *
  * `listen(handler)` → a function that removes that handler.

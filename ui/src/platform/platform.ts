@@ -42,10 +42,41 @@ export interface Platform {
   };
 }
 
-/** The rejection value of a native call as an Error carrying the native text. */
+/** The kinds of failure the native side names beside its text (see bridge.ts). */
+export type FailureReason = 'already-present' | 'no-fitting-version';
+
+const REASONS: ReadonlySet<string> = new Set<FailureReason>(['already-present', 'no-fitting-version']);
+
+/** A failed native call whose kind the native side named. */
+export class NamedFailure extends Error {
+  constructor(
+    message: string,
+    readonly reason: FailureReason,
+  ) {
+    super(message);
+    this.name = 'NamedFailure';
+  }
+}
+
+function isNamed(value: unknown): value is { message: string; reason: FailureReason } {
+  if (typeof value !== 'object' || value === null) return false;
+  const { message, reason } = value as { message?: unknown; reason?: unknown };
+  return typeof message === 'string' && typeof reason === 'string' && REASONS.has(reason);
+}
+
+/** The rejection value of a native call as an Error carrying the native text, and its kind when named. */
 export function asError(reason: unknown): Error {
   if (reason instanceof Error) return reason;
+  if (isNamed(reason)) return new NamedFailure(reason.message, reason.reason);
+  if (typeof reason === 'object' && reason !== null && typeof (reason as { message?: unknown }).message === 'string') {
+    return new Error((reason as { message: string }).message);
+  }
   return new Error(typeof reason === 'string' ? reason : String(reason));
+}
+
+/** The kind the native side named for a failure; null for any other failure. */
+export function failureReason(failure: unknown): FailureReason | null {
+  return failure instanceof NamedFailure ? failure.reason : null;
 }
 
 function guarded<T>(call: () => Promise<T>): Promise<T> {

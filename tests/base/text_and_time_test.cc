@@ -6,9 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/json_text.h"
-#include "base/reply_text.h"
-#include "platform/platform.h"
+#include "base/base.h"
 
 namespace tolm {
 namespace {
@@ -195,6 +193,27 @@ TEST(JsonText, RepliesCarryWrittenTextAsItIs) {
   EXPECT_EQ(written.readable(), json({{"a", {true}}, {"b", 1}}));
   EXPECT_EQ(reply_text(json({{"k", "\xff"}})), "{\"ok\":{\"k\":\"\xef\xbf\xbd\"}}");
   EXPECT_EQ(reply_text(Result<json>(fail("No."))), R"({"error":"No."})");
+}
+
+// The page tells an installed project and one with nothing that fits by the reply's reason; every
+// other failure goes out as its text alone.
+TEST(JsonText, FailedRepliesNameOnlyTheKindsThePageActsOn) {
+  using nlohmann::json;
+  const struct {
+    FailureKind kind;
+    const char* text;
+  } cases[] = {
+      {FailureKind::kAlreadyPresent, R"({"error":"No.","reason":"already-present"})"},
+      {FailureKind::kNoFittingVersion, R"({"error":"No.","reason":"no-fitting-version"})"},
+      {FailureKind::kOther, R"({"error":"No."})"},
+      {FailureKind::kCancelled, R"({"error":"No."})"},
+      {FailureKind::kMissing, R"({"error":"No."})"},
+      {FailureKind::kUnsent, R"({"error":"No."})"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(reply_text(Result<json>(fail("No.", c.kind))), c.text) << static_cast<int>(c.kind);
+  }
+  EXPECT_EQ(reply_text(Result<json>(Failure{"Disk full.", 28, FailureKind::kOther})), R"({"error":"Disk full."})");
 }
 
 TEST(OsError, SystemTextWithCode) {
