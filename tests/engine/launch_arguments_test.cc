@@ -104,9 +104,9 @@ TEST(ArgumentTemplates, FillingAndTheUnresolvedMessage) {
             "Steve-1.20.1-Steve");
   EXPECT_EQ(fill_argument_template("${auth_player_name}-${foo}", map, {{"0"}, {"Steve"}}).error(),
             "Unresolved launch argument: [REDACTED]-${foo}");
-  // Joined by '_' the name is part of a longer word, which the redaction leaves whole.
+  // The name is hidden wherever it stands, joined to other characters too.
   EXPECT_EQ(fill_argument_template("${auth_player_name}_${foo}", map, {{"0"}, {"Steve"}}).error(),
-            "Unresolved launch argument: Steve_${foo}");
+            "Unresolved launch argument: [REDACTED]_${foo}");
   EXPECT_EQ(fill_argument_template("broken ${", map, {}).error(), "Unresolved launch argument: broken ${");
 }
 

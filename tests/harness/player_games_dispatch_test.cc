@@ -194,8 +194,8 @@ TEST_F(PlayerGamesTest, OldVersionsPlayFromTheirAssetLayouts) {
     EXPECT_EQ(after(arguments, "--gameDir"), folder.string()) << c.version;
     EXPECT_EQ(after(arguments, "--assetsDir"), assets.string()) << c.version;
     const std::string session = c.virtual_layout ? after(arguments, "--session") : arguments.at(1);
-    EXPECT_TRUE(session.starts_with("token:0:")) << c.version << ": " << session;
-    EXPECT_EQ(session.size(), std::string("token:0:").size() + 32) << c.version << ": " << session;
+    // The log hides the profile's UUID without hyphens, which is what follows "token:0:".
+    EXPECT_EQ(session, "token:0:[REDACTED]") << c.version;
     for (const auto& [name, bytes] : testing::legacy_asset_objects()) {
       EXPECT_EQ(read_file(assets / name), bytes) << c.version << " " << name;
     }
