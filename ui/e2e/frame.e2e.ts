@@ -285,7 +285,8 @@ describe('a way into a screen this build lacks', () => {
       const screen = await open(page);
       const line = screen.locator('.empty-note').filter({ hasText: NOT_BUILT });
       await line.waitFor();
-      expect(await screen.locator('.empty-note').count(), entry).toBe(1);
+      // The screen it came from may still be leaving; it is the one line once the change settles.
+      await expect.poll(() => screen.locator('.empty-note').count(), { message: entry, timeout: 30_000 }).toBe(1);
       expect(await screen.locator('button.primary').count(), entry).toBe(0);
       if ((await page.getByRole('dialog').count()) > 0) {
         await page.keyboard.press('Escape');
