@@ -43,6 +43,10 @@ void add_player(KnownSecrets& secrets, std::string_view name, std::string_view u
 // White space in the patterns is Unicode white space. Never fails; any thread, concurrently.
 std::string redact_text(std::string_view text, const KnownSecrets& secrets);
 
+// The same answer, the patterns read over the whole text at once rather than in stretches of
+// lines: the measure redact_text is checked against.
+std::string redact_text_at_once(std::string_view text, const KnownSecrets& secrets);
+
 // Makes redact_text hide the last part of the home folder `home` (an absolute path, such as
 // $HOME) too, wherever it stands outside /home and /var/home: "/srv/users/bob" makes
 // "/srv/users/bob/.minecraft" read "/srv/users/[USER]/.minecraft". Called once at start, before

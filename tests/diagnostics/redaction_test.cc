@@ -107,6 +107,32 @@ TEST(RedactText, Patterns) {
   }
 }
 
+// A long text is read in stretches of lines; a match still runs over a line end where a key's
+// separator or the white space after "Bearer" does, however the lines fall.
+TEST(RedactText, MatchesOverLineEndsAsInOnePiece) {
+  const struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"a\nAuthorization:\n\n  abc\nb\n", "a\nAuthorization:\n\n  [REDACTED]\nb\n"},
+      {"x\naccess_token\n= abc rest\n", "x\naccess_token\n= [REDACTED] rest\n"},
+      {"x\nAuthorization: Bearer\nabc\n", "x\nAuthorization: [REDACTED]\n"},
+      {"x\n--accessToken \n\nabc\ny\n", "x\n--accessToken \n\n[REDACTED]\ny\n"},
+      {"x\nACCESS_TO\u212aEN=\nabc\n", "x\nACCESS_TO\u212aEN=\n[REDACTED]\n"},
+      {"x\nclient_secret=\u00a0\nabc\n", "x\nclient_secret=\u00a0\n[REDACTED]\n"},
+      // A value ends at its line; the next line is read on its own.
+      {"client_secret=abc\ndef /home/bob\n", "client_secret=[REDACTED]\ndef /home/[USER]\n"},
+      {"bob@example.com\n/home/bob", "[EMAIL]\n/home/[USER]"},
+      {"token\nplain\nlines\n", "token\nplain\nlines\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(redact_text(c.text, {}), c.expected) << c.text;
+    EXPECT_EQ(redact_text_at_once(c.text, {}), c.expected) << c.text;
+  }
+  // A known value over a line end is hidden whole.
+  EXPECT_EQ(redact_text("a\nsec\nret\nb\n", {{"sec\nret"}, {}}), "a\n[REDACTED]\nb\n");
+}
+
 // A value the caller passes is hidden before the patterns read the text, even one that matches
 // none of them (an opaque token).
 TEST(RedactText, ExtraValuesComeBeforeThePatterns) {
