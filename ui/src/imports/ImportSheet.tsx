@@ -20,7 +20,11 @@ export function ImportSheet() {
   const games = usePageState(store, (state) => state.snapshot.data.games);
   const game = usePageState(store, (state) => selectedGameOf(state.snapshot));
   const inspecting = usePageState(store, (state) => state.importBusy);
-  const [link, setLink] = useState('');
+  // A caller may open the sheet with a link to review (a crash finding's Modrinth page).
+  const [link, setLink] = useState(() => {
+    const given = (store.get().sheetData as { link?: unknown } | null)?.link;
+    return typeof given === 'string' ? given : '';
+  });
 
   return (
     <Sheet label="Install" title="Install" eyebrow="Smart drop" size="full">
