@@ -239,34 +239,12 @@ describe('sheets and the drawer', () => {
 describe('a way into a screen this build lacks', () => {
   it('leads to the empty screen with the one not-built line and no button that can only fail', async () => {
     const games = await desktop();
-    const fresh = await desktop({ replies: { snapshot: { ok: snapshotRecord([], null) } } });
-    const openDrawerTab = async (page: Page, tab: string) => {
-      await page.locator('[data-place="home"]').click();
-      await page.getByRole('region', { name: 'Selected game' }).getByRole('button', { name: 'Manage' }).click();
-      await dialog(page, 'Survival').getByRole('tab', { name: tab }).click();
-      return dialog(page, 'Survival').getByRole('tabpanel');
-    };
     const cases: [string, Page, (page: Page) => Promise<Locator>][] = [
-      ['Import on Home', fresh.page, async (page) => {
-        await page.getByRole('button', { name: 'Bring games from other launchers' }).click();
-        return dialog(page, 'Import from other launchers');
-      }],
-      ['Import on Library', games.page, async (page) => {
-        await page.locator('[data-place="library"]').click();
-        await page.getByRole('button', { name: 'Import', exact: true }).click();
-        return dialog(page, 'Import from other launchers');
-      }],
-      ['Add content', games.page, async (page) => {
-        await (await openDrawerTab(page, 'Mods & packs')).getByRole('button', { name: 'Add content' }).click();
-        return dialog(page, 'Install content');
-      }],
       ['Report', games.page, async (page) => {
         await page.keyboard.press('Control+k');
         await dialog(page, 'Search actions and games').getByRole('button', { name: /Report a problem/ }).click();
         return dialog(page, 'Report a problem');
       }],
-      ['Worlds', games.page, (page) => openDrawerTab(page, 'Worlds')],
-      ['Backups', games.page, (page) => openDrawerTab(page, 'Backups')],
       ['Updates', games.page, async (page) => {
         await page.keyboard.press('Control+,');
         await page.getByRole('button', { name: /^Updates/ }).click();
@@ -294,7 +272,6 @@ describe('a way into a screen this build lacks', () => {
       }
     }
     expect(games.problems, 'with games').toEqual(NO_PROBLEMS);
-    expect(fresh.problems, 'without games').toEqual(NO_PROBLEMS);
   });
 });
 

@@ -10,6 +10,9 @@ import {
   formatAge,
   formatCount,
   formatFileSize,
+  instanceLoaderText,
+  loaderText,
+  newGameMemory,
 } from './format';
 
 const MIB = 1024 * 1024;
@@ -29,8 +32,52 @@ describe('formatBytes', () => {
     [GIB - 1, '1024 MiB'],
     [GIB, '1.0 GiB'],
     [2.25 * GIB, '2.3 GiB'],
+    [157_286_400, '150 MiB'],
+    [52_428_800, '50.0 MiB'],
+    [3_221_225_472, '3.0 GiB'],
   ])('%s bytes reads %s', (bytes, text) => {
     expect(formatBytes(bytes)).toBe(text);
+  });
+});
+
+describe('loader labels', () => {
+  it.each([
+    [null, 'Vanilla'],
+    [undefined, 'Vanilla'],
+    ['', 'Vanilla'],
+    ['quilt:0.20.0', 'Quilt 0.20.0'],
+    ['fabric:0.16.9', 'Fabric 0.16.9'],
+    ['0.16.9', 'Fabric 0.16.9'],
+  ])('a game loader %s reads %s', (loader, text) => {
+    expect(loaderText(loader)).toBe(text);
+  });
+
+  it.each([
+    ['fabric', '0.15.11', 'Fabric 0.15.11'],
+    ['quilt', '0.26.0', 'Quilt 0.26.0'],
+    ['vanilla', null, 'Vanilla'],
+    ['vanilla', '1.0', 'Vanilla'],
+    ['neoforge', null, 'Neoforge'],
+    ['forge', '', 'Forge'],
+    ['unknown', null, 'Unknown'],
+  ])('an instance of %s %s reads %s', (kind, version, text) => {
+    expect(instanceLoaderText(kind, version)).toBe(text);
+  });
+});
+
+describe('newGameMemory', () => {
+  it.each([
+    [16_384, 4096],
+    [65_536, 4096],
+    [8192, 4096],
+    [6144, 3072],
+    [5000, 2048],
+    [3000, 1024],
+    [1536, 1024],
+    [0, 1024],
+    [Number.NaN, 1024],
+  ])('%s MB of memory gives a new game %s MB', (ramMB, memory) => {
+    expect(newGameMemory(ramMB)).toBe(memory);
   });
 });
 

@@ -1,6 +1,7 @@
 /**
- * The text formats every screen shares: sizes, play time, time since, download
- * speed and time left, and the progress fraction they rest on.
+ * The text formats every screen shares: sizes, loader labels, the memory of a
+ * game made for a dropped pack, play time, time since, download speed and
+ * time left, and the progress fraction they rest on.
  */
 
 const MIB = 1024 * 1024;
@@ -16,6 +17,30 @@ export function formatBytes(bytes: unknown): string {
   if (bytes >= GIB) return `${(bytes / GIB).toFixed(1)} GiB`;
   const mib = bytes / MIB;
   return `${mib >= 100 ? Math.round(mib) : mib.toFixed(1)} MiB`;
+}
+
+/**
+ * A game's loader text as a label: none is "Vanilla"; "quilt:<v>" is "Quilt <v>"; "fabric:<v>" and
+ * a bare loader version <v> are both "Fabric <v>".
+ */
+export function loaderText(loader: string | null | undefined): string {
+  if (!loader) return 'Vanilla';
+  if (loader.startsWith('quilt:')) return `Quilt ${loader.slice('quilt:'.length)}`;
+  if (loader.startsWith('fabric:')) return `Fabric ${loader.slice('fabric:'.length)}`;
+  return `Fabric ${loader}`;
+}
+
+/** Another launcher's loader as a label: "Vanilla", else the kind with a capital first letter and the version when there is one. */
+export function instanceLoaderText(kind: string, version: string | null | undefined): string {
+  if (kind === 'vanilla') return 'Vanilla';
+  const word = kind.charAt(0).toUpperCase() + kind.slice(1);
+  return version ? `${word} ${version}` : word;
+}
+
+/** The memory in MB of a game made to take a dropped pack: half the computer's memory in 512 MB steps, from 1024 to 4096. */
+export function newGameMemory(ramMB: unknown): number {
+  if (!finite(ramMB)) return 1024;
+  return Math.max(1024, Math.min(4096, Math.floor(ramMB / 2 / 512) * 512));
 }
 
 /** Total play time from seconds; negative or missing counts as none. */

@@ -86,6 +86,8 @@ export function baseReplies() {
     newsFeed: { ok: { cached: false, fetchedAt: '2025-06-15T12:00:00+00:00', items: [] } },
     versions: { ok: versionsRecord() },
     content: { ok: [] },
+    backups: { ok: [] },
+    migrationScan: { ok: { instances: [] } },
     log: { ok: '' },
   };
 }

@@ -7,6 +7,10 @@ import { AccountsSheet, OfflineSheet } from '../accounts/AccountSheets';
 import { REMOVE_CONTENT_SHEET, RemoveContentSheet } from '../discover/ContentTab';
 import { CreateGameHost, StopSheet } from '../games/GameSheets';
 import { GameDetailsDrawer } from '../settings/GameDetailsDrawer';
+import { ImportSheet } from '../imports/ImportSheet';
+import { MigrationHub } from '../imports/MigrationHub';
+import { ReviewSheet } from '../imports/ReviewSheet';
+import { SmartDropSheet } from '../imports/SmartDropSheet';
 import { LicencesSheet } from '../settings/About';
 import { CleanCacheSheet, DeleteGameSheet, MigrateSheet } from '../settings/SettingsSheets';
 import { usePageState } from '../state/store';
@@ -21,10 +25,6 @@ const TITLES: Record<string, string> = {
   accounts: 'Accounts',
   offline: 'New offline profile',
   games: 'Your games',
-  import: 'Install content',
-  smartDrop: 'Dropped item',
-  'migrate-hub': 'Import from other launchers',
-  importReview: 'Review the import',
   stop: 'Stop Minecraft?',
   report: 'Report a problem',
   whatsnew: "What's new",
@@ -59,6 +59,14 @@ export function SheetHost() {
       return <CleanCacheSheet key={sheet} />;
     case 'licenses':
       return <LicencesSheet key={sheet} />;
+    case 'import':
+      return <ImportSheet key={sheet} />;
+    case 'importReview':
+      return <ReviewSheet key={sheet} />;
+    case 'smartDrop':
+      return <SmartDropSheet key={sheet} />;
+    case 'migrate-hub':
+      return <MigrationHub key={sheet} />;
     default: {
       const title = TITLES[sheet] ?? '';
       return (

@@ -4,7 +4,7 @@ import { createPlatform } from '../platform/platform';
 import type { Account, Snapshot } from '../state/snapshot';
 import type { PageId } from './pages';
 import { PageStore } from '../state/store';
-import { fakeBridge, game, memoryPrefs, operation, snapshotWith } from '../testing/fakes';
+import { deferred, fakeBridge, game, memoryPrefs, operation, snapshotWith } from '../testing/fakes';
 import { CREATE_GAME_FIRST_MESSAGE, DROP_ONE_MESSAGE, FrameController, SCROLL_SETTLE_MS } from './frame-controller';
 
 const flush = () => new Promise((resolve) => setImmediate(resolve));
@@ -176,6 +176,110 @@ describe('a drop onto the window', () => {
     });
     await frame.handleDrop(['/gone']);
     expect(store.get()).toMatchObject({ banner: 'The dropped item no longer exists.', sheet: '', importBusy: false });
+  });
+});
+
+describe('a review for a chosen or a new game', () => {
+  const SOURCE = '/home/player/pack.mrpack';
+  const REVIEW = { token: 't', gameId: 'b' };
+  const withoutHints = (ops: string[]) => ops.filter((op) => op !== 'matchIssue');
+
+  it.each([
+    ['another game is selected first', 'b', ['selectGame', 'snapshot', 'inspectImport']],
+    ['the selected game is reviewed at once', 'a', ['snapshot', 'inspectImport']],
+  ])('%s', async (_case, id, ops) => {
+    const { frame, store, native } = setup(snapshotWith([game('a'), game('b')], 'a'), (op) => (op === 'inspectImport' ? REVIEW : undefined));
+    await frame.reviewInto(id, SOURCE);
+    expect(withoutHints(native.ops())).toEqual(ops);
+    expect(native.calls.find((call) => call.op === 'inspectImport')?.args).toEqual({ id, source: SOURCE });
+    expect(store.get()).toMatchObject({ sheet: 'importReview', sheetData: REVIEW, importBusy: false });
+  });
+
+  it('reviews nothing when the selection fails, and says why', async () => {
+    const { frame, store, native } = setup(snapshotWith([game('a'), game('b')], 'a'), (op) => {
+      if (op === 'selectGame') throw 'Game no longer exists.';
+      return undefined;
+    });
+    store.update({ sheet: 'smartDrop' });
+    await frame.reviewInto('b', SOURCE);
+    expect(withoutHints(native.ops())).toEqual(['selectGame']);
+    expect(store.get()).toMatchObject({ banner: 'Game no longer exists.', sheet: 'smartDrop', importBusy: false });
+  });
+
+  it.each([
+    [16_384, 4096],
+    [6144, 3072],
+    [3000, 1024],
+  ])('creates the proposed game with %s MB of memory as %s MB, then reviews the pack for it', async (ramMB, memory) => {
+    const snapshot = { ...snapshotWith([game('a')], 'a'), ramMB };
+    const { frame, store, native } = setup(snapshot, (op) => {
+      if (op === 'createGame') return game('new');
+      if (op === 'inspectImport') return REVIEW;
+      return undefined;
+    });
+    await frame.createThenReview({ name: 'Pack', version: '1.20.1', loader: '0.16.9' }, SOURCE);
+    expect(withoutHints(native.ops())).toEqual(['createGame', 'snapshot', 'inspectImport']);
+    expect(native.calls.map((call) => call.args).filter((_args, index) => native.calls[index]?.op !== 'snapshot')).toEqual([
+      { name: 'Pack', version: '1.20.1', loader: '0.16.9', memory },
+      { id: 'new', source: SOURCE },
+    ]);
+    expect(store.get().sheet).toBe('importReview');
+  });
+
+  it('keeps the inspecting flag until the last of two overlapping inspections ends', async () => {
+    const replies = [deferred(), deferred()];
+    let next = 0;
+    const { frame, store } = setup(snapshotWith([game('a')], 'a'), (op) => (op === 'inspectImport' ? replies[next++]?.promise : undefined));
+    const first = frame.reviewInto('a', '/one.jar');
+    const second = frame.reviewInto('a', '/two.jar');
+    await flush();
+    replies[0]?.resolve(REVIEW);
+    await first;
+    expect(store.get().importBusy).toBe(true);
+    replies[1]?.resolve(REVIEW);
+    await second;
+    expect(store.get().importBusy).toBe(false);
+  });
+
+  it('inspects a Modrinth link for the selected game', async () => {
+    const { frame, store, native } = setup(snapshotWith([game('a')], 'a'), (op) => (op === 'modrinth' ? REVIEW : undefined));
+    await frame.inspectLink('https://modrinth.com/mod/sodium');
+    expect(native.calls.find((call) => call.op === 'modrinth')?.args).toEqual({ id: 'a', url: 'https://modrinth.com/mod/sodium' });
+    expect(store.get()).toMatchObject({ sheet: 'importReview', sheetData: REVIEW, importBusy: false });
+  });
+});
+
+describe('the count of other launchers’ games', () => {
+  const scans = (native: ReturnType<typeof setup>['native']) => native.ops().filter((op) => op === 'migrationScan').length;
+
+  it('scans while the library is empty, and again each time it becomes empty', async () => {
+    const { frame, store, native } = setup(snapshotWith([], null), (op) => (op === 'migrationScan' ? { instances: [{ path: '/a' }, { path: '/b' }, { path: '/c' }] } : undefined));
+    const stop = frame.start();
+    await flush();
+    expect(scans(native)).toBe(1);
+    expect(store.get().migrationCount).toBe(3);
+    store.setSnapshot(snapshotWith([game('a')], 'a'));
+    store.setSnapshot(snapshotWith([game('a'), game('b')], 'a'));
+    expect(scans(native)).toBe(1);
+    store.setSnapshot(snapshotWith([], null));
+    await flush();
+    expect(scans(native)).toBe(2);
+    stop();
+  });
+
+  it('does not scan for a library with games, and ignores a failed scan', async () => {
+    const withGames = setup(snapshotWith([game('a')], 'a'));
+    withGames.frame.start();
+    await flush();
+    expect(scans(withGames.native)).toBe(0);
+
+    const failing = setup(snapshotWith([], null), (op) => {
+      if (op === 'migrationScan') throw 'Scan failed.';
+      return undefined;
+    });
+    failing.frame.start();
+    await flush();
+    expect(failing.store.get()).toMatchObject({ migrationCount: 0, banner: '' });
   });
 });
 

@@ -10,7 +10,9 @@ import type { Prefs } from '../platform/prefs';
 import { LOCAL_PREFS, writePref } from '../settings/local-prefs';
 import type { SoundName } from '../sound/voices';
 import { playStep, type PlayStep } from '../games/game-state';
-import { selectedGameOf, type Game } from '../state/snapshot';
+import { newGameMemory } from '../format';
+import { readInstances, type NewGameProposal } from '../imports/model';
+import { FALLBACK_SNAPSHOT, selectedGameOf, type Game } from '../state/snapshot';
 import type { PageStore } from '../state/store';
 import { pageFor, type PageId } from './pages';
 import type { SheetId } from './sheets';
@@ -53,6 +55,8 @@ export class FrameController {
   private changedAt = Number.NEGATIVE_INFINITY;
   /** The page the last navigation goes to; the store shows it once the page change has run. */
   private destination: PageId;
+  /** Classifications and reviews under way. */
+  private inspections = 0;
 
   constructor(private readonly deps: FrameDeps) {
     this.destination = deps.store.get().page;
@@ -68,18 +72,23 @@ export class FrameController {
     this.view = view;
   }
 
-  /** In the desktop window: the tray status and the tour. Returns the teardown. */
+  /** In the desktop window: the tray status, the tour and the count of other launchers' games. Returns the teardown. */
   start(): () => void {
     const { store, controller, prefs } = this.deps;
     if (!controller.desktop) return () => {};
     // An unreadable key counts as a finished tour: better no tour than one on every start.
     const tourKey = prefs.read(LOCAL_PREFS.tourDone.key);
     if (tourKey !== undefined && !LOCAL_PREFS.tourDone.read(tourKey, prefs)) store.update({ tourOpen: true, tourStep: 1 });
-    return followTrayStatus(
+    const stopTray = followTrayStatus(
       () => store.get().snapshot,
       store.subscribe,
       (status) => controller.callOp('trayStatus', status),
     );
+    const stopCounting = this.followMigrationCount();
+    return () => {
+      stopTray();
+      stopCounting();
+    };
   }
 
   // Navigation and sheets.
@@ -251,6 +260,10 @@ export class FrameController {
     if (this.deps.store.get().dropHover !== hover) this.deps.store.update({ dropHover: hover });
   }
 
+  /**
+   * One dropped (or chosen) path: a PNG on the Skins page goes to the skin editor; anything else
+   * is classified and opens the migration hub, the review of a game folder or the smart drop sheet.
+   */
   async handleDrop(paths: readonly string[]): Promise<void> {
     const { store, controller } = this.deps;
     this.setDropHover(false);
@@ -263,29 +276,104 @@ export class FrameController {
       this.deps.sendSkinDrop(path);
       return;
     }
-    store.update({ importBusy: true });
-    try {
+    await this.inspecting(async () => {
       const classification = await controller.callOp('classifyDrop', { source: path });
       if (classification?.kind === 'instance') {
         this.openSheet('migrate-hub', { instance: classification.instance });
       } else if (classification?.kind === 'launcher') {
-        const game = selectedGameOf(store.get().snapshot);
-        if (!game) {
-          // Reported once the sheet is open, so the sheet shows it as its own.
-          this.openSheet('install');
-          controller.reportError(CREATE_GAME_FIRST_MESSAGE);
-        } else {
-          const review = await controller.callOp('inspectImport', { id: game.id, source: path });
-          this.openSheet('importReview', review);
-        }
+        await this.reviewForSelected(path);
       } else {
         this.openSheet('smartDrop', classification);
       }
+    });
+  }
+
+  /** The review of a dropped item for a game the user chose, which becomes the selected game first. */
+  reviewInto(id: string, source: string): Promise<void> {
+    const { store, controller } = this.deps;
+    return this.inspecting(async () => {
+      if (selectedGameOf(store.get().snapshot)?.id !== id) await controller.callOp('selectGame', { id });
+      await controller.refreshSnapshot();
+      await this.openReview(id, source);
+    });
+  }
+
+  /** Creates the game a dropped pack proposes, then reviews the pack for it. */
+  createThenReview(proposal: NewGameProposal, source: string): Promise<void> {
+    const { store, controller } = this.deps;
+    return this.inspecting(async () => {
+      const memory = newGameMemory(store.get().snapshot.ramMB);
+      const game = await controller.callOp('createGame', { ...proposal, memory });
+      await controller.refreshSnapshot();
+      await this.openReview(game.id, source);
+    });
+  }
+
+  /** A Modrinth link downloaded into the review cache and reviewed for the selected game. */
+  inspectLink(url: string): Promise<void> {
+    const { store, controller } = this.deps;
+    return this.inspecting(async () => {
+      const game = selectedGameOf(store.get().snapshot);
+      if (!game) return;
+      const review = await controller.runOp('modrinth', { id: game.id, url });
+      if (review !== undefined) this.openSheet('importReview', review);
+    });
+  }
+
+  private async reviewForSelected(source: string): Promise<void> {
+    const game = selectedGameOf(this.deps.store.get().snapshot);
+    if (game) return this.openReview(game.id, source);
+    // Reported once the sheet is open, so the sheet shows it as its own.
+    this.openSheet('install');
+    this.deps.controller.reportError(CREATE_GAME_FIRST_MESSAGE);
+  }
+
+  private async openReview(id: string, source: string): Promise<void> {
+    const review = await this.deps.controller.callOp('inspectImport', { id, source });
+    this.openSheet('importReview', review);
+  }
+
+  /**
+   * Runs a classification or review with the page's one inspecting flag set, which every import
+   * button reads; a failure goes to the banner. Overlapping runs keep the flag until the last ends.
+   */
+  private async inspecting(work: () => Promise<void>): Promise<void> {
+    const { store, controller } = this.deps;
+    this.inspections += 1;
+    store.update({ importBusy: true });
+    try {
+      await work();
     } catch (failure) {
       controller.reportError(failure);
     } finally {
-      store.update({ importBusy: false });
+      this.inspections -= 1;
+      if (this.inspections === 0) store.update({ importBusy: false });
     }
+  }
+
+  // Other launchers.
+
+  /**
+   * While the library is empty, counts other launchers' instances for Home's first-run button;
+   * it counts again each time the library becomes empty. Nothing is known before the first snapshot.
+   */
+  private followMigrationCount(): () => void {
+    const { store, controller } = this.deps;
+    let empty: boolean | null = null;
+    const check = () => {
+      const { snapshot } = store.get();
+      if (snapshot === FALLBACK_SNAPSHOT) return;
+      const now = snapshot.data.games.length === 0;
+      if (now === empty) return;
+      empty = now;
+      if (!now) return;
+      controller.callOp('migrationScan').then(
+        (reply) => store.update({ migrationCount: readInstances(reply).length }),
+        () => {},
+      );
+    };
+    check();
+    return store.subscribe(check);
   }
 
   // The first-run tour.

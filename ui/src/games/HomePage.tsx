@@ -215,6 +215,7 @@ function SelectedGame({ game }: { game: Game }) {
 function EmptyHome() {
   const { store, frame } = useServices();
   const hasAccount = usePageState(store, (state) => selectedAccountOf(state.snapshot) !== null);
+  const found = usePageState(store, (state) => state.migrationCount);
   return (
     <section className="home-empty" aria-labelledby="home-empty-title" data-tour="launch">
       <h2 id="home-empty-title">Create your first game</h2>
@@ -224,7 +225,7 @@ function EmptyHome() {
           Create a game
         </button>
         <button type="button" onClick={() => frame.openSheet('migrate-hub')}>
-          Bring games from other launchers
+          {found > 0 ? `Bring ${found} from other launchers` : 'Bring games from other launchers'}
         </button>
       </div>
       {!hasAccount && (

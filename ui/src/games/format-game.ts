@@ -4,6 +4,7 @@
  * speeds, times and play time are in ../format.ts.
  */
 import { loaderWord } from '../frame/tray-status';
+import { loaderText } from '../format';
 
 export type LoaderKind = 'vanilla' | 'fabric' | 'quilt';
 
@@ -24,8 +25,7 @@ export function loaderVersion(loader: string | null): string {
 
 /** "Fabric 0.16.9", "Quilt 0.27.1" or "Vanilla". */
 export function loaderLabel(loader: string | null): string {
-  const kind = loaderKind(loader);
-  return kind === 'vanilla' ? 'Vanilla' : `${loaderWord(loader)} ${loaderVersion(loader)}`;
+  return loaderText(loader);
 }
 
 /** "Fabric 0.16.9 · Minecraft 1.21.4" or "Vanilla · Minecraft 1.21.4". */

@@ -85,7 +85,14 @@ export interface OpTable {
   log: { args: GameId; reply: unknown /* shown as text */ };
   doctor: { args: GameId; reply: unknown /* readCheckRows */ };
   classifyDrop: { args: { source: string }; reply: DropClassification | null };
-  inspectImport: { args: { id: string; source: string }; reply: unknown /* the review sheet's data */ };
+  inspectImport: { args: { id: string; source: string }; reply: unknown /* readReview */ };
+  modrinth: { args: { id: string; url: string }; reply: unknown /* readReview */ };
+  applyImport: { args: { token: string }; reply: unknown };
+  migrationScan: { args: { folder?: string }; reply: unknown /* readInstances */ };
+  migrateInstance: { args: { path: string; worldsOnly: boolean }; reply: unknown };
+  backup: { args: GameId; reply: unknown };
+  restore: { args: { id: string; backup: string }; reply: unknown };
+  backups: { args: GameId; reply: unknown /* readBackups */ };
   versions: { args: None; reply: { versions?: Array<{ id: string; type: string }> } | null /* readCatalog */ };
   fabric: { args: { version: string }; reply: unknown /* readLoaderBuilds */ };
   quilt: { args: { version: string }; reply: unknown /* readLoaderBuilds */ };

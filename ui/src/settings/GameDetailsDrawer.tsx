@@ -2,18 +2,19 @@
  * The game-details drawer for the selected game, with its tabs. Here: the
  * Settings tab with its form and memory presets, the reset on the
  * Performance tab and the way into removing the game from Overview. The
- * other tabs belong to the screens that serve them and show the not-built
- * note until those arrive.
+ * other tabs belong to the screens that serve them (content, worlds and
+ * backups, logs).
  */
 import { ContentTab } from '../discover/ContentTab';
 import { useState } from 'react';
 import { EmptyNote, Slider } from '../frame/controls';
 import { moveChoice } from '../frame/focus';
-import { NotBuilt } from '../frame/NotBuilt';
 import { useServices } from '../frame/services';
 import { Drawer } from '../frame/Sheet';
 import { loaderWord } from '../frame/tray-status';
 import { DetailsHeader, GameOverview, LaunchSettings, LogsTab } from '../games/DetailsParts';
+import { BackupsTab, useBackups, WorldsTab } from '../imports/BackupTabs';
+import type { BackupEntry } from '../imports/model';
 import { playedLine } from './game-settings';
 import { isBusy } from '../state/operation';
 import { isGameRunning, selectedGameOf, type Game } from '../state/snapshot';
@@ -211,7 +212,7 @@ function SettingsTab({ game }: { game: Game }) {
   );
 }
 
-function TabContent({ tab, game }: { tab: string; game: Game }) {
+function TabContent({ tab, game, backups }: { tab: string; game: Game; backups: readonly BackupEntry[] }) {
   switch (tab) {
     case 'overview':
       return <OverviewTab game={game} />;
@@ -221,10 +222,14 @@ function TabContent({ tab, game }: { tab: string; game: Game }) {
       return <SettingsTab key={game.id} game={game} />;
     case 'tuned':
       return <PerformanceTab game={game} />;
+    case 'worlds':
+      return <WorldsTab game={game} />;
+    case 'backups':
+      return <BackupsTab game={game} entries={backups} />;
     case 'logs':
       return <LogsTab key={game.id} game={game} />;
     default:
-      return <NotBuilt />;
+      return null;
   }
 }
 
@@ -233,6 +238,7 @@ export function GameDetailsDrawer() {
   const game = usePageState(store, (state) => selectedGameOf(state.snapshot));
   const tab = usePageState(store, (state) => state.detailsTab);
   const tabAt = DETAILS_TABS.findIndex((item) => item.id === tab);
+  const backups = useBackups(game?.id ?? '', tab);
   const chooseTab = (id: string) => {
     if (id === tab) return;
     playSound('tab');
@@ -280,7 +286,7 @@ export function GameDetailsDrawer() {
         ))}
       </div>
       <div className="tab-panel" role="tabpanel" id="details-panel" aria-labelledby={`details-tab-${tab}`} tabIndex={0}>
-        <TabContent tab={tab} game={game} />
+        <TabContent tab={tab} game={game} backups={backups} />
       </div>
     </Drawer>
   );

@@ -60,6 +60,8 @@ export interface PageState {
   dropHover: boolean;
   /** An inspection of a dropped or chosen item runs. */
   importBusy: boolean;
+  /** Other launchers' instances a scan found while the library was empty; 0 until known. */
+  migrationCount: number;
   tourOpen: boolean;
   /** 1 to 9. */
   tourStep: number;
@@ -107,6 +109,7 @@ export function initialPageState(): PageState {
     paletteQuery: '',
     dropHover: false,
     importBusy: false,
+    migrationCount: 0,
     tourOpen: false,
     tourStep: 1,
     detailsTab: 'overview',
