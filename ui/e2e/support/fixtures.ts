@@ -87,5 +87,7 @@ export function baseReplies() {
     versions: { ok: versionsRecord() },
     content: { ok: [] },
     log: { ok: '' },
+    knownIssues: { ok: { issues: [], schema: 1 } },
+    reports: { ok: [] },
   };
 }

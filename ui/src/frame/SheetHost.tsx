@@ -10,6 +10,8 @@ import { GameDetailsDrawer } from '../settings/GameDetailsDrawer';
 import { LicencesSheet } from '../settings/About';
 import { CleanCacheSheet, DeleteGameSheet, MigrateSheet } from '../settings/SettingsSheets';
 import { usePageState } from '../state/store';
+import { ReportSheet } from '../support/ReportSheet';
+import { WhatsNewSheet } from '../updates/WhatsNewSheet';
 import { NotBuilt } from './NotBuilt';
 import { Palette } from './Palette';
 import { useServices } from './services';
@@ -59,6 +61,10 @@ export function SheetHost() {
       return <CleanCacheSheet key={sheet} />;
     case 'licenses':
       return <LicencesSheet key={sheet} />;
+    case 'report':
+      return <ReportSheet key={sheet} />;
+    case 'whatsnew':
+      return <WhatsNewSheet key={sheet} />;
     default: {
       const title = TITLES[sheet] ?? '';
       return (

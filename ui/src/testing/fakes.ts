@@ -8,6 +8,7 @@ import type { NativeEventHandler, TolmBridge } from '../platform/bridge';
 import { createPlatform } from '../platform/platform';
 import type { Prefs } from '../platform/prefs';
 import { PageStore } from '../state/store';
+import { SupportController } from '../support/support-controller';
 import type { Operation } from '../state/operation';
 import { FALLBACK_SNAPSHOT, type Game, type Snapshot } from '../state/snapshot';
 
@@ -176,7 +177,14 @@ export function testServices(bridge: TolmBridge | null = null, prefs: Prefs = me
   });
   let enabled = true;
   let volume = 0.7;
+  const support = new SupportController({
+    store,
+    controller,
+    timers: { setTimeout: () => 0, clearTimeout: () => {} },
+    writeClipboard: async () => {},
+  });
   return {
+    support,
     store,
     controller,
     frame,
