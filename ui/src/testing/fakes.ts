@@ -70,6 +70,33 @@ export function fakeBridge(answer: (op: string, args: unknown) => unknown) {
   };
 }
 
+/** Timers that fire only when a test advances their clock. */
+export function manualTimers() {
+  const pending = new Map<number, { run: () => void; at: number }>();
+  let now = 0;
+  let next = 1;
+  return {
+    timers: {
+      setTimeout(run: () => void, ms: number) {
+        pending.set(next, { run, at: now + ms });
+        return next++;
+      },
+      clearTimeout(handle: unknown) {
+        pending.delete(handle as number);
+      },
+    },
+    advance(ms: number) {
+      now += ms;
+      for (const [handle, timer] of [...pending]) {
+        if (timer.at <= now) {
+          pending.delete(handle);
+          timer.run();
+        }
+      }
+    },
+  };
+}
+
 /** A promise together with the functions that settle it, for replies that arrive late. */
 export function deferred<T = unknown>() {
   let resolve!: (value: T) => void;
