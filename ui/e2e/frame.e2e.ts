@@ -229,10 +229,9 @@ describe('sheets and the drawer', () => {
     await page.keyboard.press('Control+,');
     await page.getByRole('heading', { level: 1, name: 'Settings.' }).waitFor();
     expect(await note.count()).toBe(0);
-    for (const section of ['Updates']) {
-      await page.getByRole('button', { name: new RegExp(`^${section}`) }).click();
-      await noteBelow(section);
-    }
+    await page.getByRole('button', { name: /^Updates/ }).click();
+    await page.getByRole('heading', { name: 'Always a little better.' }).waitFor();
+    expect(await note.count()).toBe(0);
   });
 });
 
@@ -260,18 +259,8 @@ describe('a way into a screen this build lacks', () => {
         await (await openDrawerTab(page, 'Mods & packs')).getByRole('button', { name: 'Add content' }).click();
         return dialog(page, 'Install content');
       }],
-      ['Report', games.page, async (page) => {
-        await page.keyboard.press('Control+k');
-        await dialog(page, 'Search actions and games').getByRole('button', { name: /Report a problem/ }).click();
-        return dialog(page, 'Report a problem');
-      }],
       ['Worlds', games.page, (page) => openDrawerTab(page, 'Worlds')],
       ['Backups', games.page, (page) => openDrawerTab(page, 'Backups')],
-      ['Updates', games.page, async (page) => {
-        await page.keyboard.press('Control+,');
-        await page.getByRole('button', { name: /^Updates/ }).click();
-        return page.locator('main');
-      }],
       ['Servers', games.page, async (page) => {
         await page.locator('[data-place="servers"]').click();
         return page.locator('main');

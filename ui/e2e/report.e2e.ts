@@ -176,6 +176,23 @@ describe('the report sheet', () => {
     expect((await argsOf(mock, 'exportReport'))[1]).toMatchObject({ id: '' });
   });
 
+  it('copies the version info and the summary as text', async () => {
+    const { page, mock } = await desktop({ replies: { reportPreview: previewReply() } });
+    await page.evaluate(() => {
+      const copied: string[] = [];
+      Object.assign(window, { copied });
+      Object.defineProperty(navigator, 'clipboard', { value: { writeText: async (text: string) => void copied.push(text) } });
+    });
+    await openHelp(page);
+    await page.getByRole('region', { name: 'This installation' }).getByRole('button', { name: 'Copy' }).click();
+    await expect.poll(() => mock.toasts()).toContain('Version info copied.');
+    const sheet = await openReport(page);
+    await sheet.locator('details').first().waitFor();
+    await sheet.getByRole('button', { name: 'Copy report' }).click();
+    await expect.poll(() => mock.toasts()).toContain('Report copied. Review before posting.');
+    expect(await page.evaluate(() => (window as unknown as { copied: string[] }).copied)).toEqual(['TOLM 1.9.0 · Linux x64 · 2 games', SUMMARY]);
+  });
+
   it('mails the summary under the report id', async () => {
     const { page, mock } = await desktop({ replies: { reportPreview: previewReply(), openLink: { ok: true } } });
     const sheet = await openReport(page);

@@ -96,17 +96,10 @@ function HelpCards() {
 }
 
 function Installation() {
-  const { store, controller } = useServices();
+  const { store, support } = useServices();
   const snapshot = usePageState(store, (state) => state.snapshot);
   const games = snapshot.data.games.length;
-  const copy = async () => {
-    try {
-      await navigator.clipboard.writeText(PLATFORM_TEXTS.versionInfo(snapshot.version, games));
-      controller.showToast('Version info copied.');
-    } catch (failure) {
-      controller.reportError(failure);
-    }
-  };
+  const copy = () => support.copy(PLATFORM_TEXTS.versionInfo(snapshot.version, games), 'Version info copied.');
   const facts: Array<[string, string]> = [
     ['TOLM', snapshot.version],
     ['Memory', `${(snapshot.ramMB / 1024).toFixed(0)} GB`],

@@ -67,16 +67,20 @@ export class SupportController {
     void this.deps.controller.runOp('selectGame', { id });
   }
 
-  async copyReport(): Promise<void> {
-    const { store, controller } = this.deps;
-    const preview = store.get().reportPreview;
-    if (!preview) return;
+  /** Puts `text` on the clipboard, then shows `notice`; a clipboard failure goes to the banner. */
+  async copy(text: string, notice: string): Promise<void> {
+    const { controller } = this.deps;
     try {
-      await this.deps.writeClipboard(preview.summary);
-      controller.showToast('Report copied. Review before posting.');
+      await this.deps.writeClipboard(text);
+      controller.showToast(notice);
     } catch (failure) {
       controller.reportError(failure);
     }
+  }
+
+  async copyReport(): Promise<void> {
+    const preview = this.deps.store.get().reportPreview;
+    if (preview) await this.copy(preview.summary, 'Report copied. Review before posting.');
   }
 
   async saveReport(savedText: string): Promise<void> {
