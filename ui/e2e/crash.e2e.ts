@@ -1,22 +1,8 @@
-import { mkdirSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { desktop } from './support/desktop';
+import { argsOf, desktop } from './support/desktop';
 import { GAME_A, GAME_B, operationRecord, snapshotRecord } from './support/fixtures';
-import type { MockHandle } from './support/mock-bridge';
-import { NO_PROBLEMS, twoFrames } from './support/page';
-
-const ARTIFACTS = fileURLToPath(new URL('../test-results/', import.meta.url));
-
-async function screenshot(page: Page, name: string) {
-  mkdirSync(ARTIFACTS, { recursive: true });
-  await page.screenshot({ path: `${ARTIFACTS}${name}.png`, fullPage: true });
-}
-
-async function argsOf(mock: MockHandle, op: string): Promise<unknown[]> {
-  return (await mock.calls()).filter((call) => call.op === op).map((call) => call.args);
-}
+import { NO_PROBLEMS, screenshot, twoFrames } from './support/page';
 
 const OUT_OF_MEMORY = {
   code: 'TOLM-CRASH-OUT-OF-MEMORY',

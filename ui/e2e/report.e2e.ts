@@ -1,22 +1,8 @@
-import { mkdirSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { count, desktop } from './support/desktop';
+import { argsOf, count, desktop } from './support/desktop';
 import { GAME_A, snapshotRecord } from './support/fixtures';
-import type { MockHandle } from './support/mock-bridge';
-import { NO_PROBLEMS } from './support/page';
-
-const ARTIFACTS = fileURLToPath(new URL('../test-results/', import.meta.url));
-
-async function screenshot(page: Page, name: string) {
-  mkdirSync(ARTIFACTS, { recursive: true });
-  await page.screenshot({ path: `${ARTIFACTS}${name}.png`, fullPage: true });
-}
-
-async function argsOf(mock: MockHandle, op: string): Promise<Array<Record<string, unknown>>> {
-  return (await mock.calls()).filter((call) => call.op === op).map((call) => call.args as Record<string, unknown>);
-}
+import { NO_PROBLEMS, screenshot } from './support/page';
 
 const SUMMARY = '**TOLM report** TOLM-AB12-C3\n**Type:** Crash on launch\n**Game:** 1.21.4 · Vanilla';
 

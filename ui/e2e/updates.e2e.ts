@@ -1,20 +1,12 @@
-import { mkdirSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { desktop } from './support/desktop';
 import { GAME_A, snapshotRecord } from './support/fixtures';
 import type { MockHandle, MockReply } from './support/mock-bridge';
-import { NO_PROBLEMS } from './support/page';
+import { NO_PROBLEMS, screenshot } from './support/page';
 
-const ARTIFACTS = fileURLToPath(new URL('../test-results/', import.meta.url));
 const HOUR = 3_600_000;
 const START = Date.parse('2026-12-17T09:00:00Z');
-
-async function screenshot(page: Page, name: string) {
-  mkdirSync(ARTIFACTS, { recursive: true });
-  await page.screenshot({ path: `${ARTIFACTS}${name}.png`, fullPage: true });
-}
 
 async function checks(mock: MockHandle): Promise<number> {
   return (await mock.calls()).filter((call) => call.command === 'check_update').length;

@@ -185,7 +185,7 @@ function CrashCard({ game, diagnosis }: { game: Game; diagnosis: unknown }) {
           {finding.title}
         </h3>
         <p className="crash-summary">{finding.summary}</p>
-        {evidenceOpen && <pre className="crash-evidence">{[...finding.evidence, finding.code].join('\n')}</pre>}
+        {evidenceOpen && <pre className="text-block crash-evidence">{[...finding.evidence, finding.code].join('\n')}</pre>}
         {actions.length > 0 && (
           <div className="button-row crash-actions">
             {actions.map((action, index) => (

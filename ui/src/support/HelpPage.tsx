@@ -46,6 +46,20 @@ function appearing(ms: number): CSSProperties {
   return { animationDelay: `${ms}ms` };
 }
 
+/** A panel's title with its one button beside it. */
+function PanelHead({ id, title, action, onAction }: { id: string; title: string; action: string; onAction(): void }) {
+  return (
+    <div className="help-panel-head">
+      <h2 className="panel-title" id={id}>
+        {title}
+      </h2>
+      <button type="button" onClick={onAction}>
+        {action}
+      </button>
+    </div>
+  );
+}
+
 function HelpCards() {
   const { store, controller, frame } = useServices();
   const discord = usePageState(store, (state) => state.snapshot.configuration.discord);
@@ -109,14 +123,7 @@ function Installation() {
   ];
   return (
     <section className="panel help-panel" style={appearing(200)} aria-labelledby="help-installation">
-      <div className="help-panel-head">
-        <h2 className="panel-title" id="help-installation">
-          This installation
-        </h2>
-        <button type="button" onClick={() => void copy()}>
-          Copy
-        </button>
-      </div>
+      <PanelHead id="help-installation" title="This installation" action="Copy" onAction={() => void copy()} />
       <dl className="help-facts">
         {facts.map(([name, value]) => (
           <div key={name}>
@@ -166,14 +173,7 @@ function SavedReports() {
   const reports = usePageState(store, (state) => state.savedReports);
   return (
     <section className="panel help-panel" style={appearing(320)} aria-labelledby="help-reports">
-      <div className="help-panel-head">
-        <h2 className="panel-title" id="help-reports">
-          Your reports
-        </h2>
-        <button type="button" onClick={() => frame.openSheet('report')}>
-          New report
-        </button>
-      </div>
+      <PanelHead id="help-reports" title="Your reports" action="New report" onAction={() => frame.openSheet('report')} />
       {reports.length === 0 ? (
         <p className="setting-note">No reports yet. When something goes wrong, a report helps us fix it fast.</p>
       ) : (

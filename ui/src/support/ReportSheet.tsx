@@ -98,14 +98,14 @@ function ReportPreview() {
       </h3>
       {preview ? (
         <>
-          <pre className="report-summary">{preview.summary}</pre>
+          <pre className="text-block">{preview.summary}</pre>
           <p className="setting-note report-count">{summaryCount(preview.summary)}</p>
           {preview.files
             .filter(([name]) => name !== 'summary.md')
             .map(([name, text]) => (
               <details key={name} className="report-file">
                 <summary>{name}</summary>
-                <pre>{text}</pre>
+                <pre className="text-block">{text}</pre>
               </details>
             ))}
         </>
