@@ -24,7 +24,7 @@ const CONFLICT = {
   code: 'TOLM-CRASH-RENDERER-CONFLICT',
   title: 'Mod conflict detected',
   summary: 'OptiFine is incompatible with Sodium. Both change how Minecraft renders. Disable OptiFine to play safely.',
-  evidence: ['mods/optifine.jar and mods/sodium.jar are both enabled in mods/'],
+  evidence: ['mods/optifine.jar and mods/sodium.jar are both enabled in mods/', '<img src=x> [main/ERROR]'],
   actions: [
     { kind: 'disable', label: 'Disable OptiFine and play', path: 'mods/optifine.jar' },
     { kind: 'disable', label: 'Disable Sodium and play', path: 'mods/sodium.jar' },
@@ -57,7 +57,9 @@ describe('the crash card', () => {
     const shown = card(page, CONFLICT.title);
     await shown.waitFor();
     await shown.getByRole('button', { name: 'Evidence' }).click();
-    expect(await shown.locator('pre').textContent()).toBe(`${CONFLICT.evidence[0]}\nTOLM-CRASH-RENDERER-CONFLICT`);
+    // Lines from the game's files are text, never markup.
+    expect(await shown.locator('pre').textContent()).toBe(`${CONFLICT.evidence.join('\n')}\nTOLM-CRASH-RENDERER-CONFLICT`);
+    expect(await shown.locator('pre img').count()).toBe(0);
     await shown.getByRole('button', { name: 'Hide evidence' }).click();
     expect(await shown.locator('pre').count()).toBe(0);
 
@@ -122,6 +124,21 @@ describe('the crash card', () => {
     expect(await shown.count()).toBe(1);
     expect(await mock.ops()).not.toContain('launch');
     expect(await mock.ops()).not.toContain('dismissCrash');
+  });
+
+  it('takes a missing mod to the import sheet and launches nothing', async () => {
+    const missing = {
+      code: 'TOLM-CRASH-MOD-MISSING',
+      title: 'A required mod is missing',
+      summary: "Sodium Extra needs Fabric API, which isn't installed in this game. Add Fabric API, or disable Sodium Extra.",
+      evidence: [],
+      actions: [{ kind: 'modrinth', label: 'Find Fabric API on Modrinth', url: 'https://modrinth.com/mod/fabric-api' }],
+    };
+    const { page, mock } = await desktop({ replies: { crashDiagnosis: { ok: missing } } });
+    await card(page, missing.title).getByRole('button', { name: 'Find Fabric API on Modrinth' }).click();
+    await page.getByRole('dialog').waitFor();
+    expect(await card(page, missing.title).count()).toBe(1);
+    expect((await mock.ops()).filter((op) => ['toggleContent', 'gameSettings', 'dismissCrash', 'launch'].includes(op))).toEqual([]);
   });
 
   it('disables its buttons while another game installs', async () => {
