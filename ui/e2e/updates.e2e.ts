@@ -156,8 +156,14 @@ describe("the What's new sheet", () => {
   });
 
   it('checks again on request and then reads latest', async () => {
-    const { page, mock } = await desktop({ checkUpdate: { error: 'Feed URL is not configured.' } });
+    const issue = { fingerprint: 'unknown', fixedIn: '1.9.1', id: 'skins', status: 'fixed', title: 'Skins stay blank', workaround: 'Apply the skin again.' };
+    const { page, mock } = await desktop({
+      checkUpdate: { error: 'Feed URL is not configured.' },
+      replies: { knownIssues: { ok: { issues: [issue], schema: 1 } } },
+    });
     const sheet = await openWhatsNew(page);
+    const listed = sheet.getByRole('list', { name: 'Known issues' }).getByRole('listitem');
+    await expect.poll(() => listed.allTextContents()).toEqual(['fixed · FIXED IN 1.9.1Skins stay blankApply the skin again.']);
     expect(await sheet.locator('.whatsnew-update').count()).toBe(0);
     await mock.setReply('check_update', { ok: { available: false, current: '1.9.0' } });
     await sheet.getByRole('button', { name: 'Check for updates' }).click();
