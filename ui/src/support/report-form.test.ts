@@ -110,7 +110,7 @@ function supportOver(answer: (op: string, args: unknown) => unknown) {
 }
 
 describe('the report preview', () => {
-  it('waits for a pause in the typing, keeps the first id and drops an answer a newer change overtook', async () => {
+  it('waits for a pause in the typing and keeps the first id for every later preview', async () => {
     let serial = 0;
     const { store, clock, support, previews } = supportOver((op, args) => {
       if (op !== 'reportPreview') return true;
