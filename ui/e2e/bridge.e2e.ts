@@ -51,7 +51,8 @@ describe('the failure banner', () => {
       },
     });
     await expect.poll(() => count(mock, 'crashDiagnosis')).toBe(1);
-    const banner = page.getByRole('alert');
+    // The crash card is an alert of its own.
+    const banner = page.getByRole('alert', { name: 'Something needs your attention.' });
 
     await mock.emit('operation', operationRecord({ gameId: GAME_A.id, phase: 'failed', message: 'Mixin apply failed.', error: 'Mixin apply failed.' }));
     await expect.poll(() => count(mock, 'snapshot')).toBe(START_SNAPSHOT_READS + 1);

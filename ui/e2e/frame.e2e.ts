@@ -229,10 +229,9 @@ describe('sheets and the drawer', () => {
     await page.keyboard.press('Control+,');
     await page.getByRole('heading', { level: 1, name: 'Settings.' }).waitFor();
     expect(await note.count()).toBe(0);
-    for (const section of ['Updates']) {
-      await page.getByRole('button', { name: new RegExp(`^${section}`) }).click();
-      await noteBelow(section);
-    }
+    await page.getByRole('button', { name: /^Updates/ }).click();
+    await page.getByRole('heading', { name: 'Always a little better.' }).waitFor();
+    expect(await note.count()).toBe(0);
   });
 });
 
@@ -240,16 +239,6 @@ describe('a way into a screen this build lacks', () => {
   it('leads to the empty screen with the one not-built line and no button that can only fail', async () => {
     const games = await desktop();
     const cases: [string, Page, (page: Page) => Promise<Locator>][] = [
-      ['Report', games.page, async (page) => {
-        await page.keyboard.press('Control+k');
-        await dialog(page, 'Search actions and games').getByRole('button', { name: /Report a problem/ }).click();
-        return dialog(page, 'Report a problem');
-      }],
-      ['Updates', games.page, async (page) => {
-        await page.keyboard.press('Control+,');
-        await page.getByRole('button', { name: /^Updates/ }).click();
-        return page.locator('main');
-      }],
       ['Servers', games.page, async (page) => {
         await page.locator('[data-place="servers"]').click();
         return page.locator('main');

@@ -27,6 +27,8 @@ describe('formatBytes', () => {
     [-5, '0 MiB'],
     [1.5 * MIB, '1.5 MiB'],
     [99.94 * MIB, '99.9 MiB'],
+    // Still below 100 MiB, so one decimal, which rounds up.
+    [99.95 * MIB, '100.0 MiB'],
     [100 * MIB, '100 MiB'],
     [512.6 * MIB, '513 MiB'],
     [GIB - 1, '1024 MiB'],

@@ -4,6 +4,11 @@ import { expect } from 'vitest';
 import { baseReplies } from './fixtures';
 import { openDesktopPage, type MockFixtures, type MockHandle } from './mock-bridge';
 
+/** The arguments of every dispatch of `op`, in order. */
+export async function argsOf(mock: MockHandle, op: string): Promise<Array<Record<string, unknown>>> {
+  return (await mock.calls()).filter((call) => call.op === op).map((call) => call.args as Record<string, unknown>);
+}
+
 /** How many times the page dispatched `op`. */
 export async function count(mock: MockHandle, op: string): Promise<number> {
   return (await mock.ops()).filter((name) => name === op).length;

@@ -89,5 +89,7 @@ export function baseReplies() {
     backups: { ok: [] },
     migrationScan: { ok: { instances: [] } },
     log: { ok: '' },
+    knownIssues: { ok: { issues: [], schema: 1 } },
+    reports: { ok: [] },
   };
 }

@@ -14,8 +14,10 @@ export type MockReply = { ok: unknown } | { error: string; reason?: string };
 export interface MockFixtures {
   /** Replies by op name; an op without one is refused with "mock: no reply for <op>". */
   replies: Record<string, MockReply>;
-  /** The reply of `check_update`; refused when absent. */
+  /** The reply of `check_update`; refused when absent. `replies` may also answer it and `install_update` by name. */
   checkUpdate?: MockReply;
+  /** Installs Playwright's fake clock at this wall-clock time (ms since 1970) before the page loads. */
+  clockAt?: number;
   /** Local preferences present before the page starts. */
   localStorage?: Record<string, string>;
   /** What the window's `isMaximized` answers; false when absent. */
@@ -57,6 +59,7 @@ function installMockBridge(fixtures: MockFixtures): void {
   for (const [key, value] of Object.entries(fixtures.localStorage ?? {})) win.localStorage.setItem(key, value);
 
   const replies: Record<string, MockReply> = { ...fixtures.replies };
+  if (fixtures.checkUpdate) replies.check_update ??= fixtures.checkUpdate;
   const listeners = new Set<(event: string, payload: unknown) => void>();
   const held = new Set<string>();
   const waiting: Array<{ op: string; settle(reply: MockReply | undefined): void }> = [];
@@ -87,12 +90,10 @@ function installMockBridge(fixtures: MockFixtures): void {
 
   const bridge = {
     invoke(command: string, request: { op?: string; args?: unknown } | undefined) {
-      if (command !== 'dispatch') {
-        calls.push({ command });
-        return command === 'check_update' ? answer(fixtures.checkUpdate, command) : answer(undefined, command);
-      }
-      const op = request?.op ?? '';
-      calls.push({ command, op, args: request?.args });
+      // The update commands answer and wait like ops, under their own names.
+      const op = command === 'dispatch' ? (request?.op ?? '') : command;
+      if (command === 'dispatch') calls.push({ command, op, args: request?.args });
+      else calls.push({ command });
       if (held.has(op)) {
         return new Promise<MockReply | undefined>((settle) => waiting.push({ op, settle })).then((reply) => answer(reply ?? replies[op], op));
       }
@@ -196,6 +197,7 @@ export async function openDesktopPage(
   const opened = await openPage(path, {
     ...options,
     beforeLoad: async (context: BrowserContext) => {
+      if (fixtures.clockAt !== undefined) await context.clock.install({ time: fixtures.clockAt });
       await context.addInitScript(installMockBridge, fixtures);
     },
   });

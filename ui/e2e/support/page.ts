@@ -1,3 +1,5 @@
+import { mkdirSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, afterEach, inject } from 'vitest';
 
@@ -128,4 +130,13 @@ export async function twoFrames(page: Page): Promise<void> {
 export async function pageTimePasses(page: Page, ms: number): Promise<void> {
   const since = await page.evaluate(() => performance.now());
   await page.waitForFunction(([start, span]) => performance.now() - (start as number) >= (span as number), [since, ms], { polling: 50 });
+}
+
+/** Screenshots land beside the other test output, which git ignores. */
+const ARTIFACTS = fileURLToPath(new URL('../../test-results/', import.meta.url));
+
+/** Saves the whole page as test-results/<name>.png. */
+export async function screenshot(page: Page, name: string): Promise<void> {
+  mkdirSync(ARTIFACTS, { recursive: true });
+  await page.screenshot({ path: `${ARTIFACTS}${name}.png`, fullPage: true });
 }

@@ -4,13 +4,13 @@
  * Servers are created on their first visit and then stay alive, hidden while
  * another page shows.
  */
-import { CircleHelp } from 'lucide-react';
 import { DiscoverPage } from '../discover/DiscoverPage';
 import { HomePlayArea } from '../games/HomePage';
 import { LibraryPage } from '../games/LibraryPage';
 import { SettingsPage } from '../settings/SettingsPage';
 import { SkinsPage } from '../skins/SkinsPage';
 import { usePageState } from '../state/store';
+import { HelpPage } from '../support/HelpPage';
 import { DownloadsPage } from './DownloadsPage';
 import { KEPT_ALIVE } from './frame-controller';
 import { NotBuilt } from './NotBuilt';
@@ -18,47 +18,6 @@ import { pageFor } from './pages';
 import { useServices } from './services';
 
 export const PREVIEW_STRIP = 'DESIGN PREVIEW · File access and game operations are available in the desktop app.';
-
-/** The keyboard legend of the help page, in its order. */
-export const KEY_LEGEND: ReadonlyArray<[keys: string, meaning: string]> = [
-  ['Ctrl ↵', 'Play or stop the selected game'],
-  ['Ctrl K', 'Search and actions'],
-  ['Ctrl N', 'Create a game'],
-  ['Alt 1–6', 'Home, Library, Discover, Servers, Skins, Music'],
-  ['Ctrl 1–9', 'Select a game'],
-  ['Ctrl ,', 'Settings'],
-  ['F1', 'Help'],
-];
-
-function HelpPage() {
-  const { frame } = useServices();
-  return (
-    <div className="page">
-      <header className="page-header">
-        <p className="eyebrow">
-          <CircleHelp size={14} aria-hidden="true" /> Ask, report a problem, or see what changed
-        </p>
-        <h1>Help</h1>
-        <button type="button" onClick={() => frame.replayTour()}>
-          Take the tour again
-        </button>
-      </header>
-      <section className="panel">
-        <h2 className="panel-title">Keyboard shortcuts</h2>
-        <dl className="key-legend">
-          {KEY_LEGEND.map(([keys, meaning]) => (
-            <div key={keys} className="key-legend-row">
-              <dt>
-                <kbd>{keys}</kbd>
-              </dt>
-              <dd>{meaning}</dd>
-            </div>
-          ))}
-        </dl>
-      </section>
-    </div>
-  );
-}
 
 function HomePage() {
   const { controller } = useServices();

@@ -14,6 +14,8 @@ import { SmartDropSheet } from '../imports/SmartDropSheet';
 import { LicencesSheet } from '../settings/About';
 import { CleanCacheSheet, DeleteGameSheet, MigrateSheet } from '../settings/SettingsSheets';
 import { usePageState } from '../state/store';
+import { ReportSheet } from '../support/ReportSheet';
+import { WhatsNewSheet } from '../updates/WhatsNewSheet';
 import { NotBuilt } from './NotBuilt';
 import { Palette } from './Palette';
 import { useServices } from './services';
@@ -67,6 +69,10 @@ export function SheetHost() {
       return <SmartDropSheet key={sheet} />;
     case 'migrate-hub':
       return <MigrationHub key={sheet} />;
+    case 'report':
+      return <ReportSheet key={sheet} />;
+    case 'whatsnew':
+      return <WhatsNewSheet key={sheet} />;
     default: {
       const title = TITLES[sheet] ?? '';
       return (

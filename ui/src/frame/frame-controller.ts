@@ -159,7 +159,6 @@ export class FrameController {
   }
 
   private play(game: Game | null, step: PlayStep): void {
-    const { store, controller, playSound } = this.deps;
     switch (step) {
       case 'create':
         return this.openSheet('install');
@@ -172,26 +171,37 @@ export class FrameController {
       case 'install':
         if (game) void this.startOperation('install', game.id, 'planning');
         return;
-      case 'launch': {
-        if (!game) return;
-        controller.clearBanner();
-        if (store.get().crashCard?.gameId === game.id) {
-          controller.callOp('dismissCrash', { id: game.id }).catch(() => {});
-          store.update({ crashCard: null, crashGame: null });
-        }
-        playSound('launch');
-        store.update({ launchSignal: store.get().launchSignal + 1 });
-        void this.startOperation('launch', game.id, 'launching');
+      case 'launch':
+        if (game) void this.launch(game.id);
         return;
-      }
     }
   }
 
+  /** Forgets the game's crash finding, here and in its folder. */
+  dismissCrash(id: string): void {
+    const { store, controller } = this.deps;
+    if (store.get().crashCard?.gameId !== id) return;
+    controller.callOp('dismissCrash', { id }).catch(() => {});
+    store.update({ crashCard: null, crashGame: null });
+  }
+
+  /** Launches the game: its crash finding goes first, then the launch sound; false when the launch failed (the banner has it). */
+  launch(id: string): Promise<boolean> {
+    const { store, controller, playSound } = this.deps;
+    controller.clearBanner();
+    this.dismissCrash(id);
+    playSound('launch');
+    store.update({ launchSignal: store.get().launchSignal + 1 });
+    return this.startOperation('launch', id, 'launching');
+  }
+
   /** Runs a start op with the game shown active at once, in the phase its first record will have. */
-  private async startOperation(op: 'install' | 'launch', id: string, phase: string): Promise<void> {
+  private async startOperation(op: 'install' | 'launch', id: string, phase: string): Promise<boolean> {
     const { store, controller } = this.deps;
     store.showStarting({ id: '', gameId: id, phase, message: '', done: 0, total: 0, files: 0, speed: 0, error: null });
-    if ((await controller.runOp(op, { id })) === undefined) store.settle();
+    if ((await controller.runOp(op, { id })) !== undefined) return true;
+    store.settle();
+    return false;
   }
 
   // Games by position.

@@ -8,6 +8,7 @@ import type { Prefs } from '../platform/prefs';
 import type { LocalSettings } from '../settings/local-settings';
 import type { SoundName } from '../sound/voices';
 import type { PageStore } from '../state/store';
+import type { SupportController } from '../support/support-controller';
 import type { FrameController } from './frame-controller';
 
 /** The interface sounds' two settings. */
@@ -32,6 +33,8 @@ export interface PageServices {
   pageChange: PageChangeRunner | null;
   playSound(name: SoundName): void;
   sounds: SoundSettings;
+  /** The report sheet's form and the Help page's lists. */
+  support: SupportController;
 }
 
 const ServicesContext = createContext<PageServices | null>(null);

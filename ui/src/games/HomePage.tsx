@@ -4,7 +4,7 @@
  * games below. Everything shown comes from the snapshot and the tracker.
  */
 import { lazy, Suspense, useCallback, useEffect, useRef, useState } from 'react';
-import { ChevronDown } from 'lucide-react';
+import { ArrowRight, ChevronDown, TriangleAlert, X } from 'lucide-react';
 import { usePressOutside } from '../frame/press-outside';
 import { Card } from '../frame/controls';
 import { moveListFocus } from '../frame/focus';
@@ -16,6 +16,7 @@ import { isGameRunning, selectedAccountOf, selectedGameOf, type Game } from '../
 import { usePageState } from '../state/store';
 import { failedFor, gameStatus, homeProgress, listPlayWord, playWord, recentGames, recentLine, recentOrder } from './game-state';
 import { formatMemory, guessJavaMajor, loaderAndVersion, loaderLabel } from './format-game';
+import { buttonActions, fixedNotice, readFinding, type FindingAction } from './crash-finding';
 import { Landscape } from './Landscape';
 import './games.css';
 
@@ -115,12 +116,93 @@ function GamePicker({ game }: { game: Game }) {
   );
 }
 
-function CrashSummary({ diagnosis }: { diagnosis: unknown }) {
-  const finding = (typeof diagnosis === 'object' && diagnosis !== null ? diagnosis : {}) as { title?: unknown; summary?: unknown };
+/** The explanation of the selected game's last failed session, with the fixes it suggests. */
+function CrashCard({ game, diagnosis }: { game: Game; diagnosis: unknown }) {
+  const { store, controller, frame } = useServices();
+  const busy = usePageState(store, (state) => isBusy(state.snapshot.operation));
+  const [evidenceOpen, setEvidenceOpen] = useState(false);
+  const finding = readFinding(diagnosis);
+  const actions = buttonActions(finding);
+  const titleId = `crash-title-${game.id}`;
+
+  const fix = async (action: FindingAction) => {
+    switch (action.kind) {
+      case 'settings':
+        frame.openDetails('settings');
+        return;
+      case 'modrinth':
+        if (action.url) frame.openSheet('import', { link: action.url });
+        return;
+    }
+    try {
+      if (action.kind === 'disable' && action.path) await controller.callOp('toggleContent', { id: game.id, path: action.path });
+      if (action.kind === 'memory' && action.value) {
+        await controller.callOp('gameSettings', { id: game.id, name: game.name, memory: action.value });
+      }
+    } catch (failure) {
+      controller.reportError(failure);
+      return;
+    }
+    frame.dismissCrash(game.id);
+    controller.clearBanner();
+    await controller.refreshSnapshot().catch(() => {});
+    controller.showToast(fixedNotice(action));
+    if (!(await frame.launch(game.id))) await controller.refreshSnapshot().catch(() => {});
+  };
+
   return (
     <Card className="crash-card">
-      {typeof finding.title === 'string' && <p className="crash-title">{finding.title}</p>}
-      {typeof finding.summary === 'string' && <p className="crash-summary">{finding.summary}</p>}
+      <div role="alert" aria-labelledby={titleId}>
+        <div className="crash-top">
+          <TriangleAlert size={16} className="crash-icon" aria-hidden="true" />
+          <span className="eyebrow crash-heading" title={finding.code}>
+            The game stopped
+          </span>
+          <span className="crash-links">
+            {finding.evidence.length > 0 && (
+              <button type="button" className="link-button" aria-expanded={evidenceOpen} onClick={() => setEvidenceOpen(!evidenceOpen)}>
+                {evidenceOpen ? 'Hide evidence' : 'Evidence'}
+              </button>
+            )}
+            <button type="button" className="link-button" onClick={() => frame.openDetails('logs')}>
+              Log
+            </button>
+            <button type="button" className="link-button" onClick={() => frame.openSheet('report')}>
+              Report ↗
+            </button>
+          </span>
+          <button
+            type="button"
+            className="icon-button crash-close"
+            aria-label="Dismiss crash explanation"
+            title="Dismiss crash explanation"
+            onClick={() => frame.dismissCrash(game.id)}
+          >
+            <X size={16} aria-hidden="true" />
+          </button>
+        </div>
+        <h3 className="crash-title" id={titleId}>
+          {finding.title}
+        </h3>
+        <p className="crash-summary">{finding.summary}</p>
+        {evidenceOpen && <pre className="text-block crash-evidence">{[...finding.evidence, finding.code].join('\n')}</pre>}
+        {actions.length > 0 && (
+          <div className="button-row crash-actions">
+            {actions.map((action, index) => (
+              <button
+                key={`${action.kind}:${index}`}
+                type="button"
+                className={index === 0 ? 'primary' : undefined}
+                disabled={busy}
+                onClick={() => void fix(action)}
+              >
+                {action.label}
+                {index === 0 && <ArrowRight size={16} aria-hidden="true" />}
+              </button>
+            ))}
+          </div>
+        )}
+      </div>
     </Card>
   );
 }
@@ -166,7 +248,7 @@ function SelectedGame({ game }: { game: Game }) {
             </li>
           ))}
         </ul>
-        {crashCard?.gameId === game.id && !running && !active && <CrashSummary diagnosis={crashCard.diagnosis} />}
+        {crashCard?.gameId === game.id && !running && !active && <CrashCard game={game} diagnosis={crashCard.diagnosis} />}
         {progress && (
           <div className="home-progress">
             <Progress fraction={progress.fraction} label="Game progress" />

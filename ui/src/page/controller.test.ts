@@ -3,36 +3,10 @@ import { createPlatform, PREVIEW_MESSAGE } from '../platform/platform';
 import type { Operation } from '../state/operation';
 import type { Snapshot } from '../state/snapshot';
 import { PageStore } from '../state/store';
-import { deferred, fakeBridge, game, memoryPrefs, operation, snapshotWith } from '../testing/fakes';
+import { deferred, fakeBridge, game, manualTimers, memoryPrefs, operation, snapshotWith } from '../testing/fakes';
 import { CRASH_RELOAD_MESSAGE, PageController, TOAST_MS, type ControllerDeps } from './controller';
 
 const flush = () => new Promise((resolve) => setImmediate(resolve));
-
-function manualTimers() {
-  const pending = new Map<number, { run: () => void; at: number }>();
-  let now = 0;
-  let next = 1;
-  return {
-    timers: {
-      setTimeout(run: () => void, ms: number) {
-        pending.set(next, { run, at: now + ms });
-        return next++;
-      },
-      clearTimeout(handle: unknown) {
-        pending.delete(handle as number);
-      },
-    },
-    advance(ms: number) {
-      now += ms;
-      for (const [handle, timer] of [...pending]) {
-        if (timer.at <= now) {
-          pending.delete(handle);
-          timer.run();
-        }
-      }
-    },
-  };
-}
 
 type Answer = (op: string, args: unknown) => unknown;
 

@@ -19,6 +19,7 @@ import type { TrayStatus } from '../frame/tray-status';
 import type { SkinPayload } from '../skins/skin-model';
 import type { DiscoverFilters } from '../settings/local-prefs';
 import type { Game, Snapshot } from '../state/snapshot';
+import type { ReportForm } from '../support/report-form';
 
 /** The arguments of an op that takes none. */
 type None = Record<string, never>;
@@ -57,7 +58,8 @@ export interface GameSettingsArgs {
   memory: number;
   width?: number | null;
   height?: number | null;
-  jvmArgs: string[];
+  /** Left out, the game keeps its options. */
+  jvmArgs?: string[];
   notes?: string;
   tags?: string[];
 }
@@ -138,7 +140,14 @@ export interface OpTable {
     args: { gameId: string; path: string; versionId: string | null; title: string | null; icon: string | null };
     reply: { message?: string } | null;
   };
-  openLink: { args: { kind: 'project'; url: string }; reply: unknown };
+  openLink: {
+    args: { kind: 'project'; url: string } | { kind: 'discord' } | { kind: 'email'; subject?: string; body?: string };
+    reply: unknown;
+  };
+  knownIssues: { args: None; reply: unknown /* issuesOf */ };
+  reports: { args: None; reply: unknown /* an array of index records, read member by member */ };
+  reportPreview: { args: ReportForm; reply: unknown /* readReport */ };
+  exportReport: { args: ReportForm; reply: unknown /* the saved archive's path */ };
 }
 
 export type OpName = keyof OpTable;

@@ -20,6 +20,8 @@ import { installClickSounds } from '../sound/click-sounds';
 import { browserAudioContext, SoundEngine } from '../sound/sounds';
 import { anyGameRunning } from '../state/snapshot';
 import { PageStore } from '../state/store';
+import { SupportController } from '../support/support-controller';
+import { AutoUpdateCheck } from '../updates/update-check';
 import { PageController } from './controller';
 
 export interface RunningPage {
@@ -54,17 +56,19 @@ export function createPageServices(win: Window): RunningPage {
   const store = new PageStore();
   const sounds = new SoundEngine({ prefs, now, createContext: browserAudioContext(win) });
   const playSound = sounds.play.bind(sounds);
-  const controller = new PageController({
-    platform,
+  const timers = {
+    setTimeout: (run: () => void, ms: number) => win.setTimeout(run, ms),
+    clearTimeout: (handle: unknown) => win.clearTimeout(handle as number),
+  };
+  const controller = new PageController({ platform, store, prefs, sounds, mark: recorder?.mark, now, timers });
+  const support = new SupportController({ store, controller, timers, writeClipboard: (text) => win.navigator.clipboard.writeText(text) });
+  const autoUpdate = new AutoUpdateCheck({
     store,
     prefs,
-    sounds,
-    mark: recorder?.mark,
-    now,
-    timers: {
-      setTimeout: (run, ms) => win.setTimeout(run, ms),
-      clearTimeout: (handle) => win.clearTimeout(handle as number),
-    },
+    timers,
+    wallNow: () => Date.now(),
+    checkUpdate: () => platform.invoke('check_update'),
+    showToast: (text) => controller.showToast(text),
   });
   // Read at the first render, while the page still holds the fallback snapshot.
   const motion = new MotionController(browserMotionEnv(win, prefs), store.get().snapshot.data.preferences.reducedMotion);
@@ -106,11 +110,12 @@ export function createPageServices(win: Window): RunningPage {
   );
 
   return {
-    services: { store, controller, frame, settings, prefs, platform, motion, pageChange, playSound, sounds },
+    services: { store, controller, frame, settings, prefs, platform, motion, pageChange, playSound, sounds, support },
     start() {
-      teardown.push(controller.start(), settings.start(), frame.start());
+      teardown.push(controller.start(), settings.start(), frame.start(), support.start());
       if (!platform.desktop) return;
       teardown.push(
+        autoUpdate.start(),
         news.start(),
         installDropHover(win, frame),
         platform.onDropPaths((paths) => void frame.handleDrop(paths)),

@@ -13,6 +13,12 @@ interface PlatformTexts {
   curseforgeKeyNote: string;
   /** Settings › When you close TOLM: what the tray offers while TOLM is hidden. */
   closeToTrayNote: string;
+  /** Help › This installation: what "Copy" puts on the clipboard. */
+  versionInfo(version: string, games: number): string;
+  /** The toast after the report sheet saved its ZIP and asked the file manager to show it. */
+  reportSaved: string;
+  /** Settings › Updates: the closing line. */
+  signedUpdates(current: string): string;
 }
 
 const CLOSE_TO_TRAY_START = 'Keep TOLM in the system tray to start a game from there.';
@@ -29,6 +35,9 @@ export const WINDOWS_TEXTS: PlatformTexts = {
   memoryWarning: 'Leave memory for Windows. Oversized heap can lengthen GC pause times.',
   curseforgeKeyNote: `${CURSEFORGE_KEY_START} It's saved in Windows Credential Manager. ${CURSEFORGE_KEY_END}`,
   closeToTrayNote: `${CLOSE_TO_TRAY_START} Hover the tray icon to see what's ready.`,
+  versionInfo: (version, games) => `TOLM ${version} · Windows x64 · ${games} games`,
+  reportSaved: 'Diagnostics ZIP saved and revealed in Explorer.',
+  signedUpdates: (current) => `Signed updates · Windows x64 · TOLM ${current}`,
 };
 
 export const LINUX_TEXTS: PlatformTexts = {
@@ -38,6 +47,9 @@ export const LINUX_TEXTS: PlatformTexts = {
   memoryWarning: 'Leave memory for the system. Oversized heap can lengthen GC pause times.',
   curseforgeKeyNote: `${CURSEFORGE_KEY_START} It's saved in the system keyring. ${CURSEFORGE_KEY_END}`,
   closeToTrayNote: `${CLOSE_TO_TRAY_START} Open the tray icon's menu to see what's ready.`,
+  versionInfo: (version, games) => `TOLM ${version} · Linux x64 · ${games} games`,
+  reportSaved: 'Diagnostics ZIP saved and revealed in the file manager.',
+  signedUpdates: (current) => `Signed updates · Linux x64 · TOLM ${current}`,
 };
 
 export const PLATFORM_TEXTS: PlatformTexts = LINUX_TEXTS;

@@ -33,6 +33,7 @@ import {
 } from './local-prefs';
 import { PICTURE_TYPES, storePicture } from './home-picture';
 import type { LocalSettingsState } from './local-settings';
+import { UpdatePanel } from '../updates/UpdatePanel';
 import { AboutSection } from './About';
 import { recommendedMemory } from './game-settings';
 
@@ -502,6 +503,8 @@ function SectionContent({ section }: { section: SettingsSection }) {
       return <PerformanceSection />;
     case 'notifications':
       return <NotificationsSection />;
+    case 'updates':
+      return <UpdatePanel />;
     case 'about':
       return <AboutSection />;
     default:

@@ -8,12 +8,15 @@ import { useSyncExternalStore } from 'react';
 import type { PageId } from '../frame/pages';
 import type { SheetId } from '../frame/sheets';
 import type { NewsFeed } from '../settings/news-check';
+import { EMPTY_REPORT_FORM, type ReportForm, type SupportReport } from '../support/report-form';
 import { isBusy, type Operation } from './operation';
 import { FALLBACK_SNAPSHOT, type Snapshot } from './snapshot';
 import { advanceTracker, EMPTY_TRACKER, type Tracker } from './tracker';
 
-/** A known issue as the op `matchIssue` answers it; only these members are read. */
+/** A known issue as the feed lists it (`knownIssues`, `matchIssue`); only these members are read. */
 export interface KnownIssue {
+  id?: string;
+  title?: string;
   status?: string;
   fixedIn?: string;
   workaround?: string;
@@ -75,6 +78,14 @@ export interface PageState {
   launchSignal: number;
   /** Counts the changes of Settings › Integrations, so Discover reads its providers again. */
   integrationsSerial: number;
+  /** The `issues` of the last `knownIssues` answer. */
+  knownIssues: readonly KnownIssue[];
+  /** The last `reports` answer. */
+  savedReports: readonly unknown[];
+  /** The arguments of the report sheet's next preview. */
+  reportForm: ReportForm;
+  /** The last preview answered for the form; it stays while a newer one is prepared. */
+  reportPreview: SupportReport | null;
 }
 
 export interface Clocks {
@@ -117,6 +128,10 @@ export function initialPageState(): PageState {
     newsFeed: null,
     launchSignal: 0,
     integrationsSerial: 0,
+    knownIssues: [],
+    savedReports: [],
+    reportForm: EMPTY_REPORT_FORM,
+    reportPreview: null,
   };
 }
 

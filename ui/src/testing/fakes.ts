@@ -8,6 +8,7 @@ import type { NativeEventHandler, TolmBridge } from '../platform/bridge';
 import { createPlatform } from '../platform/platform';
 import type { Prefs } from '../platform/prefs';
 import { PageStore } from '../state/store';
+import { SupportController } from '../support/support-controller';
 import type { Operation } from '../state/operation';
 import { FALLBACK_SNAPSHOT, type Game, type Snapshot } from '../state/snapshot';
 
@@ -65,6 +66,33 @@ export function fakeBridge(answer: (op: string, args: unknown) => unknown) {
     ops: () => calls.map((call) => call.op),
     emit(event: string, payload: unknown) {
       for (const handler of [...handlers]) handler(event, payload);
+    },
+  };
+}
+
+/** Timers that fire only when a test advances their clock. */
+export function manualTimers() {
+  const pending = new Map<number, { run: () => void; at: number }>();
+  let now = 0;
+  let next = 1;
+  return {
+    timers: {
+      setTimeout(run: () => void, ms: number) {
+        pending.set(next, { run, at: now + ms });
+        return next++;
+      },
+      clearTimeout(handle: unknown) {
+        pending.delete(handle as number);
+      },
+    },
+    advance(ms: number) {
+      now += ms;
+      for (const [handle, timer] of [...pending]) {
+        if (timer.at <= now) {
+          pending.delete(handle);
+          timer.run();
+        }
+      }
     },
   };
 }
@@ -176,7 +204,14 @@ export function testServices(bridge: TolmBridge | null = null, prefs: Prefs = me
   });
   let enabled = true;
   let volume = 0.7;
+  const support = new SupportController({
+    store,
+    controller,
+    timers: { setTimeout: () => 0, clearTimeout: () => {} },
+    writeClipboard: async () => {},
+  });
   return {
+    support,
     store,
     controller,
     frame,

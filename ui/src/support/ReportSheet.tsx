@@ -1,0 +1,153 @@
+/**
+ * The report sheet: the form on the left, the exact export preview on the
+ * right, and the ways to share it. The preview's texts come from the user's
+ * game files and are shown as plain text only.
+ */
+import { useServices } from '../frame/services';
+import { Sheet } from '../frame/Sheet';
+import { PLATFORM_TEXTS } from '../platform/texts';
+import { usePageState } from '../state/store';
+import {
+  gameChoiceLabel,
+  REPORT_TEXT_LIMIT,
+  REPORT_TYPES,
+  reportGame,
+  summaryCount,
+  targetLabel,
+  type ReportForm,
+} from './report-form';
+import './support.css';
+
+type TextField = 'happened' | 'expected' | 'steps';
+type Switch = 'log' | 'launchPlan' | 'system' | 'includeName';
+
+const TEXT_FIELDS: ReadonlyArray<[TextField, string]> = [
+  ['happened', 'What happened'],
+  ['expected', 'What you expected'],
+  ['steps', 'Steps to reproduce'],
+];
+
+const SWITCHES: ReadonlyArray<[Switch, string]> = [
+  ['log', 'Redacted latest log'],
+  ['launchPlan', 'Redacted launch plan'],
+  ['system', 'System information'],
+  ['includeName', 'Include profile name'],
+];
+
+function ReportFormFields({ form }: { form: ReportForm }) {
+  const { store, support } = useServices();
+  const snapshot = usePageState(store, (state) => state.snapshot);
+  const games = snapshot.data.games;
+  const chosen = reportGame(snapshot, form.gameId);
+  return (
+    <div className="report-form game-form">
+      {games.length > 0 ? (
+        <label className="field">
+          <span className="field-label">Game / world</span>
+          <select value={chosen?.id ?? ''} onChange={(event) => support.chooseGame(event.currentTarget.value)}>
+            {games.map((game) => (
+              <option key={game.id} value={game.id}>
+                {gameChoiceLabel(game)}
+              </option>
+            ))}
+          </select>
+        </label>
+      ) : (
+        form.version !== '' && (
+          <label className="field">
+            <span className="field-label">Configured target</span>
+            <input type="text" readOnly value={targetLabel(form)} />
+          </label>
+        )
+      )}
+      <label className="field">
+        <span className="field-label">Type</span>
+        <select value={form.type} onChange={(event) => support.edit({ type: event.currentTarget.value })}>
+          {REPORT_TYPES.map((type) => (
+            <option key={type} value={type}>
+              {type}
+            </option>
+          ))}
+        </select>
+      </label>
+      {TEXT_FIELDS.map(([key, label]) => (
+        <label key={key} className="field">
+          <span className="field-label">{label}</span>
+          <textarea rows={2} maxLength={REPORT_TEXT_LIMIT} value={form[key]} onChange={(event) => support.edit({ [key]: event.currentTarget.value })} />
+        </label>
+      ))}
+      <div className="report-switches">
+        {SWITCHES.map(([key, label]) => (
+          <label key={key} className="report-check">
+            <input type="checkbox" checked={form[key]} onChange={(event) => support.edit({ [key]: event.currentTarget.checked })} />
+            {label}
+          </label>
+        ))}
+      </div>
+    </div>
+  );
+}
+
+function ReportPreview() {
+  const { store } = useServices();
+  const preview = usePageState(store, (state) => state.reportPreview);
+  return (
+    <section className="report-preview" aria-labelledby="report-preview-heading">
+      <h3 className="eyebrow" id="report-preview-heading">
+        Exact export preview
+      </h3>
+      {preview ? (
+        <>
+          <pre className="text-block">{preview.summary}</pre>
+          <p className="setting-note report-count">{summaryCount(preview.summary)}</p>
+          {preview.files
+            .filter(([name]) => name !== 'summary.md')
+            .map(([name, text]) => (
+              <details key={name} className="report-file">
+                <summary>{name}</summary>
+                <pre className="text-block">{text}</pre>
+              </details>
+            ))}
+        </>
+      ) : (
+        <p className="setting-note">Preparing your redacted report…</p>
+      )}
+    </section>
+  );
+}
+
+export function ReportSheet() {
+  const { store, support } = useServices();
+  const form = usePageState(store, (state) => state.reportForm);
+  const hasPreview = usePageState(store, (state) => state.reportPreview !== null);
+  return (
+    <Sheet
+      label="Report a problem"
+      title="Let’s put it right."
+      eyebrow="Report a problem"
+      size="wide"
+      actions={
+        <>
+          <button type="button" className="primary" disabled={!hasPreview} onClick={() => void support.copyReport()}>
+            Copy report
+          </button>
+          <button type="button" disabled={!hasPreview} onClick={() => void support.saveReport(PLATFORM_TEXTS.reportSaved)}>
+            Save diagnostics ZIP
+          </button>
+          <button type="button" onClick={() => support.openDiscord()}>
+            Open Discord
+          </button>
+          <button type="button" onClick={() => support.emailReport()}>
+            Email report
+          </button>
+        </>
+      }
+    >
+      <div className="report-layout">
+        <ReportFormFields form={form} />
+        <ReportPreview />
+      </div>
+      <p className="setting-note report-footnote">Nothing is uploaded. You decide what to share.</p>
+    </Sheet>
+  );
+}
