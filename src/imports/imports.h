@@ -10,17 +10,21 @@
 
 #include "base/result.h"
 #include "imports/archive_listing.h"
+#include "maintenance/maintenance.h"
 #include "model/core.h"
 #include "network/shared_client.h"
 #include "platform/clock.h"
 
 namespace tolm::imports {
 
-// What imports and backups work with: the shared HTTPS client of Modrinth links and the clock
-// that stamps backups. Built once by the program; everything referred to outlives it.
+// What imports and backups work with: the shared HTTPS client of Modrinth links, the clock
+// that stamps backups and the free space of a disk, which a review compares with what an import
+// needs (maintenance::free_disk_space in the program). Built once by the program; everything
+// referred to outlives it.
 struct Imports {
   network::SharedClient& http;
   const platform::Clock& clock;
+  maintenance::FreeSpaceProbe free_space;
 };
 
 // Classifies one dropped path: {kind "instance", instance} for another launcher's instance,
