@@ -2,12 +2,17 @@
 
 #include "base/not_built.h"
 #include "imports/backups.h"
+#include "imports/drop_classification.h"
+#include "imports/import_review.h"
 
 namespace tolm::imports {
 
-Result<nlohmann::json> classify_drop(const Imports&, model::Core&, std::string_view) { return not_built(); }
-Result<nlohmann::json> inspect_import(const Imports&, model::Core&, std::string_view, std::string_view) {
-  return not_built();
+Result<nlohmann::json> classify_drop(const Imports&, model::Core& core, std::string_view source) {
+  return classify_dropped_item(core, source);
+}
+Result<nlohmann::json> inspect_import(const Imports& imports, model::Core& core, std::string_view game_id,
+                                      std::string_view source) {
+  return review_import(imports, core, game_id, source);
 }
 Result<nlohmann::json> import_modrinth_link(const Imports&, model::Core&, std::string_view, std::string_view) {
   return not_built();

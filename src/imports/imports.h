@@ -10,17 +10,21 @@
 
 #include "base/result.h"
 #include "imports/archive_listing.h"
+#include "maintenance/maintenance.h"
 #include "model/core.h"
 #include "network/shared_client.h"
 #include "platform/clock.h"
 
 namespace tolm::imports {
 
-// What imports and backups work with: the shared HTTPS client of Modrinth links and the clock
-// that stamps backups. Built once by the program; everything referred to outlives it.
+// What imports and backups work with: the shared HTTPS client of Modrinth links, the clock
+// that stamps backups and the free space of a disk, which a review compares with what an import
+// needs (maintenance::free_disk_space in the program). Built once by the program; everything
+// referred to outlives it.
 struct Imports {
   network::SharedClient& http;
   const platform::Clock& clock;
+  maintenance::FreeSpaceProbe free_space;
 };
 
 // Classifies one dropped path: {kind "instance", instance} for another launcher's instance,
@@ -30,7 +34,11 @@ struct Imports {
 Result<nlohmann::json> classify_drop(const Imports& imports, model::Core& core, std::string_view source);
 
 // Builds the import review of a file or folder for the game and keeps it in Core.pending under
-// its token. The review has at least `token` and `gameId` texts.
+// its new token (the lock held only for the insertion); nothing on disk changes. The review holds
+// token, gameId, source, filename, kind, notes, dependencies, fingerprint, meta, expandedBytes,
+// fileCount, backup, version and loader (import_review.h). Fails with the first refusal: a running
+// game, the game's, link and source checks, the archive's or folder's content, or too little disk
+// space for the staging and the backup; then nothing is kept.
 Result<nlohmann::json> inspect_import(const Imports& imports, model::Core& core, std::string_view game_id,
                                       std::string_view source);
 

@@ -76,4 +76,11 @@ Result<std::string> hash_file(const std::filesystem::path& path, std::string_vie
   return hex(digest, size);
 }
 
+std::string hash_bytes(std::string_view bytes, DigestKind kind) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &size, digest_of(kind), nullptr);
+  return hex(digest, size);
+}
+
 }  // namespace tolm::storage

@@ -22,4 +22,7 @@ DigestKind digest_kind(std::string_view algorithm);
 // blocks the caller. Any thread may call it.
 Result<std::string> hash_file(const std::filesystem::path& path, std::string_view algorithm);
 
+// The digest of `bytes` as lower-case hex, as hash_file gives it for a file holding them.
+std::string hash_bytes(std::string_view bytes, DigestKind kind);
+
 }  // namespace tolm::storage

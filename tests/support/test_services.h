@@ -5,7 +5,9 @@
 // link the subsystems use it.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -63,7 +65,9 @@ class TestServices {
   skins::Skins skins{http, clock};
   const catalog::Catalog catalog;
   const launchers::Launchers launchers;
-  const imports::Imports imports{http, clock};
+  // The free bytes every disk reports to import reviews; a test may change it before the call.
+  std::atomic<uint64_t> free_bytes{uint64_t{1} << 50};
+  const imports::Imports imports{http, clock, [this](const std::filesystem::path&) { return free_bytes.load(); }};
   platform::PosixProcessSpawner spawner;
   const engine::Engine engine{http, clock, credentials, spawner, windows, session_waits, catalog, skins, crash};
   const content::Content content{http, clock, credentials, [this] { return build_config(); }};
