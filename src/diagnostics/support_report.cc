@@ -152,6 +152,99 @@ std::string runtime_text(const Diagnostics& diagnostics, const model::Core& core
 
 Result<std::string> pretty(const json& value) { return storage::pretty_json_text(value); }
 
+// The game, or the target being configured when there is none, as the summary's game line and
+// the system record's game object.
+struct Target {
+  std::string line;
+  json record;
+};
+
+Target describe_target(const std::optional<model::Game>& game, const json& form) {
+  if (game) {
+    const std::string loader = game->loader.value_or(kVanilla);
+    return {game->version + kSeparator + loader,
+            {{"loader", loader}, {"memory", game->memory}, {"name", game->name}, {"version", game->version}}};
+  }
+  const std::string* version = text_arg(form, "version");
+  if (version == nullptr || version->empty()) {
+    return {std::string("None created yet") + kSeparator + kVanilla,
+            {{"loader", kVanilla}, {"status", "none_created"}}};
+  }
+  const std::string* loader_arg = text_arg(form, "loader");
+  const std::string loader = loader_arg != nullptr ? *loader_arg : kVanilla;
+  return {*version + kSeparator + loader,
+          {{"loader", loader}, {"name", *version}, {"status", "configured"}, {"version", *version}}};
+}
+
+std::optional<uint64_t> java_major(model::Core& core, const std::optional<model::Game>& game, const json& form) {
+  if (game) return game_java_major(core, *game);
+  const std::string* version = text_arg(form, "version");
+  if (version != nullptr && !version->empty()) return java_major_for_version(*version);
+  return std::nullopt;
+}
+
+// The user's three descriptions, or the texts that stand in for them.
+struct Descriptions {
+  std::string happened;
+  std::string expected;
+  std::string steps;
+};
+
+Descriptions describe(const std::optional<model::Game>& game, const json& form, const KnownSecrets& secrets) {
+  Descriptions texts{"TOLM opened. No game instance created yet.", "Create and play Minecraft without issues.",
+                     "1. Open TOLM Launcher.\n2. Click Install to create a game."};
+  if (game) {
+    texts.happened = game->installed
+                         ? "Manual report generated from TOLM."
+                         : fill("Game {} ({}) is created but not yet installed.", {game->name, game->version});
+    texts.expected =
+        fill("Minecraft {} ({}) should launch and run normally.", {game->version, game->loader.value_or(kVanilla)});
+    texts.steps = fill("1. Select {}.\n2. Click PLAY.", {game->name});
+  }
+  texts.happened = described(form, "happened", secrets).value_or(texts.happened);
+  texts.expected = described(form, "expected", secrets).value_or(texts.expected);
+  texts.steps = described(form, "steps", secrets).value_or(texts.steps);
+  return texts;
+}
+
+std::string memory_text(const std::optional<model::Game>& game, const json& form, uint64_t ram_mib) {
+  if (game) return std::to_string(game->memory) + " MB";
+  const auto memory = form.find("memory");
+  if (memory != form.end() && memory->is_number_integer() && *memory > 0) {
+    return std::to_string(memory->get<uint64_t>()) + " MB";
+  }
+  return std::to_string(ram_mib) + " MB RAM";
+}
+
+// The machine as the report names it.
+struct Machine {
+  std::string os;
+  uint64_t ram_mib = 0;
+  uint64_t free_mib = 0;
+};
+
+Machine read_machine(const Diagnostics& diagnostics, const model::Core& core) {
+  return {diagnostics.os_name().value_or(platform_texts::text(platform_texts::kUnnamedOperatingSystem)),
+          diagnostics.total_memory().value_or(0) >> 20, diagnostics.free_space(core.data_dir) >> 20};
+}
+
+// The chosen game's log and launch plan, each unless its switch is off and when it can be read.
+Status add_game_files(model::Core& core, const model::Game& game, const json& form, const KnownSecrets& secrets,
+                      json& files) {
+  TOLM_ASSIGN_OR_RETURN(const fs::path folder, model::game_folder(core, game.id));
+  const struct {
+    const char* switch_name;
+    fs::path path;
+    const char* name;
+  } copies[] = {{"log", model::GameLayout(folder).latest_log(), "latest.log"},
+                {"launchPlan", folder / "launch-plan.json", "launch-plan.json"}};
+  for (const auto& copy : copies) {
+    if (switched_off(form, copy.switch_name)) continue;
+    if (std::optional<std::string> text = copied_file(core, copy.path, secrets)) files[copy.name] = std::move(*text);
+  }
+  return ok_status();
+}
+
 }  // namespace
 
 uint64_t java_major_for_version(std::string_view version) {
@@ -188,70 +281,23 @@ uint64_t java_major_for_version(std::string_view version) {
 Result<json> build_report(const Diagnostics& diagnostics, model::Core& core, const json& form) {
   const Chosen chosen = choose(core, form);
   const std::optional<model::Game>& game = chosen.game;
-  const KnownSecrets& secrets = chosen.secrets;
   const std::string id = report_id(form);
-
-  const std::string* version_arg = text_arg(form, "version");
-  const bool configured = !game && version_arg != nullptr && !version_arg->empty();
-  const std::string* loader_arg = text_arg(form, "loader");
-  const std::string configured_loader = loader_arg != nullptr ? *loader_arg : kVanilla;
-
-  std::optional<uint64_t> java_major;
-  if (game) {
-    java_major = game_java_major(core, *game);
-  } else if (configured) {
-    java_major = java_major_for_version(*version_arg);
-  }
+  const std::optional<uint64_t> major = java_major(core, game, form);
   const std::string account_type = chosen.account ? chosen.account->kind : "offline";
-  const std::string game_loader = game ? game->loader.value_or(kVanilla) : "";
-
-  std::string happened = "TOLM opened. No game instance created yet.";
-  std::string expected = "Create and play Minecraft without issues.";
-  std::string steps = "1. Open TOLM Launcher.\n2. Click Install to create a game.";
-  if (game) {
-    happened = game->installed ? "Manual report generated from TOLM."
-                               : fill("Game {} ({}) is created but not yet installed.", {game->name, game->version});
-    expected = fill("Minecraft {} ({}) should launch and run normally.", {game->version, game_loader});
-    steps = fill("1. Select {}.\n2. Click PLAY.", {game->name});
-  }
-  happened = described(form, "happened", secrets).value_or(happened);
-  expected = described(form, "expected", secrets).value_or(expected);
-  steps = described(form, "steps", secrets).value_or(steps);
-
-  const std::string os = diagnostics.os_name().value_or(platform_texts::text(platform_texts::kUnnamedOperatingSystem));
-  const uint64_t ram_mib = diagnostics.total_memory().value_or(0) >> 20;
-  const uint64_t free_mib = diagnostics.free_space(core.data_dir) >> 20;
-
-  json game_record;
-  std::string game_line = std::string("None created yet") + kSeparator + kVanilla;
-  if (game) {
-    game_record = {{"loader", game_loader}, {"memory", game->memory}, {"name", game->name}, {"version", game->version}};
-    game_line = game->version + kSeparator + game_loader;
-  } else if (configured) {
-    game_record = {
-        {"loader", configured_loader}, {"name", *version_arg}, {"status", "configured"}, {"version", *version_arg}};
-    game_line = *version_arg + kSeparator + configured_loader;
-  } else {
-    game_record = {{"loader", kVanilla}, {"status", "none_created"}};
-  }
-
-  std::string memory_text = std::to_string(ram_mib) + " MB RAM";
-  const auto memory_arg = form.find("memory");
-  if (game) {
-    memory_text = std::to_string(game->memory) + " MB";
-  } else if (memory_arg != form.end() && memory_arg->is_number_integer() && *memory_arg > 0) {
-    memory_text = std::to_string(memory_arg->get<uint64_t>()) + " MB";
-  }
+  const Descriptions texts = describe(game, form, chosen.secrets);
+  const Machine machine = read_machine(diagnostics, core);
+  const Target target = describe_target(game, form);
   const std::string* type_arg = text_arg(form, "type");
   const std::string type =
-      redact_text(first_scalars(type_arg != nullptr ? *type_arg : std::string(), kMaxTypeScalars), secrets);
+      redact_text(first_scalars(type_arg != nullptr ? *type_arg : std::string(), kMaxTypeScalars), chosen.secrets);
 
   const std::string summary = fill(
       "**TOLM report** {}\n**Type:** {}\n**TOLM:** {} \u00B7 {} x64 \u00B7 {} MB RAM\n**Game:** {}\n"
       "**Runtime:** Java {} \u00B7 {}\n**Account type:** {}\n**Happened:** {}\n**Expected:** {}\n**Steps:** {}\n"
       "**Diagnostics:** Save the ZIP and attach it manually.",
-      {id, type, kReportedVersion, os, std::to_string(ram_mib), game_line, runtime_text(diagnostics, core, java_major),
-       memory_text, account_type, happened, expected, steps});
+      {id, type, kReportedVersion, machine.os, std::to_string(machine.ram_mib), target.line,
+       runtime_text(diagnostics, core, major), memory_text(game, form, machine.ram_mib), account_type, texts.happened,
+       texts.expected, texts.steps});
 
   json files = json::object();
   files["summary.md"] = summary;
@@ -259,38 +305,25 @@ Result<json> build_report(const Diagnostics& diagnostics, model::Core& core, con
     const json system = {
         {"accountType", account_type},
         {"architecture", "x64"},
-        {"freeDisk", free_mib},
-        {"game", game_record},
+        {"freeDisk", machine.free_mib},
+        {"game", target.record},
         {"id", id},
-        {"java", java_major ? "Java " + std::to_string(*java_major) + " (Managed)" : std::string(kManagedOnLaunch)},
-        {"os", os},
-        {"ramMB", ram_mib},
+        {"java", major ? "Java " + std::to_string(*major) + " (Managed)" : std::string(kManagedOnLaunch)},
+        {"os", machine.os},
+        {"ramMB", machine.ram_mib},
         {"schema", 1},
         {"tolm", kReportedVersion},
     };
     TOLM_ASSIGN_OR_RETURN(files["system.json"], pretty(system));
   }
-  if (game) {
-    TOLM_ASSIGN_OR_RETURN(const fs::path folder, model::game_folder(core, game->id));
-    const model::GameLayout layout(folder);
-    if (!switched_off(form, "log")) {
-      if (std::optional<std::string> log = copied_file(core, layout.latest_log(), secrets)) {
-        files["latest.log"] = std::move(*log);
-      }
-    }
-    if (!switched_off(form, "launchPlan")) {
-      if (std::optional<std::string> plan = copied_file(core, folder / "launch-plan.json", secrets)) {
-        files["launch-plan.json"] = std::move(*plan);
-      }
-    }
-  }
+  if (game) TOLM_TRY(add_game_files(core, *game, form, chosen.secrets, files));
   const json record = {
       {"accountType", account_type},
-      {"expected", expected},
-      {"happened", happened},
+      {"expected", texts.expected},
+      {"happened", texts.happened},
       {"id", id},
       {"schema", 1},
-      {"steps", steps},
+      {"steps", texts.steps},
       {"tolm", kReportedVersion},
       {"type", type},
   };
