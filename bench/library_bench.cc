@@ -23,6 +23,7 @@
 
 #include "base/reply_text.h"
 #include "commands/dispatcher.h"
+#include "dispatcher_start.h"
 #include "lib/program_services.h"
 #include "lib/setup_core.h"
 #include "model/data_dir.h"
@@ -83,21 +84,9 @@ void die(const std::string& what) {
   std::exit(2);
 }
 
-// The harness's start: setup_core, then the services and the dispatcher around Core.
-struct Started {
-  std::shared_ptr<model::Core> core;
-  std::unique_ptr<commands::Dispatcher> dispatcher;
-};
+using bench::Started;
 
-Started start(const model::FolderVariables& folders) {
-  Result<lib::StartedCore> started = lib::setup_core(folders, nullptr, std::make_shared<platform::LinuxFileSystem>());
-  if (!started.ok()) die("start-up failed: " + started.error());
-  auto services = std::make_shared<const lib::ProgramServices>(
-      started->core->data_dir, folders, std::make_shared<testing::FakeCredentialStore>(),
-      std::make_shared<platform::SystemClock>(), started->core->files);
-  return Started{started->core, std::make_unique<commands::Dispatcher>(
-                                    commands::program_context(folders, lib::dispatch_services(services)))};
-}
+Started start(const model::FolderVariables& folders) { return bench::start_dispatcher(folders); }
 
 // The reply's text, as the page or the harness receives it.
 size_t dispatch_text(const Started& started, const std::string& op, const json& args) {

@@ -70,4 +70,10 @@ inline constexpr Wording kHeapReserveSummary{
         "other programs, then play again.",
 };
 
+// The operating system a support report names when the system gives no name of its own.
+inline constexpr Wording kUnnamedOperatingSystem{
+    .windows = "Windows 11",
+    .linux_desktop = "Linux",
+};
+
 }  // namespace tolm::platform_texts

@@ -4,6 +4,9 @@
 
 #include "accounts/build_configuration.h"
 #include "diagnostics/redaction.h"
+#include "engine/java_runtime.h"
+#include "maintenance/maintenance.h"
+#include "platform/system_info.h"
 #include "platform/user_folders.h"
 
 namespace tolm::lib {
@@ -18,7 +21,13 @@ ProgramServices::ProgramServices(const std::filesystem::path& data_dir, const mo
       clock_(std::move(clock)),
       files_(std::move(files)),
       http_(sleeper_),
-      diagnostics_{*clock_, accounts::build_config},
+      diagnostics_{.clock = *clock_,
+                   .build_config = accounts::build_config,
+                   .total_memory = platform::total_physical_memory,
+                   .free_space = [](const std::filesystem::path& path) { return maintenance::free_disk_space(path); },
+                   .os_name = [] { return platform::os_pretty_name(); },
+                   .find_verified_runtime = engine::find_verified_runtime,
+                   .find_system_java = [] { return engine::find_system_java(); }},
       crash_{platform::total_physical_memory},
       // The chain refreshes the avatar cache, which the skins module below owns.
       accounts_{*credentials_, *clock_, loopback_,

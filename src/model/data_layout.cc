@@ -47,6 +47,7 @@ fs::path DataLayout::content_staging(std::string_view staging_id) const { return
 fs::path DataLayout::import_download(std::string_view download_id) const { return cache() / "imports" / download_id; }
 fs::path DataLayout::official_news_cache() const { return cache() / "official-news.json"; }
 fs::path DataLayout::patch_notes_list_cache() const { return cache() / "java-patch-notes.json"; }
+fs::path DataLayout::known_issues_cache() const { return cache() / "known-issues.json"; }
 fs::path DataLayout::patch_notes_documents() const { return cache() / "patch-notes"; }
 fs::path DataLayout::patch_notes_document(std::string_view file_name) const {
   return patch_notes_documents() / file_name;
@@ -59,6 +60,8 @@ fs::path DataLayout::backup_receipt(std::string_view game_id, std::string_view b
 }
 
 fs::path DataLayout::reports() const { return root_ / kReports; }
+fs::path DataLayout::report_archive(std::string_view id) const { return reports() / (std::string(id) + ".zip"); }
+fs::path DataLayout::report_record(std::string_view id) const { return reports() / (std::string(id) + ".json"); }
 fs::path DataLayout::servers_file() const { return root_ / "servers.json"; }
 fs::path DataLayout::trash() const { return root_ / kTrash; }
 fs::path DataLayout::trashed_game(std::string_view game_id) const { return trash() / game_id; }

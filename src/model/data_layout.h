@@ -58,6 +58,8 @@ class DataLayout {
   std::filesystem::path patch_notes_list_cache() const;
   std::filesystem::path patch_notes_documents() const;
   std::filesystem::path patch_notes_document(std::string_view file_name) const;
+  // cache/known-issues.json: the last known-issues feed that passed validation.
+  std::filesystem::path known_issues_cache() const;
   // cache/versions/<version>/client.jar: the official client the installer puts there, by a
   // version path the caller checked (safe_relative_path).
   std::filesystem::path client_jar(const std::filesystem::path& version) const;
@@ -68,8 +70,11 @@ class DataLayout {
   std::filesystem::path game_backups(std::string_view game_id) const;
   std::filesystem::path backup_receipt(std::string_view game_id, std::string_view backup_id) const;
 
-  // reports/: exported support reports.
+  // reports/: exported support reports, and reports/<id>.zip and reports/<id>.json of one of
+  // them (the id checked by the caller).
   std::filesystem::path reports() const;
+  std::filesystem::path report_archive(std::string_view id) const;
+  std::filesystem::path report_record(std::string_view id) const;
 
   // servers.json: the user's server list, beside state.json.
   std::filesystem::path servers_file() const;

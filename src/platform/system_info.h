@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,6 +14,13 @@ std::optional<uint64_t> total_physical_memory();
 
 // How a caller asks for the total memory, so that tests can give a machine of their own.
 using TotalMemoryProbe = std::function<std::optional<uint64_t>()>;
+
+// The operating system's long name: the last PRETTY_NAME of the os-release file `os_release`, its
+// quotes and backslash escapes undone ("Debian GNU/Linux 12 (bookworm)"); none when the file
+// cannot be read or gives no name or an empty one. Any thread.
+std::optional<std::string> os_pretty_name(const std::filesystem::path& os_release);
+// The same for /etc/os-release.
+std::optional<std::string> os_pretty_name();
 
 // An operating system as the game's version rules see it.
 struct OperatingSystem {

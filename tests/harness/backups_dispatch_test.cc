@@ -44,11 +44,7 @@ class BackupsDispatchTest : public HarnessTest {
   std::vector<json> replies(const std::vector<std::string>& ops) {
     std::vector<std::string> arguments = {"--wait", "--events", events().string()};
     arguments.insert(arguments.end(), ops.begin(), ops.end());
-    const ProcessRun ran = run(arguments);
-    EXPECT_EQ(ran.status, 0) << ran.errors;
-    std::vector<json> parsed;
-    for (const std::string& line : ran.lines) parsed.push_back(json::parse(line));
-    return parsed;
+    return reply_lines(arguments);
   }
 
   // The "operation" events so far: phase and message, or phase and error.

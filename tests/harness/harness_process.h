@@ -66,6 +66,15 @@ class HarnessTest : public ::testing::Test {
     return pid;
   }
 
+  // The reply lines of one run with these arguments, parsed; the run must end with status 0.
+  std::vector<nlohmann::json> reply_lines(const std::vector<std::string>& arguments) {
+    const ProcessRun ran = run(arguments);
+    EXPECT_EQ(ran.status, 0) << ran.errors;
+    std::vector<nlohmann::json> parsed;
+    for (const std::string& line : ran.lines) parsed.push_back(nlohmann::json::parse(line));
+    return parsed;
+  }
+
   std::vector<nlohmann::json> event_lines() const { return event_lines(events()); }
   std::vector<nlohmann::json> event_lines(const std::filesystem::path& file) const {
     std::vector<nlohmann::json> lines;

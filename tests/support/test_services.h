@@ -11,9 +11,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "accounts/build_configuration.h"
 #include "commands/services.h"
+#include "engine/java_runtime.h"
 #include "network/shared_client.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/loopback_socket.h"
@@ -54,7 +57,16 @@ class TestServices {
   platform::LinuxFileSystem files;
   network::SharedClient http{sleeper, network::Timeouts{std::chrono::seconds(30), std::chrono::seconds(30)}};
 
-  const diagnostics::Diagnostics diagnostics{clock, accounts::build_config};
+  // A report describes a fixed machine without a Java of its own; the managed runtimes are the
+  // data directory's.
+  const diagnostics::Diagnostics diagnostics{
+      .clock = clock,
+      .build_config = [this] { return build_config(); },
+      .total_memory = [] { return std::optional<uint64_t>(16ULL << 30); },
+      .free_space = [](const std::filesystem::path&) { return uint64_t{123'456'789}; },
+      .os_name = [] { return std::optional<std::string>("Debian GNU/Linux 12 (bookworm)"); },
+      .find_verified_runtime = engine::find_verified_runtime,
+      .find_system_java = [] { return std::optional<std::filesystem::path>(); }};
   const crash::Crash crash{};
   platform::SocketLoopback loopback;
   const accounts::Accounts accounts{credentials, clock, loopback,

@@ -48,9 +48,9 @@ Reply reports(const Request& r) { return json(library::list_reports(*r.core)); }
 
 Reply known_issues(const Request& r) { return diagnostics::load_known_issues(r.services().diagnostics, *r.core); }
 
-// The feed comes first: its failure is the answer even when the message is missing.
+// The feed is fetched before the message is read, so a request without one still asks the feed.
 Reply match_issue(const Request& r) {
-  TOLM_ASSIGN_OR_RETURN(const json feed, diagnostics::load_known_issues(r.services().diagnostics, *r.core));
+  const json feed = diagnostics::load_known_issues(r.services().diagnostics, *r.core);
   TOLM_ASSIGN_OR_RETURN(const std::string message, require_str_arg(r.args, "message"));
   return diagnostics::match_known_issues(feed, message);
 }
