@@ -15,8 +15,7 @@ std::string content_security_policy() {
   return "default-src 'self'; "
          "style-src 'self' 'unsafe-inline'; "
          "img-src 'self' asset: data: blob: " +
-         textures +
-         " https://cdn.modrinth.com https://media.forgecdn.net https://launchercontent.mojang.com" +
+         textures + " https://cdn.modrinth.com https://media.forgecdn.net https://launchercontent.mojang.com" +
          music_images +
          "; "
          "media-src 'self' blob:; "

@@ -13,8 +13,8 @@
 
 namespace tolm::musiclinks {
 namespace {
-using nlohmann::json;
 using network::Url;
+using nlohmann::json;
 
 constexpr std::string_view kYouTubeHost = "youtube.com";
 constexpr std::string_view kYouTubeWwwHost = "www.youtube.com";
@@ -28,8 +28,8 @@ constexpr std::string_view kSoundCloudWwwHost = "www.soundcloud.com";
 constexpr std::string_view kSoundCloudMobileHost = "m.soundcloud.com";
 
 constexpr std::array<std::string_view, 10> kMusicHosts = {
-    kYouTubeHost,  kYouTubeWwwHost,    kYouTubeMobileHost, kYouTubeShortHost,     kYouTubeMusicHost,
-    kSpotifyHost,  kAppleMusicHost,    kSoundCloudHost,    kSoundCloudWwwHost,    kSoundCloudMobileHost,
+    kYouTubeHost, kYouTubeWwwHost, kYouTubeMobileHost, kYouTubeShortHost,  kYouTubeMusicHost,
+    kSpotifyHost, kAppleMusicHost, kSoundCloudHost,    kSoundCloudWwwHost, kSoundCloudMobileHost,
 };
 // Spotify's two short-link hosts and SoundCloud's.
 constexpr std::array<std::string_view, 3> kShortLinkHosts = {"spotify.link", "spoti.fi", "on.soundcloud.com"};
@@ -132,7 +132,8 @@ json meta_text(const json& reply, std::string_view key) {
 
 // "meta" of a resolved link: null when the request failed or was refused, else the three texts.
 json fetch_meta(const network::HttpsClient& client, const Url& link) {
-  const std::string query = "?format=json&url=" + network::form_encode(oembed_lookup_link(link), network::is_unreserved);
+  const std::string query =
+      "?format=json&url=" + network::form_encode(oembed_lookup_link(link), network::is_unreserved);
   const Result<Url> endpoint = Url::parse(oembed_endpoint(link.host()) + query);
   if (!endpoint.ok()) return nullptr;
   Result<network::Response> response = client.send(*endpoint, network::Request{});

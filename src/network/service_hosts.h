@@ -90,11 +90,7 @@ inline constexpr std::string_view kMinecraftSite = "minecraft.net";
 // policy) and the media session may fetch as cover art: YouTube's thumbnails, four Spotify image
 // hosts and SoundCloud's artwork. The shared client's allow-list never reads them.
 inline constexpr std::array<std::string_view, 6> kMusicThumbnailHosts = {
-    "i.ytimg.com",
-    "i.scdn.co",
-    "mosaic.scdn.co",
-    "image-cdn-ak.spotifycdn.com",
-    "image-cdn-fa.spotifycdn.com",
+    "i.ytimg.com",   "i.scdn.co", "mosaic.scdn.co", "image-cdn-ak.spotifycdn.com", "image-cdn-fa.spotifycdn.com",
     "i1.sndcdn.com",
 };
 

@@ -2,49 +2,18 @@
 // Spotify link goes to the app when a desktop entry handles spotify: links, else to the browser.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "harness/harness_process.h"
+#include "support/process_state.h"
 
 namespace tolm::harness {
 namespace {
 using nlohmann::json;
 
 constexpr const char* kTrack = "https://open.spotify.com/track/4uLU6hMCjMI75M1A2tKUQC";
-
-// Points the desktop's application and setting folders at the test's own for its lifetime, so the
-// machine's own handlers play no part.
-class DesktopFolders {
- public:
-  explicit DesktopFolders(const std::filesystem::path& root) {
-    set("XDG_DATA_DIRS", (root / "system-data").string());
-    set("XDG_CONFIG_HOME", (root / "config").string());
-    set("XDG_CONFIG_DIRS", (root / "system-config").string());
-  }
-  ~DesktopFolders() {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
-  }
-  DesktopFolders(const DesktopFolders&) = delete;
-  DesktopFolders& operator=(const DesktopFolders&) = delete;
-
- private:
-  void set(const std::string& name, const std::string& value) {
-    const char* old = std::getenv(name.c_str());
-    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    ::setenv(name.c_str(), value.c_str(), 1);
-  }
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 class MusicDispatchTest : public HarnessTest {
  protected:
@@ -60,7 +29,11 @@ class MusicDispatchTest : public HarnessTest {
     return {result.lines.empty() ? "" : result.lines.front(), opened};
   }
 
-  DesktopFolders folders{root.path()};
+  // The desktop's application and setting folders are the test's own, so the machine's own
+  // handlers play no part (the harness gives the data folder).
+  const testing::ScopedEnvironmentVariable data_dirs{"XDG_DATA_DIRS", (root.path() / "system-data").string()};
+  const testing::ScopedEnvironmentVariable config_home{"XDG_CONFIG_HOME", (root.path() / "config").string()};
+  const testing::ScopedEnvironmentVariable config_dirs{"XDG_CONFIG_DIRS", (root.path() / "system-config").string()};
 };
 
 TEST_F(MusicDispatchTest, ASpotifyLinkOpensTheAppOnlyWhenItHandlesItsLinks) {
@@ -68,9 +41,12 @@ TEST_F(MusicDispatchTest, ASpotifyLinkOpensTheAppOnlyWhenItHandlesItsLinks) {
   EXPECT_EQ(browser_reply, R"({"ok":{"opened":"browser"}})");
   EXPECT_EQ(browser_opened, std::vector<std::string>{kTrack});
 
+  // The app's entry and the type cache that installing a desktop entry updates, which GIO reads.
   testing::write_file(root.path() / "applications" / "spotify.desktop",
                       "[Desktop Entry]\nType=Application\nName=Spotify\nExec=/bin/true %U\n"
                       "MimeType=x-scheme-handler/spotify;\n");
+  testing::write_file(root.path() / "applications" / "mimeinfo.cache",
+                      "[MIME Cache]\nx-scheme-handler/spotify=spotify.desktop;\n");
   const auto [app_reply, app_opened] = open(kTrack);
   EXPECT_EQ(app_reply, R"({"ok":{"opened":"app"}})");
   EXPECT_EQ(app_opened, std::vector<std::string>{"spotify:track:4uLU6hMCjMI75M1A2tKUQC"});

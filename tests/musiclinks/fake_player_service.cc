@@ -13,8 +13,8 @@ constexpr const char* kPlayerInterface = "org.mpris.MediaPlayer2.Player";
 }  // namespace
 
 std::vector<std::string> PlayerSetup::arguments() const {
-  std::vector<std::string> out = {"--suffix", suffix, "--status", status, "--title", title, "--album", album,
-                                  "--art",    art_url};
+  std::vector<std::string> out = {"--suffix", suffix,    "--status", status,  "--title",
+                                  title,      "--album", album,      "--art", art_url};
   if (desktop_entry) out.insert(out.end(), {"--desktop-entry", *desktop_entry});
   for (const std::string& artist : artists) out.insert(out.end(), {"--artist", artist});
   if (can_go_next) out.insert(out.end(), {"--can-go-next", *can_go_next ? "true" : "false"});
@@ -81,8 +81,8 @@ bool FakePlayer::publish() {
     return false;
   }
   for (GDBusInterfaceInfo** interface = node_->interfaces; *interface != nullptr; ++interface) {
-    const guint id = g_dbus_connection_register_object(connection_, kObjectPath, *interface, &vtable, this, nullptr,
-                                                       &error);
+    const guint id =
+        g_dbus_connection_register_object(connection_, kObjectPath, *interface, &vtable, this, nullptr, &error);
     if (id == 0) {
       std::cerr << "register: " << error->message << "\n";
       g_error_free(error);
@@ -91,10 +91,9 @@ bool FakePlayer::publish() {
     registrations_.push_back(id);
   }
   const std::string name = "org.mpris.MediaPlayer2." + setup_.suffix;
-  GVariant* reply = g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                "org.freedesktop.DBus", "RequestName",
-                                                g_variant_new("(su)", name.c_str(), 4u), G_VARIANT_TYPE("(u)"),
-                                                G_DBUS_CALL_FLAGS_NONE, 10'000, nullptr, &error);
+  GVariant* reply = g_dbus_connection_call_sync(
+      connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+      g_variant_new("(su)", name.c_str(), 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 10'000, nullptr, &error);
   if (reply == nullptr) {
     std::cerr << "RequestName: " << error->message << "\n";
     g_error_free(error);

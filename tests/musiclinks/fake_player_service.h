@@ -18,8 +18,8 @@
 namespace tolm::testing {
 
 struct PlayerSetup {
-  std::string suffix;                         // the bus name after "org.mpris.MediaPlayer2."
-  std::optional<std::string> desktop_entry;   // none: the property is not published
+  std::string suffix;                        // the bus name after "org.mpris.MediaPlayer2."
+  std::optional<std::string> desktop_entry;  // none: the property is not published
   std::string status = "Playing";
   std::string title;
   std::vector<std::string> artists;
@@ -47,8 +47,8 @@ class FakePlayer {
   bool publish();
 
  private:
-  static void on_call(GDBusConnection*, const char* sender, const char* path, const char* interface,
-                      const char* method, GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self);
+  static void on_call(GDBusConnection*, const char* sender, const char* path, const char* interface, const char* method,
+                      GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self);
   static GVariant* on_get(GDBusConnection*, const char* sender, const char* path, const char* interface,
                           const char* property, GError** error, gpointer self);
   std::string introspection() const;

@@ -8,9 +8,9 @@
 
 #include <array>
 #include <cerrno>
-#include <functional>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 extern char** environ;
 
@@ -57,19 +57,6 @@ std::pair<pid_t, int> spawn_with_output(const std::vector<std::string>& argument
 
 }  // namespace
 
-ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
-  if (const char* old = std::getenv(name)) previous_ = old;
-  ::setenv(name, value.c_str(), 1);
-}
-
-ScopedEnv::~ScopedEnv() {
-  if (previous_) {
-    ::setenv(name_.c_str(), previous_->c_str(), 1);
-  } else {
-    ::unsetenv(name_.c_str());
-  }
-}
-
 PrivateBus::PrivateBus() {
   const std::string socket = (dir_.path() / "bus").string();
   const auto [pid, output] = spawn_with_output({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile",
@@ -94,15 +81,16 @@ PrivateBus::~PrivateBus() {
 bool PrivateBus::start_player(const PlayerSetup& setup) {
   // The shell starts the player in the background and ends at once, so the player's parent is
   // no longer in this process's tree, as another program's player would not be.
-  std::vector<std::string> arguments = {"/bin/sh", "-c", "\"$0\" \"$@\" </dev/null & echo $!", TOLM_FAKE_PLAYER,
-                                        "--bus", address_};
+  std::vector<std::string> arguments = {"/bin/sh",        "-c",    "\"$0\" \"$@\" </dev/null & echo $!",
+                                        TOLM_FAKE_PLAYER, "--bus", address_};
   const std::vector<std::string> more = setup.arguments();
   arguments.insert(arguments.end(), more.begin(), more.end());
   const auto [shell, output] = spawn_with_output(arguments);
   if (shell < 0) return false;
   int status = 0;
   ::waitpid(shell, &status, 0);
-  const std::vector<std::string> lines = read_lines_until(output, [](const std::string& line) { return line == "ready"; });
+  const std::vector<std::string> lines =
+      read_lines_until(output, [](const std::string& line) { return line == "ready"; });
   ::close(output);
   if (!lines.empty()) players_.push_back(static_cast<pid_t>(std::atoi(lines.front().c_str())));
   return !lines.empty() && lines.back() == "ready";

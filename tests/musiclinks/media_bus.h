@@ -14,22 +14,10 @@
 #include <vector>
 
 #include "fake_player_service.h"
+#include "support/process_state.h"
 #include "support/temp_dir.h"
 
 namespace tolm::testing {
-
-// Sets an environment variable until it goes, then puts back what was there.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value);
-  ~ScopedEnv();
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> previous_;
-};
 
 class PrivateBus {
  public:
@@ -51,7 +39,7 @@ class PrivateBus {
   TempDir dir_;
   pid_t daemon_ = -1;
   std::string address_;
-  std::optional<ScopedEnv> env_;
+  std::optional<ScopedEnvironmentVariable> env_;
   std::vector<pid_t> players_;
 };
 

@@ -246,7 +246,8 @@ TEST_F(MediaSessionTest, APlayerThatNeverAnswersFailsWithinItsTimeLimit) {
 
 TEST(MediaSessionWithoutBus, AnswersThatTheControlsAreUnavailable) {
   testing::TempDir nowhere;
-  const testing::ScopedEnv env("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (nowhere / "no-bus").string());
+  const testing::ScopedEnvironmentVariable env("DBUS_SESSION_BUS_ADDRESS",
+                                               "unix:path=" + (nowhere / "no-bus").string());
   const platform::MprisSessions media;
   const MusicLinks music{media};
   EXPECT_EQ(read_media_session(music, "any").error(), "Desktop media controls are unavailable.");
@@ -258,12 +259,12 @@ TEST(SourceName, TheFirstRowWhoseMarkTheAppHoldsWins) {
     const char* app;
     const char* source;
   };
-  for (const Case& c : {Case{"spotify", "Spotify"}, Case{"google-chrome-spotify", "Spotify"},
-                        Case{"com.github.th_ch.youtube_music", "Music app"}, Case{"YouTubeMusic", "YouTube Music"},
-                        Case{"Microsoft.ZuneMusic", "Media Player"}, Case{"org.gnome.Totem.media", "Media Player"},
-                        Case{"msedge", "Microsoft Edge"}, Case{"firefox", "Firefox"}, Case{"brave-browser", "Brave"},
-                        Case{"opera", "Opera"}, Case{"vlc", "VLC"}, Case{"itunes", "Apple Music"},
-                        Case{"", "Music app"}}) {
+  for (const Case& c :
+       {Case{"spotify", "Spotify"}, Case{"google-chrome-spotify", "Spotify"},
+        Case{"com.github.th_ch.youtube_music", "Music app"}, Case{"YouTubeMusic", "YouTube Music"},
+        Case{"Microsoft.ZuneMusic", "Media Player"}, Case{"org.gnome.Totem.media", "Media Player"},
+        Case{"msedge", "Microsoft Edge"}, Case{"firefox", "Firefox"}, Case{"brave-browser", "Brave"},
+        Case{"opera", "Opera"}, Case{"vlc", "VLC"}, Case{"itunes", "Apple Music"}, Case{"", "Music app"}}) {
     EXPECT_EQ(source_name(c.app), c.source) << c.app;
   }
 }

@@ -19,16 +19,17 @@ namespace {
 using nlohmann::json;
 using testing::Reply;
 
-const std::vector<std::string> kMusicServiceHosts = {
-    "www.youtube.com", "soundcloud.com", "open.spotify.com", "spotify.link", "spoti.fi", "on.soundcloud.com",
-    "example.com"};
+const std::vector<std::string> kMusicServiceHosts = {"www.youtube.com", "soundcloud.com", "open.spotify.com",
+                                                     "spotify.link",    "spoti.fi",       "on.soundcloud.com",
+                                                     "example.com"};
 
 constexpr const char* kTrackId = "4uLU6hMCjMI75M1A2tKUQC";
 const std::string kTrack = std::string("https://open.spotify.com/track/") + kTrackId;
 const std::string kTrackQuery = std::string("url=https%3A%2F%2Fopen.spotify.com%2Ftrack%2F") + kTrackId;
 const std::string kSpotifyLookup = "open.spotify.com /oembed?format=json&" + kTrackQuery;
 
-const json kSpotifyMeta = {{"title", "Song"}, {"author_name", "Artist"}, {"thumbnail_url", "https://i.scdn.co/image/a"}};
+const json kSpotifyMeta = {
+    {"title", "Song"}, {"author_name", "Artist"}, {"thumbnail_url", "https://i.scdn.co/image/a"}};
 const json kSpotifyAnswer = {{"author", "Artist"}, {"thumb", "https://i.scdn.co/image/a"}, {"title", "Song"}};
 
 struct Route {
@@ -49,7 +50,7 @@ struct LinkCase {
   const char* label;
   std::string link;
   std::vector<Route> routes;
-  json answer;       // the reply, or the failure text as a JSON string
+  json answer;  // the reply, or the failure text as a JSON string
   bool fails = false;
   std::vector<std::string> requests;  // "host path?query", in order
 };
@@ -74,14 +75,17 @@ std::vector<LinkCase> link_cases() {
       {"another port", "https://open.spotify.com:8443/track/x", {}, kOnlyPlainHttps, true, {}},
       {"a user name", "https://me@open.spotify.com/track/x", {}, kOnlyPlainHttps, true, {}},
       {"another scheme", "ftp://open.spotify.com/track/x", {}, kOnlyPlainHttps, true, {}},
-      {"the written default port", "https://open.spotify.com:443/track/" + std::string(kTrackId), {spotify_oembed},
-       resolved(kTrack, kSpotifyAnswer), false, {kSpotifyLookup}},
+      {"the written default port",
+       "https://open.spotify.com:443/track/" + std::string(kTrackId),
+       {spotify_oembed},
+       resolved(kTrack, kSpotifyAnswer),
+       false,
+       {kSpotifyLookup}},
       {"no link", "open spotify please", {}, kNotALink, true, {}},
       {"another service", "https://example.com/track", {}, kUnsupportedService, true, {}},
       {"a short-link page cut at the quote, &amp; read as &",
        "https://spotify.link/abc",
-       {{"spotify.link", "/abc",
-         {Reply::text(200, "<html><a href=\"" + kTrack + "?si=1&amp;context=x\">open</a>")}},
+       {{"spotify.link", "/abc", {Reply::text(200, "<html><a href=\"" + kTrack + "?si=1&amp;context=x\">open</a>")}},
         spotify_oembed},
        resolved(kTrack + "?si=1&context=x", kSpotifyAnswer),
        false,
@@ -134,12 +138,17 @@ std::vector<LinkCase> link_cases() {
        resolved(kTrack, kSpotifyAnswer),
        false,
        {"spotify.link /plain", "spoti.fi /z", kSpotifyLookup}},
-      {"Apple Music has no lookup", "https://music.apple.com/us/album/x/1", {},
-       resolved("https://music.apple.com/us/album/x/1", nullptr), false, {}},
+      {"Apple Music has no lookup",
+       "https://music.apple.com/us/album/x/1",
+       {},
+       resolved("https://music.apple.com/us/album/x/1", nullptr),
+       false,
+       {}},
       {"YouTube Music looked up on YouTube's www host",
        "https://music.youtube.com/watch?v=abc",
        {{"www.youtube.com", "/oembed", {oembed({{"title", "Video"}, {"author_name", "Channel"}})}}},
-       resolved("https://music.youtube.com/watch?v=abc", {{"author", "Channel"}, {"thumb", nullptr}, {"title", "Video"}}),
+       resolved("https://music.youtube.com/watch?v=abc",
+                {{"author", "Channel"}, {"thumb", nullptr}, {"title", "Video"}}),
        false,
        {"www.youtube.com /oembed?format=json&url=https%3A%2F%2Fwww.youtube.com%2Fwatch%3Fv%3Dabc"}},
       {"the short YouTube host kept",
@@ -212,9 +221,9 @@ class OpenMusicLinkTest : public ::testing::Test {
 };
 
 TEST_F(OpenMusicLinkTest, LinksThatAreNoAppAddressOpenInTheBrowser) {
-  for (const std::string& link : {kTrack + "/", kTrack.substr(0, kTrack.size() - 1),
-                                  std::string("https://open.spotify.com/podcast/") + kTrackId,
-                                  std::string("https://soundcloud.com/artist/song")}) {
+  for (const std::string& link :
+       {kTrack + "/", kTrack.substr(0, kTrack.size() - 1), std::string("https://open.spotify.com/podcast/") + kTrackId,
+        std::string("https://soundcloud.com/artist/song")}) {
     shell->clear();
     EXPECT_EQ(open(link).value(), json({{"opened", "browser"}})) << link;
     EXPECT_EQ(opened(), std::vector<std::string>{link});

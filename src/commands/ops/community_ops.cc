@@ -68,7 +68,8 @@ Reply open_music_link(const Request& r) {
 // Opens a music app's link; any failure of the opener answers the app's own message.
 Reply open_app_link(const Request& r, const std::string& link) {
   if (!r.core->shell) return fail(kNoDesktopWindow);
-  if (!r.core->shell->open_uri(link).ok()) return fail(link == kSpotifyLink ? kSpotifyMissing : musiclinks::kBrowserFailed);
+  if (!r.core->shell->open_uri(link).ok())
+    return fail(link == kSpotifyLink ? kSpotifyMissing : musiclinks::kBrowserFailed);
   return json(true);
 }
 

@@ -120,8 +120,8 @@ bool is_this_process_or_below(pid_t pid) {
 
 // Whether the owner of bus name `name` is this process or one below it.
 bool owned_here(GDBusConnection* bus, const std::string& name) {
-  const Result<Variant> reply = call(bus, kBusName, kBusPath, kBusName, "GetConnectionUnixProcessID",
-                                     g_variant_new("(s)", name.c_str()), "(u)");
+  const Result<Variant> reply =
+      call(bus, kBusName, kBusPath, kBusName, "GetConnectionUnixProcessID", g_variant_new("(s)", name.c_str()), "(u)");
   if (!reply.ok()) return false;
   guint32 pid = 0;
   g_variant_get(reply->get(), "(u)", &pid);
@@ -213,8 +213,8 @@ Result<std::vector<MediaPlayer>> MprisSessions::players() const {
 
 Result<MediaPlayerState> MprisSessions::state(const std::string& name) const {
   TOLM_ASSIGN_OR_RETURN(const Connection bus, connect_session_bus());
-  TOLM_ASSIGN_OR_RETURN(const Variant reply, call(bus.get(), name.c_str(), kObjectPath, kPropertiesInterface,
-                                                  "GetAll", g_variant_new("(s)", kPlayerInterface), "(a{sv})"));
+  TOLM_ASSIGN_OR_RETURN(const Variant reply, call(bus.get(), name.c_str(), kObjectPath, kPropertiesInterface, "GetAll",
+                                                  g_variant_new("(s)", kPlayerInterface), "(a{sv})"));
   const Variant properties(g_variant_get_child_value(reply.get(), 0));
   MediaPlayerState state;
   state.status = text_of(lookup(properties.get(), "PlaybackStatus").get());
