@@ -64,6 +64,9 @@ std::vector<LinkCase> link_cases() {
   for (int i = 0; i < 250; ++i) title_250 += "ä";
   std::string title_200;
   for (int i = 0; i < 200; ++i) title_200 += "ä";
+  // The Spotify address early, and a two-byte character across the 128 KiB cap.
+  std::string cut_page = "<a href=\"" + kTrack + "\">";
+  cut_page += std::string(131'071 - cut_page.size(), ' ') + "ä and more";
   const json three_nulls = {{"author", nullptr}, {"thumb", nullptr}, {"title", nullptr}};
   return {
       {"http, an upper-case host and spaces give the https form",
@@ -90,6 +93,12 @@ std::vector<LinkCase> link_cases() {
        resolved(kTrack + "?si=1&context=x", kSpotifyAnswer),
        false,
        {"spotify.link /abc", kSpotifyLookup + "%3Fsi%3D1%26context%3Dx"}},
+      {"a page whose cap cuts a character counts as one without the address",
+       "https://spotify.link/cut",
+       {{"spotify.link", "/cut", {Reply::text(200, cut_page)}}},
+       kShortLinkNotSpotify,
+       true,
+       {"spotify.link /cut"}},
       {"a link that redirects to itself",
        "https://spotify.link/loop",
        {{"spotify.link", "/loop", {Reply::redirect(302, "/loop")}}},
