@@ -59,6 +59,12 @@ inline constexpr Wording kSpotifyMissing{
     .linux_desktop = "Spotify isn't installed. Get it from spotify.com or your system's software store.",
 };
 
+// The desktop's media players cannot be reached (on Linux: no session bus).
+inline constexpr Wording kMediaControlsUnavailable{
+    .windows = "Windows media controls are unavailable.",
+    .linux_desktop = "Desktop media controls are unavailable.",
+};
+
 // The summary of a game whose Java could not reserve the memory it asks for; "{}" is the memory
 // in GB.
 inline constexpr Wording kHeapReserveSummary{

@@ -47,7 +47,7 @@ ProgramServices::ProgramServices(const std::filesystem::path& data_dir, const mo
       server_network_(server_lookups ? platform::SystemServerNetwork(std::move(*server_lookups))
                                      : platform::SystemServerNetwork()),
       servers_{*clock_, server_network_},
-      music_{http_},
+      music_{media_sessions_},
       services_{*clock_,  diagnostics_, crash_,   accounts_, skins_,   catalog_, launchers_,
                 imports_, engine_,      content_, news_,     servers_, music_} {
   // The home folder's name is the login name: logs, plans, reports and evidence hide it.

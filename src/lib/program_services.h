@@ -16,6 +16,7 @@
 #include "platform/credential_store.h"
 #include "platform/file_system.h"
 #include "platform/linux/loopback_socket.h"
+#include "platform/linux/mpris_sessions.h"
 #include "platform/linux/posix_process_spawner.h"
 #include "platform/linux/system_server_network.h"
 #include "platform/linux/x11_game_windows.h"
@@ -61,6 +62,7 @@ class ProgramServices {
   const news::News news_;
   const platform::SystemServerNetwork server_network_;
   const servers::Servers servers_;
+  const platform::MprisSessions media_sessions_;
   const musiclinks::MusicLinks music_;
   const commands::Services services_;
 };

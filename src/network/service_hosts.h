@@ -86,6 +86,14 @@ inline constexpr std::string_view kXboxSite = "xbox.com";
 inline constexpr std::string_view kMicrosoftFamilySite = "account.microsoft.com/family";
 inline constexpr std::string_view kMinecraftSite = "minecraft.net";
 
+// The image hosts of the music services whose pictures the page may show (its content security
+// policy) and the media session may fetch as cover art: YouTube's thumbnails, four Spotify image
+// hosts and SoundCloud's artwork. The shared client's allow-list never reads them.
+inline constexpr std::array<std::string_view, 6> kMusicThumbnailHosts = {
+    "i.ytimg.com",   "i.scdn.co", "mosaic.scdn.co", "image-cdn-ak.spotifycdn.com", "image-cdn-fa.spotifycdn.com",
+    "i1.sndcdn.com",
+};
+
 struct ServiceDomain {
   std::string_view domain;
   std::string_view name;

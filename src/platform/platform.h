@@ -1,15 +1,18 @@
 // The platform module: only the interfaces behind which the desktop and the operating system
 // sit (files, processes, the clock and sleeper, credentials, the shell, disks, the machine, game
-// windows, the loopback listener). The values every module shares are base's (base/base.h). The
-// Linux implementations live under platform/linux/ and are linked only by the executables.
+// windows, the loopback listener, the desktop's media players and link handlers). The values
+// every module shares are base's (base/base.h). The Linux implementations live under
+// platform/linux/ and are linked only by the executables.
 #pragma once
 
 #include "platform/clock.h"
 #include "platform/credential_store.h"
+#include "platform/desktop_apps.h"
 #include "platform/disk_space.h"
 #include "platform/file_system.h"
 #include "platform/game_windows.h"
 #include "platform/loopback.h"
+#include "platform/media_sessions.h"
 #include "platform/output_file.h"
 #include "platform/posix_file.h"
 #include "platform/process_spawner.h"

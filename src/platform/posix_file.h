@@ -23,6 +23,10 @@ inline constexpr const char* kFileTooLarge = "File exceeds size limit.";
 // holding more than `max_bytes` + 1 bytes. Other failures are the system's text.
 Result<std::string> read_regular_file(const std::filesystem::path& path, uint64_t max_bytes);
 
+// The first `max_bytes` bytes of the regular file at `path` (all of a shorter one); the same
+// opening rule as read_regular_file, and never more than `max_bytes` bytes held.
+Result<std::string> read_regular_file_head(const std::filesystem::path& path, uint64_t max_bytes);
+
 // The last `max_bytes` bytes of the regular file at `path` (all of a shorter one), read from that
 // offset on; the same opening rule as read_regular_file.
 Result<std::string> read_regular_file_tail(const std::filesystem::path& path, uint64_t max_bytes);

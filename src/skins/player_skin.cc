@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/base64.h"
 #include "base/json_reader.h"
 #include "base/utf8.h"
 #include "base/uuid.h"

@@ -1,33 +1,13 @@
 #include "skins/texture_text.h"
 
-#include <sodium.h>
-
 #include <vector>
 
+#include "base/base64.h"
 #include "skins/texture_png.h"
 
 namespace tolm::skins {
 
-std::string png_data_url(std::string_view png) {
-  std::string encoded(sodium_base64_ENCODED_LEN(png.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(encoded.data(), encoded.size(), reinterpret_cast<const unsigned char*>(png.data()), png.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
-  encoded.pop_back();  // the terminating NUL
-  return std::string(kPngDataUrlPrefix) + encoded;
-}
-
-std::optional<std::string> decode_base64(std::string_view base64) {
-  std::string bytes(base64.size() / 4 * 3 + 3, '\0');
-  std::size_t length = 0;
-  // Without an end pointer the decoder fails unless the whole text is Base64; without an
-  // ignore list no white space is allowed. It also refuses missing padding and stray bits.
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), base64.data(), base64.size(),
-                        nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
-    return std::nullopt;
-  }
-  bytes.resize(length);
-  return bytes;
-}
+std::string png_data_url(std::string_view png) { return std::string(kPngDataUrlPrefix) + encode_base64(png); }
 
 Result<std::string> decode_png_data_url(std::string_view text) {
   if (text.size() > kMaxDataUrlBytes) return fail(kDataUrlTooLarge);

@@ -29,10 +29,6 @@ inline constexpr const char* kSlim = "slim";
 // kPngDataUrlPrefix followed by the standard, padded Base64 of `png`. Pure.
 std::string png_data_url(std::string_view png);
 
-// The bytes of canonical standard Base64: every padding character in place, no stray bits in
-// the last character, no white space; nothing for any other text. Pure.
-std::optional<std::string> decode_base64(std::string_view base64);
-
 // The bytes behind a PNG data URL, not checked as an image. Fails with kDataUrlTooLarge for a
 // text of more than kMaxDataUrlBytes (whatever it holds), kNotPngDataUrl without the exact
 // prefix (letter case included), kInvalidPngEncoding when the rest is not canonical standard

@@ -20,6 +20,7 @@
 #include "network/shared_client.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/loopback_socket.h"
+#include "platform/linux/mpris_sessions.h"
 #include "platform/linux/posix_process_spawner.h"
 #include "platform/linux/system_server_network.h"
 #include "platform/linux/x11_game_windows.h"
@@ -88,7 +89,9 @@ class TestServices {
   // Server pings never leave the machine: no name server, and only numeric addresses resolve.
   const platform::SystemServerNetwork server_network{platform::ServerNetworkOverrides{}};
   const servers::Servers servers{clock, server_network};
-  const musiclinks::MusicLinks music{http};
+  // The media players of the session bus the test runs under.
+  const platform::MprisSessions media_sessions;
+  const musiclinks::MusicLinks music{media_sessions};
 
  private:
   explicit TestServices(const std::filesystem::path& data_dir)

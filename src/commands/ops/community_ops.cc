@@ -18,7 +18,6 @@ using nlohmann::json;
 
 constexpr const char* kMissingAddresses = "Missing addresses";
 constexpr const char* kUnknownMusicApp = "Unknown music app.";
-constexpr const char* kBrowserFailed = "Couldn't open your browser.";
 constexpr const char* kSpotifyMissing = platform_texts::text(platform_texts::kSpotifyMissing);
 
 constexpr const char* kSpotifyLink = "spotify:";
@@ -69,7 +68,8 @@ Reply open_music_link(const Request& r) {
 // Opens a music app's link; any failure of the opener answers the app's own message.
 Reply open_app_link(const Request& r, const std::string& link) {
   if (!r.core->shell) return fail(kNoDesktopWindow);
-  if (!r.core->shell->open_uri(link).ok()) return fail(link == kSpotifyLink ? kSpotifyMissing : kBrowserFailed);
+  if (!r.core->shell->open_uri(link).ok())
+    return fail(link == kSpotifyLink ? kSpotifyMissing : musiclinks::kBrowserFailed);
   return json(true);
 }
 

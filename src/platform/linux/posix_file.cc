@@ -77,6 +77,15 @@ Result<std::string> read_regular_file(const std::filesystem::path& path, uint64_
   return bytes;
 }
 
+Result<std::string> read_regular_file_head(const std::filesystem::path& path, uint64_t max_bytes) {
+  uint64_t size = 0;
+  TOLM_ASSIGN_OR_RETURN(const int raw, open_regular_for_reading(path, size));
+  const UniqueFd fd(raw);
+  std::string bytes;
+  TOLM_TRY(read_from(fd.get(), 0, max_bytes, std::min(size, max_bytes), bytes));
+  return bytes;
+}
+
 Result<std::string> read_regular_file_tail(const std::filesystem::path& path, uint64_t max_bytes) {
   uint64_t size = 0;
   TOLM_ASSIGN_OR_RETURN(const int raw, open_regular_for_reading(path, size));

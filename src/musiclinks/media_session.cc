@@ -1,0 +1,137 @@
+// The desktop's media session as the music view shows it: which player to show, what it plays,
+// and its transport commands.
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+
+#include "base/platform_texts.h"
+#include "base/utf8.h"
+#include "musiclinks/musiclinks.h"
+
+namespace tolm::musiclinks {
+namespace {
+using nlohmann::json;
+using platform::MediaPlayer;
+
+constexpr std::string_view kAnyPlayer = "any";
+
+struct SourceRow {
+  std::initializer_list<std::string_view> marks;
+  std::string_view name;
+};
+
+// Tested in order; the first row with a mark that the lower-cased app holds names the source.
+const std::array<SourceRow, 10> kSources = {{
+    {{"spotify"}, "Spotify"},
+    {{"music.youtube", "youtubemusic", "youtube music"}, "YouTube Music"},
+    {{"applemusic", "itunes"}, "Apple Music"},
+    {{"msedge"}, "Microsoft Edge"},
+    {{"chrome"}, "Google Chrome"},
+    {{"firefox"}, "Firefox"},
+    {{"brave"}, "Brave"},
+    {{"opera"}, "Opera"},
+    {{"zunemusic", "media"}, "Media Player"},
+    {{"vlc"}, "VLC"},
+}};
+constexpr std::string_view kOtherSource = "Music app";
+
+bool app_holds(const MediaPlayer& player, std::string_view lower_text) {
+  return ascii_lower(player.app).find(lower_text) != std::string::npos;
+}
+
+// The player the desktop would call current: the first playing, else the first paused, else the
+// first of all.
+std::optional<MediaPlayer> desktop_current(const std::vector<MediaPlayer>& players) {
+  for (const char* status : {"Playing", "Paused"}) {
+    const auto found =
+        std::find_if(players.begin(), players.end(), [&](const MediaPlayer& p) { return p.status == status; });
+    if (found != players.end()) return *found;
+  }
+  if (players.empty()) return std::nullopt;
+  return players.front();
+}
+
+std::optional<MediaPlayer> first_where(const std::vector<MediaPlayer>& players, auto wanted) {
+  const auto found = std::find_if(players.begin(), players.end(), wanted);
+  if (found == players.end()) return std::nullopt;
+  return *found;
+}
+
+std::optional<MediaPlayer> pick_any(const std::vector<MediaPlayer>& players) {
+  const auto other = [](const MediaPlayer& p) { return !p.own; };
+  if (auto playing = first_where(players, [&](const MediaPlayer& p) { return other(p) && p.status == "Playing"; })) {
+    return playing;
+  }
+  if (auto spotify = first_where(players, [&](const MediaPlayer& p) { return other(p) && app_holds(p, "spotify"); })) {
+    return spotify;
+  }
+  std::optional<MediaPlayer> current = desktop_current(players);
+  if (current && current->own) return std::nullopt;
+  return current;
+}
+
+Result<platform::MediaCommand> command_of(std::string_view action) {
+  if (action == "next") return platform::MediaCommand::kNext;
+  if (action == "toggle") return platform::MediaCommand::kPlayPause;
+  if (action == "previous") return platform::MediaCommand::kPrevious;
+  return fail(kUnknownMediaAction);
+}
+
+bool accepts(const platform::MediaPlayerState& state, platform::MediaCommand command) {
+  switch (command) {
+    case platform::MediaCommand::kNext:
+      return state.can_next;
+    case platform::MediaCommand::kPrevious:
+      return state.can_previous;
+    case platform::MediaCommand::kPlayPause:
+      return state.can_play_pause;
+  }
+  return false;
+}
+
+}  // namespace
+
+Result<std::optional<MediaPlayer>> current_media_session(const MusicLinks& music, std::string_view prefer) {
+  TOLM_ASSIGN_OR_RETURN(const std::vector<MediaPlayer> players, music.media.players());
+  if (prefer == kAnyPlayer) return pick_any(players);
+  if (prefer.empty()) return desktop_current(players);
+  const std::string wanted = ascii_lower(prefer);
+  return first_where(players, [&](const MediaPlayer& p) { return app_holds(p, wanted); });
+}
+
+std::string source_name(std::string_view app) {
+  const std::string lower = ascii_lower(app);
+  for (const SourceRow& row : kSources) {
+    for (const std::string_view mark : row.marks) {
+      if (lower.find(mark) != std::string::npos) return std::string(row.name);
+    }
+  }
+  return std::string(kOtherSource);
+}
+
+Result<json> read_media_session(const MusicLinks& music, std::string_view prefer) {
+  TOLM_ASSIGN_OR_RETURN(const std::optional<MediaPlayer> player, current_media_session(music, prefer));
+  if (!player) return json{{"active", false}};
+  TOLM_ASSIGN_OR_RETURN(const platform::MediaPlayerState state, music.media.state(player->name));
+  return json{{"active", true},
+              {"album", state.album},
+              {"app", player->app},
+              {"art", read_cover_art(music, state.art_url)},
+              {"artist", state.artist},
+              {"playing", state.status == "Playing"},
+              {"source", source_name(player->app)},
+              {"spotify", ascii_lower(player->app).find("spotify") != std::string::npos},
+              {"title", state.title}};
+}
+
+Result<json> control_media_session(const MusicLinks& music, std::string_view prefer, std::string_view action) {
+  TOLM_ASSIGN_OR_RETURN(const std::optional<MediaPlayer> player, current_media_session(music, prefer));
+  if (!player) return fail(kNothingPlaying);
+  TOLM_ASSIGN_OR_RETURN(const platform::MediaCommand command, command_of(action));
+  TOLM_ASSIGN_OR_RETURN(const platform::MediaPlayerState state, music.media.state(player->name));
+  if (!accepts(state, command)) return json{{"ok", false}};
+  TOLM_TRY(music.media.send(player->name, command));
+  return json{{"ok", true}};
+}
+
+}  // namespace tolm::musiclinks

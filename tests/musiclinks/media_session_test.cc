@@ -1,0 +1,273 @@
+// The media session on a real bus: each test starts a private dbus-daemon and publishes players on
+// it, from tolm_fake_player processes (other programs) or from its own process (the launcher's
+// page), and reads and drives them as the music view does.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "base/base64.h"
+#include "media_bus.h"
+#include "musiclinks/musiclinks.h"
+#include "platform/linux/mpris_sessions.h"
+#include "support/fake_services.h"
+#include "support/temp_dir.h"
+
+namespace tolm::musiclinks {
+namespace {
+using nlohmann::json;
+using testing::PlayerSetup;
+using Clock = std::chrono::steady_clock;
+
+PlayerSetup spotify_paused() {
+  PlayerSetup setup;
+  setup.suffix = "spotify";
+  setup.desktop_entry = "spotify";
+  setup.status = "Paused";
+  setup.title = "Paused Song";
+  setup.artists = {"Someone"};
+  return setup;
+}
+
+PlayerSetup chrome_playing() {
+  PlayerSetup setup;
+  setup.suffix = "chromium.instance4242";
+  setup.desktop_entry = "google-chrome";
+  setup.status = "Playing";
+  setup.title = "Live Video";
+  setup.artists = {"First", "Second"};
+  setup.album = "Channel";
+  return setup;
+}
+
+PlayerSetup player(const std::string& suffix, const std::string& status) {
+  PlayerSetup setup;
+  setup.suffix = suffix;
+  setup.status = status;
+  setup.title = suffix + " title";
+  return setup;
+}
+
+class MediaSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start"; }
+
+  void start(const PlayerSetup& setup) { ASSERT_TRUE(bus.start_player(setup)) << setup.suffix; }
+
+  json now(const std::string& prefer) {
+    const Result<json> answer = read_media_session(music, prefer);
+    EXPECT_TRUE(answer.ok()) << answer.error();
+    return answer.ok() ? *answer : json();
+  }
+
+  // A property of a player read back with gdbus.
+  std::string property(const std::string& suffix, const std::string& name) {
+    return testing::run_command("gdbus call --session --dest org.mpris.MediaPlayer2." + suffix +
+                                " --object-path /org/mpris/MediaPlayer2 --method org.freedesktop.DBus.Properties.Get"
+                                " org.mpris.MediaPlayer2.Player " +
+                                name)
+        .text;
+  }
+
+  testing::PrivateBus bus;
+  const platform::MprisSessions media;
+  const MusicLinks music{media};
+  testing::TempDir files;
+};
+
+TEST_F(MediaSessionTest, TheFakePlayerLooksLikeAnMprisPlayer) {
+  start(spotify_paused());
+  const testing::CommandOutput shown = testing::run_command(
+      "gdbus introspect --session --dest org.mpris.MediaPlayer2.spotify --object-path /org/mpris/MediaPlayer2");
+  ASSERT_TRUE(shown.ok) << shown.text;
+  EXPECT_NE(shown.text.find("interface org.mpris.MediaPlayer2 {"), std::string::npos) << shown.text;
+  EXPECT_NE(shown.text.find("interface org.mpris.MediaPlayer2.Player {"), std::string::npos) << shown.text;
+  EXPECT_NE(shown.text.find("readonly s PlaybackStatus = 'Paused';"), std::string::npos) << shown.text;
+  EXPECT_NE(shown.text.find("readonly s DesktopEntry = 'spotify';"), std::string::npos) << shown.text;
+}
+
+TEST_F(MediaSessionTest, AnyPrefersAnotherProgramsPlayingPlayer) {
+  start(spotify_paused());
+  start(chrome_playing());
+  EXPECT_EQ(now("any"), json({{"active", true},
+                              {"album", "Channel"},
+                              {"app", "google-chrome"},
+                              {"art", nullptr},
+                              {"artist", "First, Second"},
+                              {"playing", true},
+                              {"source", "Google Chrome"},
+                              {"spotify", false},
+                              {"title", "Live Video"}}));
+  // Without a playing one, Spotify; a player without a desktop entry is named by its bus name.
+  PlayerSetup stopped = player("vlc.instance77", "Stopped");
+  testing::PrivateBus other;
+  ASSERT_TRUE(other.start_player(stopped));
+  ASSERT_TRUE(other.start_player(spotify_paused()));
+  const json shown = now("any");
+  EXPECT_EQ(shown["app"], "spotify");
+  EXPECT_EQ(shown["spotify"], true);
+  EXPECT_EQ(shown["playing"], false);
+  EXPECT_EQ(now("vlc")["source"], "VLC");
+  EXPECT_EQ(now("vlc")["app"], "vlc");
+}
+
+TEST_F(MediaSessionTest, TheProgramsOwnPlayerIsSkippedOnlyByAny) {
+  testing::InProcessPlayer page(bus.address(), player("webview", "Playing"));
+  ASSERT_TRUE(page.ready());
+  EXPECT_EQ(now("any"), json({{"active", false}}));
+  EXPECT_EQ(now("")["app"], "webview");
+  EXPECT_EQ(now("webview")["app"], "webview");
+
+  // A player whose app names the launcher is its own wherever it runs.
+  PlayerSetup named = player("tolm", "Playing");
+  named.desktop_entry = "app.TOLM.launcher";
+  start(named);
+  EXPECT_EQ(now("any"), json({{"active", false}}));
+}
+
+TEST_F(MediaSessionTest, AnyOtherPreferIsAnAppTextInAnyCase) {
+  start(chrome_playing());
+  PlayerSetup company = player("companyplayer", "Paused");
+  start(company);
+  EXPECT_EQ(now("ANY")["app"], "companyplayer") << "upper case is not the any rule";
+  EXPECT_EQ(now("Google-CHROME")["app"], "google-chrome");
+  EXPECT_EQ(now("spotify"), json({{"active", false}})) << "no Spotify although others play";
+  start(spotify_paused());
+  EXPECT_EQ(now("Spotify")["app"], "spotify");
+  EXPECT_EQ(now("")["app"], "google-chrome") << "the current player plays";
+}
+
+TEST_F(MediaSessionTest, CoverArtIsReadUnderItsCapFromFilesAndDataUrls) {
+  std::string big(600'000, 'x');
+  big.replace(0, 4, "\x89PNG");
+  testing::write_file(files / "big.png", big);
+  testing::write_file(files / "tiny", "abc");
+  testing::write_file(files / "with space.jpg", "\xFF\xD8\xFF\xE0");
+
+  const json art = read_cover_art(music, "file://" + (files / "big.png").string());
+  ASSERT_TRUE(art.is_string());
+  const std::string text = art.get<std::string>();
+  ASSERT_TRUE(text.starts_with("data:image/png;base64,"));
+  EXPECT_EQ(decode_base64(std::string_view(text).substr(22)), big.substr(0, 524'288));
+
+  EXPECT_EQ(read_cover_art(music, "file://" + (files / "tiny").string()), "data:image/jpeg;base64,YWJj");
+  EXPECT_EQ(read_cover_art(music, "file://localhost" + (files / "with%20space.jpg").string()),
+            "data:image/jpeg;base64,/9j/4A==");
+  EXPECT_EQ(read_cover_art(music, "file://" + files.path().string()), nullptr) << "a folder";
+  EXPECT_EQ(read_cover_art(music, "file://" + (files / "missing").string()), nullptr);
+
+  const json inline_big = read_cover_art(music, "data:image/png;base64," + encode_base64(big));
+  ASSERT_TRUE(inline_big.is_string());
+  EXPECT_EQ(decode_base64(std::string_view(inline_big.get<std::string>()).substr(22)), big.substr(0, 524'288));
+  EXPECT_EQ(read_cover_art(music, "data:,abc%21"), "data:image/jpeg;base64,YWJjIQ==");
+  EXPECT_EQ(read_cover_art(music, "data:image/png;base64,@@@@"), nullptr);
+  EXPECT_EQ(read_cover_art(music, "ftp://i.scdn.co/a.png"), nullptr);
+}
+
+TEST_F(MediaSessionTest, AFifoAsCoverArtGivesNullAtOnce) {
+  const std::string fifo = (files / "art").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto art = std::async(std::launch::async, [&] { return read_cover_art(music, "file://" + fifo); });
+  const bool answered = art.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  if (!answered) {
+    // Let a read that waits for a writer end, so the test can report it.
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+  }
+  ASSERT_TRUE(answered) << "the read waited on the FIFO";
+  EXPECT_EQ(art.get(), nullptr);
+
+  // The same through the player's own address.
+  PlayerSetup with_fifo = chrome_playing();
+  with_fifo.art_url = "file://" + fifo;
+  start(with_fifo);
+  EXPECT_EQ(now("any")["art"], nullptr);
+}
+
+TEST_F(MediaSessionTest, WebArtComesOnlyFromTheImageHostsAndOnceForTheSameAddress) {
+  testing::FakeServices services({"i.scdn.co", "example.com"});
+  services.on("i.scdn.co", "/image/cover", {testing::Reply::text(200, "\x89PNG....")});
+  services.on("example.com", "/cover.png", {testing::Reply::text(200, "\x89PNG....")});
+  services.on("i.scdn.co", "/image/moved", {testing::Reply::redirect(302, "https://i.scdn.co/image/cover")});
+  PlayerSetup shown = spotify_paused();
+  shown.art_url = "https://i.scdn.co/image/cover";
+  start(shown);
+  const std::string expected = "data:image/png;base64," + encode_base64("\x89PNG....");
+  EXPECT_EQ(now("any")["art"], expected);
+  EXPECT_EQ(now("any")["art"], expected);
+  EXPECT_EQ(services.requests("i.scdn.co", "/image/cover").size(), 1u) << "fetched again for the next poll";
+
+  EXPECT_EQ(read_cover_art(music, "https://example.com/cover.png"), nullptr);
+  EXPECT_EQ(read_cover_art(music, "https://i.scdn.co:8443/image/cover"), nullptr);
+  EXPECT_EQ(read_cover_art(music, "https://i.scdn.co/image/moved"), nullptr) << "a redirect is not followed";
+  EXPECT_TRUE(services.requests("example.com", "/cover.png").empty());
+  EXPECT_EQ(services.requests("i.scdn.co", "/image/cover").size(), 1u);
+}
+
+TEST_F(MediaSessionTest, ControlPicksAPlayerBeforeItReadsTheAction) {
+  EXPECT_EQ(control_media_session(music, "any", "pause").error(), kNothingPlaying);
+  EXPECT_EQ(control_media_session(music, "any", "next").error(), kNothingPlaying);
+  start(chrome_playing());
+  EXPECT_EQ(control_media_session(music, "any", "pause").error(), kUnknownMediaAction);
+  EXPECT_EQ(control_media_session(music, "spotify", "next").error(), kNothingPlaying);
+}
+
+TEST_F(MediaSessionTest, ToggleFlipsThePlayersStatusAndARefusedCommandIsNotSent) {
+  PlayerSetup setup = chrome_playing();
+  setup.can_go_next = false;
+  setup.record = files / "calls";
+  start(setup);
+  EXPECT_EQ(control_media_session(music, "any", "toggle").value(), json({{"ok", true}}));
+  EXPECT_EQ(property("chromium.instance4242", "PlaybackStatus"), "(<'Paused'>,)\n");
+  EXPECT_EQ(control_media_session(music, "any", "previous").value(), json({{"ok", true}}));
+  EXPECT_EQ(control_media_session(music, "any", "next").value(), json({{"ok", false}}));
+  EXPECT_EQ(testing::read_file(files / "calls"), "PlayPause\nPrevious\n");
+  EXPECT_EQ(now("any")["playing"], false);
+}
+
+TEST_F(MediaSessionTest, APlayerThatNeverAnswersFailsWithinItsTimeLimit) {
+  PlayerSetup silent = chrome_playing();
+  silent.silent = true;
+  start(silent);
+  const auto started = Clock::now();
+  const Result<json> answer = control_media_session(music, "any", "toggle");
+  const auto waited = Clock::now() - started;
+  ASSERT_FALSE(answer.ok()) << answer->dump();
+  EXPECT_EQ(answer.error(), "Timeout was reached");
+  EXPECT_GE(waited, std::chrono::milliseconds(1900));
+  EXPECT_LT(waited, std::chrono::seconds(30));
+}
+
+TEST(MediaSessionWithoutBus, AnswersThatTheControlsAreUnavailable) {
+  testing::TempDir nowhere;
+  const testing::ScopedEnvironmentVariable env("DBUS_SESSION_BUS_ADDRESS",
+                                               "unix:path=" + (nowhere / "no-bus").string());
+  const platform::MprisSessions media;
+  const MusicLinks music{media};
+  EXPECT_EQ(read_media_session(music, "any").error(), "Desktop media controls are unavailable.");
+  EXPECT_EQ(control_media_session(music, "any", "toggle").error(), "Desktop media controls are unavailable.");
+}
+
+TEST(SourceName, TheFirstRowWhoseMarkTheAppHoldsWins) {
+  struct Case {
+    const char* app;
+    const char* source;
+  };
+  for (const Case& c :
+       {Case{"spotify", "Spotify"}, Case{"google-chrome-spotify", "Spotify"},
+        Case{"com.github.th_ch.youtube_music", "Music app"}, Case{"YouTubeMusic", "YouTube Music"},
+        Case{"Microsoft.ZuneMusic", "Media Player"}, Case{"org.gnome.Totem.media", "Media Player"},
+        Case{"msedge", "Microsoft Edge"}, Case{"firefox", "Firefox"}, Case{"brave-browser", "Brave"},
+        Case{"opera", "Opera"}, Case{"vlc", "VLC"}, Case{"itunes", "Apple Music"}, Case{"", "Music app"}}) {
+    EXPECT_EQ(source_name(c.app), c.source) << c.app;
+  }
+}
+
+}  // namespace
+}  // namespace tolm::musiclinks
