@@ -8,6 +8,7 @@ import { CircleHelp } from 'lucide-react';
 import { DiscoverPage } from '../discover/DiscoverPage';
 import { HomePlayArea } from '../games/HomePage';
 import { LibraryPage } from '../games/LibraryPage';
+import { ServersPage } from '../servers/ServersPage';
 import { SettingsPage } from '../settings/SettingsPage';
 import { SkinsPage } from '../skins/SkinsPage';
 import { usePageState } from '../state/store';
@@ -79,6 +80,8 @@ function PageView({ id }: { id: string }) {
       return <LibraryPage />;
     case 'discover':
       return <DiscoverPage />;
+    case 'servers':
+      return <ServersPage />;
     case 'downloads':
       return <DownloadsPage />;
     case 'settings':

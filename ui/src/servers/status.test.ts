@@ -107,7 +107,7 @@ describe('the popular list', () => {
     const statuses = mergeStatuses({}, { 'skyblock.net': up('t', { players: 5 }), 'play.fadecloud.com': up('t', { players: 50 }) });
     const sorted = popularShown(POPULAR_ROWS, filter, statuses).map((row) => row.name);
     expect(sorted.slice(0, 3)).toEqual(['FadeCloud', 'SkyBlock.net', 'Hypixel']);
-    const byName = popularShown(POPULAR_ROWS, { ...filter, search: '', sort: 'name' }).map((row) => row.name);
+    const byName = popularShown(POPULAR_ROWS, { ...filter, search: '', sort: 'name' }, {}).map((row) => row.name);
     expect(byName[0]).toBe('2b2t');
   });
 });
