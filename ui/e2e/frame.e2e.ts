@@ -200,15 +200,13 @@ describe('sheets and the drawer', () => {
       expect(noteBox?.y, title).toBeGreaterThanOrEqual((headingBox?.y ?? 0) + (headingBox?.height ?? 0));
     };
 
-    for (const [place, title] of [
-      ['servers', 'Servers'],
-      ['music', 'Music'],
-    ] as const) {
+    for (const [place, title] of [['music', 'Music']] as const) {
       await page.locator(`[data-place="${place}"]`).click();
       await noteBelow(title);
     }
     for (const [place, title] of [
       ['home', 'TOLM'],
+      ['servers', 'Servers'],
       ['library', 'Library'],
       ['discover', 'Discover'],
       ['skins', 'Skins'],
@@ -270,10 +268,6 @@ describe('a way into a screen this build lacks', () => {
       ['Updates', games.page, async (page) => {
         await page.keyboard.press('Control+,');
         await page.getByRole('button', { name: /^Updates/ }).click();
-        return page.locator('main');
-      }],
-      ['Servers', games.page, async (page) => {
-        await page.locator('[data-place="servers"]').click();
         return page.locator('main');
       }],
       ['Music', games.page, async (page) => {

@@ -84,6 +84,8 @@ export function baseReplies() {
     setCloseToTray: { ok: true },
     trayStatus: { ok: true },
     newsFeed: { ok: { cached: false, fetchedAt: '2025-06-15T12:00:00+00:00', items: [] } },
+    servers: { ok: { custom: [], featured: [] } },
+    serverPing: { ok: {} },
     versions: { ok: versionsRecord() },
     content: { ok: [] },
     log: { ok: '' },

@@ -7,6 +7,7 @@
 import { CircleHelp } from 'lucide-react';
 import { DiscoverPage } from '../discover/DiscoverPage';
 import { HomePlayArea } from '../games/HomePage';
+import { HomeNewsCard } from '../news/HomeNewsCard';
 import { LibraryPage } from '../games/LibraryPage';
 import { ServersPage } from '../servers/ServersPage';
 import { SettingsPage } from '../settings/SettingsPage';
@@ -67,6 +68,7 @@ function HomePage() {
     <div className="page">
       {!controller.desktop && <p className="preview-strip">{PREVIEW_STRIP}</p>}
       <HomePlayArea />
+      <HomeNewsCard />
     </div>
   );
 }

@@ -6,6 +6,7 @@
 import { AccountsSheet, OfflineSheet } from '../accounts/AccountSheets';
 import { REMOVE_CONTENT_SHEET, RemoveContentSheet } from '../discover/ContentTab';
 import { CreateGameHost, StopSheet } from '../games/GameSheets';
+import { NewsSheet } from '../news/NewsSheet';
 import { GameDetailsDrawer } from '../settings/GameDetailsDrawer';
 import { LicencesSheet } from '../settings/About';
 import { CleanCacheSheet, DeleteGameSheet, MigrateSheet } from '../settings/SettingsSheets';
@@ -59,6 +60,8 @@ export function SheetHost() {
       return <CleanCacheSheet key={sheet} />;
     case 'licenses':
       return <LicencesSheet key={sheet} />;
+    case 'news':
+      return <NewsSheet key={sheet} />;
     default: {
       const title = TITLES[sheet] ?? '';
       return (

@@ -32,6 +32,8 @@ export interface PageServices {
   pageChange: PageChangeRunner | null;
   playSound(name: SoundName): void;
   sounds: SoundSettings;
+  /** The news feed read the news sheet's Refresh runs. */
+  news: { refresh(): Promise<void> };
 }
 
 const ServicesContext = createContext<PageServices | null>(null);

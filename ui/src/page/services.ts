@@ -106,7 +106,7 @@ export function createPageServices(win: Window): RunningPage {
   );
 
   return {
-    services: { store, controller, frame, settings, prefs, platform, motion, pageChange, playSound, sounds },
+    services: { store, controller, frame, settings, prefs, platform, motion, pageChange, playSound, sounds, news },
     start() {
       teardown.push(controller.start(), settings.start(), frame.start());
       if (!platform.desktop) return;

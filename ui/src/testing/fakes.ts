@@ -186,6 +186,7 @@ export function testServices(bridge: TolmBridge | null = null, prefs: Prefs = me
     motion: new MotionController(staticMotionEnv(prefs), false),
     pageChange: null,
     playSound: () => {},
+    news: { refresh: async () => {} },
     sounds: {
       get enabled() {
         return enabled;
