@@ -13,6 +13,10 @@ interface PlatformTexts {
   curseforgeKeyNote: string;
   /** Settings › When you close TOLM: what the tray offers while TOLM is hidden. */
   closeToTrayNote: string;
+  /** Music: why other apps are only sent play, pause and skip. */
+  musicOtherAppsWhy: string;
+  /** Music › Other apps with nothing playing. */
+  musicOtherAppsEmpty: string;
 }
 
 const CLOSE_TO_TRAY_START = 'Keep TOLM in the system tray to start a game from there.';
@@ -29,6 +33,9 @@ export const WINDOWS_TEXTS: PlatformTexts = {
   memoryWarning: 'Leave memory for Windows. Oversized heap can lengthen GC pause times.',
   curseforgeKeyNote: `${CURSEFORGE_KEY_START} It's saved in Windows Credential Manager. ${CURSEFORGE_KEY_END}`,
   closeToTrayNote: `${CLOSE_TO_TRAY_START} Hover the tray icon to see what's ready.`,
+  musicOtherAppsWhy: "Tolm only sends play, pause and skip through Windows' media controls; it never listens to other apps.",
+  musicOtherAppsEmpty:
+    "Play music in Spotify, Apple Music, a browser or any app that shows in Windows' media controls. Tolm can then pause, play and skip it. No login, and Tolm never listens to the sound.",
 };
 
 export const LINUX_TEXTS: PlatformTexts = {
@@ -38,6 +45,9 @@ export const LINUX_TEXTS: PlatformTexts = {
   memoryWarning: 'Leave memory for the system. Oversized heap can lengthen GC pause times.',
   curseforgeKeyNote: `${CURSEFORGE_KEY_START} It's saved in the system keyring. ${CURSEFORGE_KEY_END}`,
   closeToTrayNote: `${CLOSE_TO_TRAY_START} Open the tray icon's menu to see what's ready.`,
+  musicOtherAppsWhy: "Tolm only sends play, pause and skip through the desktop's media controls; it never listens to other apps.",
+  musicOtherAppsEmpty:
+    "Play music in Spotify, Apple Music, a browser or any app that shows in the desktop's media controls. Tolm can then pause, play and skip it. No login, and Tolm never listens to the sound.",
 };
 
 export const PLATFORM_TEXTS: PlatformTexts = LINUX_TEXTS;
