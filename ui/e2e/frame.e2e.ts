@@ -200,13 +200,10 @@ describe('sheets and the drawer', () => {
       expect(noteBox?.y, title).toBeGreaterThanOrEqual((headingBox?.y ?? 0) + (headingBox?.height ?? 0));
     };
 
-    for (const [place, title] of [['music', 'Music']] as const) {
-      await page.locator(`[data-place="${place}"]`).click();
-      await noteBelow(title);
-    }
     for (const [place, title] of [
       ['home', 'TOLM'],
       ['servers', 'Servers'],
+      ['music', 'Music'],
       ['library', 'Library'],
       ['discover', 'Discover'],
       ['skins', 'Skins'],
@@ -268,10 +265,6 @@ describe('a way into a screen this build lacks', () => {
       ['Updates', games.page, async (page) => {
         await page.keyboard.press('Control+,');
         await page.getByRole('button', { name: /^Updates/ }).click();
-        return page.locator('main');
-      }],
-      ['Music', games.page, async (page) => {
-        await page.locator('[data-place="music"]').click();
         return page.locator('main');
       }],
     ];

@@ -86,6 +86,7 @@ export function baseReplies() {
     newsFeed: { ok: { cached: false, fetchedAt: '2025-06-15T12:00:00+00:00', items: [] } },
     servers: { ok: { custom: [], featured: [] } },
     serverPing: { ok: {} },
+    mediaNow: { ok: { active: false } },
     versions: { ok: versionsRecord() },
     content: { ok: [] },
     log: { ok: '' },

@@ -7,6 +7,7 @@
 import { CircleHelp } from 'lucide-react';
 import { DiscoverPage } from '../discover/DiscoverPage';
 import { HomePlayArea } from '../games/HomePage';
+import { MusicPage } from '../music/MusicPage';
 import { HomeNewsCard } from '../news/HomeNewsCard';
 import { LibraryPage } from '../games/LibraryPage';
 import { ServersPage } from '../servers/ServersPage';
@@ -84,6 +85,8 @@ function PageView({ id }: { id: string }) {
       return <DiscoverPage />;
     case 'servers':
       return <ServersPage />;
+    case 'music':
+      return <MusicPage />;
     case 'downloads':
       return <DownloadsPage />;
     case 'settings':

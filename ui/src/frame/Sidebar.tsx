@@ -6,6 +6,7 @@
 import { CircleHelp, Compass, Download, House, Library, Music, Search, Server, Settings, Shirt } from 'lucide-react';
 import type { ComponentType } from 'react';
 import { AccountHead } from '../accounts/AccountHead';
+import { PlayingDot, SIDE_PLAYER_MOUNT } from '../music/MusicChrome';
 import { accountButtonLabel } from '../accounts/account-view';
 import { progressFraction } from '../format';
 import { selectedAccountOf, type Account } from '../state/snapshot';
@@ -58,6 +59,7 @@ function NavItem({ page }: { page: PageInfo }) {
       {Icon && <Icon size={16} aria-hidden />}
       <span className="nav-label">{page.label}</span>
       {page.id === 'downloads' && <DownloadsProgress />}
+      {page.id === 'music' && <PlayingDot />}
     </button>
   );
 }
@@ -98,6 +100,7 @@ export function Sidebar() {
         <NavItem key={page.id} page={page} />
       ))}
       <div className="sidebar-filler" onMouseDown={(event) => startWindowDrag(platform, event)} />
+      <div id={SIDE_PLAYER_MOUNT} className="side-player-mount" />
       {PAGES.filter((page) => !page.main).map((page) => (
         <NavItem key={page.id} page={page} />
       ))}

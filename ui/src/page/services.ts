@@ -10,6 +10,7 @@ import { installKeySwallowing } from '../frame/shortcuts';
 import { installDropHover, installShortcuts } from '../frame/window-events';
 import { browserMotionEnv, mediaFlag, MotionController } from '../motion/motion';
 import { PageChangeRunner } from '../motion/page-change';
+import { MusicPlayer } from '../music/player';
 import { startPerfRecorder } from '../perf/recorder';
 import { findBridge } from '../platform/bridge';
 import { createPlatform } from '../platform/platform';
@@ -99,6 +100,8 @@ export function createPageServices(win: Window): RunningPage {
     watch: (run, everyMs) => watchWindow(win, run, everyMs),
   });
 
+  const music = new MusicPlayer({ prefs, store, desktop: platform.desktop, callOp: (op, args) => controller.callOp(op, args as never), win });
+
   teardown.push(
     store.subscribe(() => motion.setGameRunning(anyGameRunning(store.get().snapshot))),
     installClickSounds(win, playSound),
@@ -106,9 +109,9 @@ export function createPageServices(win: Window): RunningPage {
   );
 
   return {
-    services: { store, controller, frame, settings, prefs, platform, motion, pageChange, playSound, sounds, news },
+    services: { store, controller, frame, settings, prefs, platform, motion, pageChange, playSound, sounds, news, music },
     start() {
-      teardown.push(controller.start(), settings.start(), frame.start());
+      teardown.push(controller.start(), settings.start(), frame.start(), music.start());
       if (!platform.desktop) return;
       teardown.push(
         news.start(),

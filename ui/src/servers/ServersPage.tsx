@@ -35,7 +35,6 @@ import {
 } from 'lucide-react';
 import { Segmented, Switch } from '../frame/controls';
 import { moveListFocus } from '../frame/focus';
-import { InlineError } from '../frame/InlineError';
 import { usePressOutside } from '../frame/press-outside';
 import { useServices } from '../frame/services';
 import { formatTimeSince } from '../format';
@@ -232,7 +231,6 @@ export function ServersPage() {
   const visible = usePageState(store, (state) => state.page === 'servers');
   const snapshot = usePageState(store, (state) => state.snapshot);
   const busy = isBusy(snapshot.operation);
-  const sheetOpen = usePageState(store, (state) => state.sheet !== '');
   const games = snapshot.data.games;
   const account = selectedAccountOf(snapshot);
   const accountKind = account?.kind ?? '';
@@ -248,16 +246,25 @@ export function ServersPage() {
   const [offlineOnly, setOfflineOnly] = useState(accountKind !== 'microsoft');
   const [search, setSearch] = useState('');
   const [sort, setSort] = useState<ServerSort>('players');
+  // The banner does not show on this page, so the page's own failures also show here, beside what caused them.
+  const [failure, setFailure] = useState('');
+  const report = useCallback(
+    (value: unknown) => {
+      controller.reportError(value);
+      setFailure(value instanceof Error ? value.message : String(value));
+    },
+    [controller],
+  );
 
   const addresses = useMemo(() => [...custom, ...POPULAR_ROWS].map((row) => row.address), [custom]);
-  const { statuses, checking, lastPing, ping } = useServerPings(controller, addresses, visible, listRead);
+  const { statuses, checking, lastPing, ping } = useServerPings(controller, addresses, visible, listRead, report);
 
   useEffect(() => {
     controller.callOp('servers').then(
       (reply) => setCustom(customRows(reply) ?? []),
-      (failure: unknown) => controller.reportError(failure),
+      (value: unknown) => report(value),
     ).finally(() => setListRead(true));
-  }, [controller]);
+  }, [controller, report]);
 
   // The filter follows the account: on for an offline profile or none, off for a Microsoft account.
   const seenKind = useRef(accountKind);
@@ -298,12 +305,13 @@ export function ServersPage() {
       const before = new Set(custom.map((row) => row.address));
       setCustom(rows);
       setAdding(false);
+      setFailure('');
       controller.showToast('Server added.');
       const added = rows.find((row) => !before.has(row.address));
       if (added) ping([added.address]);
       return true;
-    } catch (failure) {
-      controller.reportError(failure);
+    } catch (value) {
+      report(value);
       return false;
     }
   };
@@ -311,9 +319,10 @@ export function ServersPage() {
     try {
       setCustom(customRows(await controller.callOp('serverRemove', { address: row.address })) ?? []);
       setDrawer(null);
+      setFailure('');
       controller.showToast('Server removed.');
-    } catch (failure) {
-      controller.reportError(failure);
+    } catch (value) {
+      report(value);
     }
   };
 
@@ -362,8 +371,16 @@ export function ServersPage() {
         </p>
       )}
 
-      {/* The banner does not show on this page; its failures show here, beside what caused them. */}
-      {!sheetOpen && <InlineError />}
+      {failure && (
+        <div className="inline-error" role="alert">
+          <p className="inline-error-message">{failure}</p>
+          <div className="inline-error-actions">
+            <button type="button" onClick={() => setFailure('')}>
+              Dismiss
+            </button>
+          </div>
+        </div>
+      )}
       {adding && <AddServerForm onSave={save} onCancel={() => setAdding(false)} />}
 
       <section className="panel" aria-labelledby="servers-yours">

@@ -19,7 +19,15 @@ export interface ServerPings {
 }
 
 /** `ready`: the user's list has been read (or failed to), so the first check covers every row. */
-export function useServerPings(controller: PageController, addresses: readonly string[], visible: boolean, ready: boolean): ServerPings {
+export function useServerPings(
+  controller: PageController,
+  addresses: readonly string[],
+  visible: boolean,
+  ready: boolean,
+  onError: (failure: unknown) => void,
+): ServerPings {
+  const reportTo = useRef(onError);
+  reportTo.current = onError;
   const [statuses, setStatuses] = useState<StatusMap>({});
   const [checking, setChecking] = useState(false);
   const [lastPing, setLastPing] = useState<number | null>(null);
@@ -43,7 +51,7 @@ export function useServerPings(controller: PageController, addresses: readonly s
             last.current = Date.now();
             setLastPing(last.current);
           },
-          (failure: unknown) => controller.reportError(failure),
+          (failure: unknown) => reportTo.current(failure),
         )
         .finally(() => {
           underWay.current = false;
