@@ -98,6 +98,27 @@ describe('the music player', () => {
     expect((await queue.allInnerTexts()).map((text) => text.replace(/^\S*\s*/, ''))).toEqual(['a', 'b', 'c']);
   });
 
+  it("lets a paused file's spectrum fall to zero and then stops drawing", async () => {
+    const { page } = await desktop({ localStorage: { tolm_music_source: 'files' } });
+    await openMusic(page);
+    await page.locator('.music-drop').evaluate((zone, bytes) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(bytes)], 'tone.wav', { type: 'audio/wav', lastModified: 1 }));
+      zone.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, [...wav(20)]);
+    const canvas = page.locator('.viz-canvas');
+    await canvas.waitFor();
+    const drawn = async () => Number((await canvas.getAttribute('data-drawn')) ?? '0');
+    await expect.poll(drawn).toBeGreaterThan(10);
+    await page.getByRole('region', { name: 'Controls' }).getByRole('button', { name: 'Pause' }).click();
+    await expect.poll(() => canvas.getAttribute('data-settled')).toBe('true');
+    const settledAt = await drawn();
+    await twoFrames(page);
+    await twoFrames(page);
+    expect(await drawn()).toBe(settledAt);
+    expect(await canvas.getAttribute('aria-label')).toBe('Paused');
+  });
+
   it('plays YouTube in a stand-in frame: commands go to the frame, its states come back, another origin is ignored, and Cozy mix stores ""', async () => {
     const { page } = await desktop({ localStorage: { tolm_music_link: `https://www.youtube.com/watch?v=${VIDEO}` } });
     const loaded = await standInPlayer(page);

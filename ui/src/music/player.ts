@@ -222,6 +222,12 @@ export class MusicPlayer {
     this.set({ enabled, viz: readPref(prefs, LOCAL_PREFS.musicViz) });
   }
 
+  /** Settings › Home & sound: turns the player on or off. */
+  setEnabled(on: boolean): void {
+    writePref(this.deps.prefs, LOCAL_PREFS.music, on);
+    this.deps.win.dispatchEvent(new Event(MUSIC_CHANGE_EVENT));
+  }
+
   setVisualizer(viz: MusicVisualizer): void {
     writePref(this.deps.prefs, LOCAL_PREFS.musicViz, viz);
     this.deps.win.dispatchEvent(new Event(MUSIC_CHANGE_EVENT));
