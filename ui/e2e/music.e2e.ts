@@ -156,6 +156,14 @@ describe('the music player', () => {
     await page.keyboard.press('Alt+1');
     await page.getByRole('region', { name: 'Music' }).locator('[data-testid="dock-slot"]').waitFor();
     await expect.poll(() => host.getAttribute('data-slot')).toBe('dock');
+    const dock = page.locator('.music-dock');
+    await dock.getByRole('button', { name: 'Playlist' }).click();
+    const menu = page.getByRole('menu', { name: 'Playlist' });
+    await expect.poll(() => page.evaluate(() => document.activeElement?.textContent ?? '')).toContain('Cozy chill mix');
+    expect(await menu.locator('[aria-current="true"]').innerText()).toContain("Tolm's playlist · YouTube");
+    await page.keyboard.press('Escape');
+    await menu.waitFor({ state: 'detached' });
+    expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Playlist');
     await page.setViewportSize({ width: 1280, height: 800 });
     await expect.poll(() => host.getAttribute('data-slot')).toBe('sidebar');
     await page.locator('[data-place="music"] .nav-playing').waitFor();

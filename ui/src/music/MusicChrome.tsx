@@ -11,6 +11,7 @@ import { useServices } from '../frame/services';
 import { usePageState } from '../state/store';
 import { AddLinkDrawer } from './AddLinkDrawer';
 import { FrameHost } from './FrameHost';
+import { PlaylistMenu } from './PlaylistMenu';
 import { OTHER_SIZES, placePlayer, YOUTUBE_SIZES, type PlayerPlace } from './placement';
 import { youtubePlaying } from './player';
 import { useSlot } from './slots';
@@ -150,6 +151,7 @@ function Dock({ now }: { now: NowPlaying }) {
       <Controls now={now} />
       <Visualizer mode={viz} bars={BARS.dock} playing={now.sounding} analyser={now.active === 'files' ? music.analyser : null} />
       <VolumeSlider now={now} />
+      <PlaylistMenu side="above" />
       <button type="button" onClick={() => frame.navigate('music')}>
         Open Music
       </button>
@@ -180,7 +182,10 @@ function SidePlayer({ now, size }: { now: NowPlaying; size: Exclude<PlayerPlace,
   return (
     <section className={`side-player side-player-${size}`} aria-label="Music" style={{ height }}>
       {now.active === 'youtube' && <div ref={slot} className="music-slot music-slot-side" data-testid="side-slot" />}
-      <TrackButton now={now} />
+      <div className="side-player-row">
+        <TrackButton now={now} />
+        <PlaylistMenu side="right" />
+      </div>
       {size === 'full' && <Visualizer mode={viz} bars={BARS.sideFull} playing={now.sounding} analyser={analyser} />}
       <div className="side-player-row">
         <Controls now={now} />

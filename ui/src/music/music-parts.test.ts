@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { OTHER_SIZES, placePlayer, YOUTUBE_SIZES, type PlacementInput } from './placement';
+import { menuPosition } from './PlaylistMenu';
 import { ambientBar, bandLevels, frameStep, RELEASE_MS, stepLevels } from './visualizer';
 
 function input(freeHeight: number, change: Partial<PlacementInput> = {}): PlacementInput {
@@ -81,5 +82,18 @@ describe('the spectrum movement', () => {
     expect(ambientBar(1).duration).toBeCloseTo(0.55 + 14 / 30, 6);
     expect(ambientBar(1).delay).toBeCloseTo(-0.2, 6);
     expect(ambientBar(1).low).toBeCloseTo(0.18 + 7 / 40, 6);
+  });
+});
+
+describe('menuPosition', () => {
+  const rect = (left: number, top: number, right: number, bottom: number) => ({ left, top, right, bottom }) as DOMRect;
+  it.each<[string, DOMRect, 'right' | 'above', Record<string, number>]>([
+    ['right of the side player', rect(10, 500, 200, 530), 'right', { left: 212, bottom: 262 }],
+    ['right, held inside a narrow window', rect(700, 500, 900, 530), 'right', { left: 692, bottom: 262 }],
+    ['right, at least 8 px from the bottom', rect(10, 770, 200, 798), 'right', { left: 212, bottom: 8 }],
+    ['above the dock', rect(600, 740, 640, 780), 'above', { left: 340, bottom: 68 }],
+    ['above, at least 8 px from the left', rect(20, 740, 60, 780), 'above', { left: 8, bottom: 68 }],
+  ])('%s', (_case, box, side, style) => {
+    expect(menuPosition(box, side, 1000, 800)).toEqual(style);
   });
 });
