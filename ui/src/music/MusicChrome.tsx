@@ -6,11 +6,12 @@
  */
 import { useCallback, useEffect, useLayoutEffect, useState } from 'react';
 import { createPortal } from 'react-dom';
-import { Music, Pause, Play, SkipBack, SkipForward, Volume2, X } from 'lucide-react';
+import { Music, Pause, Play, SkipBack, SkipForward, X } from 'lucide-react';
 import { useServices } from '../frame/services';
 import { usePageState } from '../state/store';
 import { AddLinkDrawer } from './AddLinkDrawer';
 import { FrameHost } from './FrameHost';
+import { VolumeControl } from './MusicPage';
 import { PlaylistMenu } from './PlaylistMenu';
 import { OTHER_SIZES, placePlayer, YOUTUBE_SIZES, type PlayerPlace } from './placement';
 import { youtubePlaying } from './player';
@@ -109,21 +110,11 @@ function VolumeSlider({ now }: { now: NowPlaying }) {
   const volume = usePlayer(music, (state) => (now.active === 'youtube' ? state.yt.volume : state.files.volume));
   if (now.active !== 'youtube' && now.active !== 'files') return null;
   return (
-    <label className="music-volume">
-      <Volume2 size={14} aria-hidden="true" />
-      <input
-        type="range"
-        min={0}
-        max={100}
-        value={volume}
-        aria-label="Volume"
-        onChange={(event) => {
-          const value = Number(event.target.value);
-          if (now.active === 'youtube') music.youtubeCommand('setVolume', [value]);
-          else music.setFileVolume(value);
-        }}
-      />
-    </label>
+    <VolumeControl
+      value={volume}
+      compact
+      onChange={(value) => (now.active === 'youtube' ? music.youtubeCommand('setVolume', [value]) : music.setFileVolume(value))}
+    />
   );
 }
 

@@ -104,19 +104,7 @@ function YoutubeTab() {
             <Square size={16} aria-hidden="true" />
           </button>
         </div>
-        <label className="music-volume">
-          <Volume2 size={16} aria-hidden="true" />
-          <input
-            type="range"
-            min={0}
-            max={100}
-            value={yt.volume}
-            aria-label="Volume"
-            disabled={!yt.started}
-            onChange={(event) => music.youtubeCommand('setVolume', [Number(event.target.value)])}
-          />
-          <span>{yt.volume}</span>
-        </label>
+        <VolumeControl value={yt.volume} disabled={!yt.started} onChange={(value) => music.youtubeCommand('setVolume', [value])} />
       </section>
       <section className="panel" aria-label="Playing from">
         <h2 className="panel-title">Playing from</h2>
@@ -135,6 +123,17 @@ function YoutubeTab() {
         <ErrorLine />
       </section>
     </div>
+  );
+}
+
+/** A volume slider from 0 to 100, with its value unless `compact`. */
+export function VolumeControl({ value, disabled = false, compact = false, onChange }: { value: number; disabled?: boolean; compact?: boolean; onChange(value: number): void }) {
+  return (
+    <label className="music-volume">
+      <Volume2 size={compact ? 14 : 16} aria-hidden="true" />
+      <input type="range" min={0} max={100} value={value} aria-label="Volume" disabled={disabled} onChange={(event) => onChange(Number(event.target.value))} />
+      {!compact && <span>{value}</span>}
+    </label>
   );
 }
 
@@ -242,11 +241,7 @@ function FilesTab() {
             <SkipForward size={16} aria-hidden="true" />
           </button>
         </div>
-        <label className="music-volume">
-          <Volume2 size={16} aria-hidden="true" />
-          <input type="range" min={0} max={100} value={files.volume} aria-label="Volume" onChange={(event) => music.setFileVolume(Number(event.target.value))} />
-          <span>{files.volume}</span>
-        </label>
+        <VolumeControl value={files.volume} onChange={(value) => music.setFileVolume(value)} />
         <ErrorLine />
       </section>
     </div>

@@ -4,6 +4,7 @@ import { X } from 'lucide-react';
 import { useFocusReturn, useFocusTrap } from '../frame/focus';
 import { useOverlay } from '../frame/overlay';
 import { formatTimeSince } from '../format';
+import { Facts } from '../games/Facts';
 import { checkDateText, ServerIcon, StatusLine } from './ServerParts';
 import { lastFacts, type ServerRow, type ServerStatus } from './status';
 
@@ -68,14 +69,7 @@ export function ServerDrawer({
         </header>
         {facts?.motd && <p className="server-motd">{facts.motd}</p>}
         {row.about && <p>{row.about}</p>}
-        <dl className="server-facts">
-          {factRows.map(([term, value]) => (
-            <div key={term}>
-              <dt>{term}</dt>
-              <dd>{value}</dd>
-            </div>
-          ))}
-        </dl>
+        <Facts rows={factRows} className="server-facts" />
         {!online && status?.error && (
           <p className="setting-note">{`Last attempt: ${status.error} A server that doesn't answer once may just be busy or restarting.`}</p>
         )}

@@ -162,7 +162,7 @@ function AddServerForm({ onSave, onCancel }: { onSave(name: string, address: str
     >
       <label>
         Name
-        <input value={name} maxLength={NAME_LIMIT} placeholder="Optional" onChange={(event) => setName(event.target.value)} data-autofocus="" />
+        <input value={name} maxLength={NAME_LIMIT} placeholder="Optional" onChange={(event) => setName(event.target.value)} />
       </label>
       <label>
         Address
