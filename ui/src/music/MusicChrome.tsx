@@ -195,12 +195,15 @@ function SidePlayer({ now, size }: { now: NowPlaying; size: Exclude<PlayerPlace,
 
 /** Measures the sidebar and chooses the side player's size or the dock. */
 function usePlacement(now: NowPlaying): PlayerPlace {
+  const { music } = useServices();
+  const tight = usePlayer(music, (state) => state.tight);
   const [place, setPlace] = useState<PlayerPlace>('dock');
   const youtube = now.active === 'youtube';
   const evaluate = useCallback(() => {
     const sidebar = document.querySelector<HTMLElement>('.sidebar');
     const filler = sidebar?.querySelector<HTMLElement>('.sidebar-filler') ?? null;
     const shownPlayer = sidebar?.querySelector<HTMLElement>('.side-player') ?? null;
+    const secondary = [...(sidebar?.querySelectorAll<HTMLElement>('.nav-secondary > .nav-item') ?? [])];
     const result = placePlayer({
       windowWidth: window.innerWidth,
       sidebar:
@@ -209,18 +212,21 @@ function usePlacement(now: NowPlaying): PlayerPlace {
               rowGap: parseFloat(getComputedStyle(sidebar).rowGap) || 0,
               freeHeight: filler.getBoundingClientRect().height,
               playerHeight: shownPlayer ? shownPlayer.getBoundingClientRect().height : null,
-              // The secondary entries keep their own rows in this build, so no size relies on folding them.
-              secondaryEntries: 1,
-              secondaryEntryHeight: null,
+              secondaryEntries: secondary.length,
+              secondaryEntryHeight: secondary[0]?.getBoundingClientRect().height ?? null,
             }
           : null,
-      tight: false,
+      tight: music.get().tight,
       sizes: youtube ? YOUTUBE_SIZES : OTHER_SIZES,
     });
     setPlace(result.place);
-  }, [youtube]);
+    music.setTight(result.tight);
+  }, [youtube, music]);
   useLayoutEffect(() => {
-    if (!now.shown) return;
+    if (!now.shown) {
+      music.setTight(false);
+      return;
+    }
     evaluate();
     const sidebar = document.querySelector('.sidebar');
     const observer = new ResizeObserver(evaluate);
@@ -230,7 +236,7 @@ function usePlacement(now: NowPlaying): PlayerPlace {
       observer.disconnect();
       window.removeEventListener('resize', evaluate);
     };
-  }, [now.shown, evaluate, place]);
+  }, [now.shown, evaluate, place, tight, music]);
   return place;
 }
 

@@ -83,6 +83,8 @@ export interface PlayerState {
   adding: boolean;
   error: string;
   dismissed: boolean;
+  /** The sidebar lays its secondary entries out as one row to make room for the side player. */
+  tight: boolean;
 }
 
 export const YOUTUBE_INITIAL: YoutubeState = { started: false, state: -1, title: '', author: '', videoId: '', volume: 60, time: 0, duration: 0 };
@@ -160,6 +162,7 @@ export class MusicPlayer {
       adding: false,
       error: '',
       dismissed: false,
+      tight: false,
     };
   }
 
@@ -245,6 +248,10 @@ export class MusicPlayer {
 
   setError(error: string): void {
     this.set({ error });
+  }
+
+  setTight(tight: boolean): void {
+    if (tight !== this.state.tight) this.set({ tight });
   }
 
   setAdding(adding: boolean): void {
