@@ -196,6 +196,25 @@ describe('the music player', () => {
   });
 });
 
+describe('the music settings', () => {
+  it('turn the player off and on again from Settings › Home & sound', async () => {
+    const { page } = await desktop({ localStorage: { tolm_music: 'false' } });
+    await openMusic(page);
+    await page.getByText('The music player is turned off.').waitFor();
+    await page.keyboard.press('Control+,');
+    await page.getByRole('button', { name: /^Home & sound/ }).click();
+    const toggle = page.getByRole('switch', { name: 'Music player' });
+    expect(await toggle.getAttribute('aria-checked')).toBe('false');
+    await toggle.click();
+    await expect.poll(() => page.evaluate(() => localStorage.getItem('tolm_music'))).toBe('true');
+    await page.getByRole('radiogroup', { name: 'Music visualizer' }).getByRole('radio', { name: 'Minimal' }).click();
+    await expect.poll(() => page.evaluate(() => localStorage.getItem('tolm_music_viz'))).toBe('minimal');
+    await openMusic(page);
+    await page.getByRole('radiogroup', { name: 'Music source' }).waitFor();
+    expect(await page.getByText("A small ambient indicator that shows when music is playing. It doesn't react to the sound.").count()).toBe(1);
+  });
+});
+
 describe('the add-link drawer', () => {
   it('looks up only the text that stayed for 350 ms; a short link shows the spinner, then its title', async () => {
     const { page, mock } = await desktop({
