@@ -1,4 +1,4 @@
-import type { Locator, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { count, desktop } from './support/desktop';
 import { GAME_A, GAME_B, gameRecord, operationRecord, snapshotRecord } from './support/fixtures';
@@ -188,27 +188,13 @@ describe('sheets and the drawer', () => {
     expect(await drawer.count()).toBe(1);
   });
 
-  it('show the not-built note below the title of every page, sheet and section this build lacks', async () => {
+  it('show no not-built note on any page, sheet or section', async () => {
     const { page } = await desktop();
     const note = page.getByText(NOT_BUILT).filter({ visible: true });
-    /** The note shows once, below the heading named `title`. */
-    const noteBelow = async (title: string) => {
-      const heading = page.getByRole('heading', { name: title, exact: true });
-      await heading.waitFor();
-      expect(await note.count(), title).toBe(1);
-      const [headingBox, noteBox] = [await heading.boundingBox(), await note.boundingBox()];
-      expect(noteBox?.y, title).toBeGreaterThanOrEqual((headingBox?.y ?? 0) + (headingBox?.height ?? 0));
-    };
-
-    for (const [place, title] of [
-      ['servers', 'Servers'],
-      ['music', 'Music'],
-    ] as const) {
-      await page.locator(`[data-place="${place}"]`).click();
-      await noteBelow(title);
-    }
     for (const [place, title] of [
       ['home', 'TOLM'],
+      ['servers', 'Servers'],
+      ['music', 'Music'],
       ['library', 'Library'],
       ['discover', 'Discover'],
       ['skins', 'Skins'],
@@ -232,35 +218,6 @@ describe('sheets and the drawer', () => {
     await page.getByRole('button', { name: /^Updates/ }).click();
     await page.getByRole('heading', { name: 'Always a little better.' }).waitFor();
     expect(await note.count()).toBe(0);
-  });
-});
-
-describe('a way into a screen this build lacks', () => {
-  it('leads to the empty screen with the one not-built line and no button that can only fail', async () => {
-    const games = await desktop();
-    const cases: [string, Page, (page: Page) => Promise<Locator>][] = [
-      ['Servers', games.page, async (page) => {
-        await page.locator('[data-place="servers"]').click();
-        return page.locator('main');
-      }],
-      ['Music', games.page, async (page) => {
-        await page.locator('[data-place="music"]').click();
-        return page.locator('main');
-      }],
-    ];
-    for (const [entry, page, open] of cases) {
-      const screen = await open(page);
-      const line = screen.locator('.empty-note').filter({ hasText: NOT_BUILT });
-      await line.waitFor();
-      // The screen it came from may still be leaving; it is the one line once the change settles.
-      await expect.poll(() => screen.locator('.empty-note').count(), { message: entry, timeout: 30_000 }).toBe(1);
-      expect(await screen.locator('button.primary').count(), entry).toBe(0);
-      if ((await page.getByRole('dialog').count()) > 0) {
-        await page.keyboard.press('Escape');
-        await page.getByRole('dialog').waitFor({ state: 'detached' });
-      }
-    }
-    expect(games.problems, 'with games').toEqual(NO_PROBLEMS);
   });
 });
 

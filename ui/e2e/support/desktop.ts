@@ -3,6 +3,7 @@ import type { Browser, Locator, Page } from 'playwright-core';
 import { expect } from 'vitest';
 import { baseReplies } from './fixtures';
 import { openDesktopPage, type MockFixtures, type MockHandle } from './mock-bridge';
+import type { OpenOptions } from './page';
 
 /** The arguments of every dispatch of `op`, in order. */
 export async function argsOf(mock: MockHandle, op: string): Promise<Array<Record<string, unknown>>> {
@@ -25,7 +26,10 @@ export const START_SNAPSHOT_READS = 2;
  * its start-up snapshot reads have been made. Unless `freshProfile` is set,
  * the first-run tour is marked done, so it does not cover the page.
  */
-export async function desktop(fixtures: Partial<MockFixtures> = {}, { freshProfile = false, browser }: { freshProfile?: boolean; browser?: Browser } = {}) {
+export async function desktop(
+  fixtures: Partial<MockFixtures> = {},
+  { freshProfile = false, browser, beforeLoad }: { freshProfile?: boolean; browser?: Browser; beforeLoad?: OpenOptions['beforeLoad'] } = {},
+) {
   const opened = await openDesktopPage(
     {
       ...fixtures,
@@ -33,7 +37,7 @@ export async function desktop(fixtures: Partial<MockFixtures> = {}, { freshProfi
       localStorage: { ...(freshProfile ? {} : { tolm_tour_done: '1' }), ...fixtures.localStorage },
     },
     '/',
-    browser ? { browser } : {},
+    { ...(browser ? { browser } : {}), ...(beforeLoad ? { beforeLoad } : {}) },
   );
   await expect.poll(() => count(opened.mock, 'snapshot')).toBe(START_SNAPSHOT_READS);
   await opened.page.getByRole('heading', { level: 1, name: 'TOLM' }).waitFor();

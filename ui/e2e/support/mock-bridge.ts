@@ -192,13 +192,14 @@ function handleFor(page: Page): MockHandle {
 export async function openDesktopPage(
   fixtures: MockFixtures,
   path = '/',
-  options: Pick<OpenOptions, 'browser'> = {},
+  options: Pick<OpenOptions, 'browser' | 'beforeLoad'> = {},
 ): Promise<OpenedPage & { mock: MockHandle }> {
   const opened = await openPage(path, {
     ...options,
     beforeLoad: async (context: BrowserContext) => {
       if (fixtures.clockAt !== undefined) await context.clock.install({ time: fixtures.clockAt });
       await context.addInitScript(installMockBridge, fixtures);
+      await options.beforeLoad?.(context);
     },
   });
   return { ...opened, mock: handleFor(opened.page) };

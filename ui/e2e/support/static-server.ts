@@ -30,6 +30,8 @@ export const CONTENT_SECURITY_POLICY = [
   "script-src 'self'",
   "style-src 'self'",
   `img-src 'self' data: blob: ${IMAGE_HOSTS.join(' ')}`,
+  "media-src 'self' blob:",
+  'frame-src https://www.youtube-nocookie.com',
   "connect-src 'self'",
   "object-src 'none'",
   "base-uri 'none'",

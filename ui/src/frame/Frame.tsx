@@ -15,6 +15,7 @@ import type { FrameView } from './frame-controller';
 import { navShift, pageFor } from './pages';
 import { PageViews } from './PageViews';
 import { useServices } from './services';
+import { MusicChrome } from '../music/MusicChrome';
 import { SheetHost } from './SheetHost';
 import { Sidebar } from './Sidebar';
 import { TitleBar } from './TitleBar';
@@ -95,6 +96,7 @@ export function Frame() {
         <Banner />
         <PageViews />
       </main>
+      <MusicChrome />
       <Toast />
       <SheetHost />
       {desktop && <DropOverlay />}

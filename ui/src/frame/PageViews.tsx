@@ -6,7 +6,10 @@
  */
 import { DiscoverPage } from '../discover/DiscoverPage';
 import { HomePlayArea } from '../games/HomePage';
+import { MusicPage } from '../music/MusicPage';
+import { HomeNewsCard } from '../news/HomeNewsCard';
 import { LibraryPage } from '../games/LibraryPage';
+import { ServersPage } from '../servers/ServersPage';
 import { SettingsPage } from '../settings/SettingsPage';
 import { SkinsPage } from '../skins/SkinsPage';
 import { usePageState } from '../state/store';
@@ -25,6 +28,7 @@ function HomePage() {
     <div className="page">
       {!controller.desktop && <p className="preview-strip">{PREVIEW_STRIP}</p>}
       <HomePlayArea />
+      <HomeNewsCard />
     </div>
   );
 }
@@ -38,6 +42,10 @@ function PageView({ id }: { id: string }) {
       return <LibraryPage />;
     case 'discover':
       return <DiscoverPage />;
+    case 'servers':
+      return <ServersPage />;
+    case 'music':
+      return <MusicPage />;
     case 'downloads':
       return <DownloadsPage />;
     case 'settings':

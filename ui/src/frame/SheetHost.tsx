@@ -6,6 +6,7 @@
 import { AccountsSheet, OfflineSheet } from '../accounts/AccountSheets';
 import { REMOVE_CONTENT_SHEET, RemoveContentSheet } from '../discover/ContentTab';
 import { CreateGameHost, StopSheet } from '../games/GameSheets';
+import { NewsSheet } from '../news/NewsSheet';
 import { GameDetailsDrawer } from '../settings/GameDetailsDrawer';
 import { ImportSheet } from '../imports/ImportSheet';
 import { MigrationHub } from '../imports/MigrationHub';
@@ -73,6 +74,8 @@ export function SheetHost() {
       return <ReportSheet key={sheet} />;
     case 'whatsnew':
       return <WhatsNewSheet key={sheet} />;
+    case 'news':
+      return <NewsSheet key={sheet} />;
     default: {
       const title = TITLES[sheet] ?? '';
       return (

@@ -6,6 +6,8 @@
 import { CircleHelp, Compass, Download, House, Library, Music, Search, Server, Settings, Shirt } from 'lucide-react';
 import type { ComponentType } from 'react';
 import { AccountHead } from '../accounts/AccountHead';
+import { PlayingDot, SIDE_PLAYER_MOUNT } from '../music/MusicChrome';
+import { usePlayer } from '../music/use-player';
 import { accountButtonLabel } from '../accounts/account-view';
 import { progressFraction } from '../format';
 import { selectedAccountOf, type Account } from '../state/snapshot';
@@ -58,6 +60,7 @@ function NavItem({ page }: { page: PageInfo }) {
       {Icon && <Icon size={16} aria-hidden />}
       <span className="nav-label">{page.label}</span>
       {page.id === 'downloads' && <DownloadsProgress />}
+      {page.id === 'music' && <PlayingDot />}
     </button>
   );
 }
@@ -70,7 +73,9 @@ export function accountLines(account: Account | null): [string, string] {
 }
 
 export function Sidebar() {
-  const { store, frame, platform } = useServices();
+  const { store, frame, platform, music } = useServices();
+  // Laid out as one row while the side player needs the height.
+  const tight = usePlayer(music, (state) => state.tight);
   const account = usePageState(store, (state) => selectedAccountOf(state.snapshot));
   const brandDrag = useDragWithClick(platform);
   const [name, detail] = accountLines(account);
@@ -98,9 +103,12 @@ export function Sidebar() {
         <NavItem key={page.id} page={page} />
       ))}
       <div className="sidebar-filler" onMouseDown={(event) => startWindowDrag(platform, event)} />
-      {PAGES.filter((page) => !page.main).map((page) => (
-        <NavItem key={page.id} page={page} />
-      ))}
+      <div id={SIDE_PLAYER_MOUNT} className="side-player-mount" />
+      <div className={tight ? 'nav-secondary nav-secondary-tight' : 'nav-secondary'}>
+        {PAGES.filter((page) => !page.main).map((page) => (
+          <NavItem key={page.id} page={page} />
+        ))}
+      </div>
       <button
         type="button"
         className="account-button"

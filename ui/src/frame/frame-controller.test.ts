@@ -363,3 +363,53 @@ describe('the first-run tour', () => {
     expect(store.get().page).toBe('home');
   });
 });
+
+describe('the join handler', () => {
+  const installed = game('a', 'Survival');
+  const other = game('b', 'Creative');
+  it.each<[string, Snapshot, string, unknown[], string, string]>([
+    [
+      'starts the game into the server',
+      withAccount(snapshotWith([installed], 'a')),
+      'a',
+      [['launch', { id: 'a', server: 'mc.example:25570' }], ['snapshot', {}]],
+      'Starting Survival and joining Example…',
+      '',
+    ],
+    [
+      'selects another game first',
+      withAccount(snapshotWith([installed, other], 'a')),
+      'b',
+      [['selectGame', { id: 'b' }], ['snapshot', {}], ['launch', { id: 'b', server: 'mc.example:25570' }], ['snapshot', {}]],
+      'Starting Creative and joining Example…',
+      '',
+    ],
+    [
+      'installs a game that is not installed and stops',
+      withAccount(snapshotWith([{ ...installed, installed: false }], 'a')),
+      'a',
+      [['install', { id: 'a' }], ['snapshot', {}]],
+      "Installing Survival first. Press Join again when it's ready.",
+      '',
+    ],
+    ['asks for an account', snapshotWith([installed], 'a'), 'a', [], '', 'accounts'],
+    [
+      'tells that a running game joins from its own menu',
+      withAccount(snapshotWith([installed], 'a', { a: 42 })),
+      'a',
+      [],
+      'Survival is already running. Use Multiplayer in the game to join Example.',
+      '',
+    ],
+    ['does nothing while busy', withAccount({ ...snapshotWith([installed], 'a'), operation: operation({ gameId: 'a', phase: 'downloading' }) }), 'a', [], '', ''],
+    ['does nothing for a game that is gone', withAccount(snapshotWith([installed], 'a')), 'zz', [], '', ''],
+  ])('%s', async (_case, snapshot, id, calls, toast, sheet) => {
+    const { native, store, frame, playSound } = setup(snapshot);
+    await frame.joinServer(id, 'mc.example:25570', 'Example');
+    await flush();
+    expect(native.calls.map((call) => [call.op, call.args])).toEqual(calls);
+    expect(store.get().toast).toBe(toast);
+    expect(store.get().sheet).toBe(sheet);
+    expect(playSound.mock.calls.some(([name]) => name === 'launch')).toBe(toast.startsWith('Starting'));
+  });
+});

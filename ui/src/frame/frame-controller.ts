@@ -12,7 +12,8 @@ import type { SoundName } from '../sound/voices';
 import { playStep, type PlayStep } from '../games/game-state';
 import { newGameMemory } from '../format';
 import { readInstances, type NewGameProposal } from '../imports/model';
-import { FALLBACK_SNAPSHOT, selectedGameOf, type Game } from '../state/snapshot';
+import { isBusy } from '../state/operation';
+import { FALLBACK_SNAPSHOT, isGameRunning, selectedAccountOf, selectedGameOf, type Game } from '../state/snapshot';
 import type { PageStore } from '../state/store';
 import { pageFor, type PageId } from './pages';
 import type { SheetId } from './sheets';
@@ -196,12 +197,43 @@ export class FrameController {
   }
 
   /** Runs a start op with the game shown active at once, in the phase its first record will have. */
-  private async startOperation(op: 'install' | 'launch', id: string, phase: string): Promise<boolean> {
+  private async startOperation(op: 'install' | 'launch', id: string, phase: string, server?: string): Promise<boolean> {
     const { store, controller } = this.deps;
     store.showStarting({ id: '', gameId: id, phase, message: '', done: 0, total: 0, files: 0, speed: 0, error: null });
-    if ((await controller.runOp(op, { id })) !== undefined) return true;
+    const args = server === undefined ? { id } : { id, server };
+    if ((await controller.runOp(op, args)) !== undefined) return true;
     store.settle();
     return false;
+  }
+
+  /**
+   * Join on the Servers page: starts the game straight into the server. It installs a game that is
+   * not installed yet (the player presses Join again), and asks for an account when none is chosen.
+   */
+  async joinServer(id: string, address: string, serverName: string): Promise<void> {
+    const { store, controller, playSound } = this.deps;
+    const before = store.get().snapshot;
+    const game = before.data.games.find((item) => item.id === id);
+    if (isBusy(before.operation) || !game) return;
+    if (isGameRunning(before, id)) {
+      controller.showToast(`${game.name} is already running. Use Multiplayer in the game to join ${serverName}.`);
+      return;
+    }
+    if (!(await this.ensureSelected(id))) return;
+    if (!game.installed) {
+      controller.showToast(`Installing ${game.name} first. Press Join again when it's ready.`);
+      await this.startOperation('install', id, 'planning');
+      return;
+    }
+    if (!selectedAccountOf(store.get().snapshot)) {
+      this.openSheet('accounts');
+      return;
+    }
+    controller.clearBanner();
+    playSound('launch');
+    controller.showToast(`Starting ${game.name} and joining ${serverName}…`);
+    store.update({ launchSignal: store.get().launchSignal + 1 });
+    await this.startOperation('launch', id, 'launching', address);
   }
 
   // Games by position.

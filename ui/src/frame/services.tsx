@@ -5,6 +5,7 @@ import type { PageChangeRunner } from '../motion/page-change';
 import type { PageController } from '../page/controller';
 import type { Platform } from '../platform/platform';
 import type { Prefs } from '../platform/prefs';
+import type { MusicPlayer } from '../music/player';
 import type { LocalSettings } from '../settings/local-settings';
 import type { SoundName } from '../sound/voices';
 import type { PageStore } from '../state/store';
@@ -35,6 +36,10 @@ export interface PageServices {
   sounds: SoundSettings;
   /** The report sheet's form and the Help page's lists. */
   support: SupportController;
+  /** The news feed read the news sheet's Refresh runs. */
+  news: { refresh(): Promise<void> };
+  /** The music player above every page. */
+  music: MusicPlayer;
 }
 
 const ServicesContext = createContext<PageServices | null>(null);

@@ -76,10 +76,20 @@ export interface OpTable {
   setTheme: { args: { dark: boolean }; reply: unknown };
   setCloseToTray: { args: { on: boolean }; reply: unknown };
   newsFeed: { args: None; reply: unknown /* readFeed */ };
+  patchNotes: { args: { path: string }; reply: unknown /* bodyOf */ };
+  servers: { args: None; reply: unknown /* customRows */ };
+  serverAdd: { args: { name: string; address: string }; reply: unknown /* customRows */ };
+  serverRemove: { args: { address: string }; reply: unknown /* customRows */ };
+  serverPing: { args: { addresses: string[] }; reply: unknown /* mergeStatuses */ };
+  musicLink: { args: { url: string }; reply: unknown /* readMusicLinkReply */ };
+  openMusicLink: { args: { url: string }; reply: unknown };
+  openMusicApp: { args: { app: 'spotify' | 'ytmusic' }; reply: unknown };
+  mediaNow: { args: { prefer: 'any' }; reply: unknown /* readMediaNow */ };
+  mediaControl: { args: { prefer: 'any'; action: 'toggle' | 'next' | 'previous' }; reply: unknown };
   cancel: { args: None; reply: unknown };
   selectGame: { args: GameId; reply: unknown };
   install: { args: GameId; reply: unknown };
-  launch: { args: GameId; reply: unknown };
+  launch: { args: GameId & { server?: string }; reply: unknown };
   stop: { args: GameId; reply: unknown };
   duplicate: { args: GameId; reply: unknown };
   repair: { args: GameId; reply: unknown };
@@ -141,7 +151,7 @@ export interface OpTable {
     reply: { message?: string } | null;
   };
   openLink: {
-    args: { kind: 'project'; url: string } | { kind: 'discord' } | { kind: 'email'; subject?: string; body?: string };
+    args: { kind: 'project' | 'news'; url: string } | { kind: 'discord' } | { kind: 'email'; subject?: string; body?: string };
     reply: unknown;
   };
   knownIssues: { args: None; reply: unknown /* issuesOf */ };

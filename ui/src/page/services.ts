@@ -10,6 +10,7 @@ import { installKeySwallowing } from '../frame/shortcuts';
 import { installDropHover, installShortcuts } from '../frame/window-events';
 import { browserMotionEnv, mediaFlag, MotionController } from '../motion/motion';
 import { PageChangeRunner } from '../motion/page-change';
+import { MusicPlayer } from '../music/player';
 import { startPerfRecorder } from '../perf/recorder';
 import { findBridge } from '../platform/bridge';
 import { createPlatform } from '../platform/platform';
@@ -103,6 +104,8 @@ export function createPageServices(win: Window): RunningPage {
     watch: (run, everyMs) => watchWindow(win, run, everyMs),
   });
 
+  const music = new MusicPlayer({ prefs, store, desktop: platform.desktop, callOp: (op, args) => controller.callOp(op, args as never), win });
+
   teardown.push(
     store.subscribe(() => motion.setGameRunning(anyGameRunning(store.get().snapshot))),
     installClickSounds(win, playSound),
@@ -110,9 +113,9 @@ export function createPageServices(win: Window): RunningPage {
   );
 
   return {
-    services: { store, controller, frame, settings, prefs, platform, motion, pageChange, playSound, sounds, support },
+    services: { store, controller, frame, settings, prefs, platform, motion, pageChange, playSound, sounds, support, news, music },
     start() {
-      teardown.push(controller.start(), settings.start(), frame.start(), support.start());
+      teardown.push(controller.start(), settings.start(), frame.start(), support.start(), music.start());
       if (!platform.desktop) return;
       teardown.push(
         autoUpdate.start(),

@@ -19,6 +19,10 @@ interface PlatformTexts {
   reportSaved: string;
   /** Settings › Updates: the closing line. */
   signedUpdates(current: string): string;
+  /** Music: why other apps are only sent play, pause and skip. */
+  musicOtherAppsWhy: string;
+  /** Music › Other apps with nothing playing. */
+  musicOtherAppsEmpty: string;
 }
 
 const CLOSE_TO_TRAY_START = 'Keep TOLM in the system tray to start a game from there.';
@@ -38,6 +42,9 @@ export const WINDOWS_TEXTS: PlatformTexts = {
   versionInfo: (version, games) => `TOLM ${version} · Windows x64 · ${games} games`,
   reportSaved: 'Diagnostics ZIP saved and revealed in Explorer.',
   signedUpdates: (current) => `Signed updates · Windows x64 · TOLM ${current}`,
+  musicOtherAppsWhy: "Tolm only sends play, pause and skip through Windows' media controls; it never listens to other apps.",
+  musicOtherAppsEmpty:
+    "Play music in Spotify, Apple Music, a browser or any app that shows in Windows' media controls. Tolm can then pause, play and skip it. No login, and Tolm never listens to the sound.",
 };
 
 export const LINUX_TEXTS: PlatformTexts = {
@@ -50,6 +57,9 @@ export const LINUX_TEXTS: PlatformTexts = {
   versionInfo: (version, games) => `TOLM ${version} · Linux x64 · ${games} games`,
   reportSaved: 'Diagnostics ZIP saved and revealed in the file manager.',
   signedUpdates: (current) => `Signed updates · Linux x64 · TOLM ${current}`,
+  musicOtherAppsWhy: "Tolm only sends play, pause and skip through the desktop's media controls; it never listens to other apps.",
+  musicOtherAppsEmpty:
+    "Play music in Spotify, Apple Music, a browser or any app that shows in the desktop's media controls. Tolm can then pause, play and skip it. No login, and Tolm never listens to the sound.",
 };
 
 export const PLATFORM_TEXTS: PlatformTexts = LINUX_TEXTS;

@@ -12,6 +12,7 @@ import { focusFirstHeading } from '../frame/focus';
 import { NotBuilt } from '../frame/NotBuilt';
 import { useServices } from '../frame/services';
 import { formatBytes } from '../format';
+import { usePlayer } from '../music/use-player';
 import { PLATFORM_TEXTS } from '../platform/texts';
 import { useLatestRequest } from '../state/latest-request';
 import { isBusy } from '../state/operation';
@@ -19,6 +20,7 @@ import { isGameRunning, selectedGameOf } from '../state/snapshot';
 import { usePageState } from '../state/store';
 import {
   LOCAL_PREFS,
+  MUSIC_VISUALIZERS,
   readPref,
   writePref,
   type GameMode,
@@ -26,6 +28,7 @@ import {
   type InterfaceScale,
   type Language,
   type MotionSetting,
+  type MusicVisualizer,
   type PrefKey,
   type SCENE_BIOMES,
   type SCENE_TIMES,
@@ -267,6 +270,27 @@ function SceneControls() {
   );
 }
 
+function MusicRows() {
+  const { music } = useServices();
+  const enabled = usePlayer(music, (state) => state.enabled);
+  const viz = usePlayer(music, (state) => state.viz);
+  return (
+    <>
+      <Row title="Music player">
+        <Switch label="Music player" checked={enabled} onChange={(on) => music.setEnabled(on)} />
+      </Row>
+      <Row title="Music visualizer">
+        <Segmented<MusicVisualizer>
+          name="Music visualizer"
+          options={MUSIC_VISUALIZERS.map((value) => ({ value, label: value.charAt(0).toUpperCase() + value.slice(1) }))}
+          value={viz}
+          onChange={(value) => music.setVisualizer(value)}
+        />
+      </Row>
+    </>
+  );
+}
+
 function SoundSection() {
   const { sounds, playSound } = useServices();
   const [enabled, setEnabled] = useState(sounds.enabled);
@@ -306,6 +330,7 @@ function SoundSection() {
           </span>
         </div>
       </Row>
+      <MusicRows />
     </>
   );
 }

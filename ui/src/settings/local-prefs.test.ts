@@ -116,20 +116,34 @@ describe('local preferences', () => {
     expect(readPref(memoryPrefs(stored === null ? {} : { tolm_discover: stored }), LOCAL_PREFS.discover)).toEqual(filters);
   });
 
-  it('reads saved music links: text members cut to 200 characters, unusable entries and members dropped, at most 200', () => {
+  it('reads saved music links through link recognition: texts cut to 200 characters, unusable entries and members dropped', () => {
     const long = '𝄞'.repeat(201);
+    const video = 'https://www.youtube.com/watch?v=dQw4w9WgXcQ';
     const stored = [
-      { url: 'https://www.youtube.com/watch?v=a', title: long, author: 'Someone', thumb: 'https://i.ytimg.com/vi/a/hq.jpg', added: 5 },
+      { url: video, title: long, author: 'Someone', thumb: 'https://i.ytimg.com/vi/a/hq.jpg', added: 5 },
       { url: 'javascript:alert(1)', title: 'bad' },
-      { url: 'https://open.spotify.com/track/b', title: 7, thumb: 'javascript:alert(1)', added: 'yesterday' },
+      { url: 'https://open.spotify.com/track/4uLU6hMCjMI75M1A2tKUQC', title: 7, thumb: 'javascript:alert(1)', added: 'yesterday' },
       'not an entry',
-      ...Array.from({ length: 250 }, (_, index) => ({ url: `https://soundcloud.com/a/${index}` })),
+      ...Array.from({ length: 250 }, (_, index) => ({ url: `https://soundcloud.com/a/t${index}` })),
     ];
     const links = readPref(memoryPrefs({ tolm_music_links: JSON.stringify(stored) }), LOCAL_PREFS.musicLinks);
-    expect(links).toHaveLength(200);
-    expect(links[0]).toEqual({ url: 'https://www.youtube.com/watch?v=a', title: '𝄞'.repeat(200), author: 'Someone', thumb: 'https://i.ytimg.com/vi/a/hq.jpg', added: 5 });
-    expect(links[1]).toEqual({ url: 'https://open.spotify.com/track/b', added: 0 });
+    expect(links).toHaveLength(252);
+    expect(links[0]).toEqual({
+      provider: 'youtube',
+      kind: 'video',
+      key: 'yt:video:dQw4w9WgXcQ',
+      url: video,
+      title: '𝄞'.repeat(200),
+      author: 'Someone',
+      thumb: 'https://i.ytimg.com/vi/a/hq.jpg',
+      added: 5,
+    });
+    expect(links[1]).toMatchObject({ url: 'https://open.spotify.com/track/4uLU6hMCjMI75M1A2tKUQC', added: 0 });
+    expect(links[1]).not.toHaveProperty('thumb');
     expect(readPref(memoryPrefs({ tolm_music_links: '{"url":"x"}' }), LOCAL_PREFS.musicLinks)).toEqual([]);
+    const prefs = memoryPrefs();
+    writePref(prefs, LOCAL_PREFS.musicLinks, links);
+    expect(readPref(prefs, LOCAL_PREFS.musicLinks)).toHaveLength(200);
   });
 
   it('keeps an account’s skin picture only as a PNG data URL, and removes it when written empty', () => {

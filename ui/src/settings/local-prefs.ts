@@ -5,6 +5,7 @@
  * older storage holds can reach the page unchecked. Values later used as
  * images are accepted only as well-formed PNG or JPEG data URLs.
  */
+import { MUSIC_LINKS_KEY, MUSIC_LINKS_LIMIT, readSavedLinks, type SavedMusicLink } from '../music/links';
 import type { Prefs } from '../platform/prefs';
 
 export interface PrefKey<T> {
@@ -94,17 +95,6 @@ function imageDataUrl(key: string, check: (value: unknown) => value is string = 
   return { key, read: (raw) => (check(raw) ? raw : null), write: (value) => value };
 }
 
-/** An https address without credentials, as the URL parser writes it; null for anything else. */
-function httpsAddress(value: unknown): string | null {
-  if (typeof value !== 'string') return null;
-  try {
-    const url = new URL(value);
-    return url.protocol === 'https:' && url.username === '' && url.password === '' ? url.href : null;
-  } catch {
-    return null;
-  }
-}
-
 export const THEMES = ['system', 'light', 'dark', 'oled'] as const;
 export type Theme = (typeof THEMES)[number];
 export const INTERFACE_SCALES = ['compact', 'default', 'large'] as const;
@@ -172,48 +162,6 @@ function readDiscover(value: unknown): DiscoverFilters {
     version: typeof value.version === 'string' && GAME_VERSION_FILTER.test(value.version) ? value.version : '',
     loader: oneOf(value.loader, ['', 'fabric', 'quilt', 'forge', 'neoforge'], ''),
   };
-}
-
-export interface SavedMusicLink {
-  url: string;
-  title?: string;
-  author?: string;
-  thumb?: string;
-  /** Milliseconds since 1970 when it was saved; 0 when unreadable. */
-  added: number;
-}
-
-export const MUSIC_LINKS_LIMIT = 200;
-const MUSIC_TEXT_LIMIT = 200;
-
-/** The text cut to its first 200 Unicode scalar values. */
-function cutText(value: unknown): string | undefined {
-  if (typeof value !== 'string') return undefined;
-  const scalars = Array.from(value);
-  return scalars.length > MUSIC_TEXT_LIMIT ? scalars.slice(0, MUSIC_TEXT_LIMIT).join('') : value;
-}
-
-function readMusicLinks(value: unknown): SavedMusicLink[] {
-  if (!Array.isArray(value)) return [];
-  const links: SavedMusicLink[] = [];
-  for (const item of value) {
-    if (!isRecord(item)) continue;
-    const url = httpsAddress(item.url);
-    if (url === null) continue;
-    const link: SavedMusicLink = {
-      url,
-      added: typeof item.added === 'number' && Number.isFinite(item.added) ? item.added : 0,
-    };
-    const title = cutText(item.title);
-    const author = cutText(item.author);
-    const thumb = httpsAddress(item.thumb);
-    if (title !== undefined) link.title = title;
-    if (author !== undefined) link.author = author;
-    if (thumb !== null) link.thumb = thumb;
-    links.push(link);
-    if (links.length === MUSIC_LINKS_LIMIT) break;
-  }
-  return links;
 }
 
 const YOUTUBE_HOSTS = ['youtube.com', 'www.youtube.com', 'm.youtube.com', 'music.youtube.com', 'youtu.be'];
@@ -291,8 +239,10 @@ export const LOCAL_PREFS = {
     write: (value) => value,
   } as PrefKey<MusicVisualizer>,
   musicLink: { key: 'tolm_music_link', read: readYoutubeLink, write: (value) => value } as PrefKey<string>,
+  /** Read through the music link recognition, so only links of known services and allowed thumbnails load. */
   musicLinks: {
-    ...json<SavedMusicLink[]>('tolm_music_links', () => [], readMusicLinks),
+    key: MUSIC_LINKS_KEY,
+    read: readSavedLinks,
     write: (value) => JSON.stringify(value.slice(0, MUSIC_LINKS_LIMIT)),
   } as PrefKey<SavedMusicLink[]>,
 } satisfies Record<string, PrefKey<unknown>>;

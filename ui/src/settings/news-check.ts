@@ -65,16 +65,21 @@ export class NewsCheck {
     return this.deps.watch(() => this.maybeRun(), NEWS_CHECK_MS);
   }
 
+  /** Reads the feed now, whatever the time since the last automatic read; it never rejects. */
+  refresh(): Promise<void> {
+    return this.deps.fetchFeed().then(
+      (reply) => this.received(reply),
+      () => {},
+    );
+  }
+
   private maybeRun(): void {
     const { deps } = this;
     if (!deps.isVisible()) return;
     const now = deps.now();
     if (this.lastStart !== null && now - this.lastStart < NEWS_CHECK_MS) return;
     this.lastStart = now;
-    deps.fetchFeed().then(
-      (reply) => this.received(reply),
-      () => {},
-    );
+    void this.refresh();
   }
 
   private received(reply: unknown): void {

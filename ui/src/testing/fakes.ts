@@ -1,6 +1,7 @@
 /** Stand-ins for the page's outside world, shared by the unit tests. */
 import { FrameController } from '../frame/frame-controller';
 import type { PageServices } from '../frame/services';
+import { MusicPlayer } from '../music/player';
 import { LocalSettings } from '../settings/local-settings';
 import { MotionController, type LiveFlag, type MotionEnv } from '../motion/motion';
 import { PageController } from '../page/controller';
@@ -221,6 +222,8 @@ export function testServices(bridge: TolmBridge | null = null, prefs: Prefs = me
     motion: new MotionController(staticMotionEnv(prefs), false),
     pageChange: null,
     playSound: () => {},
+    news: { refresh: async () => {} },
+    music: new MusicPlayer({ prefs, store, desktop: platform.desktop, callOp: (op, args) => controller.callOp(op, args as never), win: globalThis as unknown as Window }),
     sounds: {
       get enabled() {
         return enabled;

@@ -1,0 +1,253 @@
+import type { BrowserContext, Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { count, desktop } from './support/desktop';
+import type { MockHandle } from './support/mock-bridge';
+import { twoFrames } from './support/page';
+
+const VIDEO = 'dQw4w9WgXcQ';
+const SP_ID = '4uLU6hMCjMI75M1A2tKUQC';
+
+/**
+ * A stand-in for YouTube's embedded player: it answers "listening" with a
+ * playing state and a title, and reports each command back as the title, so
+ * the page's view shows what reached the frame.
+ */
+const STAND_IN_PLAYER = `<!doctype html><html><body><script>
+const send = (info) => parent.postMessage(JSON.stringify({ event: 'infoDelivery', info }), '*');
+addEventListener('message', (event) => {
+  const data = JSON.parse(event.data);
+  if (data.event === 'listening') send({ playerState: 1, volume: 60, videoData: { title: 'Stand-in song', author: 'Stand-in artist', video_id: 'abc' } });
+  if (data.event === 'command') send({ playerState: data.func === 'pauseVideo' ? 2 : 1, videoData: { title: 'got ' + data.func + ' ' + JSON.stringify(data.args) } });
+});
+</script></body></html>`;
+
+async function standInPlayer(page: Page): Promise<string[]> {
+  const loaded: string[] = [];
+  await page.route('https://www.youtube-nocookie.com/**', async (route) => {
+    loaded.push(route.request().url());
+    await route.fulfill({ status: 200, contentType: 'text/html', body: STAND_IN_PLAYER });
+  });
+  return loaded;
+}
+
+async function openMusic(page: Page) {
+  await page.keyboard.press('Alt+6');
+  await page.getByRole('heading', { level: 1, name: 'Music' }).waitFor();
+}
+
+const installClock = async (context: BrowserContext) => context.clock.install({ time: new Date('2026-11-02T10:00:00Z') });
+
+async function argsOf(mock: MockHandle, op: string): Promise<unknown[]> {
+  return (await mock.calls()).filter((call) => call.op === op).map((call) => call.args);
+}
+
+function wav(seconds: number): Buffer {
+  const rate = 8000;
+  const samples = rate * seconds;
+  const buffer = Buffer.alloc(44 + samples);
+  buffer.write('RIFF', 0);
+  buffer.writeUInt32LE(36 + samples, 4);
+  buffer.write('WAVEfmt ', 8);
+  buffer.writeUInt32LE(16, 16);
+  buffer.writeUInt16LE(1, 20);
+  buffer.writeUInt16LE(1, 22);
+  buffer.writeUInt32LE(rate, 24);
+  buffer.writeUInt32LE(rate, 28);
+  buffer.writeUInt16LE(1, 32);
+  buffer.writeUInt16LE(8, 34);
+  buffer.write('data', 36);
+  buffer.writeUInt32LE(samples, 40);
+  for (let index = 0; index < samples; index += 1) buffer[44 + index] = 128 + Math.round(100 * Math.sin((index / rate) * 2 * Math.PI * 440));
+  return buffer;
+}
+
+describe('the music player', () => {
+  it('asks other apps only on the Music page while YouTube is the source, every 2 s there', async () => {
+    const { page, mock } = await desktop({}, { beforeLoad: installClock });
+    await page.clock.fastForward(12_000);
+    expect(await count(mock, 'mediaNow')).toBe(0);
+    await openMusic(page);
+    await expect.poll(() => count(mock, 'mediaNow')).toBe(1);
+    await page.clock.fastForward(2_000);
+    await expect.poll(() => count(mock, 'mediaNow')).toBe(2);
+    expect((await argsOf(mock, 'mediaNow'))[0]).toEqual({ prefer: 'any' });
+    await page.keyboard.press('Alt+1');
+    await page.getByRole('heading', { level: 1, name: 'TOLM' }).waitFor();
+    const before = await count(mock, 'mediaNow');
+    await page.clock.fastForward(12_000);
+    await twoFrames(page);
+    expect(await count(mock, 'mediaNow')).toBe(before);
+  });
+
+  it('keeps three files dropped twice as three entries', async () => {
+    const { page } = await desktop({ localStorage: { tolm_music_source: 'files' } });
+    await openMusic(page);
+    // The same three files each time, as the file system gives them: same names, sizes and times.
+    const drop = () =>
+      page.locator('.music-drop').evaluate((zone) => {
+        const transfer = new DataTransfer();
+        for (const name of ['a.wav', 'b.wav', 'c.wav']) transfer.items.add(new File([new Uint8Array(64)], name, { type: 'audio/wav', lastModified: 1_700_000_000_000 }));
+        zone.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      });
+    await drop();
+    const queue = page.getByRole('list', { name: 'Queue' }).getByRole('listitem');
+    await expect.poll(() => queue.count()).toBe(3);
+    await drop();
+    await twoFrames(page);
+    expect(await queue.count()).toBe(3);
+    expect((await queue.allInnerTexts()).map((text) => text.replace(/^\S*\s*/, ''))).toEqual(['a', 'b', 'c']);
+  });
+
+  it("lets a paused file's spectrum fall to zero and then stops drawing", async () => {
+    const { page } = await desktop({ localStorage: { tolm_music_source: 'files' } });
+    await openMusic(page);
+    await page.locator('.music-drop').evaluate((zone, bytes) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(bytes)], 'tone.wav', { type: 'audio/wav', lastModified: 1 }));
+      zone.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, [...wav(20)]);
+    const canvas = page.locator('.viz-canvas');
+    await canvas.waitFor();
+    const drawn = async () => Number((await canvas.getAttribute('data-drawn')) ?? '0');
+    await expect.poll(drawn).toBeGreaterThan(10);
+    await page.getByRole('region', { name: 'Controls' }).getByRole('button', { name: 'Pause' }).click();
+    await expect.poll(() => canvas.getAttribute('data-settled')).toBe('true');
+    const settledAt = await drawn();
+    await twoFrames(page);
+    await twoFrames(page);
+    expect(await drawn()).toBe(settledAt);
+    expect(await canvas.getAttribute('aria-label')).toBe('Paused');
+  });
+
+  it('plays YouTube in a stand-in frame: commands go to the frame, its states come back, another origin is ignored, and Cozy mix stores ""', async () => {
+    const { page } = await desktop({ localStorage: { tolm_music_link: `https://www.youtube.com/watch?v=${VIDEO}` } });
+    const loaded = await standInPlayer(page);
+    await openMusic(page);
+    await page.getByRole('heading', { name: 'Your video' }).waitFor();
+    await page.getByRole('button', { name: 'Play', exact: true }).first().click();
+    const nowPlaying = page.getByRole('region', { name: 'Now playing' });
+    await nowPlaying.getByText('Stand-in song').waitFor();
+    expect(await nowPlaying.getByText('Stand-in artist').count()).toBe(1);
+    expect(loaded[0]).toMatch(new RegExp(`^https://www\\.youtube-nocookie\\.com/embed/${VIDEO}\\?loop=1&playlist=${VIDEO}&enablejsapi=1&`));
+    await expect.poll(() => page.locator('.yt-host').getAttribute('data-slot')).toBe('page');
+
+    await nowPlaying.getByRole('button', { name: 'Pause' }).click();
+    await nowPlaying.getByText('got pauseVideo []').waitFor();
+    await nowPlaying.getByRole('button', { name: 'Play' }).waitFor();
+
+    await page.evaluate(() => window.postMessage(JSON.stringify({ event: 'infoDelivery', info: { videoData: { title: 'Forged' } } }), '*'));
+    await twoFrames(page);
+    expect(await nowPlaying.getByText('Forged').count()).toBe(0);
+
+    await page.getByRole('button', { name: 'Cozy mix' }).click();
+    await expect.poll(() => page.evaluate(() => localStorage.getItem('tolm_music_link'))).toBe('');
+    await expect.poll(() => loaded.length).toBe(2);
+    expect(loaded[1]).toMatch(/^https:\/\/www\.youtube-nocookie\.com\/embed\/videoseries\?list=PL[\w-]{32}&loop=1&/);
+  });
+
+  it('carries the frame in the dock at 1,000 px, in the side player when wider, and on the stage on the Music page', async () => {
+    const { page } = await desktop();
+    await standInPlayer(page);
+    await openMusic(page);
+    await page.getByRole('button', { name: 'Play', exact: true }).first().click();
+    const host = page.locator('.yt-host');
+    await expect.poll(() => host.getAttribute('data-slot')).toBe('page');
+    await page.setViewportSize({ width: 1000, height: 800 });
+    await page.keyboard.press('Alt+1');
+    await page.getByRole('region', { name: 'Music' }).locator('[data-testid="dock-slot"]').waitFor();
+    await expect.poll(() => host.getAttribute('data-slot')).toBe('dock');
+    const dock = page.locator('.music-dock');
+    await dock.getByRole('button', { name: 'Playlist' }).click();
+    const menu = page.getByRole('menu', { name: 'Playlist' });
+    await expect.poll(() => page.evaluate(() => document.activeElement?.textContent ?? '')).toContain('Cozy chill mix');
+    expect(await menu.locator('[aria-current="true"]').innerText()).toContain("Tolm's playlist · YouTube");
+    await page.keyboard.press('Escape');
+    await menu.waitFor({ state: 'detached' });
+    expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Playlist');
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await expect.poll(() => host.getAttribute('data-slot')).toBe('sidebar');
+    await page.locator('[data-place="music"] .nav-playing').waitFor();
+    await openMusic(page);
+    await expect.poll(() => host.getAttribute('data-slot')).toBe('page');
+    expect(await page.locator('[data-place="music"] .nav-playing').count()).toBe(0);
+  });
+
+  it('hides the other-apps dock until another title plays', async () => {
+    const { page, mock } = await desktop(
+      {
+        localStorage: { tolm_music_source: 'pc' },
+        replies: { mediaNow: { ok: { active: true, playing: true, title: 'Song one', artist: 'Band', source: 'Spotify' } } },
+      },
+      { beforeLoad: installClock },
+    );
+    await page.setViewportSize({ width: 1000, height: 800 });
+    const dock = page.locator('.music-dock');
+    await dock.getByText('Song one').waitFor();
+    await dock.getByRole('button', { name: 'Hide the dock' }).click();
+    await dock.waitFor({ state: 'detached' });
+    const asked = await count(mock, 'mediaNow');
+    await page.clock.fastForward(5_000);
+    await expect.poll(() => count(mock, 'mediaNow')).toBeGreaterThan(asked);
+    await twoFrames(page);
+    expect(await dock.count()).toBe(0);
+    await mock.setReply('mediaNow', { ok: { active: true, playing: true, title: 'Song two', artist: 'Band', source: 'Spotify' } });
+    await page.clock.fastForward(5_000);
+    await dock.getByText('Song two').waitFor();
+  });
+});
+
+describe('the music settings', () => {
+  it('turn the player off and on again from Settings › Home & sound', async () => {
+    const { page } = await desktop({ localStorage: { tolm_music: 'false' } });
+    await openMusic(page);
+    await page.getByText('The music player is turned off.').waitFor();
+    await page.keyboard.press('Control+,');
+    await page.getByRole('button', { name: /^Home & sound/ }).click();
+    const toggle = page.getByRole('switch', { name: 'Music player' });
+    expect(await toggle.getAttribute('aria-checked')).toBe('false');
+    await toggle.click();
+    await expect.poll(() => page.evaluate(() => localStorage.getItem('tolm_music'))).toBe('true');
+    await page.getByRole('radiogroup', { name: 'Music visualizer' }).getByRole('radio', { name: 'Minimal' }).click();
+    await expect.poll(() => page.evaluate(() => localStorage.getItem('tolm_music_viz'))).toBe('minimal');
+    await openMusic(page);
+    await page.getByRole('radiogroup', { name: 'Music source' }).waitFor();
+    expect(await page.getByText("A small ambient indicator that shows when music is playing. It doesn't react to the sound.").count()).toBe(1);
+  });
+});
+
+describe('the add-link drawer', () => {
+  it('looks up only the text that stayed for 350 ms; a short link shows the spinner, then its title', async () => {
+    const { page, mock } = await desktop({
+      replies: { musicLink: { ok: { url: `https://open.spotify.com/track/${SP_ID}`, meta: { title: 'Resolved song', author: 'Some artist', thumb: 'https://evil.example/t.jpg' } } } },
+    });
+    await openMusic(page);
+    await mock.hold('musicLink');
+    await page.getByRole('button', { name: 'Add link' }).first().click();
+    const drawer = page.getByRole('dialog', { name: 'Add a music link' });
+    const field = drawer.getByRole('textbox', { name: 'Link' });
+    await field.pressSequentially('spotify.link/AbC');
+    await drawer.getByLabel('Looking it up').waitFor();
+    await expect.poll(() => argsOf(mock, 'musicLink')).toEqual([{ url: 'https://spotify.link/AbC' }]);
+    expect(await drawer.getByRole('button', { name: 'Save for later' }).isDisabled()).toBe(true);
+    await mock.release('musicLink');
+    await drawer.getByText('Resolved song').waitFor();
+    expect(await drawer.getByText('Some artist').count()).toBe(1);
+    expect(await drawer.locator('img').count()).toBe(0);
+    await drawer.getByRole('button', { name: 'Save for later' }).click();
+    await drawer.getByRole('button', { name: 'Saved' }).waitFor();
+    const stored = JSON.parse((await page.evaluate(() => localStorage.getItem('tolm_music_links'))) ?? '[]');
+    expect(stored[0]).toMatchObject({ key: `sp:track:${SP_ID}`, title: 'Resolved song', author: 'Some artist' });
+    expect(stored[0]).not.toHaveProperty('thumb');
+  });
+
+  it("shows a short link's failure as its message, and nothing can be saved", async () => {
+    const { page } = await desktop({ replies: { musicLink: { error: "Couldn't follow that short link." } } });
+    await openMusic(page);
+    await page.getByRole('button', { name: 'Add link' }).first().click();
+    const drawer = page.getByRole('dialog', { name: 'Add a music link' });
+    await drawer.getByRole('textbox', { name: 'Link' }).fill('https://on.soundcloud.com/xyz');
+    await drawer.getByText("Couldn't follow that short link.").waitFor();
+    expect(await drawer.getByRole('button', { name: 'Save for later' }).isDisabled()).toBe(true);
+    expect(await drawer.getByRole('button', { name: 'Play in Tolm' }).isDisabled()).toBe(true);
+  });
+});

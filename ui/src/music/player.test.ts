@@ -1,0 +1,125 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { PageStore } from '../state/store';
+import { memoryPrefs } from '../testing/fakes';
+import { BUILT_IN_PLAYLIST, embedUrl, MusicPlayer, NO_AUDIO_FILES } from './player';
+
+/** The part of an audio element the player uses, playing whatever it is given. */
+function fakeAudio() {
+  return {
+    src: '',
+    currentTime: 0,
+    duration: 10,
+    paused: true,
+    ended: false,
+    volume: 1,
+    preload: '',
+    play() {
+      this.paused = false;
+      return Promise.resolve();
+    },
+    pause() {
+      this.paused = true;
+    },
+    addEventListener() {},
+    removeAttribute() {
+      this.src = '';
+    },
+    load() {},
+  };
+}
+
+function setup(stored: Record<string, string> = {}) {
+  const audio = fakeAudio();
+  const revoked: string[] = [];
+  const win = {
+    document: { createElement: () => audio, visibilityState: 'visible', addEventListener() {}, removeEventListener() {} },
+    setInterval: () => 0,
+    clearInterval() {},
+    setTimeout: () => 0,
+    addEventListener() {},
+    removeEventListener() {},
+    dispatchEvent: () => true,
+  } as unknown as Window;
+  const prefs = memoryPrefs(stored);
+  const calls: Array<[string, unknown]> = [];
+  const player = new MusicPlayer({
+    prefs,
+    store: new PageStore(),
+    desktop: true,
+    callOp: async (op, args) => {
+      calls.push([op, args]);
+      return null;
+    },
+    win,
+  });
+  vi.spyOn(URL, 'revokeObjectURL').mockImplementation((url) => void revoked.push(url));
+  return { player, audio, prefs, calls, revoked };
+}
+
+afterEach(() => void vi.restoreAllMocks());
+
+const file = (name: string, type = 'audio/mpeg') => new File([new Uint8Array(8)], name, { type, lastModified: 1 });
+
+describe('the file player', () => {
+  it.each<[string, number, number]>([
+    ['"previous" 2 s in goes to the file before', 2, 0],
+    ['"previous" 5 s in rewinds the file', 5, 1],
+  ])('%s', (_case, seconds, index) => {
+    const { player, audio } = setup();
+    player.addFiles([file('one.mp3'), file('two.mp3')]);
+    player.playFile(1);
+    audio.currentTime = seconds;
+    player.fileCommand('previous');
+    expect(player.currentIndex()).toBe(index);
+    expect(audio.currentTime).toBe(0);
+  });
+
+  it('keeps audio files only, by type or ending, and adds a file once', () => {
+    const { player } = setup();
+    player.addFiles([file('notes.txt', 'text/plain')]);
+    expect(player.get().error).toBe(NO_AUDIO_FILES);
+    player.addFiles([file('a.FLAC', ''), file('b.mp3'), file('c.txt', 'text/plain')]);
+    player.addFiles([file('a.FLAC', ''), file('b.mp3')]);
+    expect(player.get().files.queue.map((entry) => entry.name)).toEqual(['a', 'b']);
+    expect(player.get().source).toBe('files');
+  });
+
+  it('releases a removed file and keeps the one still loaded', () => {
+    const { player, revoked } = setup();
+    player.addFiles([file('a.mp3'), file('b.mp3'), file('c.mp3')]);
+    player.playFile(2);
+    const removed = player.get().files.queue[0]?.url;
+    player.removeFile(0);
+    expect(revoked).toContain(removed);
+    expect(player.get().files.index).toBe(1);
+  });
+});
+
+describe('YouTube', () => {
+  it('starts afresh on "Cozy mix", storing the empty link, and embeds the built-in playlist', () => {
+    const { player, prefs } = setup({ tolm_music_link: 'https://youtu.be/dQw4w9WgXcQ' });
+    player.startYoutube();
+    expect(player.get().yt).toMatchObject({ started: true, state: 3 });
+    player.startYoutube('');
+    expect(prefs.values.get('tolm_music_link')).toBe('');
+    expect(player.get().link).toBe('');
+    expect(embedUrl(player.get().link, 'tolm://app')).toBe(
+      `https://www.youtube-nocookie.com/embed/videoseries?list=${BUILT_IN_PLAYLIST}&loop=1&enablejsapi=1&controls=0&iv_load_policy=3&rel=0&modestbranding=1&playsinline=1&autoplay=1&origin=tolm%3A%2F%2Fapp`,
+    );
+    expect(BUILT_IN_PLAYLIST).toHaveLength(34);
+  });
+
+  it('embeds a video on repeat and a playlist by its list', () => {
+    expect(embedUrl('https://youtu.be/dQw4w9WgXcQ', 'x')).toMatch(/^https:\/\/www\.youtube-nocookie\.com\/embed\/dQw4w9WgXcQ\?loop=1&playlist=dQw4w9WgXcQ&enablejsapi=1/);
+    expect(embedUrl('https://music.youtube.com/playlist?list=PLx0sYbCqOb8TBPRdmBHs5Iftvv9TPboYG', 'x')).toMatch(/\/embed\/videoseries\?list=PLx0sYbCqOb8TBPRdmBHs5Iftvv9TPboYG&loop=1&/);
+  });
+
+  it('stops and dismisses back to the initial state', () => {
+    const { player } = setup();
+    player.startYoutube();
+    player.dismiss();
+    expect(player.get()).toMatchObject({ dismissed: true, yt: { started: false, state: -1 } });
+    player.startYoutube();
+    expect(player.get().dismissed).toBe(false);
+  });
+});
