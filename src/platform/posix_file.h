@@ -31,10 +31,6 @@ Result<std::string> read_regular_file_head(const std::filesystem::path& path, ui
 // offset on; the same opening rule as read_regular_file.
 Result<std::string> read_regular_file_tail(const std::filesystem::path& path, uint64_t max_bytes);
 
-// The first `max_bytes` bytes of the regular file at `path` (all of a shorter one); nothing past
-// them is read. The same opening rule as read_regular_file.
-Result<std::string> read_regular_file_head(const std::filesystem::path& path, uint64_t max_bytes);
-
 // A regular file open for reading: its descriptor, owned and closed when this goes unless it was
 // released (to a reader that takes it over, such as libzip's zip_fdopen), and its length when it
 // was opened.

@@ -96,15 +96,6 @@ Result<std::string> read_regular_file_tail(const std::filesystem::path& path, ui
   return bytes;
 }
 
-Result<std::string> read_regular_file_head(const std::filesystem::path& path, uint64_t max_bytes) {
-  uint64_t size = 0;
-  TOLM_ASSIGN_OR_RETURN(const int raw, open_regular_for_reading(path, size));
-  const UniqueFd fd(raw);
-  std::string bytes;
-  TOLM_TRY(read_from(fd.get(), 0, max_bytes, std::min(size, max_bytes), bytes));
-  return bytes;
-}
-
 Status write_and_sync(const std::filesystem::path& path, std::string_view bytes) {
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (fd.get() < 0) return last_os_failure();

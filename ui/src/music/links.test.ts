@@ -131,8 +131,9 @@ describe('allowedThumbnail', () => {
   });
 
   it('admits the image hosts of the launcher window and no other', () => {
-    const source = readFileSync(new URL('../../../src/lib/shell_config.cc', import.meta.url), 'utf8');
-    for (const host of THUMBNAIL_HOSTS) expect(source).toContain(`https://${host}`);
+    const source = readFileSync(new URL('../../../src/network/service_hosts.h', import.meta.url), 'utf8');
+    const list = /kMusicThumbnailHosts = \{([^}]*)\}/.exec(source)?.[1] ?? '';
+    expect([...list.matchAll(/"([^"]+)"/g)].map((found) => found[1])).toEqual([...THUMBNAIL_HOSTS]);
     expect(THUMBNAIL_HOSTS).toHaveLength(6);
   });
 });
