@@ -23,4 +23,9 @@ Status check_redirect(const Url& target, const std::vector<std::string>& visited
   return fail(kDisallowedRedirect);
 }
 
+Status check_feed_redirect(std::string_view feed_host, const Url& target, const std::vector<std::string>& visited) {
+  if (visited.size() <= 2 && target.scheme() == "https" && target.host() == feed_host) return ok_status();
+  return fail(kDisallowedRedirect);
+}
+
 }  // namespace tolm::network

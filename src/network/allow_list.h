@@ -1,4 +1,4 @@
-// Where the shared client may go: the allow-list check of a URL and the two redirect rules.
+// Where the clients may go: the allow-list check of a URL and the redirect rules.
 #pragma once
 
 #include <span>
@@ -25,5 +25,10 @@ bool is_allowed_download_url(const Url& url);
 // request, the current one included) has at most 5 entries and the target is allowed; else
 // "Disallowed redirect".
 Status check_redirect(const Url& target, const std::vector<std::string>& visited);
+
+// The rule of a feed the build configuration names (its host is no allow-listed service): follow
+// only an https target whose host is `feed_host` (compared as texts), as the first or second
+// redirect of the request (`visited` holds at most 2 entries); else "Disallowed redirect".
+Status check_feed_redirect(std::string_view feed_host, const Url& target, const std::vector<std::string>& visited);
 
 }  // namespace tolm::network

@@ -112,6 +112,20 @@ TEST(RedirectRules, SharedClientFollowsFiveRedirectsToAllowedHosts) {
   EXPECT_EQ(check_redirect(plain, chain(1)).error(), "Disallowed redirect");
 }
 
+TEST(RedirectRules, FeedClientStaysOnTheFeedHostForTwoRedirects) {
+  const Url same = Url::parse("https://feed.example/b").value();
+  const Url other_port = Url::parse("https://feed.example:8443/b").value();
+  const Url plain = Url::parse("http://feed.example/b").value();
+  const Url other = Url::parse("https://cdn.feed.example/b").value();
+  EXPECT_TRUE(check_feed_redirect("feed.example", same, chain(1)).ok());
+  EXPECT_TRUE(check_feed_redirect("feed.example", same, chain(2)).ok());
+  EXPECT_TRUE(check_feed_redirect("feed.example", other_port, chain(1)).ok());
+  EXPECT_EQ(check_feed_redirect("feed.example", same, chain(3)).error(), "Disallowed redirect");
+  EXPECT_EQ(check_feed_redirect("feed.example", plain, chain(1)).error(), "Disallowed redirect");
+  EXPECT_EQ(check_feed_redirect("feed.example", other, chain(1)).error(), "Disallowed redirect");
+  EXPECT_EQ(check_feed_redirect("", same, chain(1)).error(), "Disallowed redirect");
+}
+
 TEST(ServiceNames, ChosenByTheDomainOfTheHost) {
   struct Case {
     const char* host;
