@@ -10,6 +10,5 @@ Result<std::filesystem::path> export_report(const Diagnostics&, model::Core&, co
 }
 Result<nlohmann::json> load_known_issues(const Diagnostics&, model::Core&) { return not_built(); }
 nlohmann::json match_known_issues(const nlohmann::json&, std::string_view) { return nullptr; }
-Result<nlohmann::json> verify_app(const Diagnostics&) { return not_built(); }
 
 }  // namespace tolm::diagnostics

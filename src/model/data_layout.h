@@ -71,6 +71,10 @@ class DataLayout {
   // reports/: exported support reports.
   std::filesystem::path reports() const;
 
+  // update-recovery/: the copy of reports/ and of the library written before a self-update.
+  std::filesystem::path update_recovery_reports() const;  // update-recovery/reports
+  std::filesystem::path update_recovery_state() const;    // update-recovery/state.json
+
   // servers.json: the user's server list, beside state.json.
   std::filesystem::path servers_file() const;
 

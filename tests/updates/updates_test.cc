@@ -28,7 +28,8 @@ struct Services {
   testing::FakeSleeper sleeper;
   network::SharedClient http{sleeper};
   testing::FakeClock clock;
-  Updates updates{http, clock, [this] { return config; }};
+  Updates updates{http, clock, [this] { return config; }, [] { return fail("no executable"); },
+                  [](const std::filesystem::path&) { return fail("no successor"); }};
 };
 
 const char* const kKey =
