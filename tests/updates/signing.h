@@ -53,7 +53,7 @@ struct SignatureParts {
   bool prehashed = true;
   bool flip_signature = false;         // a bit of the file signature
   bool flip_global = false;            // a bit of the global signature
-  std::string edited_comment;          // written in place of the signed comment when not empty
+  std::string edited_comment{};        // written in place of the signed comment when not empty
   const SigningKey* signed_as = nullptr;  // names this key's id, though signed with the other
 };
 
