@@ -26,6 +26,14 @@ inline constexpr const char* kAssets = "release-assets.githubusercontent.com";
 inline constexpr const char* kOldProgram = "#!/bin/sh\necho old\n";
 inline constexpr const char* kNewProgram = "#!/bin/sh\necho new > \"$0.ran\"\n";
 
+// The release of the kill test: a script followed by 2 MiB of comment, so that the download,
+// the check and the copies take long enough to be interrupted.
+inline std::string kill_test_release() {
+  std::string file = "#!/bin/sh\nexit 0\n#";
+  for (size_t i = 0; file.size() < 2'097'152; ++i) file += static_cast<char>('a' + i % 26);
+  return file + "\n";
+}
+
 // A process that has ended already.
 class EndedProcess final : public platform::Process {
  public:
