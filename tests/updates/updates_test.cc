@@ -50,6 +50,18 @@ TEST(CheckUpdate, WithoutAnEndpointAndAKeyTheBuildIsNotConfigured) {
   }
 }
 
+TEST(CheckUpdate, AnEndpointThatIsNotAPlainHttpsAddressOrAKeyThatDoesNotReadIsAnswered) {
+  const std::vector<std::pair<json, std::string>> cases = {
+      {with_updates({{"endpoint", "releases/latest.json"}, {"publicKey", kKey}}), "Feed URL is not configured."},
+      {with_updates({{"endpoint", "http://github.com/latest.json"}, {"publicKey", kKey}}), "Feed must use HTTPS."},
+      {with_updates({{"endpoint", "https://me:pw@github.com/latest.json"}, {"publicKey", kKey}}),
+       "Feed must use HTTPS."},
+      {with_updates({{"endpoint", "https://github.com/latest.json"}, {"publicKey", "bm90IGEga2V5"}}),
+       "The update signing key is not readable."},
+  };
+  for (const auto& [config, message] : cases) EXPECT_EQ(error_of(check_update(Services(config).updates)), message) << config;
+}
+
 TEST(InstallUpdate, RefusesWhileBusyOrPlayingBeforeLookingAtTheConfiguration) {
   testing::TempDir dir;
   auto core = testing::core_with_games(dir.path(), {testing::sample_game()});
@@ -73,6 +85,12 @@ TEST(InstallUpdate, NamesTheMissingSettingKeyFirst) {
       {with_updates({{"endpoint", ""}, {"publicKey", kKey}}), "Feed URL is not configured."},
       {with_updates({{"publicKey", kKey}}), "Feed URL is not configured."},
       {with_updates({{"endpoint", nullptr}, {"publicKey", kKey}}), "Feed URL is not configured."},
+      {with_updates({{"endpoint", "releases/latest.json"}, {"publicKey", kKey}}), "Feed URL is not configured."},
+      {with_updates({{"endpoint", "http://github.com/latest.json"}, {"publicKey", kKey}}), "Feed must use HTTPS."},
+      {with_updates({{"endpoint", "https://me:pw@github.com/latest.json"}, {"publicKey", kKey}}),
+       "Feed must use HTTPS."},
+      {with_updates({{"endpoint", "https://github.com/latest.json"}, {"publicKey", "bm90IGEga2V5"}}),
+       "The update signing key is not readable."},
   };
   for (const auto& [config, message] : cases)
     EXPECT_EQ(error_of(install_update(Services(config).updates, *core)), message) << config;
