@@ -43,8 +43,8 @@ ProgramServices::ProgramServices(const std::filesystem::path& data_dir, const mo
                                      : platform::SystemServerNetwork()),
       servers_{*clock_, server_network_},
       music_{http_},
-      services_{*clock_,  diagnostics_, crash_,   accounts_, skins_,   catalog_, launchers_,
-                imports_, engine_,      content_, updates_,  news_,     servers_, music_} {
+      services_{*clock_,  diagnostics_, crash_,   accounts_, skins_, catalog_, launchers_,
+                imports_, engine_,      content_, updates_,  news_,  servers_, music_} {
   // The home folder's name is the login name: logs, plans, reports and evidence hide it.
   if (folders.home) diagnostics::hide_home_folder(*folders.home);
 }

@@ -22,9 +22,9 @@ inline constexpr const char* kReleaseNotSigned = "The update feed's release is n
 // A release newer than the running program.
 struct Release {
   std::string version;
-  nlohmann::json notes;  // a text, or null when the feed gives none
-  nlohmann::json date;   // the publication time in the program's RFC 3339 form, or null
-  std::string url;       // the release file's address, as the feed gives it
+  nlohmann::json notes;        // a text, or null when the feed gives none
+  nlohmann::json date;         // the publication time in the program's RFC 3339 form, or null
+  std::string url;             // the release file's address, as the feed gives it
   std::string signature_text;  // the signature file, decoded from base64
   SignatureFile signature;
 };

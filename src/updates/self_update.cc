@@ -58,7 +58,8 @@ bool refused_for_permissions(int os_error) { return os_error == EACCES || os_err
 
 // Creates the part file; a folder the program may not write into fails here, before any request.
 Result<std::unique_ptr<platform::FileWriter>> open_part(platform::FileSystem& files, const fs::path& part) {
-  Result<std::unique_ptr<platform::FileWriter>> writer = files.open_output(part, platform::OutputFile::Mode::kPrivateNew);
+  Result<std::unique_ptr<platform::FileWriter>> writer =
+      files.open_output(part, platform::OutputFile::Mode::kPrivateNew);
   if (!writer.ok() && refused_for_permissions(writer.os_error())) {
     return Failure{kFolderNotWritable, writer.os_error(), FailureKind::kOther};
   }
@@ -115,7 +116,8 @@ Status verify_part(const PublicKey& key, const Release& release, const fs::path&
 void restore_previous(const SelfUpdate& update, const storage::LinkGuard& links,
                       const std::optional<std::string>& former_signature) {
   const fs::path& target = update.target;
-  if (update.files.rename(previous_copy_path(target), target).ok()) (void)update.files.sync_folder(target.parent_path());
+  if (update.files.rename(previous_copy_path(target), target).ok())
+    (void)update.files.sync_folder(target.parent_path());
   if (former_signature) {
     (void)storage::write_file_atomic(update.files, links, signature_path(target), *former_signature);
   } else {
@@ -177,7 +179,8 @@ Status install_release(const SelfUpdate& update, const PublicKey& key, const Rel
   // From here on a failure puts the former executable back, so that a failed answer always means
   // nothing changed.
   Status swapped = update.files.sync_folder(folder);
-  if (swapped.ok()) swapped = storage::write_file_atomic(update.files, links, signature_path(target), release.signature_text);
+  if (swapped.ok())
+    swapped = storage::write_file_atomic(update.files, links, signature_path(target), release.signature_text);
   if (swapped.ok()) swapped = update.start_successor(target);
   if (!swapped.ok()) {
     restore_previous(update, links, former_signature);

@@ -42,8 +42,8 @@ Status write_recovery_copy(model::Core& core) {
 }
 
 std::string signature_status(const Updates& updates, const fs::path& executable) {
-  const std::optional<std::string> text = storage::read_text_capped(storage::LinkGuard(executable.parent_path()),
-                                                                    signature_path(executable));
+  const std::optional<std::string> text =
+      storage::read_text_capped(storage::LinkGuard(executable.parent_path()), signature_path(executable));
   if (!text) return "NotSigned";
   const Result<SignatureFile> signature = read_signature(*text);
   if (!signature.ok()) return "UnknownError";
@@ -74,7 +74,8 @@ Result<Updater> build_updater(const network::Url& feed, std::string_view key_tex
 }
 
 Result<std::optional<Release>> check_release(network::SharedClient& http, const Updater& updater) {
-  TOLM_ASSIGN_OR_RETURN(const nlohmann::json manifest, network::fetch_json(http, updater.feed.text(), std::nullopt, {}));
+  TOLM_ASSIGN_OR_RETURN(const nlohmann::json manifest,
+                        network::fetch_json(http, updater.feed.text(), std::nullopt, {}));
   return read_release_manifest(manifest, updater.current);
 }
 
@@ -131,7 +132,8 @@ Result<nlohmann::json> verify_app(const Updates& updates) {
   TOLM_ASSIGN_OR_RETURN(const std::string sha256, storage::hash_file(*executable, "sha256"));
   return nlohmann::json{
       {"sha256", sha256},
-      {"signature", {{"status", signature_status(updates, *executable)}, {"publisher", nullptr}, {"thumbprint", nullptr}}},
+      {"signature",
+       {{"status", signature_status(updates, *executable)}, {"publisher", nullptr}, {"thumbprint", nullptr}}},
       {"version", kProgramVersion},
       {"installSource", "Unknown — not recorded by this installer"},
       {"edition", "Vorl"},

@@ -83,8 +83,8 @@ class TestServices {
                                                            return catalog::list_versions(catalog);
                                                          }} {}
 
-  const commands::Services services_{clock,   diagnostics, crash,   accounts, skins,   catalog, launchers,
-                                     imports, engine,      content, updates, news,     servers, music};
+  const commands::Services services_{clock,   diagnostics, crash,   accounts, skins, catalog, launchers,
+                                     imports, engine,      content, updates,  news,  servers, music};
 };
 
 }  // namespace tolm::testing

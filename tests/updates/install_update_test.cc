@@ -1,9 +1,8 @@
 // install_update and check_update against a release feed on the loopback services: the swap of
 // the executable with its recovery copy and signature, the progress events, every way a release
 // is refused with the executable left as it was, and the recovery copy of the library.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -79,15 +78,17 @@ class InstallUpdateTest : public ::testing::Test {
   const fs::path target = program_dir.path() / "opt" / "tolm";
   tolm::testing::TempDataDir data;
   std::shared_ptr<tolm::testing::RecordingShell> shell = std::make_shared<tolm::testing::RecordingShell>();
-  std::shared_ptr<model::Core> core = tolm::testing::core_with_games(data.path(), {tolm::testing::sample_game()}, shell);
+  std::shared_ptr<model::Core> core =
+      tolm::testing::core_with_games(data.path(), {tolm::testing::sample_game()}, shell);
   const SigningKey key = SigningKey::make(0x11);
   json config = {{"schema", 1}, {"updates", {{"endpoint", testing::kFeedUrl}, {"publicKey", key.configured()}}}};
   testing::RecordingSpawner spawner;
   tolm::testing::FakeSleeper sleeper;
   network::SharedClient http{sleeper, network::Timeouts{std::chrono::seconds(30), std::chrono::seconds(30)}};
   tolm::testing::FakeClock clock;
-  Updates updates{http, clock, [this] { return config; }, [this]() -> Result<fs::path> { return target; },
-                  [this](const fs::path& executable) { return platform::desktop::start_successor(spawner, executable); }};
+  Updates updates{
+      http, clock, [this] { return config; }, [this]() -> Result<fs::path> { return target; },
+      [this](const fs::path& executable) { return platform::desktop::start_successor(spawner, executable); }};
 };
 
 TEST_F(InstallUpdateTest, ANewerReleaseReplacesTheExecutableKeepsTheOldOneAndStartsTheSuccessor) {
@@ -176,9 +177,10 @@ TEST_F(InstallUpdateTest, ARefusedReleaseLeavesTheExecutableByteIdenticalAndNoPa
        parts_with([](auto& p) { p.edited_comment = "timestamp:1765929600\tversion:1.9.1\tedited"; }),
        kUpdateSignatureMismatch},
       {"an edited global signature", {}, parts_with([](auto& p) { p.flip_global = true; }), kUpdateSignatureMismatch},
-      {"another version", {}, parts_with([](auto& p) { p.trusted_comment = "version:1.9.2"; }),
-       kUpdateForOtherVersion},
-      {"no version", {}, parts_with([](auto& p) { p.trusted_comment = "timestamp:1765929600"; }),
+      {"another version", {}, parts_with([](auto& p) { p.trusted_comment = "version:1.9.2"; }), kUpdateForOtherVersion},
+      {"no version",
+       {},
+       parts_with([](auto& p) { p.trusted_comment = "timestamp:1765929600"; }),
        kUpdateForOtherVersion},
       {"the legacy form", {}, parts_with([](auto& p) { p.prehashed = false; }), kUpdateLegacySignature},
       {"a 404", {.file_status = 404}, {}, "Download request failed with status: 404"},
@@ -266,8 +268,7 @@ TEST_F(InstallUpdateTest, WhileItRunsNoOtherOperationOrInstallStarts) {
 
 TEST_F(InstallUpdateTest, ARunningGameIsRefusedFirst) {
   config = json{{"schema", 1}};
-  core->running.with(
-      [](auto& running) { running[tolm::testing::kGameId] = model::GameSession{.pid = 4242}; });
+  core->running.with([](auto& running) { running[tolm::testing::kGameId] = model::GameSession{.pid = 4242}; });
   EXPECT_EQ(error_of(install()), kUpdateBlocked);
   EXPECT_FALSE(core->busy.load());
 }

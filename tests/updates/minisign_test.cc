@@ -21,9 +21,7 @@ using testing::SigningKey;
 
 constexpr std::string_view kRelease = "#!/bin/sh\necho updated > \"$0.ran\"\n";
 
-void write(const fs::path& path, std::string_view bytes) {
-  tolm::testing::write_file(path, bytes);
-}
+void write(const fs::path& path, std::string_view bytes) { tolm::testing::write_file(path, bytes); }
 
 std::string read(const fs::path& path) { return tolm::testing::read_file(path); }
 
@@ -154,7 +152,8 @@ TEST(MinisignCrossCheck, SignaturesOfTheMinisignProgramPassAndOursPassIt) {
 
   // Signed by minisign with a trusted comment that names the version.
   ASSERT_TRUE(run("cd '" + folder + "' && minisign -G -W -f -p theirs.pub -s theirs.key"));
-  ASSERT_TRUE(run("cd '" + folder + "' && minisign -S -s theirs.key -m tolm -x tolm.theirs -t \"$(printf "
+  ASSERT_TRUE(run("cd '" + folder +
+                  "' && minisign -S -s theirs.key -m tolm -x tolm.theirs -t \"$(printf "
                   "'timestamp:1765929600\\tversion:1.9.1')\""));
   const Result<PublicKey> theirs = read_public_key(read(dir.path() / "theirs.pub"));
   ASSERT_TRUE(theirs.ok());

@@ -19,8 +19,9 @@ json manifest(const std::string& version, const std::string& signature) {
           {"notes", "Faster installs."},
           {"pub_date", "2026-12-16T10:00:00.500Z"},
           {"platforms",
-           {{"linux-x86_64", {{"url", "https://github.com/tolm/tolm/releases/download/v1/tolm"},
-                              {"signature", testing::base64(signature)}}}}}};
+           {{"linux-x86_64",
+             {{"url", "https://github.com/tolm/tolm/releases/download/v1/tolm"},
+              {"signature", testing::base64(signature)}}}}}};
 }
 
 class ReleaseManifest : public ::testing::Test {
@@ -35,9 +36,8 @@ TEST_F(ReleaseManifest, OnlyAStrictlyNewerVersionIsARelease) {
     bool newer;
   };
   const std::vector<Case> cases = {
-      {"1.9.1", true},         {"2.0.0", true},   {"1.10.0", true},        {"1.10", true},
-      {"1.9.0", false},        {"1.8.9", false},  {"1.9.0-beta.1", false}, {"1.9.0+build.7", false},
-      {"1.9.1-rc.1", true},    {"0.99.0", false},
+      {"1.9.1", true},  {"2.0.0", true},         {"1.10.0", true},         {"1.10", true},       {"1.9.0", false},
+      {"1.8.9", false}, {"1.9.0-beta.1", false}, {"1.9.0+build.7", false}, {"1.9.1-rc.1", true}, {"0.99.0", false},
   };
   for (const Case& c : cases) {
     const Result<std::optional<Release>> read = read_release_manifest(manifest(c.version, signature), "1.9.0");
@@ -86,7 +86,9 @@ TEST_F(ReleaseManifest, AnUnreadableVersionOrANewerReleaseWithoutAFileOrSignatur
       {with([](json& m) { m["version"] = "v1.9.1"; }), kManifestVersionUnreadable},
       {with([](json& m) { m["version"] = "1.9.1/../x"; }), kManifestVersionUnreadable},
       {with([](json& m) { m.erase("platforms"); }), kNoReleaseForPlatform},
-      {with([](json& m) { m["platforms"] = {{"windows-x86_64", m["platforms"]["linux-x86_64"]}}; }),
+      {with([](json& m) {
+         m["platforms"] = {{"windows-x86_64", m["platforms"]["linux-x86_64"]}};
+       }),
        kNoReleaseForPlatform},
       {with([](json& m) { m["platforms"]["linux-x86_64"].erase("url"); }), kNoReleaseForPlatform},
       {with([](json& m) { m["platforms"]["linux-x86_64"].erase("signature"); }), kReleaseNotSigned},

@@ -51,9 +51,9 @@ struct SigningKey {
 struct SignatureParts {
   std::string trusted_comment = "timestamp:1765929600\tfile:tolm\tversion:1.9.1";
   bool prehashed = true;
-  bool flip_signature = false;         // a bit of the file signature
-  bool flip_global = false;            // a bit of the global signature
-  std::string edited_comment{};        // written in place of the signed comment when not empty
+  bool flip_signature = false;            // a bit of the file signature
+  bool flip_global = false;               // a bit of the global signature
+  std::string edited_comment{};           // written in place of the signed comment when not empty
   const SigningKey* signed_as = nullptr;  // names this key's id, though signed with the other
 };
 
@@ -83,9 +83,9 @@ inline std::string sign(const SigningKey& key, std::string_view file, const Sign
   if (parts.flip_signature) signature[5] ^= 1;
   if (parts.flip_global) global[7] ^= 1;
   const auto& named_id = parts.signed_as != nullptr ? parts.signed_as->id : key.id;
-  const std::string signature_line = base64(std::string(parts.prehashed ? "ED" : "Ed") +
-                                            as_text(named_id.data(), named_id.size()) +
-                                            as_text(signature.data(), signature.size()));
+  const std::string signature_line =
+      base64(std::string(parts.prehashed ? "ED" : "Ed") + as_text(named_id.data(), named_id.size()) +
+             as_text(signature.data(), signature.size()));
   const std::string comment = parts.edited_comment.empty() ? parts.trusted_comment : parts.edited_comment;
   return "untrusted comment: signature from tests\n" + signature_line + "\ntrusted comment: " + comment + "\n" +
          base64(as_text(global.data(), global.size())) + "\n";

@@ -77,7 +77,7 @@ struct PublishedRelease {
   std::string version = "1.9.1";
   std::string file = kNewProgram;
   std::string signature{};  // the signature file; empty: the manifest carries none
-  bool chunked = false;   // the file is sent without a Content-Length
+  bool chunked = false;     // the file is sent without a Content-Length
   int file_status = 200;
 };
 
@@ -87,10 +87,11 @@ inline void publish(tolm::testing::FakeServices& services, const PublishedReleas
   services.on(kGithub, "/tolm/tolm/releases/latest/download/latest.json",
               {Reply::redirect(302, std::string("https://") + kAssets + asset_path)});
   const std::string file_path = "/tolm/tolm/releases/download/v" + release.version + "/tolm";
-  services.on(kAssets, asset_path,
-              {Reply::text(200, release_manifest(release.version, std::string("https://") + kGithub + file_path,
-                                                 release.signature)
-                                    .dump())});
+  services.on(
+      kAssets, asset_path,
+      {Reply::text(
+          200,
+          release_manifest(release.version, std::string("https://") + kGithub + file_path, release.signature).dump())});
   services.on(kGithub, file_path, {Reply::redirect(302, std::string("https://") + kAssets + "/assets/tolm")});
   Reply file = Reply::text(release.file_status, release.file_status == 200 ? release.file : "Not Found");
   file.chunked = release.chunked;

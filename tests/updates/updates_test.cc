@@ -59,7 +59,8 @@ TEST(CheckUpdate, AnEndpointThatIsNotAPlainHttpsAddressOrAKeyThatDoesNotReadIsAn
       {with_updates({{"endpoint", "https://github.com/latest.json"}, {"publicKey", "bm90IGEga2V5"}}),
        "The update signing key is not readable."},
   };
-  for (const auto& [config, message] : cases) EXPECT_EQ(error_of(check_update(Services(config).updates)), message) << config;
+  for (const auto& [config, message] : cases)
+    EXPECT_EQ(error_of(check_update(Services(config).updates)), message) << config;
 }
 
 TEST(InstallUpdate, RefusesWhileBusyOrPlayingBeforeLookingAtTheConfiguration) {
