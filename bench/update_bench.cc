@@ -7,7 +7,6 @@
 // The target is on the paired ratio against curl -o + minisign -Vm; the status is 1 above it.
 #include <sodium.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +21,7 @@
 #include "platform/sleeper.h"
 #include "support/fake_services.h"
 #include "updates/self_update.h"
+#include "updates/signing.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -40,13 +40,6 @@ std::shared_ptr<const std::string> random_bytes(size_t size) {
   return bytes;
 }
 
-std::string base64(const unsigned char* bytes, size_t size) {
-  std::string text(sodium_base64_ENCODED_LEN(size, sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(text.data(), text.size(), bytes, size, sodium_base64_VARIANT_ORIGINAL);
-  text.resize(text.size() - 1);
-  return text;
-}
-
 // A key pair, its public key file and the signature file of `file` in minisign's formats.
 struct Signed {
   std::string key_file;
@@ -54,28 +47,8 @@ struct Signed {
 };
 
 Signed sign(const std::string& file) {
-  std::array<unsigned char, 32> public_key{};
-  std::array<unsigned char, 64> secret_key{};
-  crypto_sign_keypair(public_key.data(), secret_key.data());
-  const std::string id(8, '\x5a');
-  const std::string key_line = "Ed" + id + std::string(reinterpret_cast<const char*>(public_key.data()), 32);
-  std::array<unsigned char, 64> digest{};
-  crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const unsigned char*>(file.data()), file.size(),
-                     nullptr, 0);
-  std::array<unsigned char, 64> signature{};
-  crypto_sign_detached(signature.data(), nullptr, digest.data(), digest.size(), secret_key.data());
-  const std::string comment = "timestamp:1765929600\tfile:tolm\tversion:1.9.1";
-  const std::string comment_signed = std::string(reinterpret_cast<const char*>(signature.data()), 64) + comment;
-  std::array<unsigned char, 64> global{};
-  crypto_sign_detached(global.data(), nullptr, reinterpret_cast<const unsigned char*>(comment_signed.data()),
-                       comment_signed.size(), secret_key.data());
-  const std::string signature_line = "ED" + id + std::string(reinterpret_cast<const char*>(signature.data()), 64);
-  return Signed{
-      .key_file = "untrusted comment: minisign public key\n" +
-                  base64(reinterpret_cast<const unsigned char*>(key_line.data()), key_line.size()) + "\n",
-      .signature_file = "untrusted comment: signature\n" +
-                        base64(reinterpret_cast<const unsigned char*>(signature_line.data()), signature_line.size()) +
-                        "\ntrusted comment: " + comment + "\n" + base64(global.data(), global.size()) + "\n"};
+  const auto key = tolm::updates::testing::SigningKey::make(0x5a);
+  return Signed{.key_file = key.key_file(), .signature_file = tolm::updates::testing::sign(key, file)};
 }
 
 void write(const fs::path& path, const std::string& bytes) {
