@@ -2,8 +2,8 @@
 // the executable with its recovery copy and signature, the progress events, every way a release
 // is refused with the executable left as it was, and the recovery copy of the library.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +12,7 @@
 #include "platform/linux/restart.h"
 #include "support/fake_clock.h"
 #include "support/fake_sleeper.h"
+#include "support/fault_file_system.h"
 #include "support/library_fixture.h"
 #include "support/recording_shell.h"
 #include "support/temp_dir.h"
@@ -213,12 +214,24 @@ TEST_F(InstallUpdateTest, ASuccessorThatCannotStartPutsTheOldExecutableAndSignat
 }
 
 TEST_F(InstallUpdateTest, AnUnwritableFolderFailsBeforeDownloading) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
-  publish({});
-  fs::permissions(target.parent_path(), fs::perms(0555));
+  // The folder refuses the part file as a folder without write permission does (EACCES), which
+  // the tests, running as any user, play through the file system.
+  auto files = std::make_shared<tolm::testing::FaultFileSystem>();
+  core = tolm::testing::core_with_games(data.path(), {tolm::testing::sample_game()}, shell, files);
+  publish({.file_status = 404});
+  ASSERT_EQ(error_of(install()), "Download request failed with status: 404");
+  const std::vector<tolm::testing::FaultFileSystem::Call> calls = files->calls();
+  const fs::path part = update_part_path(target, "1.9.1");
+  uint64_t opening = 0;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].name == "open_output" && calls[i].path == part) opening = i + 1;
+  }
+  ASSERT_GT(opening, 0u);
+  const size_t asked = services.requests(testing::kAssets, "/assets/tolm").size();
+
+  files->fail_call(files->call_count() + opening, EACCES);
   EXPECT_EQ(error_of(install()), kFolderNotWritable);
-  fs::permissions(target.parent_path(), fs::perms(0755));
-  EXPECT_TRUE(services.requests(testing::kAssets, "/assets/tolm").empty());
+  EXPECT_EQ(services.requests(testing::kAssets, "/assets/tolm").size(), asked) << "nothing was downloaded";
   expect_untouched("unwritable");
 }
 
