@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/os_error.h"
 #include "model/busy_lease.h"
+#include "platform/linux/linux_file_system.h"
 #include "platform/linux/restart.h"
 #include "support/fake_clock.h"
 #include "support/fake_sleeper.h"
-#include "support/fault_file_system.h"
 #include "support/library_fixture.h"
 #include "support/recording_shell.h"
 #include "support/temp_dir.h"
@@ -213,25 +214,45 @@ TEST_F(InstallUpdateTest, ASuccessorThatCannotStartPutsTheOldExecutableAndSignat
   EXPECT_TRUE(shell->calls_named("quit").empty());
 }
 
-TEST_F(InstallUpdateTest, AnUnwritableFolderFailsBeforeDownloading) {
-  // The folder refuses the part file as a folder without write permission does (EACCES), which
-  // the tests, running as any user, play through the file system.
-  auto files = std::make_shared<tolm::testing::FaultFileSystem>();
-  core = tolm::testing::core_with_games(data.path(), {tolm::testing::sample_game()}, shell, files);
-  publish({.file_status = 404});
-  ASSERT_EQ(error_of(install()), "Download request failed with status: 404");
-  const std::vector<tolm::testing::FaultFileSystem::Call> calls = files->calls();
-  const fs::path part = update_part_path(target, "1.9.1");
-  uint64_t opening = 0;
-  for (size_t i = 0; i < calls.size(); ++i) {
-    if (calls[i].name == "open_output" && calls[i].path == part) opening = i + 1;
+// The program's folder as one without write permission looks to a process (of any user): the
+// part file cannot be made there. Everything else goes to the real file system.
+class UnwritableProgramFolder final : public platform::FileSystem {
+ public:
+  explicit UnwritableProgramFolder(fs::path folder) : folder_(std::move(folder)) {}
+  Status create_folders(const fs::path& p) override { return real_.create_folders(p); }
+  Result<bool> create_folder(const fs::path& p) override { return real_.create_folder(p); }
+  Status rename(const fs::path& a, const fs::path& b) override { return real_.rename(a, b); }
+  Result<platform::RenameOutcome> rename_no_replace(const fs::path& a, const fs::path& b) override {
+    return real_.rename_no_replace(a, b);
   }
-  ASSERT_GT(opening, 0u);
-  const size_t asked = services.requests(testing::kAssets, "/assets/tolm").size();
+  Status remove(const fs::path& p) override { return real_.remove(p); }
+  Status remove_tree(const fs::path& p) override { return real_.remove_tree(p); }
+  Status copy_file(const fs::path& a, const fs::path& b) override { return real_.copy_file(a, b); }
+  Status write_file(const fs::path& p, std::string_view bytes) override { return real_.write_file(p, bytes); }
+  Status write_file_in_place(const fs::path& p, std::string_view bytes) override {
+    return real_.write_file_in_place(p, bytes);
+  }
+  Result<std::unique_ptr<platform::FileWriter>> open_output(const fs::path& p,
+                                                            platform::OutputFile::Mode mode) override {
+    if (p.parent_path() == folder_) return os_failure(EACCES);
+    return real_.open_output(p, mode);
+  }
+  Status sync_folder(const fs::path& p) override { return real_.sync_folder(p); }
+  Status sync_file_system(const fs::path& p) override { return real_.sync_file_system(p); }
+  Status set_permissions(const fs::path& p, fs::perms mode) override { return real_.set_permissions(p, mode); }
+  Status sync_file(const fs::path& p) override { return real_.sync_file(p); }
 
-  files->fail_call(files->call_count() + opening, EACCES);
+ private:
+  fs::path folder_;
+  platform::LinuxFileSystem real_;
+};
+
+TEST_F(InstallUpdateTest, AnUnwritableFolderFailsBeforeDownloading) {
+  core = tolm::testing::core_with_games(data.path(), {tolm::testing::sample_game()}, shell,
+                                        std::make_shared<UnwritableProgramFolder>(target.parent_path()));
+  publish({});
   EXPECT_EQ(error_of(install()), kFolderNotWritable);
-  EXPECT_EQ(services.requests(testing::kAssets, "/assets/tolm").size(), asked) << "nothing was downloaded";
+  EXPECT_TRUE(services.requests(testing::kAssets, "/assets/tolm").empty()) << "nothing was downloaded";
   expect_untouched("unwritable");
 }
 
