@@ -50,8 +50,10 @@ TEST(CheckUpdate, WithoutAnEndpointAndAKeyTheBuildIsNotConfigured) {
   }
 }
 
-TEST(CheckUpdate, AnEndpointThatIsNotAPlainHttpsAddressOrAKeyThatDoesNotReadIsAnswered) {
-  const std::vector<std::pair<json, std::string>> cases = {
+// Both commands answer alike for a configured endpoint that is no plain https address, and for a
+// key that does not read.
+std::vector<std::pair<json, std::string>> unusable_settings() {
+  return {
       {with_updates({{"endpoint", "releases/latest.json"}, {"publicKey", kKey}}), "Feed URL is not configured."},
       {with_updates({{"endpoint", "http://github.com/latest.json"}, {"publicKey", kKey}}), "Feed must use HTTPS."},
       {with_updates({{"endpoint", "https://me:pw@github.com/latest.json"}, {"publicKey", kKey}}),
@@ -59,7 +61,10 @@ TEST(CheckUpdate, AnEndpointThatIsNotAPlainHttpsAddressOrAKeyThatDoesNotReadIsAn
       {with_updates({{"endpoint", "https://github.com/latest.json"}, {"publicKey", "bm90IGEga2V5"}}),
        "The update signing key is not readable."},
   };
-  for (const auto& [config, message] : cases)
+}
+
+TEST(CheckUpdate, AnEndpointThatIsNotAPlainHttpsAddressOrAKeyThatDoesNotReadIsAnswered) {
+  for (const auto& [config, message] : unusable_settings())
     EXPECT_EQ(error_of(check_update(Services(config).updates)), message) << config;
 }
 
@@ -79,20 +84,15 @@ TEST(InstallUpdate, RefusesWhileBusyOrPlayingBeforeLookingAtTheConfiguration) {
 TEST(InstallUpdate, NamesTheMissingSettingKeyFirst) {
   testing::TempDir dir;
   auto core = testing::core_with_games(dir.path(), {});
-  const std::vector<std::pair<json, std::string>> cases = {
+  std::vector<std::pair<json, std::string>> cases = {
       {json{{"schema", 1}}, "Signing key not configured"},
       {with_updates({{"endpoint", ""}, {"publicKey", 0}}), "Signing key not configured"},
       {with_updates({{"endpoint", ""}, {"publicKey", ""}}), "Signing key not configured."},
       {with_updates({{"endpoint", ""}, {"publicKey", kKey}}), "Feed URL is not configured."},
       {with_updates({{"publicKey", kKey}}), "Feed URL is not configured."},
       {with_updates({{"endpoint", nullptr}, {"publicKey", kKey}}), "Feed URL is not configured."},
-      {with_updates({{"endpoint", "releases/latest.json"}, {"publicKey", kKey}}), "Feed URL is not configured."},
-      {with_updates({{"endpoint", "http://github.com/latest.json"}, {"publicKey", kKey}}), "Feed must use HTTPS."},
-      {with_updates({{"endpoint", "https://me:pw@github.com/latest.json"}, {"publicKey", kKey}}),
-       "Feed must use HTTPS."},
-      {with_updates({{"endpoint", "https://github.com/latest.json"}, {"publicKey", "bm90IGEga2V5"}}),
-       "The update signing key is not readable."},
   };
+  for (const auto& row : unusable_settings()) cases.push_back(row);
   for (const auto& [config, message] : cases)
     EXPECT_EQ(error_of(install_update(Services(config).updates, *core)), message) << config;
 }
