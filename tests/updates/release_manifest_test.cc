@@ -62,6 +62,8 @@ TEST_F(ReleaseManifest, ANewerReleaseCarriesItsFileSignatureNotesAndDate) {
   const Release without = **read_release_manifest(bare, "1.9.0");
   EXPECT_EQ(without.notes, nullptr);
   EXPECT_EQ(without.date, nullptr);
+  bare["pub_date"] = "3838-12-16T10:00:00Z";
+  EXPECT_EQ((*read_release_manifest(bare, "1.9.0"))->date, nullptr) << "a time the clock cannot count";
   bare.erase("pub_date");
   bare["notes"] = 7;
   const Release other = **read_release_manifest(bare, "1.9.0");
