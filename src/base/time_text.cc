@@ -99,9 +99,13 @@ std::optional<SystemTime> parse_rfc3339(std::string_view text) {
                                          std::chrono::day(static_cast<unsigned>(day))};
   // Second 60 is accepted as a leap second and folded into the next minute.
   if (!date.ok() || hour > 23 || minute > 59 || second > 60) return std::nullopt;
-  const auto point = std::chrono::sys_days(date) + std::chrono::hours(hour) + std::chrono::minutes(minute) +
-                     seconds(second) - std::chrono::minutes(offset_minutes) + nanoseconds(ns);
-  return std::chrono::time_point_cast<SystemTime::duration>(point);
+  const auto whole = std::chrono::sys_days(date) + std::chrono::hours(hour) + std::chrono::minutes(minute) +
+                     seconds(second) - std::chrono::minutes(offset_minutes);
+  // The clock counts nanoseconds in 64 bits (about the years 1678 to 2261): a time outside that
+  // range has no value of the clock and counts as unreadable.
+  const auto limit = std::chrono::duration_cast<seconds>(SystemTime::duration::max()).count() - 1;
+  if (whole.time_since_epoch().count() > limit || whole.time_since_epoch().count() < -limit) return std::nullopt;
+  return std::chrono::time_point_cast<SystemTime::duration>(whole) + nanoseconds(ns);
 }
 
 }  // namespace tolm

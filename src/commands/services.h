@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "servers/servers.h"
 #include "skins/skins.h"
+#include "updates/updates.h"
 
 namespace tolm::commands {
 
@@ -31,6 +32,7 @@ struct Services {
   const imports::Imports& imports;
   const engine::Engine& engine;
   const content::Content& content;
+  const updates::Updates& updates;
   const news::News& news;
   const servers::Servers& servers;
   const musiclinks::MusicLinks& music;

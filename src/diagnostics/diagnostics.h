@@ -1,4 +1,4 @@
-// Support reports, known issues and the program's own signature check. Every call blocks (files,
+// Support reports and known issues. Every call blocks (files,
 // and the known-issues feed over its own HTTPS client) and answers one JSON value or one failure
 // text that the dispatcher passes on unchanged. Any thread.
 #pragma once
@@ -78,9 +78,5 @@ std::string issue_fingerprint(std::string_view message);
 // A copy of the first entry of the feed's `issues` whose `fingerprint` is the message's, or null
 // (also when the message's fingerprint is "unknown"). Pure.
 nlohmann::json match_known_issues(const nlohmann::json& feed, std::string_view message);
-
-// {sha256, signature {status, publisher, thumbprint}, version, installSource, edition,
-// seedVersion}. Fails with "Cannot locate the running application." among others.
-Result<nlohmann::json> verify_app(const Diagnostics& diagnostics);
 
 }  // namespace tolm::diagnostics

@@ -6,6 +6,7 @@
 #include "diagnostics/redaction.h"
 #include "engine/java_runtime.h"
 #include "maintenance/maintenance.h"
+#include "platform/linux/restart.h"
 #include "platform/system_info.h"
 #include "platform/user_folders.h"
 
@@ -42,14 +43,17 @@ ProgramServices::ProgramServices(const std::filesystem::path& data_dir, const mo
       engine_{http_,    *clock_,  *credentials_, spawner_, windows_,
               sleeper_, catalog_, skins_,        crash_,   std::move(session_threads)},
       content_{http_, *clock_, *credentials_, accounts::build_config},
-      updates_{http_, *clock_, accounts::build_config},
+      updates_{http_, *clock_, accounts::build_config, platform::desktop::own_executable,
+               [this](const std::filesystem::path& executable) {
+                 return platform::desktop::start_successor(spawner_, executable);
+               }},
       news_{http_, *clock_},
       server_network_(server_lookups ? platform::SystemServerNetwork(std::move(*server_lookups))
                                      : platform::SystemServerNetwork()),
       servers_{*clock_, server_network_},
       music_{media_sessions_},
-      services_{*clock_,  diagnostics_, crash_,   accounts_, skins_,   catalog_, launchers_,
-                imports_, engine_,      content_, news_,     servers_, music_} {
+      services_{*clock_,  diagnostics_, crash_,   accounts_, skins_, catalog_, launchers_,
+                imports_, engine_,      content_, updates_,  news_,  servers_, music_} {
   // The home folder's name is the login name: logs, plans, reports and evidence hide it.
   if (folders.home) diagnostics::hide_home_folder(*folders.home);
 }

@@ -8,6 +8,7 @@ constexpr std::string_view kGames = "games";
 constexpr std::string_view kCache = "cache";
 constexpr std::string_view kBackups = "backups";
 constexpr std::string_view kReports = "reports";
+constexpr std::string_view kUpdateRecovery = "update-recovery";
 constexpr std::string_view kTrash = "trash";
 constexpr std::string_view kTrashedContent = "content";
 constexpr std::string_view kLogs = "logs";
@@ -62,6 +63,8 @@ fs::path DataLayout::backup_receipt(std::string_view game_id, std::string_view b
 fs::path DataLayout::reports() const { return root_ / kReports; }
 fs::path DataLayout::report_archive(std::string_view id) const { return reports() / (std::string(id) + ".zip"); }
 fs::path DataLayout::report_record(std::string_view id) const { return reports() / (std::string(id) + ".json"); }
+fs::path DataLayout::update_recovery_reports() const { return root_ / kUpdateRecovery / kReports; }
+fs::path DataLayout::update_recovery_state() const { return root_ / kUpdateRecovery / kStateFileName; }
 fs::path DataLayout::servers_file() const { return root_ / "servers.json"; }
 fs::path DataLayout::trash() const { return root_ / kTrash; }
 fs::path DataLayout::trashed_game(std::string_view game_id) const { return trash() / game_id; }

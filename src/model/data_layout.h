@@ -76,6 +76,10 @@ class DataLayout {
   std::filesystem::path report_archive(std::string_view id) const;
   std::filesystem::path report_record(std::string_view id) const;
 
+  // update-recovery/: the copy of reports/ and of the library written before a self-update.
+  std::filesystem::path update_recovery_reports() const;  // update-recovery/reports
+  std::filesystem::path update_recovery_state() const;    // update-recovery/state.json
+
   // servers.json: the user's server list, beside state.json.
   std::filesystem::path servers_file() const;
 

@@ -39,8 +39,11 @@ TEST(Rfc3339, FractionOnlyWhenNonZeroWithThreeSixOrNineDigits) {
 TEST(Rfc3339, ParsesOffsetsAndRefusesMalformedText) {
   EXPECT_EQ(format_rfc3339(*parse_rfc3339("2024-02-29T23:30:00-01:30")), "2024-03-01T01:00:00+00:00");
   EXPECT_EQ(format_rfc3339(*parse_rfc3339("2024-01-01T00:00:00Z")), "2024-01-01T00:00:00+00:00");
+  EXPECT_EQ(format_rfc3339(*parse_rfc3339("2200-06-01T00:00:00.5Z")), "2200-06-01T00:00:00.500+00:00");
   for (const char* bad : {"", "2024-02-30T00:00:00Z", "2024-01-01T00:00:00", "2024-01-01T24:00:00Z",
-                          "2024-01-01T00:00:00.Z", "2024-01-01T00:00:00+0100", "2024-01-01T00:00:00Zx"}) {
+                          "2024-01-01T00:00:00.Z", "2024-01-01T00:00:00+0100", "2024-01-01T00:00:00Zx",
+                          // Beyond what the clock can count.
+                          "3838-12-16T10:00:00Z", "9999-12-31T23:59:59.999999999Z", "1000-01-01T00:00:00Z"}) {
     EXPECT_FALSE(parse_rfc3339(bad).has_value()) << bad;
   }
 }

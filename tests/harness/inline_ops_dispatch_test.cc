@@ -10,6 +10,7 @@
 
 #include "harness/harness_process.h"
 #include "model/state_file.h"
+#include "support/digests.h"
 #include "support/library_fixture.h"
 #include "support/temp_dir.h"
 
@@ -268,6 +269,15 @@ TEST_F(InlineDispatchTest, LogsReportsAndPreviews) {
   EXPECT_EQ(replies[2], (json{{"ok", {{{"id", "r1"}}}}}));
   EXPECT_EQ(replies[3], error("Preview the report before saving it."));
   EXPECT_EQ(replies[4], (json{{"ok", nullptr}}));
+}
+
+TEST_F(InlineDispatchTest, VerifyAppDigestsTheRunningProgramThatHasNoSignatureBesideIt) {
+  const json reply = one("verifyApp", json::object());
+  ASSERT_TRUE(reply.contains("ok")) << reply;
+  EXPECT_EQ(reply["ok"]["sha256"], testing::sha256_hex(testing::read_file(TOLM_DISPATCH)));
+  EXPECT_EQ(reply["ok"]["signature"], (json{{"status", "NotSigned"}, {"publisher", nullptr}, {"thumbprint", nullptr}}));
+  EXPECT_EQ(reply["ok"]["version"], "1.9.0");
+  EXPECT_EQ(reply["ok"]["seedVersion"], nullptr);
 }
 
 }  // namespace

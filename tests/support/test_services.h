@@ -22,6 +22,7 @@
 #include "platform/linux/loopback_socket.h"
 #include "platform/linux/mpris_sessions.h"
 #include "platform/linux/posix_process_spawner.h"
+#include "platform/linux/restart.h"
 #include "platform/linux/system_server_network.h"
 #include "platform/linux/x11_game_windows.h"
 #include "support/fake_clock.h"
@@ -84,7 +85,9 @@ class TestServices {
   platform::PosixProcessSpawner spawner;
   const engine::Engine engine{http, clock, credentials, spawner, windows, session_waits, catalog, skins, crash};
   const content::Content content{http, clock, credentials, [this] { return build_config(); }};
-  const updates::Updates updates{http, clock, accounts::build_config};
+  // The running executable is the test program; a successor is never started.
+  const updates::Updates updates{http, clock, accounts::build_config, platform::desktop::own_executable,
+                                 [](const std::filesystem::path&) { return fail("No successor in tests."); }};
   const news::News news{http, clock};
   // Server pings never leave the machine: no name server, and only numeric addresses resolve.
   const platform::SystemServerNetwork server_network{platform::ServerNetworkOverrides{}};
@@ -99,8 +102,8 @@ class TestServices {
                                                            return catalog::list_versions(catalog);
                                                          }} {}
 
-  const commands::Services services_{clock,   diagnostics, crash,   accounts, skins,   catalog, launchers,
-                                     imports, engine,      content, news,     servers, music};
+  const commands::Services services_{clock,   diagnostics, crash,   accounts, skins, catalog, launchers,
+                                     imports, engine,      content, updates,  news,  servers, music};
 };
 
 }  // namespace tolm::testing

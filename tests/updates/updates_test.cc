@@ -28,7 +28,8 @@ struct Services {
   testing::FakeSleeper sleeper;
   network::SharedClient http{sleeper};
   testing::FakeClock clock;
-  Updates updates{http, clock, [this] { return config; }};
+  Updates updates{http, clock, [this] { return config; }, [] { return fail("no executable"); },
+                  [](const std::filesystem::path&) { return fail("no successor"); }};
 };
 
 const char* const kKey =
@@ -49,6 +50,24 @@ TEST(CheckUpdate, WithoutAnEndpointAndAKeyTheBuildIsNotConfigured) {
   }
 }
 
+// Both commands answer alike for a configured endpoint that is no plain https address, and for a
+// key that does not read.
+std::vector<std::pair<json, std::string>> unusable_settings() {
+  return {
+      {with_updates({{"endpoint", "releases/latest.json"}, {"publicKey", kKey}}), "Feed URL is not configured."},
+      {with_updates({{"endpoint", "http://github.com/latest.json"}, {"publicKey", kKey}}), "Feed must use HTTPS."},
+      {with_updates({{"endpoint", "https://me:pw@github.com/latest.json"}, {"publicKey", kKey}}),
+       "Feed must use HTTPS."},
+      {with_updates({{"endpoint", "https://github.com/latest.json"}, {"publicKey", "bm90IGEga2V5"}}),
+       "The update signing key is not readable."},
+  };
+}
+
+TEST(CheckUpdate, AnEndpointThatIsNotAPlainHttpsAddressOrAKeyThatDoesNotReadIsAnswered) {
+  for (const auto& [config, message] : unusable_settings())
+    EXPECT_EQ(error_of(check_update(Services(config).updates)), message) << config;
+}
+
 TEST(InstallUpdate, RefusesWhileBusyOrPlayingBeforeLookingAtTheConfiguration) {
   testing::TempDir dir;
   auto core = testing::core_with_games(dir.path(), {testing::sample_game()});
@@ -65,7 +84,7 @@ TEST(InstallUpdate, RefusesWhileBusyOrPlayingBeforeLookingAtTheConfiguration) {
 TEST(InstallUpdate, NamesTheMissingSettingKeyFirst) {
   testing::TempDir dir;
   auto core = testing::core_with_games(dir.path(), {});
-  const std::vector<std::pair<json, std::string>> cases = {
+  std::vector<std::pair<json, std::string>> cases = {
       {json{{"schema", 1}}, "Signing key not configured"},
       {with_updates({{"endpoint", ""}, {"publicKey", 0}}), "Signing key not configured"},
       {with_updates({{"endpoint", ""}, {"publicKey", ""}}), "Signing key not configured."},
@@ -73,6 +92,7 @@ TEST(InstallUpdate, NamesTheMissingSettingKeyFirst) {
       {with_updates({{"publicKey", kKey}}), "Feed URL is not configured."},
       {with_updates({{"endpoint", nullptr}, {"publicKey", kKey}}), "Feed URL is not configured."},
   };
+  for (const auto& row : unusable_settings()) cases.push_back(row);
   for (const auto& [config, message] : cases)
     EXPECT_EQ(error_of(install_update(Services(config).updates, *core)), message) << config;
 }

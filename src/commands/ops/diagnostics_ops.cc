@@ -12,6 +12,7 @@
 #include "commands/replies.h"
 #include "diagnostics/diagnostics.h"
 #include "library/game_content.h"
+#include "updates/updates.h"
 
 namespace tolm::commands {
 namespace {
@@ -65,7 +66,7 @@ Reply dismiss_crash(const Request& r) {
   return answer_true(library::dismiss_crash_finding(*r.core, id));
 }
 
-Reply verify_app(const Request& r) { return diagnostics::verify_app(r.services().diagnostics); }
+Reply verify_app(const Request& r) { return updates::verify_app(r.services().updates); }
 
 constexpr OpRow kRows[] = {
     {.name = "reportPreview", .migration_exempt = true, .handler = report_preview},

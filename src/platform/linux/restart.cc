@@ -12,9 +12,8 @@
 #include "platform/linux/pidfd.h"
 
 namespace tolm::platform::desktop {
-namespace {
 
-Result<std::string> own_executable() {
+Result<std::filesystem::path> own_executable() {
   std::string path(4096, '\0');
   const ssize_t size = readlink("/proc/self/exe", path.data(), path.size());
   if (size < 0) return os_failure(errno);
@@ -22,15 +21,17 @@ Result<std::string> own_executable() {
   // An executable replaced while it ran (a self-update) reads as "<path> (deleted)".
   constexpr std::string_view kDeleted = " (deleted)";
   if (path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
-  return path;
+  return std::filesystem::path(path);
 }
 
-}  // namespace
-
 Status start_successor(ProcessSpawner& spawner) {
-  TOLM_ASSIGN_OR_RETURN(const std::string executable, own_executable());
+  TOLM_ASSIGN_OR_RETURN(const std::filesystem::path executable, own_executable());
+  return start_successor(spawner, executable);
+}
+
+Status start_successor(ProcessSpawner& spawner, const std::filesystem::path& executable) {
   SpawnRequest request;
-  request.argv = {executable, kRestartOf, std::to_string(::getpid())};
+  request.argv = {executable.string(), kRestartOf, std::to_string(::getpid())};
   request.new_session = true;
   // The successor is not waited for: it outlives this process.
   TOLM_TRY(spawner.spawn(request));

@@ -1,0 +1,165 @@
+// The swap under a kill: an installation in a child process is ended at random moments (by
+// SIGKILL, mid-download and later) and just before each of its file-system calls (around every
+// rename). After each, the executable is the old or the new file, whole and executable, never
+// missing, and the next run's first step clears what the killed one left.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/linux_file_system.h"
+#include "support/temp_dir.h"
+#include "update_fixture.h"
+#include "updates/self_update.h"
+
+namespace tolm::updates {
+namespace {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Generous for a loaded machine: only a hung child comes near it.
+constexpr auto kDeadline = std::chrono::seconds(60);
+
+// The installing child, its standard output read line by line.
+class Child {
+ public:
+  Child(const fs::path& target, uint64_t exit_at) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    std::vector<std::string> text = {TOLM_UPDATE_KILL_CHILD, target.string(), std::to_string(exit_at)};
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(fds[1], 1);
+      std::vector<char*> argv;
+      for (std::string& word : text) argv.push_back(word.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    out_ = fds[0];
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() {
+    kill();
+    if (out_ >= 0) ::close(out_);
+  }
+
+  // The next line, or "" when the output ended or the deadline passed.
+  std::string read_line() {
+    const auto deadline = Clock::now() + kDeadline;
+    std::string line;
+    while (Clock::now() < deadline) {
+      pollfd fd{out_, POLLIN, 0};
+      if (::poll(&fd, 1, 1000) <= 0) continue;
+      char byte = 0;
+      if (::read(out_, &byte, 1) != 1) return "";
+      if (byte == '\n') return line;
+      line += byte;
+    }
+    ADD_FAILURE() << "the child wrote nothing for " << kDeadline.count() << " s";
+    return "";
+  }
+
+  void kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    wait();
+  }
+  // The exit status, -1 when it did not exit by itself.
+  int wait() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+};
+
+class KillTest : public ::testing::Test {
+ protected:
+  KillTest() { reset(); }
+
+  void reset() {
+    tolm::testing::write_file(target, testing::kOldProgram);
+    fs::permissions(target, fs::perms(0755));
+  }
+
+  // The executable whole and executable, the old or the new file; after the next run's clean-up
+  // nothing but it, the recovery copy and the signature is left.
+  void expect_whole(const std::string& label) {
+    ASSERT_TRUE(fs::is_regular_file(target)) << label << ": the executable is missing";
+    const std::string bytes = tolm::testing::read_file(target);
+    EXPECT_TRUE(bytes == testing::kOldProgram || bytes == release) << label << ": " << bytes.size() << " bytes";
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms(0111), fs::perms(0111)) << label;
+    remove_update_leftovers(files, target);
+    for (const auto& entry : fs::directory_iterator(target.parent_path())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "tolm" || name == "tolm.previous" || name == "tolm.minisig") << label << ": " << name;
+    }
+  }
+
+  tolm::testing::TempDir dir;
+  const fs::path target = dir.path() / "tolm";
+  const std::string release = testing::kill_test_release();
+  platform::LinuxFileSystem files;
+};
+
+TEST_F(KillTest, AKilledInstallationLeavesTheOldOrTheNewExecutableWhole) {
+  // A clean run gives the number of file-system calls and the time an installation takes.
+  uint64_t calls = 0;
+  Clock::duration took{};
+  {
+    Child child(target, 0);
+    ASSERT_EQ(child.read_line(), "ready");
+    const auto start = Clock::now();
+    const std::string done = child.read_line();
+    took = Clock::now() - start;
+    ASSERT_EQ(child.wait(), 0);
+    ASSERT_TRUE(done.starts_with("calls ")) << done;
+    calls = std::stoull(done.substr(6));
+    EXPECT_EQ(tolm::testing::read_file(target), release);
+  }
+  ASSERT_GT(calls, 25u);
+
+  std::mt19937 random(20261217);
+  constexpr int kRuns = 50;
+  for (int run = 0; run < kRuns; ++run) {
+    reset();
+    // Even runs end just before one of the last 25 file-system calls in turn (the check, the
+    // copies, the renames and flushes after the download's writes), odd runs at a random moment.
+    const bool at_call = run % 2 == 0;
+    const uint64_t exit_at = at_call ? calls - static_cast<uint64_t>(run / 2) : 0;
+    Child child(target, exit_at);
+    ASSERT_EQ(child.read_line(), "ready") << "run " << run;
+    std::string label = "run " + std::to_string(run);
+    if (at_call) {
+      label += ", ended before call " + std::to_string(exit_at);
+      child.read_line();
+      child.wait();
+    } else {
+      const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(took) *
+                         std::uniform_real_distribution<double>(0.0, 1.1)(random);
+      label += ", killed after " + std::to_string(delay.count()) + " us";
+      std::this_thread::sleep_for(delay);
+      child.kill();
+    }
+    expect_whole(label);
+  }
+}
+
+}  // namespace
+}  // namespace tolm::updates
