@@ -139,7 +139,7 @@ Status guard_overrides(const fs::path& extract) {
 }
 
 bool client_skips(const json& file) {
-  const std::string* client = json_text_member(json_member_or_null(file, "env"), "client");
+  const std::string* client = json_text_member(json_member(file, "env"), "client");
   return client != nullptr && (*client == "optional" || *client == "unsupported");
 }
 
@@ -150,7 +150,7 @@ Status download_pack_file(const Imports& imports, model::Core& core, const json&
   const std::string* path = json_text_member(file, "path");
   if (path == nullptr) return fail(kPackPathMissing);
   TOLM_ASSIGN_OR_RETURN(const fs::path relative, storage::safe_relative_path(*path));
-  const std::string* digest = json_text_member(json_member_or_null(file, "hashes"), "sha512");
+  const std::string* digest = json_text_member(json_member(file, "hashes"), "sha512");
   if (digest == nullptr) return fail(kPackSha512Missing);
   const json size = json_member_or_null(file, "fileSize");
   network::DownloadRequest request{

@@ -97,7 +97,7 @@ Result<fs::path> download_version_file(const Imports& imports, model::Core& core
   if (filename == nullptr) return fail(kNoFilename);
   TOLM_ASSIGN_OR_RETURN(const fs::path name, storage::safe_relative_path(*filename));
   const fs::path target = core.layout().import_download(new_uuid_v4()) / name;
-  const std::string* digest = json_text_member(json_member_or_null(*file, "hashes"), "sha512");
+  const std::string* digest = json_text_member(json_member(*file, "hashes"), "sha512");
   if (digest == nullptr) return fail(kMissingChecksum);
   const json size = json_member_or_null(*file, "size");
   const network::DownloadRequest request{

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/time_text.h"
+#include "imports/game_tree.h"
 #include "model/library.h"
 #include "support/fake_clock.h"
 #include "support/fault_file_system.h"
@@ -34,40 +35,6 @@ using testing::FaultFileSystem;
 using testing::kGameId;
 using testing::read_file;
 using testing::write_file;
-
-// The paths and bytes of a folder's tree: "path/" for a folder, "path" -> bytes for a file,
-// "path@" for anything else. Only the names in `names` at the top (all when empty).
-using Tree = std::map<std::string, std::string>;
-
-Tree tree_of(const fs::path& root, const std::vector<std::string>& names = {}) {
-  Tree tree;
-  if (!fs::exists(root)) return tree;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    const fs::path relative = fs::relative(it->path(), root);
-    if (!names.empty() && std::find(names.begin(), names.end(), relative.begin()->string()) == names.end()) {
-      if (it->is_directory() && it.depth() == 0) it.disable_recursion_pending();
-      continue;
-    }
-    const fs::file_status status = it->symlink_status();
-    if (fs::is_directory(status)) {
-      tree[relative.string() + "/"] = "";
-    } else if (fs::is_regular_file(status)) {
-      tree[relative.string()] = read_file(it->path());
-    } else {
-      tree[relative.string() + "@"] = "";
-    }
-  }
-  return tree;
-}
-
-std::vector<std::string> item_names() { return {kBackupItems.begin(), kBackupItems.end()}; }
-
-// The seven items and transaction.json of a game folder.
-Tree game_state(const fs::path& game) {
-  std::vector<std::string> names = item_names();
-  names.push_back("transaction.json");
-  return tree_of(game, names);
-}
 
 // A game folder holding all seven items in the `version` of their content, and some files a
 // backup leaves alone.
