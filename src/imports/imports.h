@@ -34,7 +34,11 @@ struct Imports {
 Result<nlohmann::json> classify_drop(const Imports& imports, model::Core& core, std::string_view source);
 
 // Builds the import review of a file or folder for the game and keeps it in Core.pending under
-// its token. The review has at least `token` and `gameId` texts.
+// its new token (the lock held only for the insertion); nothing on disk changes. The review holds
+// token, gameId, source, filename, kind, notes, dependencies, fingerprint, meta, expandedBytes,
+// fileCount, backup, version and loader (import_review.h). Fails with the first refusal: a running
+// game, the game's, link and source checks, the archive's or folder's content, or too little disk
+// space for the staging and the backup; then nothing is kept.
 Result<nlohmann::json> inspect_import(const Imports& imports, model::Core& core, std::string_view game_id,
                                       std::string_view source);
 
