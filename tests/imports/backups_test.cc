@@ -233,6 +233,40 @@ TEST_F(BackupsTest, RestoreOfABackupWithoutModsTakesModsAwayAndKeepsThem) {
   EXPECT_LT(flush, record);
 }
 
+TEST_F(BackupsTest, RestoringTheBackupOfAnInterruptedImportPutsBackTheFilesItSetAside) {
+  write_file(game() / "mods/a.jar", "old a");
+  const std::string id = *make();
+  // The import replaced a file beside the items, keeping the player's copy aside, and stopped.
+  write_file(before_import_folder(game(), id) / "defaultconfigs/x.toml", "player x");
+  write_file(game() / "defaultconfigs/x.toml", "pack x");
+  write_file(game() / "mods/a.jar", "pack a");
+  struct Case {
+    std::string transaction;
+    bool put_back;
+  };
+  const Case cases[] = {
+      {R"({"backup":"other","schema":1,"state":"applying"})", false},
+      {R"({"backup":")" + id + R"(","schema":1,"state":"complete"})", false},
+      {R"({"backup":")" + id + R"(","schema":1,"stage":"s","state":"applying"})", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.transaction);
+    write_file(game() / "transaction.json", c.transaction);
+    const Status restored = restore(id);
+    ASSERT_TRUE(restored.ok()) << restored.error();
+    EXPECT_EQ(read_file(game() / "mods/a.jar"), "old a");
+    EXPECT_EQ(read_file(game() / "defaultconfigs/x.toml"), c.put_back ? "player x" : "pack x");
+    EXPECT_EQ(fs::exists(before_import_folder(game(), id) / "defaultconfigs/x.toml"), !c.put_back);
+  }
+  // What the restore replaced is kept in its holding folder.
+  bool kept = false;
+  for (const std::string& name : dot_folders()) {
+    kept = kept || (fs::exists(game() / name / "defaultconfigs/x.toml") &&
+                    read_file(game() / name / "defaultconfigs/x.toml") == "pack x");
+  }
+  EXPECT_TRUE(kept);
+}
+
 TEST_F(BackupsTest, RestoreChecksComeBeforeAnyChange) {
   fill_game(game(), "1");
   const std::string id = *make();
