@@ -16,8 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a + b < a ? UINT64_MAX : a + b; }
-
 // Whether anything is at `path`, a link included (not followed).
 bool item_exists(const fs::path& path) {
   std::error_code error;

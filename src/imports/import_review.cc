@@ -58,8 +58,6 @@ constexpr std::size_t kMaxVersionEntries = 256;
 constexpr std::uint64_t kStagingMargin = 67'108'864;  // 64 MiB
 constexpr std::uint64_t kMebibyte = 1'048'576;
 
-std::uint64_t add_saturated(std::uint64_t a, std::uint64_t b) { return a + b < a ? UINT64_MAX : a + b; }
-
 // What the steps of one source find, before the common steps add the target's side.
 struct Findings {
   std::string kind;
@@ -229,8 +227,8 @@ Result<Findings> review_file(const model::Core& core, const fs::path& source, co
 // copy into place), and a margin.
 Status check_disk_space(const Imports& imports, const model::Core& core, const fs::path& target,
                         std::uint64_t expanded_bytes) {
-  const std::uint64_t need = add_saturated(
-      add_saturated(measure_game_data_folder(target), add_saturated(expanded_bytes, expanded_bytes)), kStagingMargin);
+  const std::uint64_t need = saturating_add(
+      saturating_add(measure_game_data_folder(target), saturating_add(expanded_bytes, expanded_bytes)), kStagingMargin);
   if (imports.free_space(core.data_dir) >= need) return ok_status();
   return fail("Not enough disk space for staging and backup. Need " + std::to_string(need / kMebibyte) + " MB.");
 }

@@ -28,6 +28,9 @@ inline constexpr std::uint64_t kMaxFolderImportFiles = 50'000;
 inline constexpr std::array<std::string_view, 6> kGameDataItems = {"saves",       "mods",        "resourcepacks",
                                                                    "shaderpacks", "options.txt", "servers.dat"};
 
+// a + b, or the largest 64-bit value when that does not fit: byte counts that only grow.
+inline std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a + b < a ? UINT64_MAX : a + b; }
+
 // The fingerprint of a folder's game data and what it covers.
 struct FolderFingerprint {
   std::string fingerprint;  // 64 lower-case hexadecimal digits

@@ -255,6 +255,12 @@ TEST_F(ClassifyDropTest, Folders) {
   EXPECT_EQ((*classified)["instance"]["name"], "Fabulous");
   EXPECT_EQ((*classified)["instance"]["version"], "1.20.1");
   EXPECT_EQ(classified->dump().substr(0, 12), R"({"instance":)");
+
+  launchers::fixtures::curseforge_instance(outside / "CurseForge/Pack", {{"name", "Pack"}, {"gameVersion", "1.20.1"}});
+  const Result<json> curseforge = classify(outside / "CurseForge/Pack");
+  ASSERT_TRUE(curseforge.ok()) << curseforge.error();
+  EXPECT_EQ((*curseforge)["kind"], "instance");
+  EXPECT_EQ((*curseforge)["instance"]["source"], "CurseForge");
 }
 
 }  // namespace
