@@ -27,6 +27,11 @@ inline const std::string* json_text_member(const nlohmann::json& value, std::str
   return found != nullptr && found->is_string() ? found->get_ptr<const std::string*>() : nullptr;
 }
 
+// The same through a pointer, nullptr giving nullptr, so that lookups chain.
+inline const std::string* json_text_member(const nlohmann::json* value, std::string_view key) {
+  return value == nullptr ? nullptr : json_text_member(*value, key);
+}
+
 // The member `key` as it stands, null when `value` has none (or is not an object).
 inline nlohmann::json json_member_or_null(const nlohmann::json& value, std::string_view key) {
   const nlohmann::json* found = json_member(value, key);

@@ -57,8 +57,8 @@ bool is_numbered_variant(const std::string& folder, const std::string& wanted) {
 
 }  // namespace
 
-std::string clean_folder_name(std::string_view text) {
-  const std::string_view head = first_scalars(text, kMaxNameCharacters);
+std::string sanitize_file_name(std::string_view text, size_t limit) {
+  const std::string_view head = first_scalars(text, limit);
   std::string out;
   out.reserve(head.size());
   for (size_t i = 0; i < head.size(); ++i) {
@@ -73,9 +73,17 @@ std::string clean_folder_name(std::string_view text) {
       out += head[i];
     }
   }
-  const size_t first = out.find_first_not_of(" .");
-  if (first == std::string::npos) return "";
-  return out.substr(first, out.find_last_not_of(" .") - first + 1);
+  return out;
+}
+
+std::string trim_spaces_and_dots(std::string_view text) {
+  const size_t first = text.find_first_not_of(" .");
+  if (first == std::string_view::npos) return "";
+  return std::string(text.substr(first, text.find_last_not_of(" .") - first + 1));
+}
+
+std::string clean_folder_name(std::string_view text) {
+  return trim_spaces_and_dots(sanitize_file_name(text, kMaxNameCharacters));
 }
 
 namespace {

@@ -21,8 +21,14 @@ inline constexpr const char* kRollbackFailed = "Could not roll back game folder;
 inline constexpr const char* kGameMissing = "Game missing";
 inline constexpr size_t kMaxFolderCandidates = 9999;
 
-// At most the first 70 characters, with control characters (below 32, 127 to 159) and each of
-// < > : " / \ | ? * replaced by "-", then spaces and dots trimmed from both ends. Valid UTF-8 in.
+// At most the first `limit` characters of `text`, with control characters (below 32, 127 to
+// 159) and each of < > : " / \ | ? * replaced by "-". Valid UTF-8 in. Pure.
+std::string sanitize_file_name(std::string_view text, size_t limit);
+
+// `text` without the spaces and dots at either end. Pure.
+std::string trim_spaces_and_dots(std::string_view text);
+
+// sanitize_file_name of at most 70 characters, then trimmed of spaces and dots at both ends.
 std::string clean_folder_name(std::string_view text);
 
 // The wanted folder name: the cleaned name, followed by " - " and the cleaned version unless it

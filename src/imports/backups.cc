@@ -15,6 +15,7 @@
 #include "storage/file_type.h"
 #include "storage/path_safety.h"
 #include "storage/tree_copy.h"
+#include "storage/tree_walk.h"
 
 namespace tolm::imports {
 namespace {
@@ -82,15 +83,32 @@ Status check_backup(model::Core& core, std::string_view game_id, std::string_vie
   return ok_status();
 }
 
+// The folder of files that an import set aside, when `transaction` (transaction.json's bytes) is
+// that import's, still applying, with `backup_id` as its backup: restoring that backup recovers
+// from the interrupted import, those files included.
+std::optional<fs::path> interrupted_import_holding(const fs::path& game, const std::optional<std::string>& transaction,
+                                                   std::string_view backup_id) {
+  if (!transaction) return std::nullopt;
+  const json record = json::parse(*transaction, nullptr, false);
+  if (!record.is_object() || record.value("state", json()) != json("applying") ||
+      record.value("backup", json()) != json(backup_id)) {
+    return std::nullopt;
+  }
+  return before_import_folder(game, backup_id);
+}
+
 // One restore in progress: the renames it made, so that a failure can take them back.
 class RestoreSwap {
  public:
-  RestoreSwap(model::Core& core, fs::path game, std::string safety_id)
+  // `held`: the folder of files an interrupted import set aside, to be put back with the items;
+  // none when the restore is not the recovery of that import.
+  RestoreSwap(model::Core& core, fs::path game, std::string safety_id, std::optional<fs::path> held)
       : core_(core),
         game_(std::move(game)),
         staging_(restore_staging(game_, safety_id)),
         holding_(holding_folder(game_, safety_id)),
-        transaction_(game_ / kTransactionFile) {}
+        transaction_(game_ / kTransactionFile),
+        held_(std::move(held)) {}
 
   const fs::path& staging() const { return staging_; }
 
@@ -139,6 +157,30 @@ class RestoreSwap {
       }
       if (fs::exists(fs::symlink_status(staging_ / item, ec))) TOLM_TRY(move(staging_ / item, place));
     }
+    return held_ ? put_back_held() : ok_status();
+  }
+
+  // The files an import replaced outside the items go back to their places; what stands there now
+  // is kept in the holding folder.
+  Status put_back_held() {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(*held_, ec))) return ok_status();
+    TOLM_TRY(storage::walk_tree(*held_, [&](const storage::TreeEntry& entry) -> Status {
+      if (entry.kind == storage::TreeEntryKind::file) files.push_back(entry.relative);
+      return ok_status();
+    }));
+    for (const fs::path& relative : files) {
+      const fs::path place = game_ / relative;
+      TOLM_TRY(storage::refuse_links(core_.links, place));
+      if (fs::exists(fs::symlink_status(place, ec))) {
+        TOLM_TRY(core_.files->create_folders((holding_ / relative).parent_path()));
+        made_holding_ = true;
+        TOLM_TRY(move(place, holding_ / relative));
+      }
+      TOLM_TRY(core_.files->create_folders(place.parent_path()));
+      TOLM_TRY(move(*held_ / relative, place));
+    }
     return ok_status();
   }
 
@@ -164,6 +206,7 @@ class RestoreSwap {
   const fs::path staging_;
   const fs::path holding_;
   const fs::path transaction_;
+  const std::optional<fs::path> held_;
   std::optional<std::string> earlier_;
   std::vector<std::pair<fs::path, fs::path>> moves_;
   bool made_holding_ = false;
@@ -186,6 +229,10 @@ std::string backup_id_for(SystemTime time, std::string_view uuid) {
 
 fs::path holding_folder(const fs::path& game_folder, std::string_view safety_id) {
   return game_folder / (".before-restore-" + std::string(safety_id));
+}
+
+fs::path before_import_folder(const fs::path& game_folder, std::string_view backup_id) {
+  return game_folder / (".before-import-" + std::string(backup_id));
 }
 
 fs::path restore_staging(const fs::path& game_folder, std::string_view safety_id) {
@@ -218,7 +265,7 @@ Status restore_from_backup(const platform::Clock& clock, model::Core& core, std:
   TOLM_ASSIGN_OR_RETURN(std::optional<std::string> earlier, earlier_transaction(game / kTransactionFile));
   TOLM_ASSIGN_OR_RETURN(const std::string safety_id, make_backup(clock, core, game_id));
 
-  RestoreSwap swap(core, game, safety_id);
+  RestoreSwap swap(core, game, safety_id, interrupted_import_holding(game, earlier, backup_id));
   TOLM_TRY(swap.stage(core.layout().game_backups(game_id) / std::string(backup_id)));
   const json applying = {
       {"backup", safety_id}, {"schema", 1}, {"stage", swap.staging().string()}, {"state", "applying"}};

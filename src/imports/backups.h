@@ -34,6 +34,10 @@ std::string backup_id_for(SystemTime time, std::string_view uuid);
 std::filesystem::path holding_folder(const std::filesystem::path& game_folder, std::string_view safety_id);
 std::filesystem::path restore_staging(const std::filesystem::path& game_folder, std::string_view safety_id);
 
+// The folder in a game folder where an import that made backup `backup_id` keeps the files it
+// replaced outside the items a backup covers (".before-import-<id>"), each at its relative path.
+std::filesystem::path before_import_folder(const std::filesystem::path& game_folder, std::string_view backup_id);
+
 // The copy of the game's items into a new backup folder, flushed to the disk, then its receipt;
 // the new backup's id. Refuses a running game (kStopGameFirst) and fails with game_folder's texts,
 // the links text for a link among the items, "Unsupported file type." for an item or an entry that
@@ -50,6 +54,9 @@ Result<std::string> make_backup(const platform::Clock& clock, model::Core& core,
 // they pass. A failure while copying removes the staging and changes nothing in the game; a later
 // failure moves everything back and puts the earlier transaction.json back (or none). Only when
 // that undo itself fails does "applying" stay, so that the game is not launched half restored.
+// When transaction.json is an import's "applying" record with `backup_id` as its backup, the
+// files that import set aside in before_import_folder go back to their places too (what stands
+// there moving into holding_folder), so that restoring the backup recovers the whole game.
 Status restore_from_backup(const platform::Clock& clock, model::Core& core, std::string_view game_id,
                            std::string_view backup_id);
 

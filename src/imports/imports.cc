@@ -14,10 +14,6 @@ Result<nlohmann::json> inspect_import(const Imports& imports, model::Core& core,
                                       std::string_view source) {
   return review_import(imports, core, game_id, source);
 }
-Result<nlohmann::json> import_modrinth_link(const Imports&, model::Core&, std::string_view, std::string_view) {
-  return not_built();
-}
-Status apply_reviewed_import(const Imports&, model::Core&, std::string_view) { return not_built(); }
 Result<std::string> backup_game_content(const Imports& imports, model::Core& core, std::string_view game_id) {
   return make_backup(imports.clock, core, game_id);
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -203,8 +204,9 @@ TEST_F(ReportOpsTest, ApplyImportNeedsAReviewWithItsGame) {
   ASSERT_TRUE(started.ok()) << started.error();
   EXPECT_EQ(*started, (json{{"started", true}}));
   EXPECT_EQ(core->operation.copy()->game_id, kGameId);
-  EXPECT_TRUE(core->pending.with([](const auto& pending) { return pending.count("review") == 1; }))
-      << "the review belongs to the job";
+  // The job (run inline here) took the review, and refused it: it names no source.
+  EXPECT_TRUE(core->pending.with([](const auto& pending) { return pending.count("review") == 0; }));
+  EXPECT_EQ(core->operation.copy()->error, std::optional<std::string>("The selected source no longer exists."));
 }
 
 TEST_F(ReportOpsTest, MigrateStorageHandsTheDestinationToItsJob) {

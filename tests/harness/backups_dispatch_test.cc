@@ -21,7 +21,6 @@ using nlohmann::json;
 using testing::kGameId;
 using testing::read_file;
 using testing::write_file;
-using Phases = std::vector<std::pair<std::string, std::string>>;
 
 constexpr const char* kNeedsRecovery =
     "An interrupted import needs recovery. Restore the pre-import backup before playing.";
@@ -47,18 +46,6 @@ class BackupsDispatchTest : public HarnessTest {
     return reply_lines(arguments);
   }
 
-  // The "operation" events so far: phase and message, or phase and error.
-  Phases phases() const {
-    Phases seen;
-    for (const json& line : event_lines()) {
-      if (line.value("event", "") != "operation") continue;
-      const json& payload = line["payload"];
-      const json error = payload.value("error", json());
-      seen.emplace_back(payload.value("phase", ""),
-                        error.is_string() ? error.get<std::string>() : payload.value("message", ""));
-    }
-    return seen;
-  }
   // The error of the last operation.
   std::string last_error() const {
     const auto seen = phases();

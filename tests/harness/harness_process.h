@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/data_dir.h"
@@ -56,10 +57,13 @@ class HarnessTest : public ::testing::Test {
   }
 
   // Starts a run of the harness as `run` does without waiting for it, its standard output going
-  // to `output`: the process id of the harness itself, since the shell replaces itself with it.
-  pid_t start(const std::vector<std::string>& arguments, const std::filesystem::path& output) {
+  // to `output` (and its standard input read from `input` when given, a FIFO the test writes ops
+  // to): the process id of the harness itself, since the shell replaces itself with it.
+  pid_t start(const std::vector<std::string>& arguments, const std::filesystem::path& output,
+              const std::filesystem::path& input = {}) {
     const std::string command = "exec " + harness_command(arguments) + " >" + quoted(output.string()) + " 2>" +
-                                quoted((root.path() / "stderr.txt").string());
+                                quoted((root.path() / "stderr.txt").string()) +
+                                (input.empty() ? "" : " <" + quoted(input.string()));
     const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
     pid_t pid = -1;
     EXPECT_EQ(::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
@@ -76,6 +80,21 @@ class HarnessTest : public ::testing::Test {
   }
 
   std::vector<nlohmann::json> event_lines() const { return event_lines(events()); }
+
+  // The "operation" events so far, in order: phase and message, or phase and error.
+  using Phases = std::vector<std::pair<std::string, std::string>>;
+  Phases phases() const {
+    Phases seen;
+    if (!std::filesystem::exists(events())) return seen;
+    for (const nlohmann::json& line : event_lines()) {
+      if (line.value("event", "") != "operation") continue;
+      const nlohmann::json& payload = line["payload"];
+      const nlohmann::json error = payload.value("error", nlohmann::json());
+      seen.emplace_back(payload.value("phase", ""),
+                        error.is_string() ? error.get<std::string>() : payload.value("message", ""));
+    }
+    return seen;
+  }
   std::vector<nlohmann::json> event_lines(const std::filesystem::path& file) const {
     std::vector<nlohmann::json> lines;
     std::istringstream stream(testing::read_file(file));

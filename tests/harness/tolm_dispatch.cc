@@ -1,16 +1,18 @@
 // tolm-dispatch: the program's start-up without a window and its real dispatcher, driven from
 // the command line, for tests and reviews against a temporary data directory.
 //
-//   tolm-dispatch [--wait] [--wait-games] [--events FILE] [--connect-to HOST:443:127.0.0.1:PORT]...
-//                 [--cafile FILE] [--total-memory BYTES] [--resolve HOST:ADDRESS]... OP ARGS_JSON [...]
+//   tolm-dispatch [--wait] [--wait-games] [--stdin] [--events FILE] [--connect-to HOST:443:127.0.0.1:PORT]...
+//                 [--cafile FILE] [--total-memory BYTES] [--resolve HOST:ADDRESS]... [OP ARGS_JSON [...]]
 //
 // The data directory comes from the environment as in the program (XDG_DATA_HOME, HOME,
 // APPDATA). Each op prints one line of compact JSON, {"ok":REPLY} or {"error":"TEXT"}. --wait
 // waits after each op until no long operation is running, and at the end until every game the
 // run launched or took back at its start has ended and its session has recorded the end.
 // --wait-games also waits after each op until no game runs. --total-memory gives the machine that
-// much memory. The server pings never leave the machine: they make no SRV query, and a host
-// resolves only as a numeric address or through --resolve, which maps HOST to the numeric
+// much memory. --stdin then reads more ops from standard input, one "OP ARGS_JSON" a line (the
+// arguments may be left out), each answered before the next line is read, until the input ends:
+// a test can pass on what an earlier reply gave (a review's token). The server pings never leave the machine: they make
+// no SRV query, and a host resolves only as a numeric address or through --resolve, which maps HOST to the numeric
 // ADDRESS. Exits 0, or 1 with the failure on standard error when it cannot start.
 #include <charconv>
 #include <chrono>
@@ -54,6 +56,7 @@ struct Request {
 struct Options {
   bool wait = false;
   bool wait_games = false;
+  bool read_stdin = false;
   std::optional<std::filesystem::path> events;
   // For the network's test seam: where the program's HTTPS clients connect, and the CA they trust.
   std::vector<std::string> connect_to;
@@ -66,14 +69,22 @@ struct Options {
 };
 
 constexpr const char* kUsage =
-    "usage: tolm-dispatch [--wait] [--wait-games] [--events FILE] [--connect-to HOST:443:127.0.0.1:PORT]... "
-    "[--cafile FILE] [--total-memory BYTES] [--resolve HOST:ADDRESS]... OP ARGS_JSON [OP ARGS_JSON ...]";
+    "usage: tolm-dispatch [--wait] [--wait-games] [--stdin] [--events FILE] [--connect-to HOST:443:127.0.0.1:PORT]... "
+    "[--cafile FILE] [--total-memory BYTES] [--resolve HOST:ADDRESS]... [OP ARGS_JSON [OP ARGS_JSON ...]]";
 
 Result<uint64_t> read_count_option(const std::string& text) {
   uint64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size()) return fail("Not a count of bytes: " + text + ".");
   return value;
+}
+
+Result<Request> make_request(const std::string& op, const std::string& arguments) {
+  nlohmann::json args = nlohmann::json::parse(arguments, nullptr, /*allow_exceptions=*/false);
+  if (args.is_discarded()) return fail("The arguments of " + op + " are not JSON.");
+  // As the dispatch command: absent or null arguments are the empty object.
+  if (args.is_null()) args = nlohmann::json::object();
+  return Request{op, std::move(args)};
 }
 
 Result<Options> parse_options(int argc, char** argv) {
@@ -88,6 +99,10 @@ Result<Options> parse_options(int argc, char** argv) {
     }
     if (arg == "--wait-games") {
       options.wait_games = true;
+      continue;
+    }
+    if (arg == "--stdin") {
+      options.read_stdin = true;
       continue;
     }
     if (i + 1 >= argc) return fail(std::string(arg) + " needs a value.\n" + kUsage);
@@ -108,15 +123,19 @@ Result<Options> parse_options(int argc, char** argv) {
       return fail("Unknown option " + std::string(arg) + ".\n" + kUsage);
     }
   }
-  if (i == argc || (argc - i) % 2 != 0) return fail(kUsage);
+  if ((i == argc && !options.read_stdin) || (argc - i) % 2 != 0) return fail(kUsage);
   for (; i < argc; i += 2) {
-    nlohmann::json args = nlohmann::json::parse(argv[i + 1], nullptr, /*allow_exceptions=*/false);
-    if (args.is_discarded()) return fail("The arguments of " + std::string(argv[i]) + " are not JSON.");
-    // As the dispatch command: absent or null arguments are the empty object.
-    if (args.is_null()) args = nlohmann::json::object();
-    options.requests.push_back({argv[i], std::move(args)});
+    TOLM_ASSIGN_OR_RETURN(Request request, make_request(argv[i], argv[i + 1]));
+    options.requests.push_back(std::move(request));
   }
   return options;
+}
+
+// One line of standard input: "OP ARGS_JSON", or "OP" alone.
+Result<Request> read_request_line(const std::string& line) {
+  const size_t space = line.find(' ');
+  if (space == std::string::npos) return make_request(line, "{}");
+  return make_request(line.substr(0, space), line.substr(space + 1));
 }
 
 // Starts job threads as the program does, and knows when none is left, so that --wait returns
@@ -204,12 +223,22 @@ int run(int argc, char** argv) {
     context.total_memory = [bytes = *options->total_memory] { return std::optional<uint64_t>(bytes); };
   }
   const commands::Dispatcher dispatcher(std::move(context));
-  for (const Request& request : options->requests) {
+  const auto answer = [&](const Request& request) {
     const Result<ReplyValue> reply =
         lib::answer_command([&] { return dispatcher.handle_dispatch(started->core, request.op, request.args); });
     std::cout << reply_text(reply) << std::endl;
     if (options->wait) jobs.wait_until_idle();
     if (options->wait_games) wait_until_no_game_runs(*started->core);
+  };
+  for (const Request& request : options->requests) answer(request);
+  for (std::string line; options->read_stdin && std::getline(std::cin, line);) {
+    if (line.empty()) continue;
+    const Result<Request> request = read_request_line(line);
+    if (!request.ok()) {
+      std::cout << reply_text(Result<ReplyValue>(request.failure())) << std::endl;
+      continue;
+    }
+    answer(*request);
   }
   // A game started by the run has ended and its end is recorded once its session threads are done.
   if (options->wait) sessions.wait_until_idle();

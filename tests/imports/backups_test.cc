@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/time_text.h"
+#include "imports/game_tree.h"
 #include "model/library.h"
 #include "support/fake_clock.h"
 #include "support/fault_file_system.h"
@@ -34,40 +35,6 @@ using testing::FaultFileSystem;
 using testing::kGameId;
 using testing::read_file;
 using testing::write_file;
-
-// The paths and bytes of a folder's tree: "path/" for a folder, "path" -> bytes for a file,
-// "path@" for anything else. Only the names in `names` at the top (all when empty).
-using Tree = std::map<std::string, std::string>;
-
-Tree tree_of(const fs::path& root, const std::vector<std::string>& names = {}) {
-  Tree tree;
-  if (!fs::exists(root)) return tree;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    const fs::path relative = fs::relative(it->path(), root);
-    if (!names.empty() && std::find(names.begin(), names.end(), relative.begin()->string()) == names.end()) {
-      if (it->is_directory() && it.depth() == 0) it.disable_recursion_pending();
-      continue;
-    }
-    const fs::file_status status = it->symlink_status();
-    if (fs::is_directory(status)) {
-      tree[relative.string() + "/"] = "";
-    } else if (fs::is_regular_file(status)) {
-      tree[relative.string()] = read_file(it->path());
-    } else {
-      tree[relative.string() + "@"] = "";
-    }
-  }
-  return tree;
-}
-
-std::vector<std::string> item_names() { return {kBackupItems.begin(), kBackupItems.end()}; }
-
-// The seven items and transaction.json of a game folder.
-Tree game_state(const fs::path& game) {
-  std::vector<std::string> names = item_names();
-  names.push_back("transaction.json");
-  return tree_of(game, names);
-}
 
 // A game folder holding all seven items in the `version` of their content, and some files a
 // backup leaves alone.
@@ -264,6 +231,40 @@ TEST_F(BackupsTest, RestoreOfABackupWithoutModsTakesModsAwayAndKeepsThem) {
     if (calls[i].name == "rename" && calls[i].other == game() / "transaction.json") record = i;
   }
   EXPECT_LT(flush, record);
+}
+
+TEST_F(BackupsTest, RestoringTheBackupOfAnInterruptedImportPutsBackTheFilesItSetAside) {
+  write_file(game() / "mods/a.jar", "old a");
+  const std::string id = *make();
+  // The import replaced a file beside the items, keeping the player's copy aside, and stopped.
+  write_file(before_import_folder(game(), id) / "defaultconfigs/x.toml", "player x");
+  write_file(game() / "defaultconfigs/x.toml", "pack x");
+  write_file(game() / "mods/a.jar", "pack a");
+  struct Case {
+    std::string transaction;
+    bool put_back;
+  };
+  const Case cases[] = {
+      {R"({"backup":"other","schema":1,"state":"applying"})", false},
+      {R"({"backup":")" + id + R"(","schema":1,"state":"complete"})", false},
+      {R"({"backup":")" + id + R"(","schema":1,"stage":"s","state":"applying"})", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.transaction);
+    write_file(game() / "transaction.json", c.transaction);
+    const Status restored = restore(id);
+    ASSERT_TRUE(restored.ok()) << restored.error();
+    EXPECT_EQ(read_file(game() / "mods/a.jar"), "old a");
+    EXPECT_EQ(read_file(game() / "defaultconfigs/x.toml"), c.put_back ? "player x" : "pack x");
+    EXPECT_EQ(fs::exists(before_import_folder(game(), id) / "defaultconfigs/x.toml"), !c.put_back);
+  }
+  // What the restore replaced is kept in its holding folder.
+  bool kept = false;
+  for (const std::string& name : dot_folders()) {
+    kept = kept || (fs::exists(game() / name / "defaultconfigs/x.toml") &&
+                    read_file(game() / name / "defaultconfigs/x.toml") == "pack x");
+  }
+  EXPECT_TRUE(kept);
 }
 
 TEST_F(BackupsTest, RestoreChecksComeBeforeAnyChange) {

@@ -388,6 +388,14 @@ void FakeProviders::add(ModrinthProject project) {
     if (!name.is_string()) continue;
     paths.push_back("/v2/project/" + name.get<std::string>());
     paths.push_back("/v2/project/" + name.get<std::string>() + "/version");
+    for (const json& version : project.versions) {
+      for (const char* number : {"id", "version_number"}) {
+        const json value = version.value(number, json());
+        if (value.is_string()) {
+          paths.push_back("/v2/project/" + name.get<std::string>() + "/version/" + value.get<std::string>());
+        }
+      }
+    }
   }
   for (const json& version : project.versions) {
     if (version.value("id", json()).is_string()) paths.push_back("/v2/version/" + version["id"].get<std::string>());
@@ -505,6 +513,14 @@ Reply FakeProviders::answer_modrinth(const LoggedRequest& request) {
         continue;
       }
       if (parts.size() == 4) return json_reply(200, project.project);
+      if (parts.size() == 6 && parts[4] == "version") {
+        for (const json& version : project.versions) {
+          if (version.value("id", json()) == parts[5] || version.value("version_number", json()) == parts[5]) {
+            return json_reply(200, version);
+          }
+        }
+        return modrinth_not_found();
+      }
       json versions = json::array();
       for (const json& version : project.versions) {
         if (version_matches(version, text_list(pairs, "game_versions"), text_list(pairs, "loaders"))) {
@@ -571,7 +587,7 @@ Reply FakeProviders::answer_curseforge(const LoggedRequest& request) {
     for (const CurseforgeMod& mod : curseforge_) {
       if (mod.mod.value("id", json()).dump() != parts[3]) continue;
       if (parts.size() == 4) return json_reply(200, {{"data", mod.mod}});
-      if (parts.size() == 6) {
+      if (parts.size() == 6 && parts[4] == "version") {
         for (const json& file : mod.files) {
           if (file.value("id", json()).dump() == parts[5]) return json_reply(200, {{"data", file}});
         }

@@ -9,7 +9,8 @@
 // Served:
 //   api.modrinth.com   /v2/search (facets, query, offset and limit applied), /v2/tag/category,
 //                      /v2/project/<id or slug>, /v2/project/<id or slug>/version (game_versions
-//                      and loaders applied), /v2/version/<id>, POST /v2/version_files (the
+//                      and loaders applied), /v2/project/<id or slug>/version/<id or number>,
+//                      /v2/version/<id>, POST /v2/version_files (the
 //                      version holding each SHA-1), POST /v2/version_files/update (for each
 //                      SHA-1 the newest version of its project fitting game_versions and
 //                      loaders), /v2/projects (ids applied); the lookups answer objects keyed

@@ -1,0 +1,350 @@
+#include "imports/import_apply.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "base/json_member.h"
+#include "game_folders/game_folders.h"
+#include "imports/archive_rules.h"
+#include "imports/backups.h"
+#include "imports/import_review.h"
+#include "imports/pack_loader.h"
+#include "imports/repack_zip.h"
+#include "model/library.h"
+#include "model/progress.h"
+#include "network/download.h"
+#include "storage/archive.h"
+#include "storage/atomic_file.h"
+#include "storage/file_type.h"
+#include "storage/hashing.h"
+#include "storage/tree_copy.h"
+#include "storage/tree_walk.h"
+
+namespace tolm::imports {
+namespace fs = std::filesystem;
+using model::Phase;
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kExtractFolder = ".extract";
+constexpr const char* kTransactionFile = "transaction.json";
+
+// The members of a stored review that the apply trusts.
+struct Review {
+  std::string game_id;
+  fs::path source;
+  std::string kind;
+  std::string fingerprint;
+  json meta = json::object();
+};
+
+std::string text_or_empty(const json& value, std::string_view key) {
+  const std::string* text = json_text_member(value, key);
+  return text == nullptr ? std::string() : *text;
+}
+
+std::optional<Review> take_review(model::Core& core, std::string_view token) {
+  std::optional<json> stored = core.pending.with([&](std::map<std::string, json>& pending) -> std::optional<json> {
+    const auto found = pending.find(std::string(token));
+    if (found == pending.end()) return std::nullopt;
+    json value = std::move(found->second);
+    pending.erase(found);
+    return value;
+  });
+  if (!stored) return std::nullopt;
+  Review review{text_or_empty(*stored, "gameId"), text_or_empty(*stored, "source"), text_or_empty(*stored, "kind"),
+                text_or_empty(*stored, "fingerprint")};
+  if (const json* meta = json_member(*stored, "meta"); meta != nullptr && meta->is_object()) review.meta = *meta;
+  return review;
+}
+
+bool exists_at(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+bool is_folder_at(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_directory(fs::symlink_status(path, ec));
+}
+
+// The source must still be there, and as the review saw it: a file by its SHA-256, a folder by
+// the digest of its game data. A source that vanished would stage nothing, and the import would
+// report a success that changed nothing.
+Status check_source(const Review& review) {
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(review.source, ec);
+  if (ec || !fs::exists(status)) return fail(kSourceGone);
+  if (fs::is_directory(status)) {
+    TOLM_ASSIGN_OR_RETURN(const FolderFingerprint folder, hash_import_folder(review.source));
+    if (folder.fingerprint != review.fingerprint) return fail(kSourceFolderChanged);
+    return ok_status();
+  }
+  TOLM_ASSIGN_OR_RETURN(const std::string digest, storage::hash_file(review.source, "sha256"));
+  if (digest != review.fingerprint) return fail(kSourceChanged);
+  return ok_status();
+}
+
+// Unpacks the source archive into the staging folder's ".extract".
+Result<fs::path> extract_source(model::Core& core, const Review& review, const fs::path& stage) {
+  const fs::path extract = stage / kExtractFolder;
+  TOLM_TRY(storage::extract_archive_safely(*core.files, core.links, review.source, extract, kMaxImportExtraction));
+  return extract;
+}
+
+Status stage_world(model::Core& core, const Review& review, std::string_view token, const fs::path& stage) {
+  TOLM_ASSIGN_OR_RETURN(fs::path root, extract_source(core, review, stage));
+  if (const std::string* world_root = json_text_member(review.meta, "worldRoot");
+      world_root != nullptr && !world_root->empty()) {
+    TOLM_ASSIGN_OR_RETURN(const fs::path relative, storage::safe_relative_path(*world_root));
+    root /= relative;
+  }
+  const std::string name =
+      import_destination_name(review.source.stem().string()) + "-" + std::string(token.substr(0, 6));
+  return storage::copy_tree_verified(*core.files, core.links, root, stage / "saves" / name);
+}
+
+Status stage_single_file(model::Core& core, const Review& review, const fs::path& stage) {
+  const char* folder = review.kind == "mod" ? "mods" : review.kind == "resource" ? "resourcepacks" : "shaderpacks";
+  TOLM_TRY(core.files->create_folders(stage / folder));
+  const fs::path target = stage / folder / review.source.filename();
+  if (const std::string* root = json_text_member(review.meta, "wrapRoot")) {
+    return repack_zip(*core.files, review.source, target, *root);
+  }
+  return core.files->copy_file(review.source, target);
+}
+
+// "This pack's overrides include "<path>", which Tolm never lets a pack change." for the first
+// file of the overrides that a pack may not place.
+Status guard_overrides(const fs::path& extract) {
+  for (const char* name : {"overrides", "client-overrides"}) {
+    const fs::path folder = extract / name;
+    if (!is_folder_at(folder)) continue;
+    TOLM_TRY(storage::walk_tree(folder,
+                                [](const storage::TreeEntry& entry) -> Status {
+                                  if (entry.kind != storage::TreeEntryKind::file) return ok_status();
+                                  const std::string path = entry.relative.generic_string();
+                                  if (is_allowed_pack_path(path)) return ok_status();
+                                  return fail("This pack's overrides include \"" + path +
+                                              "\", which Tolm never lets a pack change.");
+                                },
+                                {.links = storage::LinkRule::skip}));
+  }
+  return ok_status();
+}
+
+bool client_skips(const json& file) {
+  const std::string* client = json_text_member(json_member(file, "env"), "client");
+  return client != nullptr && (*client == "optional" || *client == "unsupported");
+}
+
+Status download_pack_file(const Imports& imports, model::Core& core, const json& file, const fs::path& stage) {
+  TOLM_TRY(model::check_cancelled(core));
+  const std::optional<std::string> url = first_modrinth_cdn_url(json_member_or_null(file, "downloads"));
+  if (!url) return fail(kNoAllowedDownload);
+  const std::string* path = json_text_member(file, "path");
+  if (path == nullptr) return fail(kPackPathMissing);
+  TOLM_ASSIGN_OR_RETURN(const fs::path relative, storage::safe_relative_path(*path));
+  const std::string* digest = json_text_member(json_member(file, "hashes"), "sha512");
+  if (digest == nullptr) return fail(kPackSha512Missing);
+  const json size = json_member_or_null(file, "fileSize");
+  network::DownloadRequest request{
+      .url = *url,
+      .destination = stage / relative,
+      .digest = *digest,
+      .kind = storage::DigestKind::sha512,
+      .size = size.is_number_unsigned() ? size.get<uint64_t>() : 0,
+  };
+  return network::download_verified(imports.http, *core.files, core.links, request, core.cancel, {});
+}
+
+Status stage_mrpack(const Imports& imports, model::Core& core, const Review& review, const fs::path& stage) {
+  TOLM_ASSIGN_OR_RETURN(const fs::path extract, extract_source(core, review, stage));
+  TOLM_TRY(guard_overrides(extract));
+  const json* files = json_member(json_member(review.meta, "modrinth.index.json"), "files");
+  if (files == nullptr || !files->is_array()) return fail(kPackFileListMissing);
+  for (const json& file : *files) {
+    if (client_skips(file)) continue;
+    TOLM_TRY(download_pack_file(imports, core, file, stage));
+  }
+  // Overrides last, client-overrides after them: the pack's own copies win over downloads.
+  for (const char* name : {"overrides", "client-overrides"}) {
+    if (is_folder_at(extract / name)) {
+      TOLM_TRY(storage::copy_tree_verified(*core.files, core.links, extract / name, stage));
+    }
+  }
+  return ok_status();
+}
+
+// The world's name in the game: its own, or "<name> (imported <n>)" from 2 while the game's
+// saves hold a folder of that name.
+std::string free_world_name(const fs::path& saves, const std::string& name) {
+  std::string candidate = name;
+  for (int number = 2; exists_at(saves / candidate); ++number) {
+    candidate = name + " (imported " + std::to_string(number) + ")";
+  }
+  return candidate;
+}
+
+Status stage_worlds(model::Core& core, const fs::path& saves, const fs::path& game, const fs::path& stage) {
+  std::vector<fs::path> worlds;
+  std::error_code ec;
+  for (fs::directory_iterator it(saves, ec), end; !ec && it != end; it.increment(ec)) {
+    // A link among the worlds is refused by the copy, as every link of the source is.
+    const fs::file_status status = it->symlink_status(ec);
+    if (fs::is_directory(status) || fs::is_symlink(status)) worlds.push_back(it->path());
+  }
+  if (ec) return fail("IO error for operation on " + saves.string() + ": " + ec.message());
+  std::sort(worlds.begin(), worlds.end());
+  for (const fs::path& world : worlds) {
+    const std::string name = free_world_name(game / "saves", world.filename().string());
+    TOLM_TRY(storage::copy_tree_verified(*core.files, core.links, world, stage / "saves" / name));
+  }
+  return ok_status();
+}
+
+Status stage_launcher(model::Core& core, const Review& review, const fs::path& game, const fs::path& stage) {
+  for (const std::string_view name : kGameDataItems) {
+    const fs::path item = review.source / name;
+    TOLM_TRY(storage::refuse_links(core.links, item));
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(item, ec);
+    if (!fs::exists(status)) continue;
+    if (fs::is_directory(status)) {
+      TOLM_TRY(name == "saves" ? stage_worlds(core, item, game, stage)
+                               : storage::copy_tree_verified(*core.files, core.links, item, stage / name));
+    } else {
+      TOLM_TRY(core.files->copy_file(item, stage / name));
+    }
+  }
+  return ok_status();
+}
+
+Status stage_by_kind(const Imports& imports, model::Core& core, const Review& review, std::string_view token,
+                     const fs::path& game, const fs::path& stage) {
+  if (review.kind == "world") return stage_world(core, review, token, stage);
+  if (review.kind == "mod" || review.kind == "resource" || review.kind == "shader") {
+    return stage_single_file(core, review, stage);
+  }
+  if (review.kind == "mrpack") return stage_mrpack(imports, core, review, stage);
+  if (review.kind == "launcher") return stage_launcher(core, review, game, stage);
+  return fail(kUnsupportedImport);
+}
+
+bool is_backup_item(const fs::path& relative) {
+  const std::string first = relative.begin()->string();
+  return std::find(kBackupItems.begin(), kBackupItems.end(), first) != kBackupItems.end();
+}
+
+Status save_transaction(model::Core& core, const fs::path& game, const json& transaction) {
+  return storage::save_json_pretty(*core.files, core.links, game / kTransactionFile, transaction);
+}
+
+// Steps 12 and 13: the staged files into the game, flushed, or the backup put back.
+Status commit_or_roll_back(const Imports& imports, model::Core& core, const std::string& game_id, const fs::path& game,
+                           const fs::path& stage, const std::string& backup) {
+  Status moved = copy_import_tree(*core.files, core.links, stage, game, before_import_folder(game, backup));
+  // The transaction is completed only once the moved files would survive a power loss.
+  if (moved) moved = core.files->sync_file_system(game);
+  if (moved) return ok_status();
+  // The restore of this import's backup also puts back what copy_import_tree held aside.
+  if (Status restored = restore_backup(imports, core, game_id, backup); !restored) {
+    return fail("Import interrupted. Restore backup " + backup + " before playing. " + moved.error());
+  }
+  return fail("Import failed; original content restored. " + moved.error());
+}
+
+}  // namespace
+
+fs::path import_staging(const fs::path& game, std::string_view token) {
+  return game / (".import-" + std::string(token));
+}
+
+std::string import_destination_name(std::string_view name) {
+  const std::string cleaned =
+      game_folders::trim_spaces_and_dots(game_folders::sanitize_file_name(name, kMaxDestinationName));
+  if (cleaned.empty() || !storage::safe_relative_path(cleaned).ok()) return kImportedWorld;
+  return cleaned;
+}
+
+std::optional<std::string> first_modrinth_cdn_url(const json& downloads) {
+  if (!downloads.is_array()) return std::nullopt;
+  for (const json& url : downloads) {
+    if (url.is_string() && is_modrinth_cdn_url(url.get<std::string>())) return url.get<std::string>();
+  }
+  return std::nullopt;
+}
+
+Status copy_import_tree(platform::FileSystem& files, const storage::LinkGuard& links, const fs::path& stage,
+                        const fs::path& game, const fs::path& holding) {
+  // Listed whole before anything moves: a folder being emptied while it is listed may hide entries.
+  std::vector<fs::path> staged;
+  TOLM_TRY(storage::walk_tree(stage,
+                              [&](const storage::TreeEntry& entry) -> Status {
+                                if (entry.kind != storage::TreeEntryKind::file) return ok_status();
+                                const auto extract =
+                                    std::find(entry.relative.begin(), entry.relative.end(), fs::path(kExtractFolder));
+                                if (extract == entry.relative.end()) staged.push_back(entry.relative);
+                                return ok_status();
+                              },
+                              {.links = storage::LinkRule::skip}));
+  for (const fs::path& relative : staged) {
+    const fs::path destination = game / relative;
+    TOLM_TRY(storage::refuse_links(links, destination));
+    TOLM_TRY(files.create_folders(destination.parent_path()));
+    if (!is_backup_item(relative) && exists_at(destination)) {
+      TOLM_TRY(storage::refuse_links(links, holding / relative));
+      TOLM_TRY(files.create_folders((holding / relative).parent_path()));
+      TOLM_TRY(files.rename(destination, holding / relative));
+    }
+    TOLM_TRY(files.rename(stage / relative, destination));
+  }
+  return ok_status();
+}
+
+Status apply_import(const Imports& imports, model::Core& core, std::string_view token) {
+  const std::optional<Review> review = take_review(core, token);
+  if (!review) return fail(kImportReviewGone);
+  TOLM_TRY(model::ensure_game_stopped(core, review->game_id));
+  TOLM_TRY(storage::refuse_links(core.links, review->source));
+  TOLM_TRY(check_source(*review));
+  TOLM_ASSIGN_OR_RETURN(const fs::path game, model::game_folder(core, review->game_id));
+  const fs::path stage = import_staging(game, token);
+  TOLM_TRY(core.files->create_folders(stage));
+  model::report_phase(core, review->game_id, Phase::kImporting, kStagingContent);
+  TOLM_TRY(stage_by_kind(imports, core, *review, token, game, stage));
+  TOLM_TRY(model::check_cancelled(core));
+  TOLM_ASSIGN_OR_RETURN(const std::string backup, backup_game_content(imports, core, review->game_id));
+  TOLM_TRY(save_transaction(core, game,
+                            {{"backup", backup}, {"schema", 1}, {"stage", stage.string()}, {"state", "applying"}}));
+  TOLM_TRY(commit_or_roll_back(imports, core, review->game_id, game, stage, backup));
+  TOLM_TRY(save_transaction(core, game, {{"backup", backup}, {"schema", 1}, {"state", "complete"}}));
+  model::report_phase(core, review->game_id, Phase::kReady, kImportComplete);
+  return ok_status();
+}
+
+Status apply_reviewed_import(const Imports& imports, model::Core& core, std::string_view token) {
+  const std::optional<std::string> game_id =
+      core.pending.with([&](const std::map<std::string, json>& pending) -> std::optional<std::string> {
+        const auto found = pending.find(std::string(token));
+        if (found == pending.end()) return std::nullopt;
+        const std::string* id = json_text_member(found->second, "gameId");
+        return id == nullptr ? std::nullopt : std::optional<std::string>(*id);
+      });
+  const Status result = apply_import(imports, core, token);
+  if (game_id) {
+    // The staging goes in every outcome; a failure here leaves it and changes nothing else.
+    if (const Result<fs::path> game = model::game_folder(core, *game_id); game.ok()) {
+      const fs::path stage = import_staging(*game, token);
+      if (storage::refuse_links(core.links, stage).ok() && is_folder_at(stage)) (void)core.files->remove_tree(stage);
+    }
+  }
+  return result;
+}
+
+}  // namespace tolm::imports

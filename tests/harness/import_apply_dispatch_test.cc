@@ -1,0 +1,234 @@
+// Import reviews applied through the harness as the page does it: a review's token passed on to
+// applyImport over standard input, the phases in the events file, a token that can be applied
+// once, a cancel while a pack file downloads, and a harness killed in the middle of an apply
+// whose restart finds the game as it was.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness/harness_process.h"
+#include "support/digests.h"
+#include "support/fake_providers.h"
+#include "support/library_fixture.h"
+#include "support/temp_dir.h"
+#include "support/zip_writer.h"
+
+namespace tolm::harness {
+namespace {
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::kGameId;
+using testing::read_file;
+using testing::write_file;
+
+constexpr const char* kCdn = "https://cdn.modrinth.com/data/AAAA/versions/1/";
+
+class ImportDispatchTest : public HarnessTest {
+ protected:
+  void SetUp() override {
+    model::Data data;
+    data.games = {testing::sample_game(kGameId, "Survival", "Survival - 1.21.4")};
+    data.games[0].installed = true;
+    ASSERT_TRUE(testing::store_state(data_dir() / "state.json", data).ok());
+    write_file(game() / "mods/old.jar", "old mod");
+    write_file(game() / "defaultconfigs/x.toml", "player x");
+  }
+
+  fs::path game() const { return data_dir() / "games" / "Survival - 1.21.4"; }
+  fs::path pack() const { return root.path() / "source" / "pack.mrpack"; }
+
+  // A pack of two CDN files and one override; `held` keeps the second file's body at a latch.
+  void make_pack(const std::shared_ptr<testing::Latch>& held = nullptr) {
+    json files = json::array();
+    for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"a.jar", "jar a"},
+                                      std::pair<std::string, std::string>{"b.jar", std::string(4000, 'b')}}) {
+      files.push_back({{"path", "mods/" + name},
+                       {"hashes", {{"sha1", testing::sha1_hex(bytes)}, {"sha512", testing::sha512_hex(bytes)}}},
+                       {"downloads", {kCdn + name}},
+                       {"fileSize", bytes.size()}});
+      if (held && name == "b.jar") {
+        providers.serve_held_download(kCdn + name, bytes, held, 1000);
+      } else {
+        providers.serve_download(kCdn + name, bytes);
+      }
+    }
+    const json index = {{"formatVersion", 1}, {"game", "minecraft"}, {"versionId", "1"},
+                        {"name", "Pack"},     {"files", files},      {"dependencies", {{"minecraft", "1.21.4"}}}};
+    testing::write_zip(pack(), {{.name = "modrinth.index.json", .data = index.dump(), .deflate = true},
+                                {.name = "overrides/defaultconfigs/x.toml", .data = "pack x"}});
+  }
+
+  std::vector<std::string> network_options() const {
+    return {"--connect-to", "api.modrinth.com:443:127.0.0.1:" + std::to_string(services.port()),
+            "--connect-to", "cdn.modrinth.com:443:127.0.0.1:" + std::to_string(services.port()),
+            "--cafile",     services.ca_file().string(),
+            "--events",     events().string()};
+  }
+
+  // A harness reading ops from a FIFO; its replies are read from its output file.
+  struct Live {
+    pid_t pid = -1;
+    FILE* input = nullptr;
+    fs::path output;
+    size_t read = 0;
+  };
+
+  Live start_live(std::vector<std::string> arguments) {
+    Live live;
+    const fs::path fifo = root.path() / "ops.fifo";
+    fs::remove(fifo);
+    EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    live.output = root.path() / "replies.txt";
+    arguments.push_back("--stdin");
+    live.pid = start(arguments, live.output, fifo);
+    live.input = std::fopen(fifo.c_str(), "w");
+    EXPECT_NE(live.input, nullptr);
+    return live;
+  }
+
+  static void send(Live& live, const std::string& op, const json& args) {
+    std::fprintf(live.input, "%s %s\n", op.c_str(), args.dump().c_str());
+    std::fflush(live.input);
+  }
+
+  // The next reply line, within a generous deadline.
+  static json reply(Live& live) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::istringstream lines(fs::exists(live.output) ? read_file(live.output) : "");
+      std::vector<std::string> all;
+      for (std::string line; std::getline(lines, line);) all.push_back(line);
+      if (all.size() > live.read) return json::parse(all[live.read++]);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << "no reply";
+    return json();
+  }
+
+  // Ends the harness by closing its input; its exit status.
+  static int finish(Live& live) {
+    std::fclose(live.input);
+    int status = 0;
+    ::waitpid(live.pid, &status, 0);
+    return status;
+  }
+
+  // Waits for the events file to end with phase `phase`.
+  bool wait_for_phase(const std::string& phase) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const Phases seen = phases();
+      if (!seen.empty() && seen.back().first == phase) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  std::vector<std::string> backup_ids() const {
+    std::vector<std::string> ids;
+    const fs::path folder = data_dir() / "backups" / kGameId;
+    if (!fs::exists(folder)) return ids;
+    for (const auto& entry : fs::directory_iterator(folder)) ids.push_back(entry.path().filename().string());
+    return ids;
+  }
+
+  std::string review_token(Live& live) {
+    send(live, "inspectImport", {{"id", kGameId}, {"source", pack().string()}});
+    const json review = reply(live);
+    EXPECT_TRUE(review.contains("ok")) << review.dump();
+    return review.contains("ok") ? review["ok"]["token"].get<std::string>() : "";
+  }
+
+  testing::FakeServices services;
+  testing::FakeProviders providers{services};
+};
+
+TEST_F(ImportDispatchTest, AReviewIsAppliedOnceWithItsPhases) {
+  make_pack();
+  std::vector<std::string> arguments = network_options();
+  arguments.push_back("--wait");
+  Live live = start_live(arguments);
+  const std::string token = review_token(live);
+  send(live, "applyImport", {{"token", token}});
+  EXPECT_EQ(reply(live), json::parse(R"({"ok":{"started":true}})"));
+  send(live, "applyImport", {{"token", token}});
+  EXPECT_EQ(reply(live), json::parse(R"({"error":"Review expired"})"));
+  EXPECT_EQ(finish(live), 0);
+
+  EXPECT_EQ(phases(), (Phases{{"planning", "Preparing operation"},
+                              {"importing", "Inspecting and staging content"},
+                              {"ready", "Import complete. Your original source is unchanged."}}));
+  const std::vector<std::string> backups = backup_ids();
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(json::parse(read_file(game() / "transaction.json")),
+            json({{"backup", backups[0]}, {"schema", 1}, {"state", "complete"}}));
+  EXPECT_EQ(read_file(game() / "mods/a.jar"), "jar a");
+  EXPECT_EQ(read_file(game() / "defaultconfigs/x.toml"), "pack x");
+  EXPECT_EQ(read_file(game() / (".before-import-" + backups[0]) / "defaultconfigs/x.toml"), "player x");
+  EXPECT_FALSE(fs::exists(game() / (".import-" + token)));
+}
+
+TEST_F(ImportDispatchTest, ACancelWhileAPackFileDownloadsEndsCancelledWithoutABackup) {
+  auto latch = std::make_shared<testing::Latch>();
+  make_pack(latch);
+  Live live = start_live(network_options());
+  const std::string token = review_token(live);
+  send(live, "applyImport", {{"token", token}});
+  EXPECT_EQ(reply(live), json::parse(R"({"ok":{"started":true}})"));
+  ASSERT_TRUE(latch->wait_until_reached());
+  send(live, "cancel", json::object());
+  (void)reply(live);
+  latch->open();
+  ASSERT_TRUE(wait_for_phase("cancelled"));
+  EXPECT_EQ(finish(live), 0);
+  EXPECT_EQ(phases().back(), std::make_pair(std::string("cancelled"),
+                                            std::string("Cancelled. Verified files are kept for the next attempt.")));
+  EXPECT_TRUE(backup_ids().empty());
+  EXPECT_FALSE(fs::exists(game() / "transaction.json"));
+  EXPECT_FALSE(fs::exists(game() / (".import-" + token)));
+  EXPECT_EQ(read_file(game() / "defaultconfigs/x.toml"), "player x");
+}
+
+TEST_F(ImportDispatchTest, AHarnessKilledDuringAnApplyRestartsWithTheGameAsItWas) {
+  auto latch = std::make_shared<testing::Latch>();
+  make_pack(latch);
+  const std::string before = read_file(game() / "mods/old.jar") + read_file(game() / "defaultconfigs/x.toml");
+  Live live = start_live(network_options());
+  const std::string token = review_token(live);
+  send(live, "applyImport", {{"token", token}});
+  EXPECT_EQ(reply(live), json::parse(R"({"ok":{"started":true}})"));
+  ASSERT_TRUE(latch->wait_until_reached());
+  ASSERT_EQ(::kill(live.pid, SIGKILL), 0);
+  const int status = finish(live);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  latch->open();
+
+  // The restart knows no review; the game launches past the import gate and is unchanged; the
+  // staging of the killed apply stays where it was.
+  std::vector<std::string> arguments = network_options();
+  arguments.insert(arguments.end(), {"--wait", "offlineAccount", R"({"name":"Steve"})", "applyImport",
+                                     json({{"token", token}}).dump(), "launch", json({{"id", kGameId}}).dump()});
+  const ProcessRun ran = run(arguments);
+  ASSERT_EQ(ran.lines.size(), 3u) << ran.errors;
+  EXPECT_EQ(json::parse(ran.lines[1]), json::parse(R"({"error":"Review expired"})"));
+  EXPECT_NE(phases().back().second,
+            "An interrupted import needs recovery. Restore the pre-import backup before playing.");
+  EXPECT_TRUE(backup_ids().empty());
+  EXPECT_EQ(read_file(game() / "mods/old.jar") + read_file(game() / "defaultconfigs/x.toml"), before);
+  EXPECT_FALSE(fs::exists(game() / "mods/a.jar"));
+  EXPECT_TRUE(fs::exists(game() / (".import-" + token)));
+}
+
+}  // namespace
+}  // namespace tolm::harness
