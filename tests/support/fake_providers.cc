@@ -587,7 +587,7 @@ Reply FakeProviders::answer_curseforge(const LoggedRequest& request) {
     for (const CurseforgeMod& mod : curseforge_) {
       if (mod.mod.value("id", json()).dump() != parts[3]) continue;
       if (parts.size() == 4) return json_reply(200, {{"data", mod.mod}});
-      if (parts.size() == 6 && parts[4] == "version") {
+      if (parts.size() == 6 && parts[4] == "files") {
         for (const json& file : mod.files) {
           if (file.value("id", json()).dump() == parts[5]) return json_reply(200, {{"data", file}});
         }
