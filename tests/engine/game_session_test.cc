@@ -138,7 +138,8 @@ TEST(GameSession, TheOutputPumpsEndWithTheGameThoughAProcessItLeftBehindKeepsWri
                        "' ]; do echo left; sleep 0.02; done) & echo own; exit 0");
   ASSERT_TRUE(fixture.idle());
   EXPECT_FALSE(stop.stop()) << "the session lasted as long as the loop the game left behind";
-  EXPECT_EQ(fixture.log().rfind("own\n", 0), 0u) << fixture.log();
+  // The loop it left behind may have written first: the game's own line is among the logged ones.
+  EXPECT_NE(("\n" + fixture.log()).find("\nown\n"), std::string::npos) << fixture.log();
   EXPECT_EQ(fixture.operation()->message, "Game closed. Ready to play.");
 }
 
