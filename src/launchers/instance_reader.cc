@@ -185,12 +185,13 @@ std::optional<storage::DiscoveredInstance> read_mmc_instance(const fs::path& fol
                                                                    {"net.minecraftforge", "forge"}};
   std::string loader_kind = "vanilla";
   std::optional<std::string> loader_version;
-  for (const auto& [uid, kind] : kLoaders) {
-    const bool listed = std::any_of(components->begin(), components->end(),
-                                    [&](const json& component) { return text_member(component, "uid") == uid; });
+  for (const std::pair<std::string_view, const char*>& loader : kLoaders) {
+    const bool listed = std::any_of(components->begin(), components->end(), [&](const json& component) {
+      return text_member(component, "uid") == loader.first;
+    });
     if (!listed) continue;
-    loader_kind = kind;
-    loader_version = mmc_component_version(*components, uid);
+    loader_kind = loader.second;
+    loader_version = mmc_component_version(*components, loader.first);
     break;
   }
 
