@@ -4,10 +4,18 @@ import { describe, expect, it } from 'vitest';
 import { IMAGE_HOSTS } from './support/static-server';
 
 const SHELL_CONFIG = fileURLToPath(new URL('../../src/lib/shell_config.cc', import.meta.url));
+const SERVICE_HOSTS = fileURLToPath(new URL('../../src/network/service_hosts.h', import.meta.url));
+
+/** The music services' thumbnail hosts the policy adds from the native list, as the policy writes them. */
+function musicImages(): string {
+  const list = /kMusicThumbnailHosts = \{([^}]*)\}/.exec(readFileSync(SERVICE_HOSTS, 'utf8'))?.[1] ?? '';
+  return [...list.matchAll(/"([^"]+)"/g)].map((found) => `https://${found[1]}`).join(' ');
+}
 
 /** The https hosts of the window policy's img-src, with the C++ string pieces and named constants read in. */
 function windowImageHosts(source: string): string[] {
   const constants = new Map([...source.matchAll(/const std::string (\w+) = "([^"]*)";/g)].map((match) => [match[1], match[2]]));
+  constants.set('music_images', musicImages());
   const start = source.indexOf('"img-src');
   const end = source.indexOf('; "', start);
   const expression = source.slice(start, end);
