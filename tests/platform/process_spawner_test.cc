@@ -201,7 +201,8 @@ TEST(PosixProcessSpawner, AStreamEndsWithTheProgramThoughAProcessItLeftBehindKee
   ASSERT_TRUE(program.ok()) << program.error();
   const std::string out = read_all(**program, OutputStream::kStdout);
   EXPECT_FALSE(stop.stop()) << "the stream lasted as long as the loop left behind";
-  EXPECT_EQ(out.rfind("own\n", 0), 0u) << out;
+  // The loop runs beside the shell, so its lines may come before or after the shell's own.
+  EXPECT_NE(("\n" + out).find("\nown\n"), std::string::npos) << out;
   EXPECT_EQ(*(*program)->wait(), 0);
 }
 
