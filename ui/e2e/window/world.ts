@@ -108,6 +108,10 @@ export class Universe {
   async log(): Promise<FileRequest[]> {
     return (await this.ask('log')) as FileRequest[];
   }
+  /** The URIs the universe's file manager was asked to show (ShowItems) so far, in order. */
+  async shown(): Promise<string[]> {
+    return (await this.ask('shown')) as string[];
+  }
 
   async stop(): Promise<void> {
     const ended = new Promise((resolve) => this.child.once('exit', resolve));
