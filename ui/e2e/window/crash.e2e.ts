@@ -8,19 +8,18 @@
  * the memory and the game plays; Help lists the saved report.
  */
 import { execFile } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { KEYS } from './webdriver';
-import { createOfflineProfile, Desktop, Universe, skipTour, until, windowMapState, type Step } from './world';
+import { chooseGameType, createOfflineProfile, Desktop, installReviewed, Universe, skipTour, until, windowMapState, type Step } from './world';
 
 const run = promisify(execFile);
 
 const HEAVY = '1.20.1-heavy';
 const PLAYER = 'Fenwickia';
-const READY = 'Installation verified. Your world is ready.';
 const GAME_WINDOW = 'TOLM fake game';
 const AREA: Step = ['region', 'Selected game'];
 const CARD: Step = ['alert', 'Minecraft ran out of memory'];
@@ -49,26 +48,15 @@ function suggestedMemory(memory: number, ramMB: number): number {
 async function createHeavyGame(desktop: Desktop): Promise<void> {
   await desktop.session!.press('n', [KEYS.control]);
   const sheet: Step = ['dialog', 'Create a game'];
-  await desktop.click(sheet, ['css:.version-row[data-version="1.20.1-heavy"]']);
+  await desktop.click(sheet, [`css:.version-row[data-version="${HEAVY}"]`]);
   await desktop.waitText('the heavy release to be selected', (text) => text === HEAVY, [sheet, ['css:.version-row[aria-selected="true"] .version-id']]);
-  await until('Vanilla to be chosen', async () => {
-    const radio = await desktop.find(sheet, ['radio', '/^Vanilla/']);
-    if (!radio) return false;
-    if ((await desktop.session!.execute<string>('return arguments[0].getAttribute("aria-checked");', [radio])) === 'true') return true;
-    await desktop.session!.click(radio);
-    return false;
-  });
+  await chooseGameType(desktop, sheet, '/^Vanilla/');
   // Home takes the slider to its least, 1 GB.
   const slider = await until('the memory slider', () => desktop.find(sheet, ['css:input[type="range"][aria-label="Memory"]']));
   await desktop.session!.execute('arguments[0].focus();', [slider]);
   await desktop.session!.press(KEYS.home);
   await desktop.waitText('1 GB of memory', (text) => text.includes('Memory · 1 GB'), [sheet]);
-  await desktop.click(sheet, ['button', 'Review install']);
-  const review: Step = ['dialog', 'Review before installing'];
-  await desktop.waitText('the plan', (text) => text.includes('1 GB fixed'), [review]);
-  await desktop.click(review, ['button', 'Install now']);
-  await until('the review to close', async () => (await desktop.find(review)) === null);
-  await desktop.waitText('the install to finish', (text) => text.includes(READY), [['css:body']], 90_000);
+  await installReviewed(desktop, sheet, '1 GB fixed');
 }
 
 describe('a crash in the real window', () => {
@@ -83,7 +71,7 @@ describe('a crash in the real window', () => {
       await createHeavyGame(desktop);
       const [game] = desktop.state().games;
       expect(game?.memory).toBe(1024);
-      const name = String(game?.name);
+      expect(game?.version).toBe(HEAVY);
 
       // Play: the game runs out of memory at once, and the card explains it.
       await desktop.click(AREA, ['button', 'Play']);
@@ -96,6 +84,12 @@ describe('a crash in the real window', () => {
       expect(card).toContain('The game stopped');
       expect(card).toContain('The game used all 1 GB it was given.');
       expect(await windowMapState(GAME_WINDOW)).toBeNull();
+      // The game wrote its crash report, as the game does, in its own folder.
+      const reports = join(desktop.home, 'data', 'app.tolm.launcher', 'games', String(game?.folder ?? game?.id), 'crash-reports');
+      const [crashReport, ...more] = readdirSync(reports);
+      expect(more).toEqual([]);
+      expect(crashReport).toMatch(/^crash-[\d-]+_[\d.]+-client\.txt$/);
+      expect(readFileSync(join(reports, String(crashReport)), 'utf8')).toMatch(/^---- Minecraft Crash Report ----\n[^]*\njava\.lang\.OutOfMemoryError: Java heap space\n/);
       await desktop.screenshot('card');
 
       await desktop.click(CARD, ['button', 'Evidence']);
@@ -152,9 +146,8 @@ describe('a crash in the real window', () => {
       // Help lists the saved report.
       await desktop.click(['navigation', 'Pages'], ['button', '/^Help/']);
       await until('Help', () => desktop.find(['css:main[data-page="support"]']));
-      const reports = await desktop.waitText('the saved report', (text) => text.includes(String(id)), [['css:[aria-label="Saved reports"]']]);
-      expect(reports).toContain(String(id));
-      expect(name).toContain(HEAVY);
+      const saved = await desktop.waitText('the saved report', (text) => text.includes(String(id)), [['css:[aria-label="Saved reports"]']]);
+      expect(saved).toContain('Crash on launch');
       await desktop.screenshot('help');
     } finally {
       await desktop.stop();
