@@ -120,8 +120,11 @@ describe('a crash in the real window', () => {
       expect(existsSync(zip)).toBe(true);
       const { stdout: entries } = await run('unzip', ['-Z1', zip]);
       expect(entries.split('\n').filter(Boolean).sort()).toEqual(['summary.md', ...logFile].sort());
-      const { stdout: zipped } = await run('unzip', ['-p', zip, 'latest.log']);
-      expect(zipped).toContain('java.lang.OutOfMemoryError: Java heap space');
+      const { stdout: zippedLog } = await run('unzip', ['-p', zip, 'latest.log']);
+      expect(zippedLog).toContain('java.lang.OutOfMemoryError: Java heap space');
+      // No file of the report names the player.
+      const { stdout: zipped } = await run('unzip', ['-p', zip]);
+      expect(zipped).toContain(HEAVY);
       expect(zipped).not.toContain(PLAYER);
       expect(await universe.shown()).toContain(pathToFileURL(zip).href);
       await desktop.screenshot('saved');
