@@ -58,6 +58,10 @@ interface UniverseConfig {
   bus: string;
   cafile: string;
   connectTo: string;
+  /** The UDP port of its name server, which sends every server host's SRV query to its status server at "localhost". */
+  nameServer: number;
+  /** The bus name of another program's media player on its bus. */
+  player: string;
   version: string;
 }
 
@@ -107,6 +111,17 @@ export class Universe {
   }
   async log(): Promise<FileRequest[]> {
     return (await this.ask('log')) as FileRequest[];
+  }
+
+  /** The PlaybackStatus of the universe's media player ("Playing", "Paused"), read over its bus. */
+  async playbackStatus(): Promise<string> {
+    const { stdout } = await run(
+      'gdbus',
+      ['call', '--session', '--dest', this.config.player, '--object-path', '/org/mpris/MediaPlayer2', '--method', 'org.freedesktop.DBus.Properties.Get', 'org.mpris.MediaPlayer2.Player', 'PlaybackStatus'],
+      { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: this.config.bus }, timeout: 10_000 },
+    );
+    // (<'Playing'>,)
+    return /'(\w+)'/.exec(stdout)?.[1] ?? stdout.trim();
   }
 
   async stop(): Promise<void> {
@@ -278,8 +293,10 @@ export class Desktop {
 
   /** Starts the program in a new session and waits until its page shows its frame. */
   async open(): Promise<Session> {
-    const { connectTo, cafile } = this.universe.config;
-    this.session = await Session.start(this.base, join(BUILD, 'tolm-automated'), ['--connect-to', connectTo, '--cafile', cafile]);
+    const { connectTo, cafile, nameServer } = this.universe.config;
+    // The server pings look names up only on loopback: SRV queries at the universe's name server, "localhost" as 127.0.0.1.
+    const lookups = ['--name-server', String(nameServer), '--resolve', 'localhost:127.0.0.1'];
+    this.session = await Session.start(this.base, join(BUILD, 'tolm-automated'), ['--connect-to', connectTo, '--cafile', cafile, ...lookups]);
     await until('the page to show its frame', () => this.find(['css:main']), 60_000);
     return this.session;
   }
