@@ -9,9 +9,8 @@
  */
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { KEYS } from './webdriver';
-import { createOfflineProfile, Desktop, Universe, skipTour, until, windowMapState, type Step } from './world';
+import { createOfflineProfile, Desktop, installNewGame, stopAndReadLog, Universe, skipTour, until, windowMapState, type Step } from './world';
 
-const READY = 'Installation verified. Your world is ready.';
 const GAME_WINDOW = 'TOLM fake game';
 const AREA: Step = ['region', 'Selected game'];
 const NEWS: Step = ['dialog', 'Minecraft news'];
@@ -29,26 +28,6 @@ beforeAll(async () => {
 afterAll(async () => {
   await universe?.stop();
 });
-
-/** Ctrl+N, the universe's version as Vanilla, reviewed and installed; waits until the install ends. */
-async function installVanilla(desktop: Desktop): Promise<void> {
-  await desktop.session!.press('n', [KEYS.control]);
-  const sheet: Step = ['dialog', 'Create a game'];
-  await desktop.waitText('the latest release to be selected', (text) => text === universe.config.version, [sheet, ['css:.version-row[aria-selected="true"] .version-id']]);
-  await until('Vanilla to be chosen', async () => {
-    const radio = await desktop.find(sheet, ['radio', '/^Vanilla/']);
-    if (!radio) return false;
-    if ((await desktop.session!.execute<string>('return arguments[0].getAttribute("aria-checked");', [radio])) === 'true') return true;
-    await desktop.session!.click(radio);
-    return false;
-  });
-  await desktop.click(sheet, ['button', 'Review install']);
-  const review: Step = ['dialog', 'Review before installing'];
-  await desktop.waitText('the plan', (text) => /Files to verify\s*\d/.test(text), [review]);
-  await desktop.click(review, ['button', 'Install now']);
-  await until('the review to close', async () => (await desktop.find(review)) === null);
-  await desktop.waitText('the install to finish', (text) => text.includes(READY), [['css:body']], 90_000);
-}
 
 /** The tags of the elements inside the first element that `selector` finds. */
 function tagsInside(desktop: Desktop, selector: string): Promise<string[]> {
@@ -101,7 +80,7 @@ describe('news, servers and music in the real window', () => {
         await until('the sheet to close', async () => (await desktop.find(NEWS)) === null);
 
         // A game to join with; the launcher stays open beside it.
-        await installVanilla(desktop);
+        await installNewGame(desktop, universe.config.version, 'Vanilla');
         const [game] = desktop.state().games;
         await desktop.session!.execute('localStorage.setItem("tolm_game_mode", "open");');
 
@@ -141,17 +120,11 @@ describe('news, servers and music in the real window', () => {
         await desktop.session!.press('1', [KEYS.alt]);
         await desktop.waitText('the game to run', (text) => text.includes('Running'), [AREA]);
         await desktop.screenshot('joined');
-        await desktop.click(AREA, ['button', 'Stop Minecraft']);
-        await desktop.click(['dialog', 'Stop Minecraft?'], ['button', 'Stop game']);
-        await until('the game’s window to go', async () => (await windowMapState(GAME_WINDOW)) === null, 60_000);
-        await desktop.click(AREA, ['button', 'Manage']);
-        const manage: Step = ['dialog', String(game?.name)];
-        await desktop.click(manage, ['tab', 'Logs']);
-        const log = await desktop.waitText('the game’s log', (text) => text.includes('WINDOW SHOWN'), [manage, ['css:pre']]);
+        const log = await stopAndReadLog(desktop, String(game?.name));
         expect(log).toContain(`ARG --server\nARG ${SERVER.address}\nARG --port\nARG 25565`);
         await desktop.screenshot('join-log');
         await desktop.session!.press(KEYS.escape);
-        await until('the drawer to close', async () => (await desktop.find(manage)) === null);
+        await until('the drawer to close', async () => (await desktop.find(['dialog', String(game?.name)])) === null);
 
         // Music › Other apps: the universe's player, and Play/Pause reaching it over the bus.
         await desktop.session!.press('6', [KEYS.alt]);

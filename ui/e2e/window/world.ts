@@ -14,7 +14,7 @@ import { createInterface, type Interface } from 'node:readline';
 import { promisify } from 'node:util';
 import { decodePng } from '../support/png';
 import { drawnShare, type Box } from './pixels';
-import { driverReady, Session, type ElementRef } from './webdriver';
+import { driverReady, KEYS, Session, type ElementRef } from './webdriver';
 
 const run = promisify(execFile);
 
@@ -432,6 +432,48 @@ export async function createOfflineProfile(desktop: Desktop, name: string): Prom
   await desktop.fill(name, ['dialog', 'New offline profile'], ['textbox', 'Display name']);
   await desktop.click(['dialog', 'New offline profile'], ['button', 'Create offline profile']);
   await until('the account to be selected', () => desktop.find(['navigation', 'Pages'], ['button', `Account: ${name}, offline profile. Switch account`]));
+}
+
+/**
+ * Ctrl+N, the release `version` as the game type whose card's name starts with `type` ("Vanilla",
+ * "Fabric"), reviewed and installed; waits until the install ends. `ready` waits, before the
+ * review, for what the type shows once chosen (a loader's build).
+ */
+export async function installNewGame(desktop: Desktop, version: string, type: string, ready?: (sheet: Step) => Promise<unknown>): Promise<void> {
+  await desktop.session!.press('n', [KEYS.control]);
+  const sheet: Step = ['dialog', 'Create a game'];
+  await desktop.waitText('the latest release to be selected', (text) => text === version, [sheet, ['css:.version-row[aria-selected="true"] .version-id']]);
+  // A loader's card takes a click once the version's builds of it have come.
+  await until(`${type} to be chosen`, async () => {
+    const radio = await desktop.find(sheet, ['css:[role="radiogroup"][aria-label="Game type"]'], ['radio', `/^${type}/`]);
+    if (!radio) return false;
+    if ((await desktop.session!.execute<string>('return arguments[0].getAttribute("aria-checked");', [radio])) === 'true') return true;
+    await desktop.session!.click(radio);
+    return false;
+  });
+  await ready?.(sheet);
+  await desktop.click(sheet, ['button', 'Review install']);
+  const review: Step = ['dialog', 'Review before installing'];
+  await desktop.waitText('the plan', (text) => text.includes(`${version} · ${type}`), [review]);
+  await desktop.click(review, ['button', 'Install now']);
+  await until('the review to close', async () => (await desktop.find(review)) === null);
+  await desktop.waitText('the install to finish', (text) => text.includes('Installation verified. Your world is ready.'), [['css:body']], 90_000);
+}
+
+/**
+ * Stops the game `name` that Home's selected game area shows running, from the Stop sheet, and
+ * waits until its window has gone; then opens its Manage drawer on Logs and answers the log once it
+ * holds the game's last line. The drawer stays open.
+ */
+export async function stopAndReadLog(desktop: Desktop, name: string): Promise<string> {
+  const area: Step = ['region', 'Selected game'];
+  await desktop.click(area, ['button', 'Stop Minecraft']);
+  await desktop.click(['dialog', 'Stop Minecraft?'], ['button', 'Stop game']);
+  await until('the game’s window to go', async () => (await windowMapState('TOLM fake game')) === null, 60_000);
+  await desktop.click(area, ['button', 'Manage']);
+  const drawer: Step = ['dialog', name];
+  await desktop.click(drawer, ['tab', 'Logs']);
+  return desktop.waitText('the game’s log', (text) => text.includes('WINDOW SHOWN'), [drawer, ['css:pre']]);
 }
 
 /** Skips the first-run tour that a fresh start shows. */
