@@ -11,12 +11,15 @@
 namespace tolm::lib {
 
 SetupHook program_setup(model::FolderVariables folders, std::shared_ptr<platform::CredentialStore> credentials,
-                        std::shared_ptr<const platform::Clock> clock, std::shared_ptr<platform::FileSystem> files) {
+                        std::shared_ptr<const platform::Clock> clock, std::shared_ptr<platform::FileSystem> files,
+                        std::optional<platform::ServerNetworkOverrides> server_lookups) {
   return [folders = std::move(folders), credentials = std::move(credentials), clock = std::move(clock),
-          files = std::move(files)](AppContext& context) -> Result<SetupOutcome> {
+          files = std::move(files),
+          server_lookups = std::move(server_lookups)](AppContext& context) -> Result<SetupOutcome> {
     TOLM_ASSIGN_OR_RETURN(StartedCore started, setup_core(folders, context.shell, files));
     auto services = std::make_shared<const ProgramServices>(started.core->data_dir, folders, credentials, clock,
-                                                            started.core->files);
+                                                            started.core->files, engine::detached_session_threads(),
+                                                            server_lookups);
     engine::adopt_running_games(services->services().engine, *started.core);
     SetupOutcome outcome{
         .core = started.core,

@@ -10,13 +10,25 @@
 // Fabric games it lists Fabric loader 0.14.21 for that version, with its profile and library, whose KnotClient runs the
 // fake game too; as Modrinth it serves one mod, "Window Mod" (slug "window-mod"), whose one version 1.0.0 for that
 // version and Fabric holds "window-mod.jar", a jar with a fabric.mod.json, on cdn.modrinth.com. Its icon and gallery
-// are empty. It runs until its standard input ends.
+// are empty.
+// The launcher-content service publishes the official news: four articles, the newest "A Window
+// on the World" (2026-11-20), and the patch notes of release "Minecraft 1.20.1-fake" (2026-12-01,
+// the newest item; its full notes are served) and snapshot "Minecraft 26w40a" (2026-10-01).
+// For the server pings it runs a status server on loopback and a DNS server on UDP loopback that
+// answers every SRV query with the target "localhost" at the status server's port, so every
+// server host without a port pings that status server ("Paper 1.20.1", 7 of 20 players, the
+// message "A TOLM test server"). On its bus another program's media player, MPRIS name
+// "org.mpris.MediaPlayer2.cadence", plays "Night Drive" by "The Loopbacks"; PlayPause flips it
+// between Playing and Paused.
+// It runs until its standard input ends.
 //
 //   tolm-fake-universe
 //
 // When ready it prints one line of JSON:
-//   {"bus":ADDRESS,"cafile":PATH,"connectTo":ENTRY,"version":FAKE_VERSION}
-// (ENTRY for the program's --connect-to). Then it reads commands, one a line, and answers each
+//   {"bus":ADDRESS,"cafile":PATH,"connectTo":ENTRY,"nameServer":PORT,"player":NAME,
+//    "version":FAKE_VERSION}
+// (ENTRY for the program's --connect-to; PORT for its --name-server, beside --resolve
+// localhost:127.0.0.1; NAME the player's bus name). Then it reads commands, one a line, and answers each
 // with one line of JSON:
 //   cut N     after N more of the version's files are served whole, each further request for
 //             one gets its headers and then a cut connection: the service stops answering
@@ -38,6 +50,9 @@
 
 #include "lib/file_manager.h"
 #include "lib/status_notifier_watcher.h"
+#include "musiclinks/media_bus.h"
+#include "servers/dns_responder.h"
+#include "servers/status_server.h"
 #include "support/content_files.h"
 #include "support/fake_game.h"
 #include "support/fake_providers.h"
@@ -60,6 +75,11 @@ constexpr const char* kHeavyHeapNeeded = "2048";
 constexpr unsigned kJava = 17;
 constexpr const char* kModId = "WinMod00";
 constexpr const char* kModFile = "window-mod.jar";
+constexpr const char* kContentHost = "launchercontent.mojang.com";
+constexpr const char* kPlayer = "cadence";
+constexpr const char* kServerStatus = R"({"description":{"text":"A TOLM test server"},)"
+                                      R"("players":{"max":20,"online":7},)"
+                                      R"("version":{"name":"Paper 1.20.1","protocol":763}})";
 
 // Whether files are served whole, and the log of the requests for them.
 class FileGate {
@@ -138,6 +158,61 @@ void add_window_mod(FakeProviders& providers) {
   providers.add(std::move(mod));
 }
 
+// A Java news article dated `date`, read on the official site.
+json news_article(const std::string& slug, const std::string& title, const std::string& date, const std::string& text) {
+  return {{"id", slug},           {"title", title},
+          {"date", date},         {"readMoreLink", "https://www.minecraft.net/en-us/article/" + slug},
+          {"newsType", {"Java"}}, {"text", text}};
+}
+
+// The news document, the patch-notes list and the release's full notes, whose body holds what
+// the page must not draw as markup: a script, an image and a link.
+void add_news(FakeServices& services) {
+  const json news = {
+      {"version", 1},
+      {"entries",
+       {news_article("a-window-on-the-world", "A Window on the World", "2026-11-20", "Looking out of new windows."),
+        news_article("loopback-live", "Loopback Live", "2026-11-02", "A festival that never leaves the machine."),
+        news_article("servers-spotlight", "Server Spotlight", "2026-10-15", "Seven players and counting."),
+        news_article("sounds-of-the-bus", "Sounds of the Bus", "2026-09-28", "Music from the app next door.")}}};
+  const json notes = {{"version", 1},
+                      {"entries",
+                       {{{"id", "1.20.1-fake"},
+                         {"type", "release"},
+                         {"title", "Minecraft 1.20.1-fake"},
+                         {"version", kFakeVersion},
+                         {"date", "2026-12-01"},
+                         {"shortText", "Fake blocks, real windows."},
+                         {"contentPath", "javaPatchNotes/release-1.20.1-fake.json"}},
+                        {{"id", "26w40a"},
+                         {"type", "snapshot"},
+                         {"title", "Minecraft 26w40a"},
+                         {"version", "26w40a"},
+                         {"date", "2026-10-01"},
+                         {"shortText", "An early look."},
+                         {"contentPath", "javaPatchNotes/snapshot-26w40a.json"}}}}};
+  const json release = {
+      {"title", "Minecraft 1.20.1-fake"},
+      {"version", kFakeVersion},
+      {"body",
+       "<h1>New features</h1><p>Windows now open <strong>for real</strong>.</p>"
+       "<h2>Changes</h2><ul><li>Servers answer on loopback</li><li>News arrives from a fake service</li>"
+       "<li>Music plays in another app</li><li>Games start straight into a server</li>"
+       "<li>Each step leaves a screenshot</li></ul><script>document.title='scripted'</script>"
+       "<img src=\"https://example.com/tracker.png\"><p><a href=\"https://example.com/\">Read the "
+       "full list</a></p>"}};
+  services.on(kContentHost, "/v2/news.json", {Reply::text(200, news.dump())});
+  services.on(kContentHost, "/v2/javaPatchNotes.json", {Reply::text(200, notes.dump())});
+  services.on(kContentHost, "/v2/javaPatchNotes/release-1.20.1-fake.json", {Reply::text(200, release.dump())});
+}
+
+// Every SRV query answered with one record: "localhost" at `port`.
+std::string srv_to_localhost(std::string_view query, uint16_t port) {
+  constexpr uint16_t kQuestionName = 12;
+  return dns_reply_start(query, 1) +
+         dns_record(dns_pointer(kQuestionName), kDnsSrv, dns_srv_data(port, dns_name("localhost.")));
+}
+
 int run() {
   TempDir work;
   const Result<FakeGameJars> jars = build_fake_game(work.path());
@@ -184,11 +259,29 @@ int run() {
   FileGate gate;
   for (const ServedFile& file : version.files()) gate.serve(services, file.url, file.bytes);
   gate.serve(services, link, archive);
+  add_news(services);
+  const StatusServer status([](platform::LoopbackConnection& connection, StatusServer&) {
+    connection.write_all(status_reply(kServerStatus));
+  });
+  const uint16_t status_port = status.port();
+  const DnsResponder names([status_port](std::string_view query) { return srv_to_localhost(query, status_port); });
 
   const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  PlayerSetup player_setup;
+  player_setup.suffix = kPlayer;
+  player_setup.desktop_entry = kPlayer;
+  player_setup.title = "Night Drive";
+  player_setup.artists = {"The Loopbacks"};
+  const InProcessPlayer player(bus != nullptr ? bus : "", std::move(player_setup));
+  if (status_port == 0 || names.port() == 0 || !player.ready()) {
+    std::cerr << "tolm-fake-universe: the status server, name server or media player did not start\n";
+    return 1;
+  }
   std::cout << json{{"bus", bus != nullptr ? bus : ""},
                     {"cafile", services.ca_file().string()},
                     {"connectTo", "::127.0.0.1:" + std::to_string(services.port())},
+                    {"nameServer", names.port()},
+                    {"player", std::string("org.mpris.MediaPlayer2.") + kPlayer},
                     {"version", kFakeVersion}}
                    .dump()
             << std::endl;

@@ -10,7 +10,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { KEYS } from './webdriver';
-import { chooseGameType, createOfflineProfile, Desktop, installReviewed, Universe, skipTour, until, windowMapState, type Step } from './world';
+import { createOfflineProfile, Desktop, installNewGame, stopAndReadLog, Universe, skipTour, until, windowMapState, type Step } from './world';
 
 const JAR = 'mods/window-mod.jar';
 const GAME_WINDOW = 'TOLM fake game';
@@ -26,16 +26,6 @@ afterAll(async () => {
   await universe?.stop();
 });
 
-/** Ctrl+N, the universe's version with Fabric's first build, reviewed and installed; waits until the install ends. */
-async function createFabricGame(desktop: Desktop): Promise<void> {
-  await desktop.session!.press('n', [KEYS.control]);
-  const sheet: Step = ['dialog', 'Create a game'];
-  await desktop.waitText('the latest release to be selected', (text) => text === universe.config.version, [sheet, ['css:.version-row[aria-selected="true"] .version-id']]);
-  await chooseGameType(desktop, sheet, '/^Fabric/');
-  await desktop.waitText('the loader build', (text) => text.includes('0.14.21'), [sheet]);
-  await installReviewed(desktop, sheet, `${universe.config.version} · Fabric`);
-}
-
 describe('content in the real window', () => {
   it('finds a mod in Discover and installs it into a Fabric game: the jar, its manifest entry and the toast; then plays the game', async () => {
     const desktop = await Desktop.start(universe, 'content');
@@ -43,7 +33,7 @@ describe('content in the real window', () => {
       await desktop.open();
       await skipTour(desktop);
       await createOfflineProfile(desktop, 'Alex');
-      await createFabricGame(desktop);
+      await installNewGame(desktop, universe.config.version, 'Fabric', (sheet) => desktop.waitText('the loader build', (text) => text.includes('0.14.21'), [sheet]));
       const [game] = desktop.state().games;
       const name = `Fabric ${universe.config.version}`;
       expect(game?.name).toBe(name);
@@ -86,13 +76,7 @@ describe('content in the real window', () => {
       await until('the game’s window', async () => (await windowMapState(GAME_WINDOW)) === 'IsViewable', 60_000);
       await desktop.waitText('the game to run', (text) => text.includes('Running'), [AREA]);
       await desktop.screenshot('running');
-      await desktop.click(AREA, ['button', 'Stop Minecraft']);
-      await desktop.click(['dialog', 'Stop Minecraft?'], ['button', 'Stop game']);
-      await until('the game’s window to go', async () => (await windowMapState(GAME_WINDOW)) === null, 60_000);
-      await desktop.click(AREA, ['button', 'Manage']);
-      const details: Step = ['dialog', name];
-      await desktop.click(details, ['tab', 'Logs']);
-      const log = await desktop.waitText('the game’s log', (text) => text.includes('WINDOW SHOWN'), [details, ['css:pre']]);
+      const log = await stopAndReadLog(desktop, name);
       expect(log).toContain('KNOT CLIENT STARTED');
       expect(log).toContain('FAKE GAME STARTED');
     } finally {

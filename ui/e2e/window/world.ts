@@ -14,7 +14,7 @@ import { createInterface, type Interface } from 'node:readline';
 import { promisify } from 'node:util';
 import { decodePng } from '../support/png';
 import { drawnShare, type Box } from './pixels';
-import { driverReady, Session, type ElementRef } from './webdriver';
+import { driverReady, KEYS, Session, type ElementRef } from './webdriver';
 
 const run = promisify(execFile);
 
@@ -58,6 +58,10 @@ interface UniverseConfig {
   bus: string;
   cafile: string;
   connectTo: string;
+  /** The UDP port of its name server, which sends every server host's SRV query to its status server at "localhost". */
+  nameServer: number;
+  /** The bus name of another program's media player on its bus. */
+  player: string;
   version: string;
 }
 
@@ -111,6 +115,17 @@ export class Universe {
   /** The URIs the universe's file manager was asked to show (ShowItems) so far, in order. */
   async shown(): Promise<string[]> {
     return (await this.ask('shown')) as string[];
+  }
+
+  /** The PlaybackStatus of the universe's media player ("Playing", "Paused"), read over its bus. */
+  async playbackStatus(): Promise<string> {
+    const { stdout } = await run(
+      'gdbus',
+      ['call', '--session', '--dest', this.config.player, '--object-path', '/org/mpris/MediaPlayer2', '--method', 'org.freedesktop.DBus.Properties.Get', 'org.mpris.MediaPlayer2.Player', 'PlaybackStatus'],
+      { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: this.config.bus }, timeout: 10_000 },
+    );
+    // (<'Playing'>,)
+    return /'(\w+)'/.exec(stdout)?.[1] ?? stdout.trim();
   }
 
   async stop(): Promise<void> {
@@ -282,8 +297,10 @@ export class Desktop {
 
   /** Starts the program in a new session and waits until its page shows its frame. */
   async open(): Promise<Session> {
-    const { connectTo, cafile } = this.universe.config;
-    this.session = await Session.start(this.base, join(BUILD, 'tolm-automated'), ['--connect-to', connectTo, '--cafile', cafile]);
+    const { connectTo, cafile, nameServer } = this.universe.config;
+    // The server pings look names up only on loopback: SRV queries at the universe's name server, "localhost" as 127.0.0.1.
+    const lookups = ['--name-server', String(nameServer), '--resolve', 'localhost:127.0.0.1'];
+    this.session = await Session.start(this.base, join(BUILD, 'tolm-automated'), ['--connect-to', connectTo, '--cafile', cafile, ...lookups]);
     await until('the page to show its frame', () => this.find(['css:main']), 60_000);
     return this.session;
   }
@@ -440,6 +457,36 @@ export async function installReviewed(desktop: Desktop, sheet: Step, plan: strin
   await desktop.click(review, ['button', 'Install now']);
   await until('the review to close', async () => (await desktop.find(review)) === null);
   await desktop.waitText('the install to finish', (text) => text.includes('Installation verified. Your world is ready.'), [['css:body']], 90_000);
+}
+
+/**
+ * Ctrl+N, the release `version` as the game type whose card's name starts with `type` ("Vanilla",
+ * "Fabric"), reviewed and installed; waits until the install ends. `ready` waits, before the
+ * review, for what the type shows once chosen (a loader's build).
+ */
+export async function installNewGame(desktop: Desktop, version: string, type: string, ready?: (sheet: Step) => Promise<unknown>): Promise<void> {
+  await desktop.session!.press('n', [KEYS.control]);
+  const sheet: Step = ['dialog', 'Create a game'];
+  await desktop.waitText('the latest release to be selected', (text) => text === version, [sheet, ['css:.version-row[aria-selected="true"] .version-id']]);
+  await chooseGameType(desktop, sheet, `/^${type}/`);
+  await ready?.(sheet);
+  await installReviewed(desktop, sheet, `${version} · ${type}`);
+}
+
+/**
+ * Stops the game `name` that Home's selected game area shows running, from the Stop sheet, and
+ * waits until its window has gone; then opens its Manage drawer on Logs and answers the log once it
+ * holds the game's last line. The drawer stays open.
+ */
+export async function stopAndReadLog(desktop: Desktop, name: string): Promise<string> {
+  const area: Step = ['region', 'Selected game'];
+  await desktop.click(area, ['button', 'Stop Minecraft']);
+  await desktop.click(['dialog', 'Stop Minecraft?'], ['button', 'Stop game']);
+  await until('the game’s window to go', async () => (await windowMapState('TOLM fake game')) === null, 60_000);
+  await desktop.click(area, ['button', 'Manage']);
+  const drawer: Step = ['dialog', name];
+  await desktop.click(drawer, ['tab', 'Logs']);
+  return desktop.waitText('the game’s log', (text) => text.includes('WINDOW SHOWN'), [drawer, ['css:pre']]);
 }
 
 /** Skips the first-run tour that a fresh start shows. */

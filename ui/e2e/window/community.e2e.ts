@@ -1,0 +1,152 @@
+/**
+ * News, servers and music in the real window, against the universe's
+ * launcher-content service, its status and name servers on loopback and
+ * another program's media player on its bus. Home's news card shows the
+ * newest item and the news sheet renders a patch note's body through its
+ * whitelist; a server added on the Servers page answers its ping and Join
+ * starts the game into it, whose log shows the join arguments; Music › Other
+ * apps shows the player's track and Play/Pause reaches the player.
+ */
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { KEYS } from './webdriver';
+import { createOfflineProfile, Desktop, installNewGame, stopAndReadLog, Universe, skipTour, until, windowMapState, type Step } from './world';
+
+const GAME_WINDOW = 'TOLM fake game';
+const AREA: Step = ['region', 'Selected game'];
+const NEWS: Step = ['dialog', 'Minecraft news'];
+const RELEASE = 'Minecraft 1.20.1-fake';
+/** Any host without a port reaches the universe's status server through its name server. */
+const SERVER = { name: 'Universe', address: 'play.tolm.test' };
+const SERVER_ROW: Step = ['css:ul[aria-label="Your servers"] li[data-address="play.tolm.test"]'];
+
+let universe: Universe;
+
+beforeAll(async () => {
+  universe = await Universe.start();
+});
+
+afterAll(async () => {
+  await universe?.stop();
+});
+
+/** The tags of the elements inside the first element that `selector` finds. */
+function tagsInside(desktop: Desktop, selector: string): Promise<string[]> {
+  return desktop.session!.execute<string[]>('return [...document.querySelector(arguments[0]).querySelectorAll("*")].map((el) => el.tagName.toLowerCase());', [
+    selector,
+  ]);
+}
+
+describe('news, servers and music in the real window', () => {
+  it(
+    'shows the newest news and a patch note, pings and joins an added server, and drives another app’s player',
+    async () => {
+      const desktop = await Desktop.start(universe, 'community');
+      try {
+        await desktop.open();
+        await skipTour(desktop);
+        await createOfflineProfile(desktop, 'Alex');
+
+        // Home's card: the newest item of the feed, the release's patch notes.
+        const card = await desktop.waitText('the news card', (text) => text.includes(RELEASE), [['css:.home-news-card']]);
+        expect(card).toContain('Minecraft news');
+        expect(card).toMatch(/^Release · /m);
+        await desktop.screenshot('home-news');
+
+        // The sheet: every kind but the snapshot, which is older than the release; the release's notes in the reader.
+        await desktop.click(['css:.home-news-card']);
+        const sheet = await desktop.waitText('the news sheet', (text) => text.includes('A Window on the World'), [NEWS, ['css:ul[aria-label="News"]']]);
+        expect(sheet).toContain(RELEASE);
+        expect(sheet).not.toContain('Minecraft 26w40a');
+        // Without pictures the cards show a news icon, not a card-wide drawing, and the lead's title shows at once.
+        const [icon, title] = await desktop.session!.execute<Array<{ height: number; bottom: number }>>(
+          `return ['.news-lead .news-icon', '.news-lead .news-title'].map((selector) => {
+             const box = document.querySelector(selector).getBoundingClientRect();
+             return { height: box.height, bottom: box.bottom };
+           });`,
+        );
+        expect(icon?.height).toBeLessThanOrEqual(48);
+        expect(title?.bottom).toBeLessThanOrEqual(await desktop.session!.execute<number>('return window.innerHeight;'));
+        await desktop.screenshot('news-sheet');
+        await desktop.click(NEWS, ['button', `/${RELEASE.replace(/\./g, '\\.')}/`]);
+        const notes = await desktop.waitText('the patch notes', (text) => text.includes('Read the full list'), [NEWS, ['css:.patch-notes']]);
+        expect(notes).toContain('New features');
+        expect(notes).toContain('Windows now open for real.');
+        expect(notes).toContain('Servers answer on loopback');
+        // Only whitelisted elements: the link is its text, the image and the script are gone.
+        expect(await tagsInside(desktop, '.patch-notes')).toEqual(['h3', 'p', 'strong', 'h3', 'ul', 'li', 'li', 'li', 'li', 'li', 'p', 'span']);
+        expect(await desktop.session!.execute<string>('return document.title;')).not.toBe('scripted');
+        await desktop.screenshot('patch-notes');
+        await desktop.click(NEWS, ['button', 'Close dialog']);
+        await until('the sheet to close', async () => (await desktop.find(NEWS)) === null);
+
+        // A game to join with; the launcher stays open beside it.
+        await installNewGame(desktop, universe.config.version, 'Vanilla');
+        const [game] = desktop.state().games;
+        await desktop.session!.execute('localStorage.setItem("tolm_game_mode", "open");');
+
+        // Servers: the first round of pings ends before the server is added, whose own ping would be dropped meanwhile.
+        await desktop.session!.press('4', [KEYS.alt]);
+        await until('Servers', () => desktop.find(['css:main[data-page="servers"]']));
+        await desktop.waitText('the first round of pings', (text) => text.startsWith('Checked from this PC'), [['css:.servers-page .page-lead']], 60_000);
+        // Every popular host pinged the status server too; the selected mode tab's count reads in the tab's own colour.
+        await desktop.waitText('a popular server to answer', (text) => /Online · \d+ ms/.test(text), [['css:ul[aria-label="Popular servers"] li']]);
+        const [tabColour, countColour] = await desktop.session!.execute<string[]>(
+          `const tab = document.querySelector('.server-modes [aria-selected="true"]');
+           return [tab, tab.querySelector('.server-mode-count')].map((el) => getComputedStyle(el).color);`,
+        );
+        expect(countColour).toBe(tabColour);
+        await desktop.click(['css:.servers-header'], ['button', 'Add server']);
+        const form: Step = ['css:form[aria-label="Add server"]'];
+        await desktop.fill(SERVER.name, form, ['textbox', 'Name']);
+        await desktop.fill(SERVER.address, form, ['textbox', 'Address']);
+        await desktop.click(form, ['button', 'Save server']);
+        await desktop.waitText('the toast', (text) => text === 'Server added.', [['css:.toast']]);
+        const row = await desktop.waitText('the server to answer', (text) => /Online · \d+ ms/.test(text), [SERVER_ROW], 60_000);
+        expect(row).toContain('7 online');
+        expect(row).toContain('Paper 1.20.1');
+        await desktop.screenshot('server-added');
+
+        await desktop.click(SERVER_ROW, ['button', `${SERVER.name} details`]);
+        const drawer: Step = ['dialog', SERVER.name];
+        const details = await desktop.waitText('the server’s details', (text) => text.includes('A TOLM test server'), [drawer]);
+        expect(details).toMatch(/Players\s+7 of 20/);
+        expect(details).toMatch(/Version \(as the server reports it\)\s+Paper 1\.20\.1/);
+        await desktop.screenshot('server-details');
+
+        // Join from the drawer: the game starts straight into the server.
+        await desktop.click(drawer, ['button', `Join with ${String(game?.name)}`]);
+        await desktop.waitText('the join toast', (text) => text === `Starting ${String(game?.name)} and joining ${SERVER.name}…`, [['css:.toast']]);
+        await until('the game’s window', async () => (await windowMapState(GAME_WINDOW)) === 'IsViewable', 60_000);
+        await desktop.session!.press('1', [KEYS.alt]);
+        await desktop.waitText('the game to run', (text) => text.includes('Running'), [AREA]);
+        await desktop.screenshot('joined');
+        const log = await stopAndReadLog(desktop, String(game?.name));
+        expect(log).toContain(`ARG --server\nARG ${SERVER.address}\nARG --port\nARG 25565`);
+        await desktop.screenshot('join-log');
+        await desktop.session!.press(KEYS.escape);
+        await until('the drawer to close', async () => (await desktop.find(['dialog', String(game?.name)])) === null);
+
+        // Music › Other apps: the universe's player, and Play/Pause reaching it over the bus.
+        await desktop.session!.press('6', [KEYS.alt]);
+        await until('Music', () => desktop.find(['css:main[data-page="music"]']));
+        await desktop.click(['css:[role="radiogroup"][aria-label="Music source"]'], ['radio', 'Other apps']);
+        const stage = await desktop.waitText('the other app’s track', (text) => text.includes('Night Drive'), [['css:.music-stage']]);
+        expect(stage).toContain('The Loopbacks');
+        await desktop.screenshot('other-apps');
+        expect(await universe.playbackStatus()).toBe('Playing');
+        const controls: Step = ['region', 'Controls'];
+        await desktop.click(controls, ['button', 'Pause']);
+        await until('the player to pause', async () => (await universe.playbackStatus()) === 'Paused');
+        await until('the page to show it paused', () => desktop.find(controls, ['button', 'Play']));
+        await desktop.screenshot('other-apps-paused');
+        await desktop.click(controls, ['button', 'Play']);
+        await until('the player to play again', async () => (await universe.playbackStatus()) === 'Playing');
+        await until('the page to show it playing', () => desktop.find(controls, ['button', 'Pause']));
+      } finally {
+        await desktop.stop();
+      }
+    },
+    // It installs and plays a game besides its own steps.
+    400_000,
+  );
+});
