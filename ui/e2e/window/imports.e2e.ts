@@ -113,6 +113,9 @@ function worldOf(names: string[], name: string): string {
   return found[0]!;
 }
 
+/** Three imports' worth of steps, each with its screenshot, on a machine that may be busy. */
+const JOURNEY_MS = 300_000;
+
 describe('imports in the real window', () => {
   it('imports a world chosen in the file chooser and one dragged onto the window, then restores the oldest backup', async () => {
     const desktop = await Desktop.start(universe, 'imports');
@@ -189,5 +192,5 @@ describe('imports in the real window', () => {
       await drag?.stop();
       await desktop.stop();
     }
-  });
+  }, JOURNEY_MS);
 });

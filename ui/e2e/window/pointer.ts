@@ -4,6 +4,7 @@
  * small GTK window (build/tolm-drag-source) onto the launcher's window.
  */
 import { execFile, spawn, type ChildProcess } from 'node:child_process';
+import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { promisify } from 'node:util';
@@ -70,7 +71,9 @@ export class DragSource {
   static async start(path: string): Promise<{ source: DragSource; centre: { x: number; y: number } }> {
     // No accessibility bridge: GTK would start the bus for one and keep the drag waiting meanwhile.
     const env = { ...process.env, NO_AT_BRIDGE: '1' };
-    const child = spawn(join(BUILD, 'tolm-drag-source'), [path], { stdio: ['ignore', 'pipe', 'inherit'], env });
+    const program = join(BUILD, 'tolm-drag-source');
+    if (!existsSync(program)) throw new Error(`${program} is not built`);
+    const child = spawn(program, [path], { stdio: ['ignore', 'pipe', 'inherit'], env });
     const source = new DragSource(child);
     const shown = await until('the drag source’s window', async () => source.said.find((line) => line.startsWith('shown ')), 60_000);
     const [, x, y] = shown.split(' ').map(Number);
