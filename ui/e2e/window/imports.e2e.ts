@@ -185,7 +185,7 @@ describe('imports in the real window', () => {
       expect(worlds(folder, kept[0]!)).toEqual(both);
       expect(readFileSync(join(folder, kept[0]!, 'saves', meadowWorld, 'level.dat')).equals(meadow.level)).toBe(true);
       const transaction = JSON.parse(readFileSync(join(folder, 'transaction.json'), 'utf8')) as Record<string, unknown>;
-      expect(transaction).toMatchObject({ restoredFrom: oldest, state: 'complete' });
+      expect(transaction).toEqual({ restoredFrom: oldest, schema: 1, state: 'complete' });
       // The sources stay as they were.
       expect(readdirSync(sources).sort()).toEqual(['Canyon.zip', 'Meadow.zip']);
     } finally {
