@@ -2,7 +2,7 @@
 // is registered and accepts every item, served on a thread of its own while it lives.
 #pragma once
 
-#include <memory>
+#include "bus_object.h"
 
 namespace tolm::testing {
 
@@ -10,15 +10,11 @@ class StatusNotifierWatcher {
  public:
   // Owns the watcher's name once the constructor returns; false from owned() when it could not.
   StatusNotifierWatcher();
-  ~StatusNotifierWatcher();
-  StatusNotifierWatcher(const StatusNotifierWatcher&) = delete;
-  StatusNotifierWatcher& operator=(const StatusNotifierWatcher&) = delete;
 
-  bool owned() const;
+  bool owned() const { return object_.owned(); }
 
  private:
-  struct Loop;
-  std::unique_ptr<Loop> loop_;
+  BusObject object_;
 };
 
 }  // namespace tolm::testing

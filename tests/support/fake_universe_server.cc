@@ -2,12 +2,15 @@
 // serves a universe on loopback whose latest release, FAKE_VERSION ("1.20.1-fake"), installs for
 // real and runs the fake game with its window, on a managed Java 17 runtime that runs the
 // machine's Java; below it the old releases "1.7.2" and "1.5.2" run the fake game (without its
-// window) on a managed Java 8 runtime from their two old asset layouts; and it starts a private session bus for the
-// program, with an unlocked keyring and a tray host on it. For Fabric games it lists Fabric loader 0.14.21 for that
-// version, with its profile and library, whose KnotClient runs the fake game too; as Modrinth it serves one mod,
-// "Window Mod" (slug "window-mod"), whose one version 1.0.0 for that version and Fabric holds "window-mod.jar", a jar
-// with a fabric.mod.json, on cdn.modrinth.com. Its icon and gallery are empty.
-// It runs until its standard input ends.
+// window) on a managed Java 8 runtime from their two old asset layouts; a second release, HEAVY_VERSION
+// ("1.20.1-heavy"), runs the fake game with its window on the same Java 17 runtime, but with a heap under 2 GB it
+// runs out of memory at once: it prints the game's java.lang.OutOfMemoryError, writes a crash report into
+// crash-reports/ and exits with 1 (a game given 1 GB crashes; given the 3 GB the crash card suggests, it plays). It
+// starts a private session bus for the program, with an unlocked keyring, a tray host and a file manager on it. For
+// Fabric games it lists Fabric loader 0.14.21 for that version, with its profile and library, whose KnotClient runs the
+// fake game too; as Modrinth it serves one mod, "Window Mod" (slug "window-mod"), whose one version 1.0.0 for that
+// version and Fabric holds "window-mod.jar", a jar with a fabric.mod.json, on cdn.modrinth.com. Its icon and gallery
+// are empty. It runs until its standard input ends.
 //
 //   tolm-fake-universe
 //
@@ -20,6 +23,8 @@
 //   restore   the files are served whole again
 //   log       every request for the version's files so far, in order:
 //             [{"path":PATH,"served":"whole"|"cut"},...]
+//   shown     every URI that the file manager was asked to show (ShowItems) so far, in order:
+//             [URI,...]
 // An unknown command answers {"error":TEXT}.
 #include <atomic>
 #include <cstdint>
@@ -31,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/file_manager.h"
 #include "lib/status_notifier_watcher.h"
 #include "support/content_files.h"
 #include "support/fake_game.h"
@@ -46,6 +52,11 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kFakeVersion = "1.20.1-fake";
+constexpr const char* kHeavyVersion = "1.20.1-heavy";
+constexpr const char* kHeavyRelease = "2023-11-20T10:00:00+00:00";
+// The least heap in MiB the heavy version's game plays with: above the 1 GB a journey gives it and
+// below the 3 GB that the crash card then suggests (1 GB and 2 GB more).
+constexpr const char* kHeavyHeapNeeded = "2048";
 constexpr unsigned kJava = 17;
 constexpr const char* kModId = "WinMod00";
 constexpr const char* kModFile = "window-mod.jar";
@@ -144,11 +155,20 @@ int run() {
     std::cerr << "tolm-fake-universe: the tray host did not start on the private bus\n";
     return 1;
   }
+  const FileManager file_manager;
+  if (!file_manager.owned()) {
+    std::cerr << "tolm-fake-universe: the file manager did not start on the private bus\n";
+    return 1;
+  }
   FakeServices services;
   GameUniverse universe(services);
   VersionDocument version = fake_game_version(kFakeVersion, *jars, 3, kJava);
   version.jvm_argument("-Dtolm.window=true");
   universe.add(version);
+  VersionDocument heavy = fake_game_version(kHeavyVersion, *jars, 3, kJava);
+  heavy.set("releaseTime", kHeavyRelease).set("time", kHeavyRelease);
+  heavy.jvm_argument("-Dtolm.window=true").jvm_argument(std::string("-Dtolm.heapNeeded=") + kHeavyHeapNeeded);
+  universe.add(heavy);
   const std::string archive = standard_runtime_archive(kJava);
   const std::string link = standard_runtime_link(kJava);
   universe.runtime(kJava, "jre", adoptium_release(link, archive), &archive);
@@ -187,6 +207,8 @@ int run() {
       std::cout << json{{"ok", true}}.dump() << std::endl;
     } else if (command == "log") {
       std::cout << gate.log().dump() << std::endl;
+    } else if (command == "shown") {
+      std::cout << json(file_manager.shown()).dump() << std::endl;
     } else {
       std::cout << json{{"error", "Unknown command " + command + "."}}.dump() << std::endl;
     }

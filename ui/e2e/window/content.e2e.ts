@@ -10,9 +10,8 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { KEYS } from './webdriver';
-import { createOfflineProfile, Desktop, Universe, skipTour, until, windowMapState, type Step } from './world';
+import { chooseGameType, createOfflineProfile, Desktop, installReviewed, Universe, skipTour, until, windowMapState, type Step } from './world';
 
-const READY = 'Installation verified. Your world is ready.';
 const JAR = 'mods/window-mod.jar';
 const GAME_WINDOW = 'TOLM fake game';
 const AREA: Step = ['region', 'Selected game'];
@@ -32,21 +31,9 @@ async function createFabricGame(desktop: Desktop): Promise<void> {
   await desktop.session!.press('n', [KEYS.control]);
   const sheet: Step = ['dialog', 'Create a game'];
   await desktop.waitText('the latest release to be selected', (text) => text === universe.config.version, [sheet, ['css:.version-row[aria-selected="true"] .version-id']]);
-  // The Fabric card takes a click once the version's Fabric builds have come.
-  await until('Fabric to be chosen', async () => {
-    const radio = await desktop.find(sheet, ['css:[role="radiogroup"][aria-label="Game type"]'], ['radio', '/^Fabric/']);
-    if (!radio) return false;
-    if ((await desktop.session!.execute<string>('return arguments[0].getAttribute("aria-checked");', [radio])) === 'true') return true;
-    await desktop.session!.click(radio);
-    return false;
-  });
+  await chooseGameType(desktop, sheet, '/^Fabric/');
   await desktop.waitText('the loader build', (text) => text.includes('0.14.21'), [sheet]);
-  await desktop.click(sheet, ['button', 'Review install']);
-  const review: Step = ['dialog', 'Review before installing'];
-  await desktop.waitText('the plan', (text) => text.includes(`${universe.config.version} · Fabric`), [review]);
-  await desktop.click(review, ['button', 'Install now']);
-  await until('the review to close', async () => (await desktop.find(review)) === null);
-  await desktop.waitText('the install to finish', (text) => text.includes(READY), [['css:body']], 90_000);
+  await installReviewed(desktop, sheet, `${universe.config.version} · Fabric`);
 }
 
 describe('content in the real window', () => {

@@ -108,6 +108,10 @@ export class Universe {
   async log(): Promise<FileRequest[]> {
     return (await this.ask('log')) as FileRequest[];
   }
+  /** The URIs the universe's file manager was asked to show (ShowItems) so far, in order. */
+  async shown(): Promise<string[]> {
+    return (await this.ask('shown')) as string[];
+  }
 
   async stop(): Promise<void> {
     const ended = new Promise((resolve) => this.child.once('exit', resolve));
@@ -417,6 +421,27 @@ export async function createOfflineProfile(desktop: Desktop, name: string): Prom
   await desktop.fill(name, ['dialog', 'New offline profile'], ['textbox', 'Display name']);
   await desktop.click(['dialog', 'New offline profile'], ['button', 'Create offline profile']);
   await until('the account to be selected', () => desktop.find(['navigation', 'Pages'], ['button', `Account: ${name}, offline profile. Switch account`]));
+}
+
+/** Clicks the create sheet's game type card whose name matches `pattern` ("/^Fabric/") until it is the checked one; the card takes a click once its builds have come. */
+export async function chooseGameType(desktop: Desktop, sheet: Step, pattern: string): Promise<void> {
+  await until(`${pattern} to be chosen`, async () => {
+    const radio = await desktop.find(sheet, ['css:[role="radiogroup"][aria-label="Game type"]'], ['radio', pattern]);
+    if (!radio) return false;
+    if ((await desktop.session!.execute<string>('return arguments[0].getAttribute("aria-checked");', [radio])) === 'true') return true;
+    await desktop.session!.click(radio);
+    return false;
+  });
+}
+
+/** From the create sheet: Review install, the plan once it holds `plan`, Install now; waits until the install ends. */
+export async function installReviewed(desktop: Desktop, sheet: Step, plan: string): Promise<void> {
+  await desktop.click(sheet, ['button', 'Review install']);
+  const review: Step = ['dialog', 'Review before installing'];
+  await desktop.waitText('the plan', (text) => text.includes(plan), [review]);
+  await desktop.click(review, ['button', 'Install now']);
+  await until('the review to close', async () => (await desktop.find(review)) === null);
+  await desktop.waitText('the install to finish', (text) => text.includes('Installation verified. Your world is ready.'), [['css:body']], 90_000);
 }
 
 /** Skips the first-run tour that a fresh start shows. */

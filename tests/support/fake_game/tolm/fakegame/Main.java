@@ -15,15 +15,25 @@
 //   tolm.print=PATH       print the bytes of the file PATH on standard output
 //   tolm.crashReport=PATH copy the file PATH to crash-reports/crash-fake-client.txt in the
 //                         working folder, as the game writes its crash report
+//   tolm.heapNeeded=MB    with a heap under MB MiB, run out of memory as the game does: print the
+//                         java.lang.OutOfMemoryError on standard error, write a crash report
+//                         into crash-reports/, and exit with code 1
 package tolm.fakegame;
 
 import java.io.File;
 import java.io.PrintStream;
+import java.io.PrintWriter;
+import java.io.StringWriter;
+import java.lang.management.ManagementFactory;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Paths;
 import java.nio.file.attribute.PosixFilePermissions;
+import java.text.SimpleDateFormat;
+import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.Date;
+import java.util.List;
 
 public final class Main {
   // The command line as every local user sees it, and the permissions of an argument file on it,
@@ -53,6 +63,70 @@ public final class Main {
     String text = new String(line);
     for (int i = 0; i < lines; i++) stream.println(text);
     stream.flush();
+  }
+
+  // The value after `option` among the game's arguments, or "?".
+  private static String argument(String[] args, String option) {
+    for (int i = 0; i + 1 < args.length; i++) {
+      if (args[i].equals(option)) return args[i + 1];
+    }
+    return "?";
+  }
+
+  // The game's end when its heap is full: the error as the render thread throws it, the crash
+  // report in the game's own layout, and the exit code the game ends with.
+  private static void runOutOfMemory(PrintStream out, String[] args) throws Exception {
+    OutOfMemoryError error = new OutOfMemoryError("Java heap space");
+    error.setStackTrace(new StackTraceElement[] {
+        new StackTraceElement("java.util.Arrays", "copyOf", "Arrays.java", 3537),
+        new StackTraceElement("com.mojang.blaze3d.vertex.BufferBuilder", "ensureCapacity", "BufferBuilder.java", 95),
+        new StackTraceElement("net.minecraft.client.renderer.chunk.ChunkRenderDispatcher$RenderChunk$RebuildTask",
+            "compile", "ChunkRenderDispatcher.java", 646),
+        new StackTraceElement("net.minecraft.client.renderer.LevelRenderer", "compileChunks", "LevelRenderer.java", 1870),
+        new StackTraceElement("net.minecraft.client.Minecraft", "runTick", "Minecraft.java", 1195),
+        new StackTraceElement("net.minecraft.client.Minecraft", "run", "Minecraft.java", 789),
+        new StackTraceElement("net.minecraft.client.main.Main", "main", "Main.java", 218),
+    });
+    Date now = new Date();
+    String version = argument(args, "--version");
+    long heap = Runtime.getRuntime().maxMemory();
+    List<String> flags = new ArrayList<String>();
+    for (String flag : ManagementFactory.getRuntimeMXBean().getInputArguments()) {
+      if (flag.startsWith("-X")) flags.add(flag);
+    }
+    StringWriter trace = new StringWriter();
+    error.printStackTrace(new PrintWriter(trace, true));
+    String report = "---- Minecraft Crash Report ----\n"
+        + "// Don't be sad, have a hug! <3\n\n"
+        + "Time: " + new SimpleDateFormat("yyyy-MM-dd HH:mm:ss").format(now) + "\n"
+        + "Description: Unexpected error\n\n"
+        + trace
+        + "\n\nA detailed walkthrough of the error, its code path and all known details is as follows:\n"
+        + "---------------------------------------------------------------------------------------\n\n"
+        + "-- System Details --\n"
+        + "Details:\n"
+        + "\tMinecraft Version: " + version + "\n"
+        + "\tMinecraft Version ID: " + version + "\n"
+        + "\tOperating System: " + System.getProperty("os.name") + " (" + System.getProperty("os.arch") + ") version "
+        + System.getProperty("os.version") + "\n"
+        + "\tJava Version: " + System.getProperty("java.version") + ", " + System.getProperty("java.vendor") + "\n"
+        + "\tMemory: " + heap + " bytes (" + (heap >> 20) + " MiB) / " + heap + " bytes (" + (heap >> 20)
+        + " MiB) up to " + heap + " bytes (" + (heap >> 20) + " MiB)\n"
+        + "\tCPUs: " + Runtime.getRuntime().availableProcessors() + "\n"
+        + "\tJVM Flags: " + flags.size() + " total; " + String.join(" ", flags) + "\n"
+        + "\tLaunched Version: " + version + "\n";
+    File folder = new File("crash-reports");
+    folder.mkdirs();
+    File file = new File(folder, "crash-" + new SimpleDateFormat("yyyy-MM-dd_HH.mm.ss").format(now) + "-client.txt");
+    Files.write(file.toPath(), report.getBytes(StandardCharsets.UTF_8));
+    out.println("[" + new SimpleDateFormat("HH:mm:ss").format(now) + "] [Render thread/FATAL]: Unreported exception thrown!");
+    out.flush();
+    System.err.print("Exception in thread \"Render thread\" ");
+    error.printStackTrace();
+    System.err.flush();
+    out.println("#@!@# Game crashed! Crash report saved to: #@!@# " + file.getAbsolutePath());
+    out.flush();
+    System.exit(1);
   }
 
   public static void main(String[] args) throws Exception {
@@ -107,6 +181,8 @@ public final class Main {
     }
     String waitFor = System.getProperty("tolm.waitFor");
     while (waitFor != null && !new File(waitFor).exists()) Thread.sleep(20);
+    long heapNeeded = Long.getLong("tolm.heapNeeded", 0L);
+    if (heapNeeded > 0 && Runtime.getRuntime().maxMemory() < heapNeeded << 20) runOutOfMemory(out, args);
     if (Boolean.getBoolean("tolm.window")) Window.open(Boolean.getBoolean("tolm.ignoreClose"));
     long sleep = Long.getLong("tolm.sleep", 0L);
     if (sleep > 0) Thread.sleep(sleep);
