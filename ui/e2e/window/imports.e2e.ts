@@ -14,9 +14,8 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { storedZip } from '../support/zip';
 import { answerFileChooser, DragSource, dragTo, viewableWindow, windowCentre } from './pointer';
 import { KEYS } from './webdriver';
-import { Desktop, Universe, skipTour, until, type Step } from './world';
+import { chooseGameType, Desktop, installReviewed, Universe, skipTour, until, type Step } from './world';
 
-const READY = 'Installation verified. Your world is ready.';
 const IMPORTED = 'Import complete. Your original source is unchanged.';
 const RESTORED = 'Backup restored.';
 const CHOOSER = 'Choose a mod, pack, or world';
@@ -49,19 +48,8 @@ async function createVanillaGame(desktop: Desktop): Promise<void> {
   await desktop.session!.press('n', [KEYS.control]);
   const sheet: Step = ['dialog', 'Create a game'];
   await desktop.waitText('the latest release to be selected', (text) => text === universe.config.version, [sheet, ['css:.version-row[aria-selected="true"] .version-id']]);
-  await until('Vanilla to be chosen', async () => {
-    const radio = await desktop.find(sheet, ['radio', '/^Vanilla/']);
-    if (!radio) return false;
-    if ((await desktop.session!.execute<string>('return arguments[0].getAttribute("aria-checked");', [radio])) === 'true') return true;
-    await desktop.session!.click(radio);
-    return false;
-  });
-  await desktop.click(sheet, ['button', 'Review install']);
-  const review: Step = ['dialog', 'Review before installing'];
-  await desktop.waitText('the plan', (text) => /Files to verify\s*\d/.test(text), [review]);
-  await desktop.click(review, ['button', 'Install now']);
-  await until('the review to close', async () => (await desktop.find(review)) === null);
-  await desktop.waitText('the install to finish', (text) => text.includes(READY), [['css:body']], 90_000);
+  await chooseGameType(desktop, sheet, '/^Vanilla/');
+  await installReviewed(desktop, sheet, 'Files to verify');
   await desktop.waitText('the game to be ready', (text) => text.includes('Ready to play'), [AREA]);
 }
 
