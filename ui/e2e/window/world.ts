@@ -229,6 +229,8 @@ function environment(universe: Universe, home: string): NodeJS.ProcessEnv {
     // No accessibility bus on the private session bus: GTK would wait for one.
     NO_AT_BRIDGE: '1',
     GDK_BACKEND: 'x11',
+    // GTK's own file chooser, which the journeys answer through X, rather than a desktop portal's.
+    GTK_USE_PORTAL: '0',
     MESA_SHADER_CACHE_DISABLE: 'true',
   };
 }
