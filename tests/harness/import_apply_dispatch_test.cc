@@ -343,9 +343,17 @@ INSTANTIATE_TEST_SUITE_P(
                       KillPoint{"while the staged files move into the game", "rename",
                                 "games/Survival - 1.21.4/mods/b.jar", true}),
     [](const ::testing::TestParamInfo<KillPoint>& point) {
+      // "during the backup" -> "DuringTheBackup"
       std::string name;
+      bool word_start = true;
       for (const char* c = point.param.label; *c != '\0'; ++c) {
-        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+        const auto letter = static_cast<unsigned char>(*c);
+        if (!std::isalnum(letter)) {
+          word_start = true;
+          continue;
+        }
+        name += word_start ? static_cast<char>(std::toupper(letter)) : *c;
+        word_start = false;
       }
       return name;
     });
