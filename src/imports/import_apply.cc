@@ -182,10 +182,12 @@ Status stage_mrpack(const Imports& imports, model::Core& core, const Review& rev
 }
 
 // The world's name in the game: its own, or "<name> (imported <n>)" from 2 while the game's
-// saves hold a folder of that name.
-std::string free_world_name(const fs::path& saves, const std::string& name) {
+// saves hold a folder of that name. A name given to an earlier world of the same import is taken
+// too (a source's "Survival (imported 2)" after its "Survival" renamed so): the second copy would
+// otherwise merge into the first.
+std::string free_world_name(const fs::path& saves, const fs::path& staged_saves, const std::string& name) {
   std::string candidate = name;
-  for (int number = 2; exists_at(saves / candidate); ++number) {
+  for (int number = 2; exists_at(saves / candidate) || exists_at(staged_saves / candidate); ++number) {
     candidate = name + " (imported " + std::to_string(number) + ")";
   }
   return candidate;
@@ -202,7 +204,7 @@ Status stage_worlds(model::Core& core, const fs::path& saves, const fs::path& ga
   if (ec) return fail("IO error for operation on " + saves.string() + ": " + ec.message());
   std::sort(worlds.begin(), worlds.end());
   for (const fs::path& world : worlds) {
-    const std::string name = free_world_name(game / "saves", world.filename().string());
+    const std::string name = free_world_name(game / "saves", stage / "saves", world.filename().string());
     TOLM_TRY(storage::copy_tree_verified(*core.files, core.links, world, stage / "saves" / name));
   }
   return ok_status();

@@ -25,20 +25,8 @@ using testing::write_file;
 constexpr const char* kNeedsRecovery =
     "An interrupted import needs recovery. Restore the pre-import backup before playing.";
 
-class BackupsDispatchTest : public HarnessTest {
+class BackupsDispatchTest : public OneGameHarnessTest {
  protected:
-  void SetUp() override {
-    model::Data data;
-    // Installed, so that a launch reaches the check of the transaction; in the folder its name
-    // gives, so that the start-up leaves it where it is.
-    data.games = {testing::sample_game(kGameId, "Survival", "Survival - 1.21.4")};
-    data.games[0].installed = true;
-    ASSERT_TRUE(testing::store_state(data_dir() / "state.json", data).ok());
-  }
-
-  fs::path game() const { return data_dir() / "games" / "Survival - 1.21.4"; }
-  fs::path backups() const { return data_dir() / "backups" / kGameId; }
-
   // The reply lines of one run of `ops`, waiting after each.
   std::vector<json> replies(const std::vector<std::string>& ops) {
     std::vector<std::string> arguments = {"--wait", "--events", events().string()};

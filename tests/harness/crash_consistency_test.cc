@@ -1,7 +1,6 @@
 // Kills the harness at random moments while it saves the library again and again and while it
 // moves the data directory, then starts it again: every start must find a whole library and the
 // data directory the last finished step named, never half a file or a pointer to half a copy.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -24,6 +23,7 @@
 #include "model/data_dir.h"
 #include "model/records.h"
 #include "support/library_fixture.h"
+#include "support/piped_child.h"
 #include "support/temp_dir.h"
 
 namespace tolm::harness {
@@ -40,25 +40,14 @@ constexpr auto kDeadline = std::chrono::seconds(120);
 class Child {
  public:
   Child(const fs::path& xdg_data_home, const std::vector<std::string>& arguments) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return;
-    std::vector<std::string> argv_text = {TOLM_DISPATCH};
-    argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(fds[1], 1);
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 2);
-      ::setenv("XDG_DATA_HOME", xdg_data_home.c_str(), 1);
-      ::unsetenv("APPDATA");
-      std::vector<char*> argv;
-      for (std::string& text : argv_text) argv.push_back(text.data());
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    out_ = fds[0];
+    std::vector<std::string> argv = {TOLM_DISPATCH};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const testing::PipedChild child =
+        testing::start_piped_child(argv, {.set_variables = {{"XDG_DATA_HOME", xdg_data_home.string()}},
+                                          .removed_variables = {"APPDATA"},
+                                          .discard_errors = true});
+    pid_ = child.pid;
+    out_ = child.output;
   }
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;

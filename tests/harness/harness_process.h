@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "model/data_dir.h"
+#include "support/library_fixture.h"
 #include "support/temp_dir.h"
 
 namespace tolm::harness {
@@ -110,6 +111,22 @@ class HarnessTest : public ::testing::Test {
     for (const std::string& argument : arguments) command += " " + quoted(argument);
     return command;
   }
+};
+
+// The harness on a library of one game, Survival (testing::kGameId), marked installed so that a
+// launch reaches the check of its transaction, in the folder its name gives so that the start-up
+// leaves it where it is.
+class OneGameHarnessTest : public HarnessTest {
+ protected:
+  void SetUp() override {
+    model::Data data;
+    data.games = {testing::sample_game(testing::kGameId, "Survival", "Survival - 1.21.4")};
+    data.games[0].installed = true;
+    ASSERT_TRUE(testing::store_state(data_dir() / "state.json", data).ok());
+  }
+
+  std::filesystem::path game() const { return data_dir() / "games" / "Survival - 1.21.4"; }
+  std::filesystem::path backups() const { return data_dir() / "backups" / testing::kGameId; }
 };
 
 }  // namespace tolm::harness

@@ -1,12 +1,16 @@
 // Import reviews applied through the harness as the page does it: a review's token passed on to
 // applyImport over standard input, the phases in the events file, a token that can be applied
-// once, a cancel while a pack file downloads, and a harness killed in the middle of an apply
-// whose restart finds the game as it was.
+// once, a cancel while a pack file downloads, and a harness killed in the middle of an apply (a
+// download, the backup, the unpacking, the moves into the game) whose restart finds the game as
+// it was, or held from launching until the import's backup, restored, gives it back.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +22,7 @@
 #include <vector>
 
 #include "harness/harness_process.h"
+#include "imports/game_tree.h"
 #include "support/digests.h"
 #include "support/fake_providers.h"
 #include "support/library_fixture.h"
@@ -33,19 +38,19 @@ using testing::read_file;
 using testing::write_file;
 
 constexpr const char* kCdn = "https://cdn.modrinth.com/data/AAAA/versions/1/";
+constexpr const char* kNeedsRecovery =
+    "An interrupted import needs recovery. Restore the pre-import backup before playing.";
+constexpr const char* kReceiptMissing = "Installation receipt is missing. Reinstall to repair.";
 
-class ImportDispatchTest : public HarnessTest {
+class ImportDispatchTest : public OneGameHarnessTest {
  protected:
   void SetUp() override {
-    model::Data data;
-    data.games = {testing::sample_game(kGameId, "Survival", "Survival - 1.21.4")};
-    data.games[0].installed = true;
-    ASSERT_TRUE(testing::store_state(data_dir() / "state.json", data).ok());
+    OneGameHarnessTest::SetUp();
+    if (HasFatalFailure()) return;
     write_file(game() / "mods/old.jar", "old mod");
     write_file(game() / "defaultconfigs/x.toml", "player x");
   }
 
-  fs::path game() const { return data_dir() / "games" / "Survival - 1.21.4"; }
   fs::path pack() const { return root.path() / "source" / "pack.mrpack"; }
 
   // A pack of two CDN files and one override; `held` keeps the second file's body at a latch.
@@ -150,9 +155,51 @@ class ImportDispatchTest : public HarnessTest {
     return review.contains("ok") ? review["ok"]["token"].get<std::string>() : "";
   }
 
+  // The game's seven items and the player's file beside them that the pack replaces.
+  imports::Tree watched() const {
+    std::vector<std::string> names = imports::item_names();
+    names.push_back("defaultconfigs");
+    return imports::tree_of(game(), names);
+  }
+
+  // The error that ends a launch of the game by a new harness run.
+  std::string launch_error() {
+    std::vector<std::string> arguments = {"--wait",
+                                          "--events",
+                                          events().string(),
+                                          "offlineAccount",
+                                          R"({"name":"Steve"})",
+                                          "launch",
+                                          json({{"id", kGameId}}).dump()};
+    const ProcessRun ran = run(arguments);
+    EXPECT_EQ(ran.lines.size(), 2u) << ran.errors;
+    return phases().back().second;
+  }
+
   testing::FakeServices services;
   testing::FakeProviders providers{services};
 };
+
+// The first line read from `fd` (a FIFO opened without blocking), within a generous deadline; ""
+// when the writer closed without one.
+std::string read_line_from(int fd) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::string line;
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, 1000) <= 0) continue;
+    char byte = 0;
+    const ssize_t n = ::read(fd, &byte, 1);
+    if (n == 1 && byte == '\n') return line;
+    if (n == 1) {
+      line += byte;
+    } else if (n == 0 || (ready.revents & POLLHUP) != 0) {
+      return line;
+    }
+  }
+  ADD_FAILURE() << "the harness never reached its hold";
+  return line;
+}
 
 TEST_F(ImportDispatchTest, AReviewIsAppliedOnceWithItsPhases) {
   make_pack();
@@ -229,6 +276,87 @@ TEST_F(ImportDispatchTest, AHarnessKilledDuringAnApplyRestartsWithTheGameAsItWas
   EXPECT_FALSE(fs::exists(game() / "mods/a.jar"));
   EXPECT_TRUE(fs::exists(game() / (".import-" + token)));
 }
+
+// Where a harness is stopped and killed: just before its first file-system call of that name on a
+// path beginning with the data directory joined with `under`; and whether the apply has recorded
+// "applying" by then.
+struct KillPoint {
+  const char* label;
+  const char* call;
+  std::string under;
+  bool applying;
+};
+
+void PrintTo(const KillPoint& point, std::ostream* out) { *out << point.label; }
+
+class ImportKillTest : public ImportDispatchTest, public ::testing::WithParamInterface<KillPoint> {};
+
+TEST_P(ImportKillTest, ARestartFindsTheGameAsItWasOrHeldUntilTheBackupIsRestored) {
+  make_pack();
+  write_file(game() / "saves/World/level.dat", "level");
+  write_file(game() / "options.txt", "fov:70");
+  const KillPoint& point = GetParam();
+  const fs::path signal = root.path() / "held.fifo";
+  ASSERT_EQ(::mkfifo(signal.c_str(), 0600), 0);
+  const int held = ::open(signal.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(held, 0);
+  std::vector<std::string> arguments = network_options();
+  arguments.insert(arguments.end(),
+                   {"--hold-before", std::string(point.call) + ":" + (data_dir() / point.under).string(),
+                    "--held-signal", signal.string()});
+  Live live = start_live(arguments);
+  const std::string token = review_token(live);
+  // As the start-up left it (with the game's usual folders made).
+  const imports::Tree before = watched();
+  send(live, "applyImport", {{"token", token}});
+  EXPECT_EQ(reply(live), json::parse(R"({"ok":{"started":true}})"));
+  const std::string line = read_line_from(held);
+  ::close(held);
+  ASSERT_EQ(line, "held");
+  ASSERT_EQ(::kill(live.pid, SIGKILL), 0);
+  EXPECT_TRUE(WIFSIGNALED(finish(live)));
+  ASSERT_TRUE(fs::exists(game() / (".import-" + token)));
+
+  const fs::path transaction = game() / "transaction.json";
+  const json recorded = fs::exists(transaction) ? json::parse(read_file(transaction)) : json::object();
+  ASSERT_EQ(recorded.value("state", "") == "applying", point.applying) << recorded.dump();
+  if (point.applying) {
+    EXPECT_EQ(launch_error(), kNeedsRecovery);
+    const std::vector<json> restored = reply_lines({"--wait", "--events", events().string(), "restore",
+                                                    json({{"id", kGameId}, {"backup", recorded["backup"]}}).dump()});
+    ASSERT_EQ(restored.size(), 1u);
+    EXPECT_EQ(phases().back(), std::make_pair(std::string("ready"), std::string("Backup restored.")));
+  }
+  EXPECT_EQ(watched(), before);
+  // Past the import's gate, the launch stops at the receipt that this game never had.
+  EXPECT_EQ(launch_error(), kReceiptMissing);
+  // A backup cut short is no backup; a recovery adds its safety backup to the import's.
+  const std::vector<json> listed = reply_lines({"backups", json({{"id", kGameId}}).dump()});
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["ok"].size(), point.applying ? 2u : 0u) << listed[0].dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtEachStep, ImportKillTest,
+    ::testing::Values(KillPoint{"while the pack unpacks", "open_output", "games/Survival - 1.21.4/.import-", false},
+                      KillPoint{"during the backup", "copy_file", std::string("backups/") + kGameId + "/", false},
+                      KillPoint{"while the staged files move into the game", "rename",
+                                "games/Survival - 1.21.4/mods/b.jar", true}),
+    [](const ::testing::TestParamInfo<KillPoint>& point) {
+      // "during the backup" -> "DuringTheBackup"
+      std::string name;
+      bool word_start = true;
+      for (const char* c = point.param.label; *c != '\0'; ++c) {
+        const auto letter = static_cast<unsigned char>(*c);
+        if (!std::isalnum(letter)) {
+          word_start = true;
+          continue;
+        }
+        name += word_start ? static_cast<char>(std::toupper(letter)) : *c;
+        word_start = false;
+      }
+      return name;
+    });
 
 }  // namespace
 }  // namespace tolm::harness

@@ -2,7 +2,8 @@
 // the command line, for tests and reviews against a temporary data directory.
 //
 //   tolm-dispatch [--wait] [--wait-games] [--stdin] [--events FILE] [--connect-to HOST:443:127.0.0.1:PORT]...
-//                 [--cafile FILE] [--total-memory BYTES] [--resolve HOST:ADDRESS]... [OP ARGS_JSON [...]]
+//                 [--cafile FILE] [--total-memory BYTES] [--resolve HOST:ADDRESS]...
+//                 [--hold-before CALL:PATH_PREFIX --held-signal FIFO] [OP ARGS_JSON [...]]
 //
 // The data directory comes from the environment as in the program (XDG_DATA_HOME, HOME,
 // APPDATA). Each op prints one line of compact JSON, {"ok":REPLY} or {"error":"TEXT"}. --wait
@@ -13,7 +14,13 @@
 // arguments may be left out), each answered before the next line is read, until the input ends:
 // a test can pass on what an earlier reply gave (a review's token). The server pings never leave the machine: they make
 // no SRV query, and a host resolves only as a numeric address or through --resolve, which maps HOST to the numeric
-// ADDRESS. Exits 0, or 1 with the failure on standard error when it cannot start.
+// ADDRESS. --hold-before stops the run for a kill at a chosen point: just before the first file-system
+// call named CALL ("rename", "copy_file", "open_output", ...; the names of testing::FaultFileSystem)
+// on a path beginning with PATH_PREFIX, the thread making it writes the line "held" to the FIFO
+// that --held-signal names and waits there until the process ends. Exits 0, or 1 with the failure
+// on standard error when it cannot start.
+#include <unistd.h>
+
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -43,6 +50,7 @@
 #include "platform/linux/system_clock.h"
 #include "platform/linux/system_server_network.h"
 #include "support/fake_credential_store.h"
+#include "support/fault_file_system.h"
 #include "support/network_seam.h"
 
 namespace tolm::harness {
@@ -51,6 +59,14 @@ namespace {
 struct Request {
   std::string op;
   nlohmann::json args;
+};
+
+// Where a run stops for a kill: the first file-system call named `call` on a path beginning with
+// `prefix`, announced on the FIFO `signal`.
+struct Hold {
+  std::string call;
+  std::string prefix;
+  std::filesystem::path signal;
 };
 
 struct Options {
@@ -65,12 +81,14 @@ struct Options {
   std::optional<uint64_t> total_memory;
   // Where the server pings look host names up.
   platform::ServerNetworkOverrides server_lookups;
+  std::optional<Hold> hold;
   std::vector<Request> requests;
 };
 
 constexpr const char* kUsage =
     "usage: tolm-dispatch [--wait] [--wait-games] [--stdin] [--events FILE] [--connect-to HOST:443:127.0.0.1:PORT]... "
-    "[--cafile FILE] [--total-memory BYTES] [--resolve HOST:ADDRESS]... [OP ARGS_JSON [OP ARGS_JSON ...]]";
+    "[--cafile FILE] [--total-memory BYTES] [--resolve HOST:ADDRESS]... "
+    "[--hold-before CALL:PATH_PREFIX --held-signal FIFO] [OP ARGS_JSON [OP ARGS_JSON ...]]";
 
 Result<uint64_t> read_count_option(const std::string& text) {
   uint64_t value = 0;
@@ -119,11 +137,23 @@ Result<Options> parse_options(int argc, char** argv) {
       const size_t colon = value.find(':');
       if (colon == std::string::npos || colon == 0) return fail("Not HOST:ADDRESS: " + value + ".");
       options.server_lookups.hosts[value.substr(0, colon)] = value.substr(colon + 1);
+    } else if (arg == "--hold-before") {
+      const size_t colon = value.find(':');
+      if (colon == std::string::npos || colon == 0) return fail("Not CALL:PATH_PREFIX: " + value + ".");
+      if (!options.hold) options.hold.emplace();
+      options.hold->call = value.substr(0, colon);
+      options.hold->prefix = value.substr(colon + 1);
+    } else if (arg == "--held-signal") {
+      if (!options.hold) options.hold.emplace();
+      options.hold->signal = value;
     } else {
       return fail("Unknown option " + std::string(arg) + ".\n" + kUsage);
     }
   }
   if ((i == argc && !options.read_stdin) || (argc - i) % 2 != 0) return fail(kUsage);
+  if (options.hold && (options.hold->call.empty() || options.hold->signal.empty())) {
+    return fail(std::string("--hold-before and --held-signal go together.\n") + kUsage);
+  }
   for (; i < argc; i += 2) {
     TOLM_ASSIGN_OR_RETURN(Request request, make_request(argv[i], argv[i + 1]));
     options.requests.push_back(std::move(request));
@@ -177,6 +207,21 @@ class JobTracker {
   int running_ = 0;
 };
 
+// The real file system, or with a hold, one that stops the calling thread at the hold's call: the
+// line "held" on the signal FIFO (whose opening waits for the test to read it), then no return.
+std::shared_ptr<platform::FileSystem> run_file_system(const std::optional<Hold>& hold) {
+  if (!hold) return std::make_shared<platform::LinuxFileSystem>();
+  auto files = std::make_shared<testing::FaultFileSystem>();
+  files->before_first_call(hold->call, hold->prefix, [signal = hold->signal] {
+    if (FILE* fifo = std::fopen(signal.c_str(), "w")) {
+      std::fputs("held\n", fifo);
+      std::fclose(fifo);
+    }
+    for (;;) ::pause();
+  });
+  return files;
+}
+
 // Until no game is in Core.running: each exit monitor takes its game out once the game has ended.
 void wait_until_no_game_runs(model::Core& core) {
   while (core.running.with([](const auto& running) { return !running.empty(); })) {
@@ -202,7 +247,7 @@ int run(int argc, char** argv) {
         network::ConnectionSeam{options->connect_to, options->cafile ? options->cafile->string() : std::string()});
   }
   const model::FolderVariables folders = model::folder_variables_from_environment();
-  Result<lib::StartedCore> started = lib::setup_core(folders, shell, std::make_shared<platform::LinuxFileSystem>());
+  Result<lib::StartedCore> started = lib::setup_core(folders, shell, run_file_system(options->hold));
   if (!started.ok()) {
     std::cerr << started.error() << '\n';
     return 1;

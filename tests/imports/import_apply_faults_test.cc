@@ -1,8 +1,9 @@
 // The import transaction under a failure of any one file-system call of a Modrinth pack's apply,
 // and under a process that ends at any call: the game's backed-up items and a file the pack
-// replaces beside them are either as before or as the finished import left them, or the game is
-// marked for recovery and restoring the import's backup brings the whole earlier state back. The
-// source and a file outside the data directory never change.
+// replaces beside them are either as before or as the finished import left them, and the game
+// launches; or the game is marked for recovery, its launch is refused, and restoring the import's
+// backup brings the whole earlier state back and lets it launch. The source and a file outside
+// the data directory never change.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,9 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
+#include "engine/receipt.h"
 #include "imports/game_tree.h"
 #include "imports/import_apply.h"
 #include "imports/import_fixture.h"
+#include "platform/game_windows.h"
+#include "platform/linux/posix_process_spawner.h"
+#include "support/fake_credential_store.h"
 
 namespace tolm::imports {
 namespace {
@@ -23,6 +29,9 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::read_file;
 using testing::write_file;
+
+constexpr const char* kNeedsRecovery =
+    "An interrupted import needs recovery. Restore the pre-import backup before playing.";
 
 // What the sweeps compare: the seven items and the folder of the player's file that the pack
 // replaces.
@@ -42,6 +51,18 @@ class PackApply : public ImportFixture {
     write_file(game() / "options.txt", "fov:70");
     write_file(game() / "defaultconfigs/x.toml", "player x");
     write_file(sentinel(), "sentinel");
+    // Installed, with a player chosen, so that a launch reaches the check of the transaction;
+    // the game has no receipt, so a launch past that check stops at the receipt.
+    core->state.with([](model::Data& data) {
+      data.games.at(0).installed = true;
+      model::Account steve;
+      steve.id = "3c5b1a5e-9f6d-4f7e-8a3b-2d1c0e9f8a7b";
+      steve.name = "Steve";
+      steve.kind = "offline";
+      steve.uuid = "5627dd98e6be3c21b8a8e92344183641";
+      data.accounts.push_back(steve);
+      data.selected_account = data.accounts.back().id;
+    });
     token = review_pack("pack.mrpack", {pack_file("mods/a.jar", "pack a"), pack_file("mods/b.jar", "pack b")},
                         {{"overrides/config/a.toml", "pack config"},
                          {"overrides/defaultconfigs/x.toml", "pack x"},
@@ -58,25 +79,43 @@ class PackApply : public ImportFixture {
     return json::parse(read_file(game() / "transaction.json")).value("state", "");
   }
 
+  // The error of a launch of the game, as the launch job starts it.
+  std::string launch_error() {
+    const Status launched = engine::launch_game(engine, *core, testing::kGameId, std::nullopt, {});
+    return launched.ok() ? std::string() : launched.error();
+  }
+
   // Whatever happened: the source and the outside file are unchanged, and the game holds the
-  // earlier state, the complete import, or is blocked until the import's backup is restored,
-  // which gives the earlier state.
-  void expect_before_complete_or_recoverable(const Tree& complete) {
+  // earlier state or the complete import and launches past the transaction's check; or it is
+  // refused a launch until the import's backup is restored, which gives the earlier state. True
+  // in that last case.
+  bool expect_before_complete_or_recoverable(const Tree& complete) {
     EXPECT_EQ(tree_of(source_dir.path()), source_before);
     EXPECT_EQ(read_file(sentinel()), "sentinel");
     const Tree now = watched();
     if (transaction_state() != "applying") {
       EXPECT_TRUE(now == before || now == complete) << "neither the earlier state nor the import";
-      return;
+      EXPECT_EQ(launch_error(), engine::kReceiptMissing);
+      return false;
     }
+    EXPECT_EQ(launch_error(), kNeedsRecovery);
     const std::string backup = json::parse(read_file(game() / "transaction.json")).value("backup", "");
     const Status restored = restore_backup(imports, *core, testing::kGameId, backup);
-    ASSERT_TRUE(restored.ok()) << restored.error();
+    EXPECT_TRUE(restored.ok()) << restored.error();
     EXPECT_EQ(watched(), before);
     EXPECT_EQ(transaction_state(), "complete");
+    EXPECT_EQ(launch_error(), engine::kReceiptMissing);
+    return true;
   }
 
   testing::TempDir outside{testing::TempPlace::kInMemory};
+  testing::FakeCredentialStore credentials;
+  platform::PosixProcessSpawner spawner;
+  platform::NoGameWindows windows;
+  const catalog::Catalog catalog{http, clock, *files, dir.path()};
+  const skins::Skins skins{http, clock};
+  const crash::Crash crash{};
+  const engine::Engine engine{http, clock, credentials, spawner, windows, sleeper, catalog, skins, crash};
   std::string token;
   Tree before;
   Tree source_before;
@@ -113,6 +152,7 @@ TEST_F(ApplyFaultSweep, AFailedCallLeavesTheGameBeforeCompleteOrRecoverable) {
     if (applied.ok()) {
       EXPECT_EQ(f.watched(), complete);
       EXPECT_EQ(f.transaction_state(), "complete");
+      EXPECT_EQ(f.launch_error(), engine::kReceiptMissing);
       continue;
     }
     if (f.transaction_state() == "applying" && applied.error().starts_with("Import interrupted.")) {
@@ -152,6 +192,7 @@ TEST_F(ApplyFaultSweep, ARollbackThatFailsTooLeavesTheGameBlockedUntilTheBackupI
 }
 
 TEST_F(ApplyFaultSweep, AnApplyEndedAtAnyCallLeavesTheGameBeforeCompleteOrRecoverable) {
+  int held = 0;
   for (uint64_t n = 1; n <= calls; ++n) {
     SCOPED_TRACE("call " + std::to_string(n));
     PackApply f(services);
@@ -165,8 +206,10 @@ TEST_F(ApplyFaultSweep, AnApplyEndedAtAnyCallLeavesTheGameBeforeCompleteOrRecove
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     // As after a restart: the review is gone with the process; the files tell what happened.
-    f.expect_before_complete_or_recoverable(complete);
+    held += f.expect_before_complete_or_recoverable(complete);
   }
+  // Each move into the game was among the calls the process ended at.
+  EXPECT_GE(held, 5);
 }
 
 }  // namespace

@@ -141,6 +141,28 @@ TEST_F(ApplyTest, ALauncherFolderAddsItsWorldsBesideThoseOfTheSameNameAndReplace
   EXPECT_EQ(tree_of(source), source_before);
 }
 
+TEST_F(ApplyTest, TwoWorldsOfALauncherFolderNeverShareTheNameOneOfThemIsGiven) {
+  // "Survival" becomes "Survival (imported 2)", which the game lacks but the source's next world
+  // holds: each world keeps a folder of its own, and neither gains the other's files.
+  const fs::path source = source_dir.path() / "instance";
+  write_file(source / "saves/Survival/level.dat", "their survival");
+  write_file(source / "saves/Survival/region/r.0.0.mca", "their region");
+  write_file(source / "saves/Survival (imported 2)/level.dat", "their second");
+  write_file(game() / "saves/Survival/level.dat", "ours");
+
+  const Status applied = apply(review(source, "launcher"));
+  ASSERT_TRUE(applied.ok()) << applied.error();
+  EXPECT_EQ(tree_of(game() / "saves"), (Tree{{"Survival/", ""},
+                                             {"Survival/level.dat", "ours"},
+                                             {"Survival (imported 2)/", ""},
+                                             {"Survival (imported 2)/level.dat", "their survival"},
+                                             {"Survival (imported 2)/region/", ""},
+                                             {"Survival (imported 2)/region/r.0.0.mca", "their region"},
+                                             {"Survival (imported 2) (imported 2)/", ""},
+                                             {"Survival (imported 2) (imported 2)/level.dat", "their second"}}));
+  expect_complete();
+}
+
 TEST_F(ApplyTest, PackOverridesWinOverDownloadsAndOptionalClientFilesAreLeftOut) {
   const PackFile mod = pack_file("mods/a.jar", "jar a");
   PackFile optional = pack_file("mods/optional.jar", "optional");

@@ -59,6 +59,11 @@ void FaultFileSystem::before_next_rename(std::function<void()> action) {
   before_rename_ = std::move(action);
 }
 
+void FaultFileSystem::before_first_call(std::string name, std::string prefix, std::function<void()> action) {
+  std::lock_guard lock(mutex_);
+  before_call_ = CallHook{std::move(name), std::move(prefix), std::move(action)};
+}
+
 void FaultFileSystem::make_immutable(fs::path path) {
   std::lock_guard lock(mutex_);
   immutable_.push_back(std::move(path));
@@ -129,8 +134,18 @@ std::vector<fs::path> FaultFileSystem::targets() const {
 }
 
 void FaultFileSystem::log(std::string name, const fs::path& path, const fs::path& other) {
-  std::lock_guard lock(mutex_);
-  calls_.push_back(Call{std::move(name), path, other});
+  std::function<void()> action;
+  {
+    std::lock_guard lock(mutex_);
+    if (before_call_ && before_call_->name == name &&
+        (path.string().starts_with(before_call_->prefix) || other.string().starts_with(before_call_->prefix))) {
+      action = std::move(before_call_->action);
+      before_call_.reset();
+    }
+    calls_.push_back(Call{std::move(name), path, other});
+  }
+  // Outside the lock: the action may wait there, or arm the wrapper.
+  if (action) action();
 }
 
 std::optional<int> FaultFileSystem::rename_fault(const fs::path& from, const fs::path& to) {

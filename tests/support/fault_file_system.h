@@ -44,6 +44,10 @@ class FaultFileSystem final : public platform::FileSystem {
   // Runs `action` once, just before the next rename of either kind reaches the file system, as
   // another program acting between a check and the move would; it may arm further faults.
   void before_next_rename(std::function<void()> action);
+  // Runs `action` once, just before the first call named `name` (as Call names them) whose path
+  // or second path, as text, begins with `prefix` reaches the file system: a point at which a
+  // test stops the process.
+  void before_first_call(std::string name, std::string prefix, std::function<void()> action);
   // From now on every rename of `path` and its removal fail with EPERM, as for a file marked
   // immutable (chattr +i).
   void make_immutable(std::filesystem::path path);
@@ -121,6 +125,12 @@ class FaultFileSystem final : public platform::FileSystem {
   std::optional<std::filesystem::path> rename_from_;
   std::optional<std::filesystem::path> rename_to_;
   std::function<void()> before_rename_;
+  struct CallHook {
+    std::string name;
+    std::string prefix;
+    std::function<void()> action;
+  };
+  std::optional<CallHook> before_call_;
   std::vector<std::filesystem::path> immutable_;
   std::optional<uint64_t> room_;  // none: no limit
   bool corrupt_copy_ = false;

@@ -2,7 +2,6 @@
 // SIGKILL, mid-download and later) and just before each of its file-system calls (around every
 // rename). After each, the executable is the old or the new file, whole and executable, never
 // missing, and the next run's first step clears what the killed one left.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "platform/linux/linux_file_system.h"
+#include "support/piped_child.h"
 #include "support/temp_dir.h"
 #include "update_fixture.h"
 #include "updates/self_update.h"
@@ -33,20 +33,10 @@ constexpr auto kDeadline = std::chrono::seconds(60);
 class Child {
  public:
   Child(const fs::path& target, uint64_t exit_at) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return;
-    std::vector<std::string> text = {TOLM_UPDATE_KILL_CHILD, target.string(), std::to_string(exit_at)};
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(fds[1], 1);
-      std::vector<char*> argv;
-      for (std::string& word : text) argv.push_back(word.data());
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    out_ = fds[0];
+    const tolm::testing::PipedChild child =
+        tolm::testing::start_piped_child({TOLM_UPDATE_KILL_CHILD, target.string(), std::to_string(exit_at)});
+    pid_ = child.pid;
+    out_ = child.output;
   }
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
