@@ -124,8 +124,8 @@ bool may_split_after(std::string_view before) {
   return true;
 }
 
-// The patterns on one stretch of text that no match runs out of.
-void run_patterns(std::string& text, const HomePattern* home) {
+// The patterns whose needles occur in `text`, in their order.
+std::vector<int> patterns_needed(std::string_view text) {
   const Patterns& all = patterns();
   std::vector<int> hits;
   RE2::Set::ErrorInfo error{};
@@ -135,6 +135,12 @@ void run_patterns(std::string& text, const HomePattern* home) {
     std::iota(hits.begin(), hits.end(), 0);
   }
   std::sort(hits.begin(), hits.end());
+  return hits;
+}
+
+// The patterns `hits` on one stretch of text that no match runs out of, then the home folder's.
+void run_patterns(std::string& text, const std::vector<int>& hits, const HomePattern* home) {
+  const Patterns& all = patterns();
   for (const int index : hits) {
     const Pattern& pattern = *all.list[static_cast<size_t>(index)];
     RE2::GlobalReplace(&text, pattern.re, pattern.replacement);
@@ -164,7 +170,7 @@ std::string redact(std::string_view text, const KnownSecrets& secrets, bool in_s
   size_t feed = all.find('\n');
   if (!in_stretches || secret_spans_lines || feed == std::string_view::npos || feed + 1 == all.size()) {
     std::string result(all);
-    run_patterns(result, home.get());
+    run_patterns(result, patterns_needed(result), home.get());
     return result;
   }
   std::string redacted;
@@ -176,9 +182,16 @@ std::string redact(std::string_view text, const KnownSecrets& secrets, bool in_s
       feed = all.find('\n', end);
       end = feed == std::string_view::npos ? all.size() : feed + 1;
     }
-    stretch.assign(all.substr(start, end - start));
-    run_patterns(stretch, home.get());
-    redacted += stretch;
+    // A stretch that no pattern can change is copied as it is.
+    const std::string_view piece = all.substr(start, end - start);
+    const std::vector<int> hits = patterns_needed(piece);
+    if (hits.empty() && (!home || piece.find(home->last) == std::string_view::npos)) {
+      redacted += piece;
+    } else {
+      stretch.assign(piece);
+      run_patterns(stretch, hits, home.get());
+      redacted += stretch;
+    }
     start = end;
   }
   return redacted;
