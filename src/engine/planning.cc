@@ -15,6 +15,7 @@
 #include "model/progress.h"
 #include "network/download.h"
 #include "network/fetch.h"
+#include "platform/folder_lookup.h"
 #include "storage/atomic_file.h"
 #include "storage/path_safety.h"
 
@@ -89,15 +90,8 @@ class Planner {
   }
 
   Status check_listed() {
-    TOLM_ASSIGN_OR_RETURN(const json list, catalog::list_versions(catalog_));
-    const json* rows = json_member(list, "versions");
-    if (rows != nullptr && rows->is_array()) {
-      for (const json& row : *rows) {
-        const std::string* id = json_text_member(row, "id");
-        if (id != nullptr && *id == game_version_) return {};
-      }
-    }
-    return fail(kVersionOutOfRange);
+    TOLM_ASSIGN_OR_RETURN(const bool listed, catalog::is_listed_version(catalog_, game_version_));
+    return listed ? ok_status() : Status(fail(kVersionOutOfRange));
   }
 
   Result<json> fetch_profile(const LoaderChoice& loader) {
@@ -280,7 +274,7 @@ class Planner {
     const fs::path cached = core_.data_dir / runtime_folder(java) / "runtime.json";
     Result<json> found = find_adoptium_runtime(engine_.http, java);
     if (found.ok()) {
-      TOLM_TRY(storage::save_json_pretty(*core_.files, core_.links, cached, *found));
+      TOLM_TRY(storage::refresh_json_pretty(*core_.files, core_.links, cached, *found));
       return found;
     }
     Result<json> stored = catalog::read_json_file(cached);
@@ -324,10 +318,11 @@ Result<LoaderChoice> read_loader_choice(const std::optional<std::string>& loader
 }
 
 uint64_t artifact_missing_bytes(const std::vector<Artifact>& artifacts, const fs::path& data_dir) {
+  // A version lists thousands of files: each is looked up from the open data directory.
+  const platform::FolderLookup lookup(data_dir);
   uint64_t total = 0;
   for (const Artifact& artifact : artifacts) {
-    std::error_code error;
-    if (!fs::exists(fs::symlink_status(data_dir / artifact.path, error))) total = saturating_add(total, artifact.size);
+    if (!lookup.exists(artifact.path)) total = saturating_add(total, artifact.size);
   }
   return total;
 }
