@@ -28,7 +28,7 @@ Result<json> fetch_or_cached(const Catalog& catalog, std::string_view url, const
   Result<json> fetched = fetch(catalog, url);
   if (fetched.ok()) {
     const Status stored =
-        storage::save_json_pretty(catalog.files, storage::LinkGuard(catalog.data_dir), cache, *fetched);
+        storage::refresh_json_pretty(catalog.files, storage::LinkGuard(catalog.data_dir), cache, *fetched);
     if (!stored.ok() && write == CacheWrite::kRequired) return stored.failure();
     return fetched;
   }
@@ -87,6 +87,11 @@ Result<json> list_versions(const Catalog& catalog) {
   const std::vector<std::string> fabric = fabric_game_versions(catalog).value_or({});
   const std::vector<std::string> quilt = quilt_game_versions(catalog).value_or({});
   return read_version_list(manifest, fabric, quilt);
+}
+
+Result<bool> is_listed_version(const Catalog& catalog, std::string_view id) {
+  TOLM_ASSIGN_OR_RETURN(const json manifest, load_version_manifest(catalog));
+  return lists_version(manifest, id);
 }
 
 Result<json> fabric_loaders(const Catalog& catalog, std::string_view game_version) {

@@ -57,6 +57,11 @@ Result<std::vector<std::string>> quilt_game_versions(const Catalog& catalog);
 // or "Invalid version manifest"; the loader lists never fail it (an unavailable one is empty).
 Result<nlohmann::json> list_versions(const Catalog& catalog);
 
+// Whether list_versions would list `id`, from the manifest alone: the loader lists it also asks
+// for change no row's id, so they are not asked for. Fails with load_version_manifest's texts or
+// "Invalid version manifest".
+Result<bool> is_listed_version(const Catalog& catalog, std::string_view id);
+
 // The Fabric / Quilt loader versions for one game version, as the page lists them (a JSON array,
 // each element's "loader" or null), never cached. A game version that fails the path rules fails
 // with their text before anything is asked; otherwise fails with "Invalid Fabric metadata" /

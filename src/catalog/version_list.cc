@@ -65,6 +65,20 @@ json map_manifest_version(const json& entry, const std::set<std::string>& fabric
               {"type", copied(entry, "type")}};
 }
 
+Result<bool> lists_version(const json& manifest, std::string_view id) {
+  const json* versions = json_member(manifest, "versions");
+  if (versions == nullptr || !versions->is_array()) return fail(kInvalidVersionManifest);
+  const std::string cutoff = listing_cutoff(*versions);
+  for (const json& entry : *versions) {
+    const std::string* entry_id = json_text_member(entry, "id");
+    if ((entry_id != nullptr ? std::string_view(*entry_id) : std::string_view()) == id &&
+        keep_listed_version(entry, cutoff)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 Result<json> read_version_list(const json& manifest, const std::vector<std::string>& fabric_games,
                                const std::vector<std::string>& quilt_games) {
   const json* versions = json_member(manifest, "versions");

@@ -60,6 +60,10 @@ bool keep_listed_version(const nlohmann::json& entry, std::string_view cutoff);
 nlohmann::json map_manifest_version(const nlohmann::json& entry, const std::set<std::string>& fabric,
                                     const std::set<std::string>& quilt);
 
+// Whether a row of read_version_list's "versions" would have the id `id`: the same entries kept,
+// an id that is not text read as empty. Fails with kInvalidVersionManifest as read_version_list.
+Result<bool> lists_version(const nlohmann::json& manifest, std::string_view id);
+
 // The version list: {fabricGames, latest, quiltGames, versions}, the game sets as sorted distinct
 // texts, "latest" copied (null when absent) and the listed rows in manifest order. Fails with
 // kInvalidVersionManifest when the manifest has no "versions" array.

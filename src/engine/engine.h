@@ -19,6 +19,7 @@
 #include "catalog/catalog.h"
 #include "crash/crash.h"
 #include "engine/artifact_from_download.h"
+#include "engine/asset_indexes.h"
 #include "engine/plan.h"
 #include "engine/receipt.h"
 #include "engine/session_registry.h"
@@ -62,6 +63,8 @@ struct Engine {
   SessionThreadStarter session_threads = detached_session_threads();
   // The names that plans work on (a version id, an asset index) held by one plan at a time.
   std::shared_ptr<KeyedLocks> plans = std::make_shared<KeyedLocks>();
+  // The objects of the asset index read last, by the digest of its bytes.
+  std::shared_ptr<AssetIndexes> asset_indexes = std::make_shared<AssetIndexes>();
   // The processes and threads of the running games' sessions.
   std::shared_ptr<SessionRegistry> sessions = std::make_shared<SessionRegistry>();
 };

@@ -15,6 +15,7 @@
 #include "model/progress.h"
 #include "network/download.h"
 #include "network/fetch.h"
+#include "platform/folder_lookup.h"
 #include "storage/atomic_file.h"
 #include "storage/path_safety.h"
 
@@ -89,15 +90,8 @@ class Planner {
   }
 
   Status check_listed() {
-    TOLM_ASSIGN_OR_RETURN(const json list, catalog::list_versions(catalog_));
-    const json* rows = json_member(list, "versions");
-    if (rows != nullptr && rows->is_array()) {
-      for (const json& row : *rows) {
-        const std::string* id = json_text_member(row, "id");
-        if (id != nullptr && *id == game_version_) return {};
-      }
-    }
-    return fail(kVersionOutOfRange);
+    TOLM_ASSIGN_OR_RETURN(const bool listed, catalog::is_listed_version(catalog_, game_version_));
+    return listed ? ok_status() : Status(fail(kVersionOutOfRange));
   }
 
   Result<json> fetch_profile(const LoaderChoice& loader) {
@@ -245,24 +239,49 @@ class Planner {
       const KeyedLocks::Held held = engine_.plans->lock(index_file.path);
       TOLM_TRY(network::download_verified(engine_.http, *core_.files, core_.links, request, core_.cancel, {}));
     }
-    TOLM_ASSIGN_OR_RETURN(const json index, catalog::read_json_file(request.destination));
+    // The download has just checked the file's bytes against the digest, so objects kept for
+    // that digest are the file's own; an index without a SHA-1 of its own is read every time.
+    if (!is_asset_hash(index_file.hash)) {
+      TOLM_ASSIGN_OR_RETURN(const std::vector<AssetObject> objects, read_asset_objects(request.destination));
+      add_assets(objects);
+      return {};
+    }
+    TOLM_ASSIGN_OR_RETURN(const AssetIndexes::Objects objects, engine_.asset_indexes->objects(index_file.hash, [&] {
+      return read_asset_objects(request.destination);
+    }));
+    add_assets(*objects);
+    return {};
+  }
+
+  void add_assets(const std::vector<AssetObject>& objects) {
+    plan_.artifacts.reserve(plan_.artifacts.size() + objects.size());
+    for (const AssetObject& object : objects) {
+      const std::string rel = object.hash.substr(0, 2) + "/" + object.hash;
+      add({.url = kAssetObjectsBase + rel,
+           .path = "cache/assets/objects/" + rel,
+           .hash = object.hash,
+           .kind = "sha1",
+           .size = object.size,
+           .native = false});
+    }
+  }
+
+  // The objects of the asset index at `path`, each checked, in the reader's (key) order.
+  static Result<std::vector<AssetObject>> read_asset_objects(const fs::path& path) {
+    TOLM_ASSIGN_OR_RETURN(const json index, catalog::read_json_file(path));
     const json* objects = json_member(index, "objects");
     if (objects == nullptr || !objects->is_object()) return fail(kInvalidAssetIndex);
+    std::vector<AssetObject> read;
+    read.reserve(objects->size());
     for (const auto& [name, object] : objects->items()) {
       const std::string* hash = json_text_member(object, "hash");
       if (hash == nullptr) return fail(kMissingAssetHash);
       if (!is_asset_hash(*hash)) return fail(kInvalidAssetHash);
       const std::optional<uint64_t> size = catalog::non_negative_integer(json_member(object, "size"));
       if (!size) return fail(kMissingAssetSize);
-      const std::string rel = hash->substr(0, 2) + "/" + *hash;
-      add({.url = kAssetObjectsBase + rel,
-           .path = "cache/assets/objects/" + rel,
-           .hash = *hash,
-           .kind = "sha1",
-           .size = *size,
-           .native = false});
+      read.push_back({*hash, *size});
     }
-    return {};
+    return read;
   }
 
   Status plan_logging(const json& metadata) {
@@ -280,7 +299,7 @@ class Planner {
     const fs::path cached = core_.data_dir / runtime_folder(java) / "runtime.json";
     Result<json> found = find_adoptium_runtime(engine_.http, java);
     if (found.ok()) {
-      TOLM_TRY(storage::save_json_pretty(*core_.files, core_.links, cached, *found));
+      TOLM_TRY(storage::refresh_json_pretty(*core_.files, core_.links, cached, *found));
       return found;
     }
     Result<json> stored = catalog::read_json_file(cached);
@@ -324,10 +343,11 @@ Result<LoaderChoice> read_loader_choice(const std::optional<std::string>& loader
 }
 
 uint64_t artifact_missing_bytes(const std::vector<Artifact>& artifacts, const fs::path& data_dir) {
+  // A version lists thousands of files: each is looked up from the open data directory.
+  const platform::FolderLookup lookup(data_dir);
   uint64_t total = 0;
   for (const Artifact& artifact : artifacts) {
-    std::error_code error;
-    if (!fs::exists(fs::symlink_status(data_dir / artifact.path, error))) total = saturating_add(total, artifact.size);
+    if (!lookup.exists(artifact.path)) total = saturating_add(total, artifact.size);
   }
   return total;
 }

@@ -77,10 +77,11 @@ Result<StartedCore> setup_core(const model::FolderVariables& folders, std::share
     // A game folder the player linked (moved to another disk) is theirs: nothing is created
     // through it, and every op that would write into it refuses it then.
     if (!storage::refuse_links(core->links, *folder).ok()) continue;
-    if (const Status laid = model::ensure_game_layout(*core->files, core->links, *folder); !laid.ok()) {
-      return game_failure(*core, game.id, laid.error());
-    }
-    storage::remove_stale_temporaries(*core->files, *folder / content::kManifestFile);
+    // The one listing of the folder that the layout looks at serves the leftovers' search too.
+    const Result<std::vector<fs::directory_entry>> listed =
+        model::ensure_game_layout_listed(*core->files, core->links, *folder);
+    if (!listed.ok()) return game_failure(*core, game.id, listed.error());
+    storage::remove_stale_temporaries(*core->files, *folder / content::kManifestFile, *listed);
   }
   return StartedCore{std::move(base), std::move(core)};
 }

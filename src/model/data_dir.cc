@@ -1,10 +1,13 @@
 #include "model/data_dir.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <span>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "base/json_reader.h"
 #include "base/os_error.h"
@@ -65,32 +68,66 @@ Result<fs::path> follow_pointer(const fs::path& pointer) {
 // ops that write into such a folder refuse the link then.
 enum class LayoutLinks { kRefused, kLeftAlone };
 
-// Each folder is looked at once, without following links: a folder that is there costs one
-// lstat, a missing one is created, a link below `folder` refused or left alone as `layout_links`
-// says. Folders shared by several entries ("cache" of "cache/assets" and "cache/libraries") are
-// looked at only the first time.
-Status ensure_layout(platform::FileSystem& files, const storage::LinkGuard& links, const fs::path& folder,
-                     std::span<const std::string_view> layout, LayoutLinks layout_links) {
+// The entries of `folder` as one listing gives them, or none when it cannot be listed whole.
+std::optional<std::vector<fs::directory_entry>> listed_entries(const fs::path& folder) {
+  std::vector<fs::directory_entry> entries;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
+  if (ec) return std::nullopt;
+  return entries;
+}
+
+// The type of the item at `path` without following a link. For an item of the listed folder
+// itself (`listed_item`), the listing answers (the system's listing gives each entry's type);
+// where it gave none, for a deeper item, and without a listing, the item is looked at.
+fs::file_type unfollowed_type(const std::optional<std::vector<fs::directory_entry>>& listing, const fs::path& path,
+                              bool listed_item) {
+  std::error_code ec;
+  if (listed_item && listing) {
+    const std::vector<fs::directory_entry>& listed = *listing;
+    // A listed entry's path is the folder's joined with the entry's name, which holds no '/'.
+    const std::string tail = "/" + path.filename().native();
+    const auto found = std::find_if(listed.begin(), listed.end(), [&](const fs::directory_entry& entry) {
+      return entry.path().native().ends_with(tail);
+    });
+    if (found == listed.end()) return fs::file_type::not_found;
+    // Both answer from the listing's type when it gave one; a link is told before it is followed.
+    if (found->is_symlink(ec)) return fs::file_type::symlink;
+    if (found->is_directory(ec)) return fs::file_type::directory;
+  }
+  return fs::symlink_status(path, ec).type();
+}
+
+// Each folder is looked at once, without following links: the folder's own entries through one
+// listing of it, a deeper folder that is there by one lstat, a missing one is created, a link
+// below `folder` refused or left alone as `layout_links` says. Folders shared by several entries
+// ("cache" of "cache/assets" and "cache/libraries") are looked at only the first time. Answers
+// the listing, made before any folder was created (empty when the folder could not be listed).
+Result<std::vector<fs::directory_entry>> ensure_layout(platform::FileSystem& files, const storage::LinkGuard& links,
+                                                       const fs::path& folder, std::span<const std::string_view> layout,
+                                                       LayoutLinks layout_links) {
   TOLM_TRY(storage::refuse_links(links, folder));
   TOLM_TRY(files.create_folders(folder));
-  std::set<fs::path> seen;
+  std::optional<std::vector<fs::directory_entry>> listed = listed_entries(folder);
+  std::set<std::string> seen;
   for (const std::string_view relative : layout) {
     fs::path path = folder;
+    bool listed_item = true;
     for (const fs::path& part : fs::path(relative)) {
       path /= part;
-      if (!seen.insert(path).second) continue;
-      std::error_code ec;
-      const fs::file_status status = fs::symlink_status(path, ec);
-      if (status.type() == fs::file_type::symlink) {
+      const bool in_folder = std::exchange(listed_item, false);
+      if (!seen.insert(path.native()).second) continue;
+      const fs::file_type type = unfollowed_type(listed, path, in_folder);
+      if (type == fs::file_type::symlink) {
         if (layout_links == LayoutLinks::kLeftAlone) break;
         return fail(storage::kLinksRefused);
       }
-      if (status.type() == fs::file_type::directory) continue;
+      if (type == fs::file_type::directory) continue;
       // Missing, or something else in the way: the creation answers the system's text for it.
       TOLM_TRY(files.create_folders(path));
     }
   }
-  return ok_status();
+  return listed ? std::move(*listed) : std::vector<fs::directory_entry>();
 }
 
 }  // namespace
@@ -116,10 +153,18 @@ Result<fs::path> resolve_data_dir(const fs::path& base, const FolderVariables& v
 }
 
 Status ensure_data_layout(platform::FileSystem& files, const storage::LinkGuard& links, const fs::path& data_dir) {
-  return ensure_layout(files, links, data_dir, DataLayout::created_folders(), LayoutLinks::kRefused);
+  TOLM_TRY(ensure_layout(files, links, data_dir, DataLayout::created_folders(), LayoutLinks::kRefused));
+  return ok_status();
 }
 
 Status ensure_game_layout(platform::FileSystem& files, const storage::LinkGuard& links, const fs::path& game_folder) {
+  TOLM_TRY(ensure_game_layout_listed(files, links, game_folder));
+  return ok_status();
+}
+
+Result<std::vector<fs::directory_entry>> ensure_game_layout_listed(platform::FileSystem& files,
+                                                                   const storage::LinkGuard& links,
+                                                                   const fs::path& game_folder) {
   return ensure_layout(files, links, game_folder, GameLayout::created_folders(), LayoutLinks::kLeftAlone);
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "model/data_layout.h"
@@ -61,5 +62,11 @@ Status ensure_data_layout(platform::FileSystem& files, const storage::LinkGuard&
                           const std::filesystem::path& data_dir);
 Status ensure_game_layout(platform::FileSystem& files, const storage::LinkGuard& links,
                           const std::filesystem::path& game_folder);
+// ensure_game_layout, answering the entries of `game_folder` as the one listing it looks at them
+// through gave them, before any folder was made (each with the type the listing gave, links not
+// followed; none when it could not be listed): for a caller that would otherwise list the folder
+// again.
+Result<std::vector<std::filesystem::directory_entry>> ensure_game_layout_listed(
+    platform::FileSystem& files, const storage::LinkGuard& links, const std::filesystem::path& game_folder);
 
 }  // namespace tolm::model

@@ -1,8 +1,10 @@
 #include "storage/atomic_file.h"
 
 #include <system_error>
+#include <vector>
 
 #include "base/uuid.h"
+#include "platform/posix_file.h"
 #include "storage/path_safety.h"
 
 namespace tolm::storage {
@@ -21,6 +23,20 @@ Result<std::string> dump_pretty(const Json& value) {
 template <class Json>
 Status save_pretty(platform::FileSystem& files, const LinkGuard& links, const fs::path& target, const Json& value) {
   TOLM_ASSIGN_OR_RETURN(const std::string text, dump_pretty(value));
+  return write_file_atomic(files, links, target, text);
+}
+
+template <class Json>
+Status refresh_pretty(platform::FileSystem& files, const LinkGuard& links, const fs::path& target, const Json& value) {
+  TOLM_ASSIGN_OR_RETURN(const std::string text, dump_pretty(value));
+  // A link on the way is refused by the write, never read through here.
+  if (refuse_links(links, target).ok()) {
+    std::error_code ec;
+    if (fs::is_regular_file(fs::symlink_status(target, ec))) {
+      const Result<std::string> stored = platform::read_regular_file(target, text.size());
+      if (stored.ok() && *stored == text) return ok_status();
+    }
+  }
   return write_file_atomic(files, links, target, text);
 }
 
@@ -60,17 +76,26 @@ Status write_file_atomic(platform::FileSystem& files, const LinkGuard& links, co
 }
 
 void remove_stale_temporaries(platform::FileSystem& files, const fs::path& target) {
+  std::vector<fs::directory_entry> siblings;
+  std::error_code ec;
+  for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    siblings.push_back(*it);
+  }
+  remove_stale_temporaries(files, target, siblings);
+}
+
+void remove_stale_temporaries(platform::FileSystem& files, const fs::path& target,
+                              std::span<const fs::directory_entry> siblings) {
   // temporary_path_for with an empty UUID gives "<stem>..tmp": the name around the UUID.
   const std::string around = temporary_path_for(target, "").filename().string();
   const std::string prefix = around.substr(0, around.size() - 4);
-  std::error_code ec;
-  for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+  for (const fs::directory_entry& entry : siblings) {
+    const std::string name = entry.path().filename().string();
     if (name.size() <= around.size() || !name.starts_with(prefix) || !name.ends_with(".tmp")) continue;
     const std::string_view middle = std::string_view(name).substr(prefix.size(), name.size() - around.size());
     std::error_code type_error;
-    if (is_uuid_text(middle) && it->symlink_status(type_error).type() == fs::file_type::regular) {
-      (void)files.remove(it->path());
+    if (is_uuid_text(middle) && entry.symlink_status(type_error).type() == fs::file_type::regular) {
+      (void)files.remove(entry.path());
     }
   }
 }
@@ -85,6 +110,11 @@ Status save_json_pretty(platform::FileSystem& files, const LinkGuard& links, con
 Status save_json_pretty(platform::FileSystem& files, const LinkGuard& links, const fs::path& target,
                         const nlohmann::ordered_json& value) {
   return save_pretty(files, links, target, value);
+}
+
+Status refresh_json_pretty(platform::FileSystem& files, const LinkGuard& links, const fs::path& target,
+                           const nlohmann::json& value) {
+  return refresh_pretty(files, links, target, value);
 }
 
 }  // namespace tolm::storage

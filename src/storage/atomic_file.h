@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,10 @@ Status write_file_atomic(platform::FileSystem& files, const LinkGuard& links, co
 // Nothing else is touched, links included; failures are ignored. Only for a target that no one
 // writes at the time (the start, before anything runs).
 void remove_stale_temporaries(platform::FileSystem& files, const std::filesystem::path& target);
+// The same among `siblings`, the entries of the target's folder as a listing of it just gave
+// them, for a caller that has listed the folder already.
+void remove_stale_temporaries(platform::FileSystem& files, const std::filesystem::path& target,
+                              std::span<const std::filesystem::directory_entry> siblings);
 
 // The one pretty JSON form of the program's files: two-space indent, one member or element a
 // line, non-ASCII as is, no line break after the last bracket. A general json keeps its keys in
@@ -44,5 +49,12 @@ Status save_json_pretty(platform::FileSystem& files, const LinkGuard& links, con
                         const nlohmann::json& value);
 Status save_json_pretty(platform::FileSystem& files, const LinkGuard& links, const std::filesystem::path& target,
                         const nlohmann::ordered_json& value);
+
+// save_json_pretty for a copy kept of what a service answered (a cache), which is mostly the same
+// answer again: when the regular file at `target` (no link on the way) already holds exactly the
+// pretty text, nothing is written or flushed, since the atomic write that put it there flushed
+// it; otherwise, and when it cannot be read, save_json_pretty.
+Status refresh_json_pretty(platform::FileSystem& files, const LinkGuard& links, const std::filesystem::path& target,
+                           const nlohmann::json& value);
 
 }  // namespace tolm::storage

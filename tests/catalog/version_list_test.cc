@@ -92,6 +92,31 @@ TEST(VersionList, TheManifestMergesWithTheLoaderGameLists) {
   }
 }
 
+// The plan's check asks the manifest alone; it must answer what the full list would.
+TEST(VersionList, AVersionIsListedExactlyWhenTheListHasItsRow) {
+  const Json manifest = {{"versions",
+                          {entry("23w31a", "snapshot", "2023-08-01T11:09:08+00:00"),
+                           entry("1.20.1", "release", "2023-06-12T13:25:51+00:00"),
+                           {{"id", 5}, {"type", "release"}, {"releaseTime", "2020-01-01T00:00:00+00:00"}},
+                           entry("b1.8.1", "old_beta", "2011-09-18T22:00:00+00:00"),
+                           entry("rd-132211", "release", "2009-05-13T20:11:00+00:00"),
+                           entry("1.0", "release", "2011-11-18T22:00:00+00:00")}}};
+  const Result<Json> list = read_version_list(manifest, {}, {});
+  ASSERT_TRUE(list.ok()) << list.error();
+  for (const std::string id : {"23w31a", "1.20.1", "", "b1.8.1", "rd-132211", "1.0", "1.20", "5"}) {
+    bool in_list = false;
+    for (const Json& row : (*list)["versions"]) in_list = in_list || row["id"] == id;
+    const Result<bool> listed = lists_version(manifest, id);
+    ASSERT_TRUE(listed.ok()) << listed.error();
+    EXPECT_EQ(*listed, in_list) << '"' << id << '"';
+  }
+  for (const Json& broken : {Json::object(), Json{{"versions", Json::object()}}, Json::array()}) {
+    const Result<bool> refused = lists_version(broken, "1.20.1");
+    ASSERT_FALSE(refused.ok()) << broken.dump();
+    EXPECT_EQ(refused.error(), "Invalid version manifest");
+  }
+}
+
 TEST(VersionList, GameVersionListsKeepTextVersionsOnly) {
   struct Case {
     Json list;

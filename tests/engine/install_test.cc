@@ -385,9 +385,9 @@ TEST_F(InstallTest, AnInstallThatWroteNothingFlushesNothing) {
       flushes.push_back(name + " " + calls[i].path.lexically_relative(data.path()).generic_string());
     }
   }
-  // The planning saves the runtime's descriptor again, as it does at every install.
-  EXPECT_EQ(flushes, (std::vector<std::string>{"sync_folder cache/runtimes/java-17",
-                                               "sync_folder games/" + std::string(testing::kGameId), "sync_folder ."}));
+  // The runtime's descriptor and the catalog's caches hold the services' same answers again, so
+  // the planning rewrites none of them.
+  EXPECT_EQ(flushes, (std::vector<std::string>{"sync_folder games/" + std::string(testing::kGameId), "sync_folder ."}));
 }
 
 // Arms a removal of every game once the last step begins; the removal happens when the install

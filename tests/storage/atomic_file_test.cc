@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <regex>
 
 #include "storage/storage.h"
@@ -132,6 +133,38 @@ TEST(RemoveStaleTemporaries, RemovesOnlyTheTargetsOwnTemporaries) {
   EXPECT_EQ(names_in(data.path()), (std::vector<std::string>{"state." + id + ".tmp", "tolm-content." + id + ".tmp.bak",
                                                              "tolm-content.11111111-2222-4333-8444-555555555555.tmp",
                                                              "tolm-content.json", "tolm-content.notes.tmp"}));
+}
+
+// A cache refreshed with the answer it already holds is left as it is: no write, no flush. Any
+// other text, and a file that cannot be compared, is written as save_json_pretty writes it; a
+// link at the target is refused, never read through.
+TEST(RefreshJsonPretty, WritesOnlyWhatDiffersFromTheStoredText) {
+  const nlohmann::json value = {{"id", "1.20.1"}, {"size", 7}};
+  const std::string text = *pretty_json_text(value);
+  struct Case {
+    const char* label;
+    std::optional<std::string> stored;  // none: no file
+    size_t renames;
+  };
+  for (const Case& c : {Case{"the same text", text, 0}, Case{"no file", std::nullopt, 1}, Case{"other text", "{}", 1},
+                        Case{"the text and one byte more", text + "\n", 1},
+                        Case{"the text cut short", text.substr(0, text.size() - 1), 1}}) {
+    TempDataDir data;
+    FaultFileSystem files;
+    const fs::path target = data / "cache/manifest.json";
+    if (c.stored) write_file(target, *c.stored);
+    ASSERT_TRUE(refresh_json_pretty(files, data.links(), target, value).ok()) << c.label;
+    EXPECT_EQ(files.renames_onto(target), c.renames) << c.label;
+    EXPECT_EQ(files.count("sync_folder", target.parent_path()), c.renames) << c.label;
+    EXPECT_EQ(read_file(target), text) << c.label;
+  }
+
+  TempDataDir data;
+  FaultFileSystem files;
+  write_file(data / "elsewhere.json", text);
+  fs::create_symlink(data / "elsewhere.json", data / "manifest.json");
+  EXPECT_EQ(refresh_json_pretty(files, data.links(), data / "manifest.json", value).error(), kLinksRefused);
+  EXPECT_TRUE(files.calls().empty());
 }
 
 TEST(PrettyJson, OneMemberPerLineSortedKeysNoFinalNewline) {
