@@ -64,18 +64,21 @@ function wav(seconds: number): Buffer {
 describe('the music player', () => {
   it('asks other apps only on the Music page while YouTube is the source, every 2 s there', async () => {
     const { page, mock } = await desktop({}, { beforeLoad: installClock });
+    // The page's clock moves only when the test moves it, however slowly the machine runs.
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
     await page.clock.fastForward(12_000);
     expect(await count(mock, 'mediaNow')).toBe(0);
     await openMusic(page);
+    await page.clock.runFor(100);
     await expect.poll(() => count(mock, 'mediaNow')).toBe(1);
-    await page.clock.fastForward(2_000);
+    await page.clock.runFor(2_000);
     await expect.poll(() => count(mock, 'mediaNow')).toBe(2);
     expect((await argsOf(mock, 'mediaNow'))[0]).toEqual({ prefer: 'any' });
     await page.keyboard.press('Alt+1');
     await page.getByRole('heading', { level: 1, name: 'TOLM' }).waitFor();
+    await page.clock.runFor(100);
     const before = await count(mock, 'mediaNow');
-    await page.clock.fastForward(12_000);
-    await twoFrames(page);
+    await page.clock.runFor(12_000);
     expect(await count(mock, 'mediaNow')).toBe(before);
   });
 
