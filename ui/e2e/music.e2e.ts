@@ -65,7 +65,7 @@ describe('the music player', () => {
   it('asks other apps only on the Music page while YouTube is the source, every 2 s there', async () => {
     const { page, mock } = await desktop({}, { beforeLoad: installClock });
     // The page's clock moves only when the test moves it, however slowly the machine runs.
-    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 60_000);
     await page.clock.fastForward(12_000);
     expect(await count(mock, 'mediaNow')).toBe(0);
     await openMusic(page);

@@ -80,8 +80,9 @@ describe('the report sheet', () => {
     const steps = sheet.getByRole('textbox', { name: 'Steps to reproduce' });
     const before = await count(mock, 'reportPreview');
     await steps.fill('');
-    // Jumping a second ahead sends the preview of the emptied field; from then on time moves only when told.
-    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
+    // Jumping ahead sends the preview of the emptied field; from then on time moves only when told. A
+    // minute, not less: a busy machine's real time since the page was asked must not pass the mark.
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 60_000);
     await expect.poll(() => count(mock, 'reportPreview')).toBe(before + 1);
     const first = before + 1;
     await steps.focus();
