@@ -16,6 +16,16 @@
 
 set_property(GLOBAL PROPERTY TOLM_MODULES "")
 
+# A target's files compiled in batches, each batch as one file (a unity build): most of a small
+# file's compile time goes to the headers and templates its neighbours share, which a batch
+# compiles once. Names in a file's anonymous namespace are seen by the other files of its batch;
+# a file whose names clash with its neighbours' says so with SKIP_UNITY_BUILD_INCLUSION.
+option(TOLM_UNITY_BUILD "Compile the files of each library and test program in batches" ON)
+set(TOLM_UNITY_BATCH 8 CACHE STRING "Files per batch")
+function(tolm_unity_build target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${TOLM_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE ${TOLM_UNITY_BATCH})
+endfunction()
+
 function(tolm_check_module_uses name layer uses)
   foreach(dep IN LISTS uses)
     if(NOT TARGET tolm_${dep})
@@ -38,6 +48,7 @@ function(tolm_module)
   endif()
   tolm_check_module_uses(${M_NAME} ${M_LAYER} "${M_USES}")
   add_library(tolm_${M_NAME} STATIC ${M_SOURCES})
+  tolm_unity_build(tolm_${M_NAME})
   set_target_properties(tolm_${M_NAME} PROPERTIES TOLM_LAYER ${M_LAYER} TOLM_MODULE ${M_NAME})
   target_include_directories(tolm_${M_NAME} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_compile_options(tolm_${M_NAME} PRIVATE ${TOLM_WARNINGS})
@@ -63,6 +74,7 @@ function(tolm_module_library)
   else()
     add_library(${M_TARGET} STATIC ${M_SOURCES})
   endif()
+  tolm_unity_build(${M_TARGET})
   set_target_properties(${M_TARGET} PROPERTIES TOLM_MODULE ${M_MODULE})
   if(M_EXECUTABLES_ONLY)
     set_target_properties(${M_TARGET} PROPERTIES TOLM_EXECUTABLES_ONLY TRUE)

@@ -185,28 +185,29 @@ TEST(CreateOfflineAccount, AFailedSaveKeepsTheProfileForTheNextSave) {
 }
 
 // What the credential store does when the removal reaches it.
-enum class StoreState { kWorking, kUnavailable, kFailing };
+enum class LibraryStoreState { kWorking, kUnavailable, kFailing };
 
 TEST(RemoveAccount, Outcomes) {
   struct Case {
     const char* name;
     std::string id;
     bool entry_saved;  // the Microsoft account's refresh token is in the store
-    StoreState store;
+    LibraryStoreState store;
     std::string error;  // "" for success: the account is gone
     bool entry_left;
     int store_calls;
   } cases[] = {
-      {"unknown id", "00000000-0000-4000-8000-000000000000", true, StoreState::kWorking, "Account not found", true, 0},
-      {"id in another letter case", "069A79F444E94726A5BEFCA90E38AAF5", true, StoreState::kWorking, "Account not found",
+      {"unknown id", "00000000-0000-4000-8000-000000000000", true, LibraryStoreState::kWorking, "Account not found",
        true, 0},
-      {"microsoft with saved sign-in", kMicrosoftId, true, StoreState::kWorking, "", false, 1},
-      {"microsoft whose entry is already gone", kMicrosoftId, false, StoreState::kWorking, "", false, 1},
-      {"microsoft, store unavailable", kMicrosoftId, true, StoreState::kUnavailable, "System keyring unavailable", true,
-       1},
-      {"microsoft, deletion fails", kMicrosoftId, true, StoreState::kFailing,
+      {"id in another letter case", "069A79F444E94726A5BEFCA90E38AAF5", true, LibraryStoreState::kWorking,
+       "Account not found", true, 0},
+      {"microsoft with saved sign-in", kMicrosoftId, true, LibraryStoreState::kWorking, "", false, 1},
+      {"microsoft whose entry is already gone", kMicrosoftId, false, LibraryStoreState::kWorking, "", false, 1},
+      {"microsoft, store unavailable", kMicrosoftId, true, LibraryStoreState::kUnavailable,
+       "System keyring unavailable", true, 1},
+      {"microsoft, deletion fails", kMicrosoftId, true, LibraryStoreState::kFailing,
        "Could not delete the saved session. Please retry.", true, 1},
-      {"offline profile, store unavailable", kOfflineId, true, StoreState::kUnavailable, "", true, 0},
+      {"offline profile, store unavailable", kOfflineId, true, LibraryStoreState::kUnavailable, "", true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,8 +217,8 @@ TEST(RemoveAccount, Outcomes) {
     const Data before = core->state.copy();
     FakeCredentialStore store;
     if (c.entry_saved) store.put(sign_in_entry(kMicrosoftId), "M.R3_refresh");
-    store.set_unavailable(c.store == StoreState::kUnavailable);
-    store.fail_removes(c.store == StoreState::kFailing);
+    store.set_unavailable(c.store == LibraryStoreState::kUnavailable);
+    store.fail_removes(c.store == LibraryStoreState::kFailing);
 
     const Status removed = remove_account(testing::TestAccounts(store).accounts, *core, c.id);
     EXPECT_EQ(removed.ok() ? "" : removed.error(), c.error);

@@ -13,8 +13,8 @@ namespace {
 using Json = nlohmann::json;
 using platform::OperatingSystem;
 
-const OperatingSystem kLinux{"linux", "x86_64", "6.1.0-18-amd64"};
-const OperatingSystem kWindows{"windows", "x86_64", "10.0"};
+const OperatingSystem kRulesLinux{"linux", "x86_64", "6.1.0-18-amd64"};
+const OperatingSystem kRulesWindows{"windows", "x86_64", "10.0"};
 
 TEST(VersionRules, OneTableOnLinuxAndWindows) {
   struct Case {
@@ -54,8 +54,8 @@ TEST(VersionRules, OneTableOnLinuxAndWindows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(rule_matches(c.rules, kLinux), c.linux);
-    EXPECT_EQ(rule_matches(c.rules, kWindows), c.windows);
+    EXPECT_EQ(rule_matches(c.rules, kRulesLinux), c.linux);
+    EXPECT_EQ(rule_matches(c.rules, kRulesWindows), c.windows);
   }
 }
 
@@ -88,40 +88,40 @@ TEST(VersionRules, NativesComeFromTheSystemsClassifier) {
       {"the classifier natives.linux names",
        {{"natives", {{"linux", "natives-linux"}, {"windows", "natives-windows-${arch}"}}},
         {"downloads", {{"classifiers", {{"natives-linux", entry_linux}, {"natives-windows-64", entry_windows}}}}}},
-       kLinux,
+       kRulesLinux,
        &entry_linux},
       {"${arch} read as 64",
        {{"natives", {{"linux", "natives-linux"}, {"windows", "natives-windows-${arch}"}}},
         {"downloads", {{"classifiers", {{"natives-linux", entry_linux}, {"natives-windows-64", entry_windows}}}}}},
-       kWindows,
+       kRulesWindows,
        &entry_windows},
       {"a named classifier that is missing falls back to natives-linux",
        {{"natives", {{"linux", "natives-linux-arm"}}},
         {"downloads", {{"classifiers", {{"natives-linux", entry_linux}, {"natives-linux-64", entry_linux_64}}}}}},
-       kLinux,
+       kRulesLinux,
        &entry_linux},
       {"classifiers that are null count as absent",
        {{"natives", {{"linux", "natives-linux-${arch}"}}},
         {"downloads", {{"classifiers", {{"natives-linux-64", nullptr}, {"natives-linux", nullptr}}}}}},
-       kLinux,
+       kRulesLinux,
        nullptr},
       {"natives-linux-64 when it is the only one",
        {{"natives", {{"linux", "natives-x"}}},
         {"downloads", {{"classifiers", {{"natives-linux-64", entry_linux_64}}}}}},
-       kLinux,
+       kRulesLinux,
        &entry_linux_64},
       {"no natives for this system, though its classifier is there",
        {{"natives", {{"windows", "natives-windows"}}},
         {"downloads", {{"classifiers", {{"natives-linux", entry_linux}}}}}},
-       kLinux,
+       kRulesLinux,
        nullptr},
       {"a natives name that is not text",
        {{"natives", {{"linux", 1}}}, {"downloads", {{"classifiers", {{"natives-linux", entry_linux}}}}}},
-       kLinux,
+       kRulesLinux,
        nullptr},
       {"no classifiers",
        {{"natives", {{"linux", "natives-linux"}}}, {"downloads", {{"artifact", entry_linux}}}},
-       kLinux,
+       kRulesLinux,
        nullptr},
   };
   for (const Case& c : cases) {

@@ -20,8 +20,9 @@
 namespace tolm::commands {
 namespace {
 constexpr const char* kCancelled = "Cancelled. Verified files are kept for the next attempt.";
-constexpr const char* kAnotherOperation = "Another operation is in progress. Wait or cancel it first.";
-constexpr const char* kInternalFailure = "An internal operation failed. Your files were retained; report this problem.";
+constexpr const char* kRunnerBusy = "Another operation is in progress. Wait or cancel it first.";
+constexpr const char* kRunnerInternalFailure =
+    "An internal operation failed. Your files were retained; report this problem.";
 using nlohmann::json;
 using testing::kGameId;
 
@@ -65,7 +66,7 @@ TEST_F(DispatchTest, OfManyConcurrentStartsExactlyOneWins) {
       EXPECT_EQ(winner, -1) << "two starts won";
       winner = i;
     } else {
-      EXPECT_EQ(replies[i], kAnotherOperation);
+      EXPECT_EQ(replies[i], kRunnerBusy);
     }
   }
   ASSERT_NE(winner, -1);
@@ -128,8 +129,8 @@ TEST_F(DispatchTest, AThrownFaultIsReportedAndStillFreesTheRunner) {
     shell->clear();
     const model::Operation record = *core->operation.copy();
     EXPECT_EQ(record.phase, model::Phase::kFailed);
-    EXPECT_EQ(record.message, kInternalFailure);
-    EXPECT_EQ(record.error, kInternalFailure);
+    EXPECT_EQ(record.message, kRunnerInternalFailure);
+    EXPECT_EQ(record.error, kRunnerInternalFailure);
     EXPECT_FALSE(core->busy.load());
   }
   EXPECT_TRUE(start_operation(run_inline, core, kGameId, [](model::Core&) { return ok_status(); }).ok());
@@ -162,8 +163,7 @@ TEST_F(DispatchTest, AThreadThatCannotBeMadeUndoesTheStart) {
 TEST_F(DispatchTest, OnlyAWinningStartClearsTheCancelFlag) {
   core->busy = true;
   core->cancel = true;
-  EXPECT_EQ(reply_text(start_operation(run_inline, core, "", [](model::Core&) { return ok_status(); })),
-            kAnotherOperation);
+  EXPECT_EQ(reply_text(start_operation(run_inline, core, "", [](model::Core&) { return ok_status(); })), kRunnerBusy);
   EXPECT_TRUE(core->cancel.load()) << "a cancel meant for the running job was lost";
 
   core->busy = false;

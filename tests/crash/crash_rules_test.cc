@@ -47,7 +47,7 @@ CrashFinding out_of_memory(const std::string& gb, FindingAction action) {
       .actions = {std::move(action)}};
 }
 
-struct Case {
+struct RuleCase {
   const char* name{};
   std::string log{};
   std::string crash{};
@@ -63,7 +63,7 @@ TEST(ClassifyCrash, EachRuleOnRealShapedTexts) {
   const InstalledMod optifine = mod("OptiFine_1.20.1_HD_U_I6.jar", "optifine", "OptiFine");
   const InstalledMod optifabric = mod("optifabric-1.13.0.jar", "optifabric", "OptiFabric");
   const InstalledMod sodium_extra = mod("sodium-extra-0.5.1.jar", "sodium-extra", "Sodium Extra");
-  const std::vector<Case> cases = {
+  const std::vector<RuleCase> cases = {
       {.name = "out of memory, 4 of 8 GB",
        .log = kOutOfMemoryLog,
        .memory = 4096,
@@ -265,7 +265,7 @@ TEST(ClassifyCrash, EachRuleOnRealShapedTexts) {
       {.name = "a disabled renderer conflicts with nothing",
        .mods = {mod("OptiFine_1.20.1_HD_U_I6.jar.disabled", "optifine", "OptiFine"), sodium}},
   };
-  for (const Case& c : cases) {
+  for (const RuleCase& c : cases) {
     EXPECT_EQ(classify_crash(c.log, c.crash, c.mods, c.memory, c.total), c.expected) << c.name;
   }
 }

@@ -42,7 +42,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-constexpr const char* kVersion = "1.20.1-fake";
+constexpr const char* kLaunchVersion = "1.20.1-fake";
 
 // A shell that also runs a hook on every event it records.
 class HookedShell final : public testing::RecordingShell {
@@ -60,10 +60,10 @@ class LaunchTest : public ::testing::Test {
   explicit LaunchTest(const fs::path& data_subfolder) : data_dir_(data.path() / data_subfolder) {
     const Result<testing::FakeGameJars> jars = testing::build_fake_game(work.path());
     EXPECT_TRUE(jars.ok()) << jars.error();
-    if (jars.ok()) universe.add(testing::fake_game_version(kVersion, *jars));
+    if (jars.ok()) universe.add(testing::fake_game_version(kLaunchVersion, *jars));
     testing::add_standard_universe(universe);
     model::Game game = testing::sample_game();
-    game.version = kVersion;
+    game.version = kLaunchVersion;
     game.memory = 256;
     core = testing::core_with_games(data_dir_, {game}, shell);
   }
@@ -162,7 +162,7 @@ TEST_F(LaunchTest, TheFakeGameRunsWithItsArgumentsNativesAndHelper) {
 
   const json plan = json::parse(testing::read_file(folder() / "launch-plan.json"));
   EXPECT_EQ(plan["accountType"], "offline");
-  EXPECT_EQ(plan["game"], kVersion);
+  EXPECT_EQ(plan["game"], kLaunchVersion);
   EXPECT_EQ(plan["java"], find_verified_runtime(data_dir_, 17)->string());
   const std::vector<std::string> arguments = plan["arguments"];
   ASSERT_GE(arguments.size(), 2u);

@@ -140,14 +140,14 @@ class ApplyFaultSweep : public ::testing::Test {
   Tree complete;
 };
 
-constexpr int kErrors[] = {ENOSPC, EIO, EBUSY};
+constexpr int kApplyErrors[] = {ENOSPC, EIO, EBUSY};
 
 TEST_F(ApplyFaultSweep, AFailedCallLeavesTheGameBeforeCompleteOrRecoverable) {
   int rolled_back = 0;
   for (uint64_t n = 1; n <= calls; ++n) {
     SCOPED_TRACE("call " + std::to_string(n));
     PackApply f(services);
-    f.files->fail_call(f.armed_from + n, kErrors[n % 3]);
+    f.files->fail_call(f.armed_from + n, kApplyErrors[n % 3]);
     const Status applied = f.apply(f.token);
     if (applied.ok()) {
       EXPECT_EQ(f.watched(), complete);
@@ -176,7 +176,7 @@ TEST_F(ApplyFaultSweep, ARollbackThatFailsTooLeavesTheGameBlockedUntilTheBackupI
     SCOPED_TRACE("call " + std::to_string(n));
     PackApply f(services);
     f.files->fail_next_rename_onto(EBUSY, f.game() / "mods/b.jar");
-    f.files->fail_call(f.armed_from + n, kErrors[n % 3]);
+    f.files->fail_call(f.armed_from + n, kApplyErrors[n % 3]);
     const Status applied = f.apply(f.token);
     ASSERT_FALSE(applied.ok());
     if (applied.error().starts_with("Import interrupted.")) {

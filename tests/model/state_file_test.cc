@@ -18,7 +18,7 @@ using testing::read_file;
 using testing::TempDataDir;
 using testing::write_file;
 
-constexpr const char* kId = testing::kGameId;
+constexpr const char* kStateGameId = testing::kGameId;
 constexpr const char* kPreferences = R"("preferences":{"snapshots":false,"setupDone":false})";
 
 // A library with the given games (JSON text of the array's elements) and otherwise the six keys
@@ -30,7 +30,7 @@ std::string library_with(const std::string& games) {
 
 // A game object with the six required keys, then `more` members.
 std::string game_with(const std::string& more = "") {
-  return std::string(R"({"id":")") + kId +
+  return std::string(R"({"id":")") + kStateGameId +
          R"(","name":"Survival","version":"1.21.4","memory":4096,"installed":false,)"
          R"("created":"2025-01-02T03:04:05+00:00")" +
          (more.empty() ? "" : "," + more) + "}";
@@ -317,7 +317,7 @@ TEST(PageForms, SameMembersAsTheFileKeysInByteOrder) {
   EXPECT_TRUE(accounts.starts_with(R"({"accounts":[{"id":"a","kind":"offline","name":"Steve","uuid":"u"}],)"))
       << accounts;
   EXPECT_EQ(game_page_text(minimal_game()),
-            std::string(R"({"created":"2025-01-02T03:04:05+00:00","folder":null,"height":null,"id":")") + kId +
+            std::string(R"({"created":"2025-01-02T03:04:05+00:00","folder":null,"height":null,"id":")") + kStateGameId +
                 R"(","installed":false,"jvmArgs":[],"lastPlayed":null,"loader":null,"memory":4096,"name":"Survival",)"
                 R"("notes":"","playtime":0,"tags":[],"verified":null,"version":"1.21.4","width":null})");
   std::string empty;

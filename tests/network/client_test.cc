@@ -13,7 +13,7 @@
 
 namespace tolm::network {
 namespace {
-constexpr const char* kOffline = "You're offline, or the service is unavailable. Retry when connected.";
+constexpr const char* kClientOffline = "You're offline, or the service is unavailable. Retry when connected.";
 using std::chrono::milliseconds;
 using testing::FakeServices;
 using testing::FakeSleeper;
@@ -21,12 +21,12 @@ using testing::LoggedRequest;
 using testing::Reply;
 using Json = nlohmann::json;
 
-const std::string kUrl = "https://meta.fabricmc.net/v2/versions/loader";
+const std::string kLoaderUrl = "https://meta.fabricmc.net/v2/versions/loader";
 
 class SharedHttps : public ::testing::Test {
  protected:
   void SetUp() override { services.on("meta.fabricmc.net", "/v2/versions/loader", {Reply::text(200, "[1]")}); }
-  Result<Json> fetch() { return fetch_json(shared, kUrl, std::nullopt, {}); }
+  Result<Json> fetch() { return fetch_json(shared, kLoaderUrl, std::nullopt, {}); }
 
   FakeServices services;
   FakeSleeper sleeper;
@@ -88,12 +88,12 @@ TEST_F(SharedHttps, OnlyTheTrustedRootsVerifyTheServer) {
     FakeServices other;
     testing::set_connection_seam(network::ConnectionSeam{services.seam().connect_to, other.ca_file().string()});
     SharedClient client(sleeper);
-    EXPECT_EQ(fetch_json(client, kUrl, std::nullopt, {}).error(), kOffline);
+    EXPECT_EQ(fetch_json(client, kLoaderUrl, std::nullopt, {}).error(), kClientOffline);
   }
   // Without a test authority the built-in roots decide, and they do not know the test leaf.
   testing::set_connection_seam(network::ConnectionSeam{services.seam().connect_to, ""});
   SharedClient client(sleeper);
-  EXPECT_EQ(fetch_json(client, kUrl, std::nullopt, {}).error(), kOffline);
+  EXPECT_EQ(fetch_json(client, kLoaderUrl, std::nullopt, {}).error(), kClientOffline);
   EXPECT_EQ(services.requests().size(), 1u);
 }
 
@@ -181,7 +181,7 @@ TEST(ConnectionSeam, WithoutFakeServicesNothingLeavesTheMachine) {
   FakeSleeper sleeper;
   SharedClient shared(sleeper);
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(fetch_json(shared, kUrl, std::nullopt, {}).error(), kOffline);
+  EXPECT_EQ(fetch_json(shared, kLoaderUrl, std::nullopt, {}).error(), kClientOffline);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 

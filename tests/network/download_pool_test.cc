@@ -35,7 +35,7 @@ using testing::sha1_hex;
 using testing::TempDataDir;
 using testing::write_file;
 
-constexpr const char* kHost = "resources.download.minecraft.net";
+constexpr const char* kResourcesHost = "resources.download.minecraft.net";
 constexpr const char* kRejected404 =
     "Download server rejected the request (HTTP 404). Retry when the service is available.";
 constexpr const char* kRejected503 =
@@ -110,12 +110,12 @@ class DownloadPool : public ::testing::Test {
   // A file served at path_of(i), and its request.
   DownloadRequest serve(size_t i, size_t size, bool size_known = true) {
     const auto bytes = std::make_shared<const std::string>(pattern(size, static_cast<uint32_t>(i)));
-    services.serve_file(kHost, path_of(i), bytes);
+    services.serve_file(kResourcesHost, path_of(i), bytes);
     contents[i] = bytes;
-    return DownloadRequest{std::string("https://") + kHost + path_of(i), destination_of(i), sha1_hex(*bytes),
+    return DownloadRequest{std::string("https://") + kResourcesHost + path_of(i), destination_of(i), sha1_hex(*bytes),
                            DigestKind::sha1, size_known ? size : 0};
   }
-  size_t requests_of(size_t i) const { return services.requests(kHost, path_of(i)).size(); }
+  size_t requests_of(size_t i) const { return services.requests(kResourcesHost, path_of(i)).size(); }
 
   DownloadPoolOutcome run(const std::vector<DownloadRequest>& requests, DownloadPoolOptions options) {
     return run_download_pool(shared, files, data.links(), requests, clock, cancel, options);
@@ -143,7 +143,7 @@ TEST_F(DownloadPool, EveryFileArrivesOnceWhateverTheNumberOfWorkers) {
     // Cut after 2000 bytes once: the resumed attempt reports those bytes again.
     auto served = std::make_shared<std::atomic<int>>(0);
     const auto third = contents[base + 3];
-    services.on(kHost, path_of(base + 3), [served, third](const testing::LoggedRequest& request) {
+    services.on(kResourcesHost, path_of(base + 3), [served, third](const testing::LoggedRequest& request) {
       if ((*served)++ > 0) return testing::file_reply(third, request);
       Reply cut = Reply::text(200, third->substr(0, 2000));
       cut.declared_length = third->size();
@@ -168,7 +168,7 @@ TEST_F(DownloadPool, APoolOfOneWorksThroughTheListInOrderAndStopsAtTheFirstFailu
     SCOPED_TRACE(workers);
     std::vector<DownloadRequest> requests;
     for (size_t i = 0; i < 5; ++i) requests.push_back(serve(10 * workers + i, 2000));
-    services.on(kHost, path_of(10 * workers + 2), {Reply::text(404, "")});
+    services.on(kResourcesHost, path_of(10 * workers + 2), {Reply::text(404, "")});
     const size_t before = services.requests().size();
 
     const DownloadPoolOutcome outcome = run(requests, with_workers(workers));
@@ -192,8 +192,8 @@ TEST_F(DownloadPool, TheFailureStoredLastIsTheOneReported) {
   Reply held = Reply::text(200, pattern(5000, 99));
   held.latch = latch;
   held.latch_at = 1000;
-  services.on(kHost, path_of(0), {held, Reply::text(503, "")});
-  services.on(kHost, path_of(1), {Reply::text(404, "")});
+  services.on(kResourcesHost, path_of(0), {held, Reply::text(503, "")});
+  services.on(kResourcesHost, path_of(1), {Reply::text(404, "")});
 
   auto running = std::async(std::launch::async, [&] {
     return run_download_pool(client, files, data.links(), requests, clock, cancel, with_workers(2));
@@ -225,13 +225,13 @@ TEST_F(DownloadPool, AnExpiredResumePointCountsTheFileOnce) {
   constexpr size_t kSize = 5'000'000;
   std::vector<DownloadRequest> requests{serve(0, kSize)};
   write_file(part_file_path(destination_of(0)), contents[0]->substr(0, 3'000'000));
-  services.on(kHost, path_of(0), {Reply::text(416, ""), Reply::text(200, *contents[0])});
+  services.on(kResourcesHost, path_of(0), {Reply::text(416, ""), Reply::text(200, *contents[0])});
   const DownloadPoolOutcome outcome = run(requests, with_workers(6));
   ASSERT_TRUE(outcome.status.ok()) << outcome.status.error();
   EXPECT_EQ(outcome.done, kSize);
   EXPECT_EQ(outcome.files, 1u);
   EXPECT_EQ(read_file(destination_of(0)), *contents[0]);
-  const auto asked = services.requests(kHost, path_of(0));
+  const auto asked = services.requests(kResourcesHost, path_of(0));
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[0].header("Range"), "bytes=3000000-");
   EXPECT_EQ(asked[1].header("Range"), std::nullopt);
@@ -249,7 +249,7 @@ TEST_F(DownloadPool, ACancelStopsEveryWorkerWithinABlockAndStartsNoOtherFile) {
     held.shared_body = contents[i];
     held.latch = latches.emplace_back(std::make_shared<Latch>());
     held.latch_at = kHeldAt;
-    services.on(kHost, path_of(i), {held});
+    services.on(kResourcesHost, path_of(i), {held});
   }
 
   auto running = std::async(std::launch::async, [&] { return run(requests, with_workers(3)); });

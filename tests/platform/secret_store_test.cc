@@ -14,7 +14,7 @@ namespace tolm::platform {
 namespace {
 
 using testing::PrivateSecretService;
-using Outcome = CredentialOutcome;
+using StoreOutcome = CredentialOutcome;
 
 TEST(SecretServiceStore, StoresReadsReplacesAndRemovesSecrets) {
   const PrivateSecretService service;
@@ -23,31 +23,31 @@ TEST(SecretServiceStore, StoresReadsReplacesAndRemovesSecrets) {
   const CredentialEntry entry{"TOLM", new_uuid_v4()};
   const CredentialEntry neighbour{"TOLM", "curseforge-api-key"};
 
-  EXPECT_EQ(store.read(entry).outcome, Outcome::kMissing);
-  ASSERT_EQ(store.store(entry, "first refresh token"), Outcome::kOk);
-  ASSERT_EQ(store.store(entry, "M.C5_refresh/token+=\xC3\xBC"), Outcome::kOk);
-  ASSERT_EQ(store.store(neighbour, "$2a$10$key"), Outcome::kOk);
+  EXPECT_EQ(store.read(entry).outcome, StoreOutcome::kMissing);
+  ASSERT_EQ(store.store(entry, "first refresh token"), StoreOutcome::kOk);
+  ASSERT_EQ(store.store(entry, "M.C5_refresh/token+=\xC3\xBC"), StoreOutcome::kOk);
+  ASSERT_EQ(store.store(neighbour, "$2a$10$key"), StoreOutcome::kOk);
 
   const SecretRead read = store.read(entry);
-  EXPECT_EQ(read.outcome, Outcome::kOk);
+  EXPECT_EQ(read.outcome, StoreOutcome::kOk);
   EXPECT_EQ(read.secret, "M.C5_refresh/token+=\xC3\xBC");
 
-  EXPECT_EQ(store.remove(entry), Outcome::kOk);
-  EXPECT_EQ(store.read(entry).outcome, Outcome::kMissing);
-  EXPECT_EQ(store.remove(entry), Outcome::kMissing);
+  EXPECT_EQ(store.remove(entry), StoreOutcome::kOk);
+  EXPECT_EQ(store.read(entry).outcome, StoreOutcome::kMissing);
+  EXPECT_EQ(store.remove(entry), StoreOutcome::kMissing);
 
   const SecretRead other = store.read(neighbour);
-  EXPECT_EQ(other.outcome, Outcome::kOk);
+  EXPECT_EQ(other.outcome, StoreOutcome::kOk);
   EXPECT_EQ(other.secret, "$2a$10$key");
 }
 
 void expect_unavailable(CredentialStore& store) {
   const CredentialEntry entry{"TOLM", "curseforge-api-key"};
   const SecretRead read = store.read(entry);
-  EXPECT_EQ(read.outcome, Outcome::kUnavailable);
+  EXPECT_EQ(read.outcome, StoreOutcome::kUnavailable);
   EXPECT_EQ(read.secret, "");
-  EXPECT_EQ(store.store(entry, "key"), Outcome::kUnavailable);
-  EXPECT_EQ(store.remove(entry), Outcome::kUnavailable);
+  EXPECT_EQ(store.store(entry, "key"), StoreOutcome::kUnavailable);
+  EXPECT_EQ(store.remove(entry), StoreOutcome::kUnavailable);
 }
 
 TEST(SecretServiceStore, BusWithoutSecretServiceIsUnavailable) {

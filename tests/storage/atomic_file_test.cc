@@ -11,7 +11,7 @@
 
 namespace tolm::storage {
 namespace {
-constexpr const char* kLinksRefused = "Links and junctions are not permitted here.";
+constexpr const char* kAtomicLinksRefused = "Links and junctions are not permitted here.";
 namespace fs = std::filesystem;
 using testing::FaultFileSystem;
 using testing::read_file;
@@ -78,11 +78,11 @@ TEST(WriteFileAtomic, RefusesLinksBeforeCreatingAnything) {
   FaultFileSystem files;
   testing::TempDir elsewhere;
   fs::create_directory_symlink(elsewhere.path(), data / "games");
-  EXPECT_EQ(write_file_atomic(files, data.links(), data / "games/new/sub/file.json", "x").error(), kLinksRefused);
+  EXPECT_EQ(write_file_atomic(files, data.links(), data / "games/new/sub/file.json", "x").error(), kAtomicLinksRefused);
   EXPECT_TRUE(fs::is_empty(elsewhere.path()));
   write_file(elsewhere / "real.json", "old");
   fs::create_symlink(elsewhere / "real.json", data / "link.json");
-  EXPECT_EQ(write_file_atomic(files, data.links(), data / "link.json", "new").error(), kLinksRefused);
+  EXPECT_EQ(write_file_atomic(files, data.links(), data / "link.json", "new").error(), kAtomicLinksRefused);
   EXPECT_EQ(read_file(elsewhere / "real.json"), "old");
 }
 

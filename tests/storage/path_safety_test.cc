@@ -8,7 +8,7 @@
 
 namespace tolm::storage {
 namespace {
-constexpr const char* kLinksRefused = "Links and junctions are not permitted here.";
+constexpr const char* kPathLinksRefused = "Links and junctions are not permitted here.";
 namespace fs = std::filesystem;
 using testing::TempDataDir;
 using testing::TempDir;
@@ -75,11 +75,11 @@ TEST(RefuseLinks, InsideTheDataDirectoryEveryComponentFromTheRootDown) {
   fs::create_directories(data / "games/real");
   fs::create_directory_symlink(elsewhere.path(), data / "games/linked");
   EXPECT_TRUE(refuse_links(data.links(), data / "games/real/not/yet/there.json").ok());
-  EXPECT_EQ(refuse_links(data.links(), data / "games/linked").error(), kLinksRefused);
-  EXPECT_EQ(refuse_links(data.links(), data / "games/linked/a/b").error(), kLinksRefused);
-  EXPECT_EQ(refuse_links(data.links(), data / "games/real/../linked/x").error(), kLinksRefused);
+  EXPECT_EQ(refuse_links(data.links(), data / "games/linked").error(), kPathLinksRefused);
+  EXPECT_EQ(refuse_links(data.links(), data / "games/linked/a/b").error(), kPathLinksRefused);
+  EXPECT_EQ(refuse_links(data.links(), data / "games/real/../linked/x").error(), kPathLinksRefused);
   // The system follows the link before it climbs back: checked as given, not resolved on paper.
-  EXPECT_EQ(refuse_links(data.links(), data / "games/linked/../real/x").error(), kLinksRefused);
+  EXPECT_EQ(refuse_links(data.links(), data / "games/linked/../real/x").error(), kPathLinksRefused);
   EXPECT_TRUE(refuse_links(data.links(), data / "games/./real//x").ok());
 }
 
@@ -90,7 +90,7 @@ TEST(RefuseLinks, TheNamingFormNamesTheLinkItFound) {
   fs::create_directories(data / "games/real");
   fs::create_directory_symlink(elsewhere.path(), data / "games/real/saves");
   EXPECT_TRUE(refuse_links_naming(data.links(), data / "games/real/mods/a.jar").ok());
-  const std::string named = (data / "games/real/saves").string() + ": " + kLinksRefused;
+  const std::string named = (data / "games/real/saves").string() + ": " + kPathLinksRefused;
   EXPECT_EQ(refuse_links_naming(data.links(), data / "games/real/saves").error(), named);
   EXPECT_EQ(refuse_links_naming(data.links(), data / "games/real/saves/world/level.dat").error(), named);
 }
@@ -99,7 +99,7 @@ TEST(RefuseLinks, TheDataDirectoryItselfAsALink) {
   TempDir base;
   fs::create_directory(base / "real");
   fs::create_directory_symlink(base / "real", base / "data");
-  EXPECT_EQ(refuse_links(LinkGuard(base / "data"), base / "data/state.json").error(), kLinksRefused);
+  EXPECT_EQ(refuse_links(LinkGuard(base / "data"), base / "data/state.json").error(), kPathLinksRefused);
 }
 
 TEST(RefuseLinks, ALinkedFolderAboveTheDataDirectoryIsAccepted) {
@@ -110,7 +110,7 @@ TEST(RefuseLinks, ALinkedFolderAboveTheDataDirectoryIsAccepted) {
   const LinkGuard links(base / "home/data");
   EXPECT_TRUE(refuse_links(links, base / "home/data/games/real/options.txt").ok());
   fs::create_directory_symlink(base / "var", base / "home/data/games/linked");
-  EXPECT_EQ(refuse_links(links, base / "home/data/games/linked/x").error(), kLinksRefused);
+  EXPECT_EQ(refuse_links(links, base / "home/data/games/linked/x").error(), kPathLinksRefused);
 }
 
 TEST(RefuseLinks, OutsideTheDataDirectoryOnlyTheNamedItem) {
@@ -120,7 +120,7 @@ TEST(RefuseLinks, OutsideTheDataDirectoryOnlyTheNamedItem) {
   // A linked ancestor outside the data directory (a symlinked home, say) is accepted.
   fs::create_directory_symlink(outside / "real", outside / "home");
   EXPECT_TRUE(refuse_links(data.links(), outside / "home/instance").ok());
-  EXPECT_EQ(refuse_links(data.links(), outside / "home").error(), kLinksRefused);
+  EXPECT_EQ(refuse_links(data.links(), outside / "home").error(), kPathLinksRefused);
 }
 
 TEST(ReadTextCapped, OnlySmallRegularUtf8FilesOutsideLinks) {

@@ -30,7 +30,7 @@ using testing::parts_with;
 using testing::PublishedRelease;
 using testing::SigningKey;
 
-std::string error_of(const Result<json>& reply) {
+std::string install_error_of(const Result<json>& reply) {
   return reply.ok() ? "(answered " + reply.value().dump() + ")" : reply.error();
 }
 
@@ -95,7 +95,7 @@ class InstallUpdateTest : public ::testing::Test {
 
 TEST_F(InstallUpdateTest, ANewerReleaseReplacesTheExecutableKeepsTheOldOneAndStartsTheSuccessor) {
   publish({});
-  ASSERT_EQ(error_of(install()), "(answered null)");
+  ASSERT_EQ(install_error_of(install()), "(answered null)");
 
   EXPECT_EQ(tolm::testing::read_file(target), kNewProgram);
   EXPECT_EQ(tolm::testing::read_file(previous_copy_path(target)), kOldProgram);
@@ -126,7 +126,7 @@ TEST_F(InstallUpdateTest, AFileWithoutAnnouncedLengthReportsNoTotalAndGrowsChunk
   std::string large(300'000, 'x');
   large.insert(0, "#!/bin/sh\nexit 0\n#");
   publish({.file = large, .chunked = true});
-  ASSERT_EQ(error_of(install()), "(answered null)");
+  ASSERT_EQ(install_error_of(install()), "(answered null)");
   const std::vector<json> events = progress();
   ASSERT_GE(events.size(), 3u);
   uint64_t last = 0;
@@ -143,20 +143,21 @@ TEST_F(InstallUpdateTest, AFileWithoutAnnouncedLengthReportsNoTotalAndGrowsChunk
 TEST_F(InstallUpdateTest, AnEqualOrOlderReleaseIsNoUpdate) {
   for (const char* version : {"1.9.0", "1.8.2", "1.9.0+rebuilt"}) {
     publish({.version = version});
-    EXPECT_EQ(error_of(install()), "No update available") << version;
-    EXPECT_EQ(error_of(check_update(updates)), R"((answered {"available":false,"current":"1.9.0"}))") << version;
+    EXPECT_EQ(install_error_of(install()), "No update available") << version;
+    EXPECT_EQ(install_error_of(check_update(updates)), R"((answered {"available":false,"current":"1.9.0"}))")
+        << version;
     expect_untouched(version);
   }
 }
 
 TEST_F(InstallUpdateTest, CheckUpdateAnswersTheNewerReleaseAndOneFixedTextForAnyFailure) {
   publish({});
-  EXPECT_EQ(error_of(check_update(updates)),
+  EXPECT_EQ(install_error_of(check_update(updates)),
             R"((answered {"available":true,"current":"1.9.0","date":"2026-12-16T10:00:00+00:00",)"
             R"("notes":"Signed and swapped.","version":"1.9.1"}))");
   publish({.signature = "untrusted comment: x\n"});
-  EXPECT_EQ(error_of(check_update(updates)), kFeedUnreachable);
-  EXPECT_EQ(error_of(install()), kSignatureUnreadable) << "the install answers the updater's own text";
+  EXPECT_EQ(install_error_of(check_update(updates)), kFeedUnreachable);
+  EXPECT_EQ(install_error_of(install()), kSignatureUnreadable) << "the install answers the updater's own text";
   expect_untouched("unreadable signature");
 }
 
@@ -190,14 +191,14 @@ TEST_F(InstallUpdateTest, ARefusedReleaseLeavesTheExecutableByteIdenticalAndNoPa
   for (const Case& c : cases) {
     shell->clear();
     publish(c.release, c.parts);
-    EXPECT_EQ(error_of(install()), c.message) << c.label;
+    EXPECT_EQ(install_error_of(install()), c.message) << c.label;
     expect_untouched(c.label);
     EXPECT_TRUE(shell->calls_named("quit").empty()) << c.label;
     EXPECT_FALSE(core->busy.load()) << c.label;
   }
   // No signature at all fails the check, before anything is downloaded.
   testing::publish(services, {});
-  EXPECT_EQ(error_of(install()), kReleaseNotSigned);
+  EXPECT_EQ(install_error_of(install()), kReleaseNotSigned);
   EXPECT_EQ(services.requests(testing::kAssets, "/assets/tolm").size(), cases.size())
       << "the file is not asked for without a signature";
   expect_untouched("no signature");
@@ -207,7 +208,7 @@ TEST_F(InstallUpdateTest, ASuccessorThatCannotStartPutsTheOldExecutableAndSignat
   tolm::testing::write_file(signature_path(target), "former signature\n");
   spawner.refusal = "Permission denied (os error 13)";
   publish({});
-  EXPECT_EQ(error_of(install()), "Permission denied (os error 13)");
+  EXPECT_EQ(install_error_of(install()), "Permission denied (os error 13)");
   EXPECT_EQ(tolm::testing::read_file(target), kOldProgram);
   EXPECT_EQ(tolm::testing::read_file(signature_path(target)), "former signature\n");
   EXPECT_FALSE(fs::exists(previous_copy_path(target))) << "the recovery copy went back in place";
@@ -251,7 +252,7 @@ TEST_F(InstallUpdateTest, AnUnwritableFolderFailsBeforeDownloading) {
   core = tolm::testing::core_with_games(data.path(), {tolm::testing::sample_game()}, shell,
                                         std::make_shared<UnwritableProgramFolder>(target.parent_path()));
   publish({});
-  EXPECT_EQ(error_of(install()), kFolderNotWritable);
+  EXPECT_EQ(install_error_of(install()), kFolderNotWritable);
   EXPECT_TRUE(services.requests(testing::kAssets, "/assets/tolm").empty()) << "nothing was downloaded";
   expect_untouched("unwritable");
 }
@@ -260,7 +261,7 @@ TEST_F(InstallUpdateTest, ALeftoverPartFileOfAKilledRunIsRemoved) {
   tolm::testing::write_file(update_part_path(target, "1.9.1"), "half a download");
   tolm::testing::write_file(update_part_path(target, "1.8.5"), "an older one");
   publish({});
-  ASSERT_EQ(error_of(install()), "(answered null)");
+  ASSERT_EQ(install_error_of(install()), "(answered null)");
   EXPECT_EQ(leftovers(), std::vector<std::string>());
   EXPECT_EQ(tolm::testing::read_file(target), kNewProgram);
 }
@@ -287,7 +288,7 @@ TEST_F(InstallUpdateTest, WhileItRunsNoOtherOperationOrInstallStarts) {
   publish({});
   std::optional<model::BusyLease> held = model::BusyLease::take(*core);
   ASSERT_TRUE(held);
-  EXPECT_EQ(error_of(install()), kUpdateBlocked);
+  EXPECT_EQ(install_error_of(install()), kUpdateBlocked);
   held->release();
   // A request made while the download runs meets the flag.
   std::string seen_busy = "never asked";
@@ -295,7 +296,7 @@ TEST_F(InstallUpdateTest, WhileItRunsNoOtherOperationOrInstallStarts) {
     seen_busy = core->busy.load() ? "busy" : "free";
     return ok_status();
   };
-  ASSERT_EQ(error_of(install()), "(answered null)");
+  ASSERT_EQ(install_error_of(install()), "(answered null)");
   EXPECT_EQ(seen_busy, "busy");
   EXPECT_FALSE(core->busy.load());
 }
@@ -303,7 +304,7 @@ TEST_F(InstallUpdateTest, WhileItRunsNoOtherOperationOrInstallStarts) {
 TEST_F(InstallUpdateTest, ARunningGameIsRefusedFirst) {
   config = json{{"schema", 1}};
   core->running.with([](auto& running) { running[tolm::testing::kGameId] = model::GameSession{.pid = 4242}; });
-  EXPECT_EQ(error_of(install()), kUpdateBlocked);
+  EXPECT_EQ(install_error_of(install()), kUpdateBlocked);
   EXPECT_FALSE(core->busy.load());
 }
 

@@ -25,9 +25,9 @@ json with_updates(json updates) { return json{{"schema", 1}, {"updates", std::mo
 struct Services {
   explicit Services(json build_config) : config(std::move(build_config)) {}
   json config;
-  testing::FakeSleeper sleeper;
+  tolm::testing::FakeSleeper sleeper;
   network::SharedClient http{sleeper};
-  testing::FakeClock clock;
+  tolm::testing::FakeClock clock;
   Updates updates{http, clock, [this] { return config; }, [] { return fail("no executable"); },
                   [](const std::filesystem::path&) { return fail("no successor"); }};
 };
@@ -69,21 +69,21 @@ TEST(CheckUpdate, AnEndpointThatIsNotAPlainHttpsAddressOrAKeyThatDoesNotReadIsAn
 }
 
 TEST(InstallUpdate, RefusesWhileBusyOrPlayingBeforeLookingAtTheConfiguration) {
-  testing::TempDir dir;
-  auto core = testing::core_with_games(dir.path(), {testing::sample_game()});
+  tolm::testing::TempDir dir;
+  auto core = tolm::testing::core_with_games(dir.path(), {tolm::testing::sample_game()});
   const Services nothing(with_updates({{"endpoint", ""}, {"publicKey", ""}}));
   core->busy = true;
   EXPECT_EQ(error_of(install_update(nothing.updates, *core)),
             "Finish current operations and close Minecraft before updating.");
   core->busy = false;
-  core->running.with([](auto& running) { running[testing::kGameId] = model::GameSession{.pid = 4242}; });
+  core->running.with([](auto& running) { running[tolm::testing::kGameId] = model::GameSession{.pid = 4242}; });
   EXPECT_EQ(error_of(install_update(nothing.updates, *core)),
             "Finish current operations and close Minecraft before updating.");
 }
 
 TEST(InstallUpdate, NamesTheMissingSettingKeyFirst) {
-  testing::TempDir dir;
-  auto core = testing::core_with_games(dir.path(), {});
+  tolm::testing::TempDir dir;
+  auto core = tolm::testing::core_with_games(dir.path(), {});
   std::vector<std::pair<json, std::string>> cases = {
       {json{{"schema", 1}}, "Signing key not configured"},
       {with_updates({{"endpoint", ""}, {"publicKey", 0}}), "Signing key not configured"},
