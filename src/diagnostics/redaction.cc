@@ -11,11 +11,14 @@
 
 #include "base/uuid.h"
 #include "diagnostics/unicode_classes.h"
+#include "platform/memory_advice.h"
 
 namespace tolm::diagnostics {
 namespace {
 
 constexpr size_t kShortestSecret = 3;
+// From this size on, the answer to a text read in stretches is built in huge pages.
+constexpr size_t kHugeAnswer = size_t{4} << 20;
 
 // White space inside the classes of the patterns.
 #define TOLM_SPACE TOLM_RE_WHITE_SPACE
@@ -175,6 +178,8 @@ std::string redact(std::string_view text, const KnownSecrets& secrets, bool in_s
   }
   std::string redacted;
   redacted.reserve(all.size() + all.size() / 16);
+  // A long log's answer is megabytes of fresh memory, filled once from start to end.
+  if (redacted.capacity() >= kHugeAnswer) platform::prefer_huge_pages(redacted.data(), redacted.capacity());
   std::string stretch;
   for (size_t start = 0; start < all.size(); feed = all.find('\n', start)) {
     size_t end = feed == std::string_view::npos ? all.size() : feed + 1;
