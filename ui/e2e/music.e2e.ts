@@ -8,16 +8,24 @@ const VIDEO = 'dQw4w9WgXcQ';
 const SP_ID = '4uLU6hMCjMI75M1A2tKUQC';
 
 /**
- * A stand-in for YouTube's embedded player: it answers "listening" with a
- * playing state and a title, and reports each command back as the title, so
- * the page's view shows what reached the frame.
+ * A stand-in for YouTube's embedded player: it answers each "listening" with
+ * its state and title as they stand (playing "Stand-in song" at first), and
+ * reports each command back as the title, so the page's view shows what
+ * reached the frame. The page asks several times at first, and on a slow
+ * machine an answer may come after a command, which must not undo it.
  */
 const STAND_IN_PLAYER = `<!doctype html><html><body><script>
 const send = (info) => parent.postMessage(JSON.stringify({ event: 'infoDelivery', info }), '*');
+let playerState = 1;
+let title = 'Stand-in song';
 addEventListener('message', (event) => {
   const data = JSON.parse(event.data);
-  if (data.event === 'listening') send({ playerState: 1, volume: 60, videoData: { title: 'Stand-in song', author: 'Stand-in artist', video_id: 'abc' } });
-  if (data.event === 'command') send({ playerState: data.func === 'pauseVideo' ? 2 : 1, videoData: { title: 'got ' + data.func + ' ' + JSON.stringify(data.args) } });
+  if (data.event === 'listening') send({ playerState, volume: 60, videoData: { title, author: 'Stand-in artist', video_id: 'abc' } });
+  if (data.event === 'command') {
+    playerState = data.func === 'pauseVideo' ? 2 : 1;
+    title = 'got ' + data.func + ' ' + JSON.stringify(data.args);
+    send({ playerState, videoData: { title } });
+  }
 });
 </script></body></html>`;
 
