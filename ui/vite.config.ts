@@ -27,5 +27,10 @@ export default defineConfig({
   test: {
     include: ['src/**/*.test.{ts,tsx}', 'licences/**/*.test.ts'],
     environment: 'node',
+    // Nearly all of a file's time went into loading React and the page's modules afresh, so the
+    // files share one module graph, in threads. No test mocks a module or leaves a global changed
+    // (the one spy on a global is restored after each test), so no file sees another's state.
+    pool: 'threads',
+    isolate: false,
   },
 });

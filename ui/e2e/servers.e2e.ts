@@ -38,6 +38,15 @@ async function openServers(page: Page) {
   await page.getByRole('heading', { level: 1, name: 'Servers' }).waitFor();
 }
 
+/**
+ * Leaves for Home and waits until Home shows: a page change can take a frame to apply, and a
+ * clock moved before it would find the Servers page still the visible one.
+ */
+async function openHome(page: Page) {
+  await page.keyboard.press('Alt+1');
+  await page.getByRole('heading', { level: 1, name: 'TOLM' }).waitFor();
+}
+
 async function pingArgs(mock: MockHandle): Promise<string[][]> {
   return (await mock.calls()).filter((call) => call.op === 'serverPing').map((call) => (call.args as { addresses: string[] }).addresses);
 }
@@ -65,14 +74,14 @@ describe('the Servers page', () => {
     expect(await mine.getByText('3 online').count()).toBe(1);
     expect((await pingArgs(mock))[0]?.slice(0, 2)).toEqual(['mine.example', 'mc.hypixel.net']);
 
-    await page.keyboard.press('Alt+1');
+    await openHome(page);
     await page.clock.fastForward(30_000);
     await openServers(page);
     await twoFrames(page);
     expect(await count(mock, 'serverPing')).toBe(1);
 
     await mock.setReply('serverPing', { ok: { 'mine.example': { checked: '2026-11-02T10:01:00+00:00', error: 'Connection timed out.', online: false } } });
-    await page.keyboard.press('Alt+1');
+    await openHome(page);
     await page.clock.fastForward(30_000);
     await openServers(page);
     await expect.poll(() => count(mock, 'serverPing')).toBe(2);
