@@ -11,8 +11,6 @@ import { useFocusTrap } from './focus';
 import { useServices } from './services';
 import { placeCard, TOUR_STEPS, type Box, type Placement } from './tour';
 
-const MEASURE_MS = 250;
-
 /** The step's target box, or null when it is missing or hidden. */
 function measure(selector: string | null): Box | null {
   if (!selector) return null;
@@ -42,11 +40,30 @@ export function Tour() {
       setPlacement((current) => (samePlacement(current, next) ? current : next));
     };
     update();
-    const timer = window.setInterval(update, MEASURE_MS);
-    window.addEventListener('resize', update);
+    // Measured again whenever something may have moved the target, at most once a frame; nothing
+    // runs while the page stands still, so an open tour leaves the window idle.
+    let frame = 0;
+    const schedule = () => {
+      if (frame === 0) {
+        frame = requestAnimationFrame(() => {
+          frame = 0;
+          update();
+        });
+      }
+    };
+    const mutations = new MutationObserver(schedule);
+    mutations.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+    const sizes = new ResizeObserver(schedule);
+    sizes.observe(document.documentElement);
+    const target = info.target ? document.querySelector(info.target) : null;
+    if (target) sizes.observe(target);
+    const moved = ['resize', 'scroll', 'transitionend', 'animationend'] as const;
+    for (const type of moved) window.addEventListener(type, schedule, { capture: true, passive: true });
     return () => {
-      window.clearInterval(timer);
-      window.removeEventListener('resize', update);
+      cancelAnimationFrame(frame);
+      mutations.disconnect();
+      sizes.disconnect();
+      for (const type of moved) window.removeEventListener(type, schedule, { capture: true });
     };
   }, [info.target]);
 
