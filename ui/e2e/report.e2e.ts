@@ -109,8 +109,12 @@ describe('the report sheet', () => {
     await mock.setReply('reportPreview', { ok: { files: { 'report.json': '{}', 'summary.md': SUMMARY }, id: 'TOLM-AB12-C3', summary: SUMMARY } });
     await sheet.getByRole('checkbox', { name: 'System information' }).uncheck();
     await sheet.getByRole('checkbox', { name: 'Redacted latest log' }).uncheck();
+    // The preview after the first box already shows the reply's files, so the wait is for the
+    // request that follows the second.
+    await expect
+      .poll(async () => (await argsOf(mock, 'reportPreview')).at(-1))
+      .toMatchObject({ system: false, log: false, launchPlan: true, includeName: false });
     await expect.poll(() => sheet.locator('details summary').allTextContents()).toEqual(['report.json']);
-    expect((await argsOf(mock, 'reportPreview')).at(-1)).toMatchObject({ system: false, log: false, launchPlan: true, includeName: false });
   });
 
   it.each([
