@@ -26,20 +26,20 @@ std::vector<std::string> child_environment(const ChildSetup& setup) {
   return variables;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& texts) {
+}  // namespace
+
+std::vector<char*> exec_pointers(std::vector<std::string>& texts) {
   std::vector<char*> result;
   for (std::string& text : texts) result.push_back(text.data());
   result.push_back(nullptr);
   return result;
 }
 
-}  // namespace
-
 PipedChild start_piped_child(const std::vector<std::string>& argv, const ChildSetup& setup) {
   std::vector<std::string> arguments = argv;
   std::vector<std::string> environment = child_environment(setup);
-  const std::vector<char*> argument_pointers = pointers(arguments);
-  const std::vector<char*> environment_pointers = pointers(environment);
+  const std::vector<char*> argument_pointers = exec_pointers(arguments);
+  const std::vector<char*> environment_pointers = exec_pointers(environment);
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return {};
   const pid_t pid = ::fork();

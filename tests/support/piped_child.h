@@ -27,4 +27,8 @@ struct PipedChild {
 // cannot execute ends with status 127. Both members are -1 when no pipe or process could be made.
 PipedChild start_piped_child(const std::vector<std::string>& argv, const ChildSetup& setup = {});
 
+// The texts as the null-ended array of pointers that exec and posix_spawn take; valid while
+// `texts` lives unchanged.
+std::vector<char*> exec_pointers(std::vector<std::string>& texts);
+
 }  // namespace tolm::testing

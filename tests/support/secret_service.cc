@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/piped_child.h"
+
 extern char** environ;
 
 namespace tolm::testing {
@@ -36,13 +38,6 @@ std::vector<std::string> environment_with(const std::map<std::string, std::strin
   return env;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-  std::vector<char*> out;
-  for (std::string& text : texts) out.push_back(text.data());
-  out.push_back(nullptr);
-  return out;
-}
-
 // Starts a program found on PATH with the given standard input (-1: this process's); its
 // standard output is dropped, and so is its error output when `quiet`.
 pid_t spawn(std::vector<std::string> argv, std::vector<std::string> env, int stdin_fd, bool quiet = false) {
@@ -51,8 +46,8 @@ pid_t spawn(std::vector<std::string> argv, std::vector<std::string> env, int std
   if (stdin_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stdin_fd, STDIN_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   if (quiet) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args = pointers(argv);
-  std::vector<char*> vars = pointers(env);
+  std::vector<char*> args = exec_pointers(argv);
+  std::vector<char*> vars = exec_pointers(env);
   pid_t pid = -1;
   if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), vars.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
