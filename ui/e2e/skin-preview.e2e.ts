@@ -116,7 +116,7 @@ describe('the 3-D preview', () => {
   });
 
   it('says the preview needs WebGL when the browser has none', async () => {
-    const { page } = await desktop({ replies: REPLIES });
+    const { page } = await desktop({ replies: REPLIES }, { browser: webgl });
     await withoutWebgl(page);
     await openSkins(page);
     await page.getByText(NO_WEBGL).waitFor();
@@ -176,7 +176,7 @@ describe('the Home player', () => {
   });
 
   it('shows nothing without WebGL', async () => {
-    const { page, problems } = await desktop({ replies: REPLIES });
+    const { page, problems } = await desktop({ replies: REPLIES }, { browser: webgl });
     await withoutWebgl(page);
     await page.locator('.home-banner').waitFor();
     // The renderer says why it could not start, and the player gives up without a trace.

@@ -21,6 +21,9 @@ export const CHROMIUM_ARGS = [
   '--disable-quic',
 ];
 
+/** The shared browser's own switch: no WebGL (see below). */
+const SHARED_BROWSER_ARG = '--disable-3d-apis';
+
 declare module 'vitest' {
   export interface ProvidedContext {
     pageOrigin: string;
@@ -43,9 +46,13 @@ export default async function setup(project: TestProject) {
   // One browser for the whole run, shared by the test workers over its
   // websocket endpoint; each test still gets its own fresh context. Playwright
   // gives the browser a new temporary profile directory and removes it on close.
+  // Without WebGL: the player on Home then shows nothing, as for a player whose machine has none,
+  // instead of drawing its idle animation in software at up to 60 frames a second beside every
+  // case, about a third of the run's processor time. The files that look at the 3-D views start
+  // a browser of their own with WebGL.
   const browserServer = await chromium.launchServer({
     executablePath: CHROMIUM_PATH,
-    args: CHROMIUM_ARGS,
+    args: [...CHROMIUM_ARGS, SHARED_BROWSER_ARG],
     headless: true,
     host: '127.0.0.1',
   });

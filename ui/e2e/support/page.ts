@@ -28,6 +28,9 @@ export interface OpenedPage {
   problems: PageProblems;
 }
 
+/** The 3-D viewer library's reports of a WebGL context it could not create. */
+const NO_WEBGL_REPORT = /^THREE\.WebGLRenderer: (A WebGL context could not be created|Error creating WebGL context)/;
+
 let browser: Browser | undefined;
 const openContexts = new Set<BrowserContext>();
 
@@ -99,7 +102,10 @@ export async function openPage(path = '/', options: OpenOptions = {}): Promise<O
 
   const page = await context.newPage();
   page.on('console', (message) => {
-    if (message.type() === 'error') problems.consoleErrors.push(message.text());
+    if (message.type() !== 'error') return;
+    // In the shared browser, which has no WebGL, the 3-D viewer's library says so as it fails to start.
+    if (!options.browser && NO_WEBGL_REPORT.test(message.text())) return;
+    problems.consoleErrors.push(message.text());
   });
   page.on('pageerror', (error) => problems.pageErrors.push(error.message));
   page.on('requestfailed', (request) => {
