@@ -13,6 +13,9 @@ export default defineConfig({
   ],
   // The launcher serves dist/ from the root of its own URI scheme origin.
   base: '/',
+  // Characters beyond ASCII as escapes: the engine holds a script that has any character beyond
+  // Latin-1 (a dash, an arrow) as UTF-16, twice its size, for as long as the page runs.
+  esbuild: { charset: 'ascii' },
   build: {
     outDir: '../dist',
     emptyOutDir: true,

@@ -4,7 +4,7 @@ import { OFFLINE_CHECK_DATE } from './catalog';
 import { monogram, serverFavicon, statusText, type ServerRow, type ServerStatus } from './status';
 
 export function checkDateText(): string {
-  return OFFLINE_CHECK_DATE.toLocaleDateString(undefined, { day: 'numeric', month: 'short', year: 'numeric' });
+  return OFFLINE_CHECK_DATE.toLocaleDateString(undefined, { day: 'numeric', month: 'short', year: 'numeric', timeZone: 'UTC' });
 }
 
 export function ServerIcon({ row, status }: { row: ServerRow; status: ServerStatus | undefined }) {

@@ -18,8 +18,12 @@ export interface GameMode {
   blurb: string;
 }
 
-/** The day the offline column was checked, at noon local time so no time zone moves it to another day. */
-export const OFFLINE_CHECK_DATE = new Date(2026, 9, 8, 12, 0, 0);
+/**
+ * The day the offline column was checked: noon UTC that day, shown in UTC so no time zone moves
+ * it to another day. Built from UTC fields because a date in local time, made as the page loads,
+ * would have the engine load its time-zone data on every start.
+ */
+export const OFFLINE_CHECK_DATE = new Date(Date.UTC(2026, 9, 8, 12, 0, 0));
 
 export const GAME_MODES: readonly GameMode[] = [
   { id: 'BedWars', blurb: 'Defend your bed, break theirs' },
