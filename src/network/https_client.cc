@@ -85,14 +85,14 @@ X509_STORE* load_roots() {
   return store;
 }
 
-// The built-in roots, parsed once for the whole program (parsing the bundle takes tens of
-// milliseconds, which every client built for one operation would pay again): the bundle is
+// The built-in roots, parsed once for the whole program, at the first TLS handshake that needs
+// them: parsing the bundle takes tens of milliseconds and about two megabytes, which every
+// client built for one operation would pay again, and which a launcher that never gets as far as
+// a handshake (offline, every request fails before it) need not hold at all. The bundle is
 // constant and the store is only read after this, so it backs the TLS contexts of every client
-// on any thread. Each call gives the caller a reference of its own to free; null when the roots
-// do not load.
+// on any thread; null when the roots do not load.
 X509_STORE* built_in_roots() {
   static X509_STORE* const roots = load_roots();
-  if (roots == nullptr || X509_STORE_up_ref(roots) != 1) return nullptr;
   return roots;
 }
 
@@ -130,7 +130,6 @@ class ClientCore {
   ~ClientCore() {
     idle_.clear();
     if (share != nullptr) curl_share_cleanup(share);
-    if (roots != nullptr) X509_STORE_free(roots);
   }
 
   std::unique_ptr<Session> acquire() {
@@ -158,14 +157,16 @@ class ClientCore {
   static void unlock(CURL*, curl_lock_data data, void* user) {
     static_cast<ClientCore*>(user)->share_locks_[static_cast<size_t>(data)].unlock();
   }
-  static CURLcode install_roots(CURL*, void* ssl_ctx, void* user) {
-    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), static_cast<ClientCore*>(user)->roots);
+  // The context takes a reference of its own to the shared store.
+  static CURLcode install_roots(CURL*, void* ssl_ctx, void*) {
+    X509_STORE* roots = built_in_roots();
+    if (roots == nullptr) return CURLE_SSL_CACERT_BADFILE;
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), roots);
     return CURLE_OK;
   }
 
   const ClientOptions options;
   CURLSH* share = nullptr;
-  X509_STORE* roots = nullptr;
 
  private:
   std::array<std::mutex, static_cast<size_t>(CURL_LOCK_DATA_LAST)> share_locks_;
@@ -333,7 +334,6 @@ Status Transfer::begin(const Url& url, const Request& request) {
   if (seam.ca_file.empty()) {
     set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
     set(CURLOPT_SSL_CTX_FUNCTION, &ClientCore::install_roots);
-    set(CURLOPT_SSL_CTX_DATA, core_.get());
   } else {
     set(CURLOPT_CAINFO, seam.ca_file.c_str());
   }
@@ -484,9 +484,8 @@ Result<HttpsClient> HttpsClient::build(ClientOptions options) {
   if (global_result != CURLE_OK) return fail(kCouldNotInitialize);
 
   auto core = std::make_shared<ClientCore>(std::move(options));
-  core->roots = built_in_roots();
   core->share = curl_share_init();
-  if (core->roots == nullptr || core->share == nullptr) return fail(kCouldNotInitialize);
+  if (core->share == nullptr) return fail(kCouldNotInitialize);
   CURLSHcode rc = curl_share_setopt(core->share, CURLSHOPT_LOCKFUNC, &ClientCore::lock);
   if (rc == CURLSHE_OK) rc = curl_share_setopt(core->share, CURLSHOPT_UNLOCKFUNC, &ClientCore::unlock);
   if (rc == CURLSHE_OK) rc = curl_share_setopt(core->share, CURLSHOPT_USERDATA, core.get());

@@ -111,8 +111,9 @@ class ClientCore;
 
 class HttpsClient {
  public:
-  // A new client with its own pool; fails with "Could not initialize HTTPS." when libcurl or
-  // the built-in roots cannot be set up.
+  // A new client with its own pool; fails with "Could not initialize HTTPS." when libcurl cannot
+  // be set up. The built-in roots are read at the first handshake; a request fails there if
+  // they cannot be.
   static Result<HttpsClient> build(ClientOptions options);
 
   // Sends `request` to `url` and follows redirects (301, 302, 303, 307, 308 with a Location) as
