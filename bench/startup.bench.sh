@@ -7,8 +7,12 @@
 #    window appears before set-up);
 #  - the time until the page's first `dispatch` call (the program's is `snapshot`);
 #  - the memory once the launcher is idle, read as PSS of the launcher alone and with its WebKit
-#    processes; the verdict is the median of the rounds' ratios of the program's whole tree (empty
-#    library) over the bare window's (target: within 1.1).
+#    processes: at the moment the tree goes idle and, for the bare window and the empty library,
+#    again after 30 s more of idling, once the engine has done its deferred work of the start (its
+#    first full collection comes some 10 s after the page has loaded, and the freed pages go back
+#    after it). The verdict is the median of the rounds' ratios of the program's whole tree (empty
+#    library) over the bare window's after the 30 s (target: within 1.1); the ratio at the moment
+#    of going idle is printed beside it.
 #   bench/startup.bench.sh BUILD_DIR
 set -euo pipefail
 build=${1:-build}
@@ -43,18 +47,30 @@ ticks_of() {
   echo "$total"
 }
 
+# PSS in KiB of the process and of its whole tree: "OWN_KIB TREE_KIB".
+tree_pss() {
+  local own tree=0 p
+  own=$(pss_of "$1")
+  for p in $(tree_of "$1"); do tree=$((tree + $(pss_of "$p"))); done
+  echo "$own $tree"
+}
+
 # Waits until the tree has used less than 2 ticks in half a second (at most 15 s), then prints
-# "OWN_KIB TREE_KIB".
+# "OWN_KIB TREE_KIB"; with SETTLE, also the same 30 s later.
 idle_pss() {
   local before after
   for _ in $(seq 30); do
     before=$(ticks_of "$1"); sleep 0.5; after=$(ticks_of "$1")
     [ $((after - before)) -lt 2 ] && break
   done
-  local own tree=0 p
-  own=$(pss_of "$1")
-  for p in $(tree_of "$1"); do tree=$((tree + $(pss_of "$p"))); done
-  echo "$own $tree"
+  local first
+  first=$(tree_pss "$1")
+  if [ -n "${2:-}" ]; then
+    sleep 30
+    echo "$first $(tree_pss "$1")"
+  else
+    echo "$first"
+  fi
 }
 
 # Milliseconds since `started` until window "main" is viewable (polled), or "none" after 30 s.
@@ -69,11 +85,12 @@ map_ms() {
   echo none
 }
 
-# One start: prints "MAP_MS DISPATCH_MS OWN_KIB TREE_KIB", or "none". "probe" serves the
+# One start: prints "MAP_MS DISPATCH_MS OWN_KIB TREE_KIB [OWN_KIB TREE_KIB after 30 s]", or "none"
+# (the later reading with SETTLE as its third argument). "probe" serves the
 # minimal page, which hides the window at once; "program" runs the program on an empty library,
 # "program-10000" on one of 10,000 games (its folders made by an unmeasured start before).
 one_start() {
-  local mode=$1 home=$2 line started now mapped result=none
+  local mode=$1 home=$2 settle=${3:-} line started now mapped result=none
   started=$(date +%s%N)
   coproc PROBE { exec env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
     XDG_CONFIG_HOME="$home/config" XDG_STATE_HOME="$home/state" TOLM_PROBE_MODE="$mode" "$probe" 2>/dev/null; }
@@ -82,7 +99,7 @@ one_start() {
   while IFS= read -r -t 60 -u "${PROBE[0]}" line; do
     if [[ $line == '{"op":'* ]]; then
       now=$(date +%s%N)
-      result="$mapped $(( (now - started) / 1000000 )) $(idle_pss "$pid")"
+      result="$mapped $(( (now - started) / 1000000 )) $(idle_pss "$pid" "$settle")"
       break
     fi
   done
@@ -119,7 +136,9 @@ for round in $(seq "$runs"); do
     run_mode=$mode
     [ "$mode" = probe ] && run_mode=hide
     [ "$mode" = program-10000 ] && run_mode=program
-    samples_of[$mode]+="$(one_start "$run_mode" "${home_of[$mode]}")"$'\n'
+    settle=settle
+    [ "$mode" = program-10000 ] && settle=
+    samples_of[$mode]+="$(one_start "$run_mode" "${home_of[$mode]}" "$settle")"$'\n'
   done
 done
 
@@ -140,17 +159,26 @@ for mode in "${modes[@]}"; do
   ms=$(awk '{ print $2 }' <<<"$measured" | median)
   own=$(awk '{ print $3 }' <<<"$measured" | median)
   tree=$(awk '{ print $4 }' <<<"$measured" | median)
-  echo "$(label_of "$mode"): window mapped after ${mapped} ms; first dispatch after ${ms} ms; idle PSS $((own / 1024)) MiB (launcher), $((tree / 1024)) MiB (with WebKit processes); median of $(wc -l <<<"$measured") starts"
+  settled=""
+  if [ "$mode" != program-10000 ]; then
+    settled_own=$(awk '{ print $5 }' <<<"$measured" | median)
+    settled_tree=$(awk '{ print $6 }' <<<"$measured" | median)
+    settled=", after 30 s more $((settled_own / 1024)) MiB / $((settled_tree / 1024)) MiB"
+  fi
+  echo "$(label_of "$mode"): window mapped after ${mapped} ms; first dispatch after ${ms} ms; idle PSS $((own / 1024)) MiB (launcher), $((tree / 1024)) MiB (with WebKit processes)${settled}; median of $(wc -l <<<"$measured") starts"
 done
 
 status=0
 verdict() {  # verdict TEXT RATIO TARGET
   awk -v text="$1" -v r="$2" -v target="$3" 'BEGIN {
     if (r == "n/a") { printf "%s: not measured ABOVE TARGET\n", text; exit 1 }
-    printf "%s: paired ratio %.2f (target %s) %s\n", text, r, target, (r <= target ? "PASS" : "ABOVE TARGET")
+    printf "%s: paired ratio %.3f (target %s) %s\n", text, r, target, (r <= target ? "PASS" : "ABOVE TARGET")
     exit (r <= target ? 0 : 1) }' || status=1
 }
 verdict "window first map, 10,000 games over the bare window, $runs rounds" "$(paired_ratio program-10000 probe 1)" 1.1
-verdict "idle memory of the program's process tree over the bare window's, $runs rounds" \
-  "$(paired_ratio program probe 4)" 1.1
+first_idle=$(paired_ratio program probe 4)
+[ "$first_idle" = n/a ] || first_idle=$(LC_ALL=C printf '%.3f' "$first_idle")
+echo "idle memory of the program's process tree over the bare window's at the moment of going idle, $runs rounds: paired ratio $first_idle"
+verdict "idle memory of the program's process tree over the bare window's after 30 s of idling, $runs rounds" \
+  "$(paired_ratio program probe 6)" 1.1
 exit "$status"

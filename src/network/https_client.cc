@@ -480,7 +480,12 @@ Result<size_t> Response::read(char* buffer, size_t capacity) { return transfer_-
 Result<HttpsClient> HttpsClient::build(ClientOptions options) {
   static std::once_flag global_once;
   static CURLcode global_result = CURLE_OK;
-  std::call_once(global_once, [] { global_result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(global_once, [] {
+    // The launcher never shows OpenSSL's own error texts (a failure is reported by curl's code), so
+    // they stay unloaded: by default a thread's first error state loads and hashes all of them.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS, nullptr);
+    global_result = curl_global_init(CURL_GLOBAL_DEFAULT);
+  });
   if (global_result != CURLE_OK) return fail(kCouldNotInitialize);
 
   auto core = std::make_shared<ClientCore>(std::move(options));
