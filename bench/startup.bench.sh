@@ -56,7 +56,7 @@ tree_pss() {
 }
 
 # Waits until the tree has used less than 2 ticks in half a second (at most 15 s), then prints
-# "OWN_KIB TREE_KIB"; with SETTLE, also the same 30 s later.
+# "OWN_KIB TREE_KIB"; given a second argument, also the same 30 s later.
 idle_pss() {
   local before after
   for _ in $(seq 30); do
@@ -86,7 +86,7 @@ map_ms() {
 }
 
 # One start: prints "MAP_MS DISPATCH_MS OWN_KIB TREE_KIB [OWN_KIB TREE_KIB after 30 s]", or "none"
-# (the later reading with SETTLE as its third argument). "probe" serves the
+# (the later reading only when a third argument is given). "probe" serves the
 # minimal page, which hides the window at once; "program" runs the program on an empty library,
 # "program-10000" on one of 10,000 games (its folders made by an unmeasured start before).
 one_start() {
@@ -119,6 +119,8 @@ label_of() {
 }
 
 modes=(probe program program-10000)
+# Whether the mode's memory is read again after 30 s of idling: the two of the memory verdict.
+reads_settled() { [ "$1" != program-10000 ]; }
 declare -A home_of samples_of
 for mode in "${modes[@]}"; do
   home_of[$mode]=$(mktemp -d)
@@ -136,8 +138,8 @@ for round in $(seq "$runs"); do
     run_mode=$mode
     [ "$mode" = probe ] && run_mode=hide
     [ "$mode" = program-10000 ] && run_mode=program
-    settle=settle
-    [ "$mode" = program-10000 ] && settle=
+    settle=
+    reads_settled "$mode" && settle=yes
     samples_of[$mode]+="$(one_start "$run_mode" "${home_of[$mode]}" "$settle")"$'\n'
   done
 done
@@ -160,7 +162,7 @@ for mode in "${modes[@]}"; do
   own=$(awk '{ print $3 }' <<<"$measured" | median)
   tree=$(awk '{ print $4 }' <<<"$measured" | median)
   settled=""
-  if [ "$mode" != program-10000 ]; then
+  if reads_settled "$mode"; then
     settled_own=$(awk '{ print $5 }' <<<"$measured" | median)
     settled_tree=$(awk '{ print $6 }' <<<"$measured" | median)
     settled=", after 30 s more $((settled_own / 1024)) MiB / $((settled_tree / 1024)) MiB"
