@@ -8,7 +8,7 @@
 #include "base/time_text.h"
 #include "content/provider.h"
 #include "model/whole_file.h"
-#include "storage/atomic_file.h"
+#include "storage/durable_record.h"
 #include "storage/flush_batch.h"
 #include "storage/hashing.h"
 #include "storage/path_safety.h"
@@ -144,9 +144,9 @@ Status write_content_manifest(const std::vector<StagedFile>& staged, const fs::p
   // them (a file copied in, rather than moved, has not been flushed before).
   storage::FlushBatch placed(game_folder);
   for (const fs::path& file : out.placed) placed.add(file);
-  TOLM_TRY(placed.flush(files));
   // The game folder itself was checked from the data directory down when it was looked up.
-  return storage::save_json_pretty(files, storage::LinkGuard(game_folder), game_folder / kManifestFile, manifest);
+  return storage::commit_json_record(files, placed, storage::LinkGuard(game_folder), game_folder / kManifestFile,
+                                     manifest);
 }
 
 json list_installed_content(const fs::path& game_folder) {

@@ -16,6 +16,7 @@
 #include "model/progress.h"
 #include "network/download.h"
 #include "network/download_pool.h"
+#include "storage/durable_record.h"
 
 namespace tolm::engine {
 namespace {
@@ -145,8 +146,8 @@ Status install_game(const Engine& engine, model::Core& core, std::string_view id
   const Plan receipt = receipt_of(core.data_dir, plan);
   // The files were moved in without a flush each: flushed together, and nothing else of the
   // file system waited for, before the receipt says they are there.
-  TOLM_TRY(written.flush(*core.files));
-  TOLM_TRY(save_receipt(*core.files, core.links, folder, receipt));
+  TOLM_TRY(storage::commit_record(*core.files, written,
+                                  [&] { return save_receipt(*core.files, core.links, folder, receipt); }));
   TOLM_TRY(check_classpath_libraries(core.links, core.data_dir, receipt));
   TOLM_TRY(mark_installed(engine, core, game_id));
   model::report_phase(core, game_id, Phase::kReady, "Installation verified. Your world is ready.");

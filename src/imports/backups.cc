@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "model/whole_file.h"
 #include "platform/file_locks.h"
 #include "storage/atomic_file.h"
+#include "storage/durable_record.h"
 #include "storage/file_type.h"
 #include "storage/flush_batch.h"
 #include "storage/path_safety.h"
@@ -42,9 +42,11 @@ bool is_folder_at(const fs::path& path) {
 // exists, each file proved by SHA-256 and left for `batch` to flush; nothing there is skipped.
 Status copy_entry(model::Core& core, const fs::path& source, const fs::path& target, storage::FlushBatch& batch) {
   if (!exists_at(source)) return ok_status();
-  return storage::copy_tree_verified(
-      *core.files, core.links, source, target,
-      {.links = storage::LinkCopy::kRecreate, .name_special_files = true, .batch = &batch, .workers = kCopyWorkers});
+  return storage::copy_tree_verified(*core.files, core.links, source, target,
+                                     {.links = storage::LinkCopy::kRecreate,
+                                      .name_special_files = true,
+                                      .batch = &batch,
+                                      .workers = storage::kCopyWorkers});
 }
 
 // The game's items and its `outside` paths into the folder `to` (outside paths under
@@ -136,14 +138,6 @@ void remove_empty_folders(model::Core& core, const fs::path& folder) {
   }
 }
 
-// The bytes of the game's transaction.json as it was before the restore; none when there is no
-// such file.
-Result<std::optional<std::string>> earlier_transaction(const fs::path& file) {
-  if (!exists_at(file)) return std::optional<std::string>();
-  TOLM_ASSIGN_OR_RETURN(std::string bytes, model::read_whole_file(file));
-  return std::optional<std::string>(std::move(bytes));
-}
-
 // The checks of a restore before anything is touched: the backup id as one path part, whose
 // receipt must be there.
 Status check_backup(model::Core& core, std::string_view game_id, std::string_view backup_id) {
@@ -185,7 +179,7 @@ void remove_stagings(model::Core& core, const fs::path& game) {
     stagings.push_back(it->path());
   }
   for (const fs::path& staging : stagings) (void)core.files->remove_tree(staging);
-  storage::remove_stale_temporaries(*core.files, game / model::kTransactionFile);
+  model::remove_transaction_temporaries(*core.files, game);
 }
 
 // The backup's folder filled, flushed and vouched for by its receipt.
@@ -193,8 +187,6 @@ Status fill_backup(const Imports& imports, model::Core& core, std::string_view g
                    const fs::path& game, const fs::path& folder, const std::vector<fs::path>& outside) {
   storage::FlushBatch batch(core.data_dir);
   TOLM_TRY(copy_content(core, game, folder, outside, batch));
-  // The receipt vouches for the copies: they reach the disk before it does.
-  TOLM_TRY(batch.flush(*core.files, kFlushWorkers));
   json receipt = {
       {"created", format_rfc3339(imports.clock.now())}, {"game", std::string(game_id)}, {"id", id}, {"schema", 1}};
   if (!outside.empty()) {
@@ -202,7 +194,9 @@ Status fill_backup(const Imports& imports, model::Core& core, std::string_view g
     for (const fs::path& path : outside) listed.push_back(path.generic_string());
     receipt["outside"] = std::move(listed);
   }
-  return storage::save_json_pretty(*core.files, core.links, core.layout().backup_receipt(game_id, id), receipt);
+  // The receipt vouches for the copies: they reach the disk before it does.
+  return storage::commit_json_record(*core.files, batch, core.links, core.layout().backup_receipt(game_id, id), receipt,
+                                     storage::kFlushWorkers);
 }
 
 // One restore in progress: the renames it made, so that a failure can take them back.
@@ -216,7 +210,6 @@ class RestoreSwap {
         game_(std::move(game)),
         staging_(restore_staging(game_, safety_id)),
         holding_(holding_folder(game_, safety_id)),
-        transaction_(game_ / model::kTransactionFile),
         outside_(std::move(outside)),
         held_(std::move(held)) {}
 
@@ -228,7 +221,7 @@ class RestoreSwap {
     storage::FlushBatch batch(game_);
     Status staged = core_.files->create_folders(staging_);
     if (staged) staged = copy_entries(backup, batch);
-    if (staged) staged = batch.flush(*core_.files, kFlushWorkers);
+    if (staged) staged = batch.flush(*core_.files, storage::kFlushWorkers);
     if (!staged) (void)core_.files->remove_tree(staging_);
     return staged;
   }
@@ -237,6 +230,8 @@ class RestoreSwap {
   Status apply(std::optional<std::string> earlier, const json& applying, const json& restored) {
     earlier_ = std::move(earlier);
     if (Status written = save(applying); !written) {
+      // A write whose folder flush failed is in place all the same.
+      model::put_back_transaction(*core_.files, core_.links, game_, earlier_);
       (void)core_.files->remove_tree(staging_);
       return written;
     }
@@ -244,8 +239,9 @@ class RestoreSwap {
     if (done) done = swap_outside();
     if (done && held_) done = put_back_held();
     if (done) done = core_.files->remove_tree(staging_);
-    if (done) done = flush_moves();
-    if (done) done = save(restored);
+    // The restored form vouches for the moves: the files' own data reached the disk before they
+    // moved, and the folders that gained or lost an entry are flushed before it is written.
+    if (done) done = model::commit_transaction(*core_.files, moved_, core_.links, game_, restored);
     if (!done) undo();
     if (done && held_) remove_empty_folders(core_, *held_);
     return done;
@@ -257,11 +253,16 @@ class RestoreSwap {
     return copy_entry(core_, backup / kOutsideFolder, staging_ / kOutsideFolder, batch);
   }
 
-  Status save(const json& value) { return storage::save_json_pretty(*core_.files, core_.links, transaction_, value); }
+  Status save(const json& value) { return model::save_transaction(*core_.files, core_.links, game_, value); }
 
   Status move(const fs::path& from, const fs::path& to) {
     TOLM_TRY(core_.files->rename(from, to));
     moves_.emplace_back(from, to);
+    // The staging is gone by the flush; the other folders stay until the record is written.
+    const bool from_staging =
+        std::mismatch(staging_.begin(), staging_.end(), from.begin(), from.end()).first == staging_.end();
+    if (!from_staging) moved_.touch(from.parent_path());
+    moved_.touch(to.parent_path());
     return ok_status();
   }
 
@@ -309,20 +310,6 @@ class RestoreSwap {
     return ok_status();
   }
 
-  // The folders that gained or lost an entry by the moves, flushed: the files' own data reached
-  // the disk before they moved.
-  Status flush_moves() {
-    std::set<fs::path> folders;
-    for (const auto& [from, to] : moves_) {
-      folders.insert(from.parent_path());
-      folders.insert(to.parent_path());
-    }
-    for (const fs::path& folder : folders) {
-      if (is_folder_at(folder)) TOLM_TRY(core_.files->sync_folder(folder));
-    }
-    return core_.files->sync_folder(game_);
-  }
-
   // Takes the renames back in reverse, then the staging, the holding folder and the transaction
   // file. A rename that cannot be taken back leaves "applying", which keeps the game from being
   // launched until a restore completes.
@@ -333,22 +320,19 @@ class RestoreSwap {
     }
     (void)core_.files->remove_tree(staging_);
     if (made_holding_) remove_empty_folders(core_, holding_);
-    if (earlier_) {
-      (void)storage::write_file_atomic(*core_.files, core_.links, transaction_, *earlier_);
-    } else {
-      (void)core_.files->remove(transaction_);
-    }
+    model::put_back_transaction(*core_.files, core_.links, game_, earlier_);
   }
 
   model::Core& core_;
   const fs::path game_;
   const fs::path staging_;
   const fs::path holding_;
-  const fs::path transaction_;
   const std::vector<fs::path> outside_;
   const std::optional<fs::path> held_;
   std::optional<std::string> earlier_;
   std::vector<std::pair<fs::path, fs::path>> moves_;
+  // The folders the moves changed, below the game folder.
+  storage::FlushBatch moved_{game_};
   bool made_holding_ = false;
 };
 
@@ -420,7 +404,7 @@ Status restore_from_backup(const Imports& imports, model::Core& core, std::strin
   // The safety backup covers every path the restore may replace.
   std::vector<fs::path> covered = outside;
   for (const fs::path& relative : files_below(held_folder)) covered.push_back(relative);
-  TOLM_ASSIGN_OR_RETURN(std::optional<std::string> earlier, earlier_transaction(game / model::kTransactionFile));
+  TOLM_ASSIGN_OR_RETURN(std::optional<std::string> earlier, model::read_transaction_text(game));
   TOLM_ASSIGN_OR_RETURN(const std::string safety_id, make_backup(imports, core, game_id, covered));
 
   RestoreSwap swap(core, game, safety_id, std::move(outside), held);

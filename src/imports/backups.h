@@ -32,13 +32,6 @@ inline constexpr std::array<std::string_view, 7> kBackupItems = {
 // relative to the game folder.
 inline constexpr const char* kOutsideFolder = "outside";
 
-// Files a backup or restore copies at once: the digests of both sides are most of a copy's work,
-// and a few threads keep the disk busy while they are taken.
-inline constexpr size_t kCopyWorkers = 8;
-// Files whose flushes wait at once: a flush waits on the disk, not the processor, and the file
-// system commits the flushes that wait together in one go.
-inline constexpr size_t kFlushWorkers = 32;
-
 // Whether `relative` (to a game folder) lies in one of kBackupItems.
 bool is_backup_item(const std::filesystem::path& relative);
 

@@ -20,7 +20,6 @@
 #include "model/transaction.h"
 #include "network/download.h"
 #include "storage/archive.h"
-#include "storage/atomic_file.h"
 #include "storage/file_type.h"
 #include "storage/hashing.h"
 #include "storage/tree_copy.h"
@@ -238,10 +237,6 @@ Status stage_by_kind(const Imports& imports, model::Core& core, const Review& re
   return fail(kUnsupportedImport);
 }
 
-Status save_transaction(model::Core& core, const fs::path& game, const json& transaction) {
-  return storage::save_json_pretty(*core.files, core.links, game / model::kTransactionFile, transaction);
-}
-
 // The staged files that land beside the items: the backup keeps what the game has at each of
 // their places (or that it has nothing there), so that restoring it undoes them too.
 Result<std::vector<fs::path>> outside_the_items(const fs::path& stage) {
@@ -250,13 +245,16 @@ Result<std::vector<fs::path>> outside_the_items(const fs::path& stage) {
   return files;
 }
 
-// Steps 12 and 13: the staged files into the game, flushed, or the backup put back.
+// Steps 12 to 14: the staged files into the game and the transaction completed once they would
+// survive a power loss, or the backup put back.
 Status commit_or_roll_back(const Imports& imports, model::Core& core, const std::string& game_id, const fs::path& game,
                            const fs::path& stage, const std::string& backup) {
   storage::FlushBatch moved_files(game);
   Status moved = copy_import_tree(*core.files, core.links, stage, game, moved_files);
-  // The transaction is completed only once the moved files would survive a power loss.
-  if (moved) moved = moved_files.flush(*core.files, kFlushWorkers);
+  if (moved) {
+    moved = model::commit_transaction(*core.files, moved_files, core.links, game, model::completed_import(backup),
+                                      storage::kFlushWorkers);
+  }
   if (moved) return ok_status();
   // The backup also holds what the game had beside the items where the import put files.
   if (Status restored = restore_backup(imports, core, game_id, backup); !restored) {
@@ -334,9 +332,8 @@ Status apply_import(const Imports& imports, model::Core& core, std::string_view 
   TOLM_TRY(model::check_cancelled(core));
   TOLM_ASSIGN_OR_RETURN(const std::vector<fs::path> outside, outside_the_items(stage));
   TOLM_ASSIGN_OR_RETURN(const std::string backup, make_backup(imports, core, review->game_id, outside));
-  TOLM_TRY(save_transaction(core, game, model::applying_import(backup, stage)));
+  TOLM_TRY(model::save_transaction(*core.files, core.links, game, model::applying_import(backup, stage)));
   TOLM_TRY(commit_or_roll_back(imports, core, review->game_id, game, stage, backup));
-  TOLM_TRY(save_transaction(core, game, model::completed_import(backup)));
   model::report_phase(core, review->game_id, Phase::kReady, kImportComplete);
   return ok_status();
 }

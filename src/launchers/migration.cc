@@ -16,6 +16,7 @@
 #include "model/library.h"
 #include "model/progress.h"
 #include "storage/atomic_file.h"
+#include "storage/flush_batch.h"
 #include "storage/tree_walk.h"
 
 namespace tolm::launchers {
@@ -71,13 +72,15 @@ std::optional<std::string> migrated_loader(const storage::DiscoveredInstance& in
   return std::nullopt;
 }
 
-// Copies the instance's items into the new game folder, file by file, with progress.
+// Copies the instance's items into the new game folder, file by file, with progress; each copy,
+// its write-back started, joins `copied` for the flush before the game is listed.
 class ItemCopy {
  public:
   ItemCopy(const Launchers& launchers, model::Core& core, const storage::DiscoveredInstance& instance,
-           std::string game_id, fs::path target, uint64_t total)
+           std::string game_id, fs::path target, uint64_t total, storage::FlushBatch& copied)
       : launchers_(launchers),
         core_(core),
+        copied_(copied),
         instance_links_(instance.path),
         game_dir_(instance.game_dir),
         game_id_(std::move(game_id)),
@@ -108,7 +111,10 @@ class ItemCopy {
   Status copy_entry(const storage::TreeEntry& entry, const fs::path& relative) {
     if (entry.kind == storage::TreeEntryKind::link) return fail(link_inside(entry.path));
     const fs::path destination = target_ / relative;
-    if (entry.kind == storage::TreeEntryKind::folder) return core_.files->create_folders(destination);
+    if (entry.kind == storage::TreeEntryKind::folder) {
+      copied_.touch(destination);
+      return core_.files->create_folders(destination);
+    }
     TOLM_ASSIGN_OR_RETURN(const uint64_t length, entry.length());
     TOLM_TRY(core_.files->create_folders(destination.parent_path()));
     const std::string shown = decode_utf8_lossy(relative.string());
@@ -120,6 +126,8 @@ class ItemCopy {
     std::error_code ec;
     const uintmax_t written = fs::file_size(destination, ec);
     if (ec || written != length) return fail("Copy check failed for " + shown + ".");
+    TOLM_TRY(core_.files->start_write_back(destination));
+    copied_.add(destination);
     ++files_;
     done_ = saturating_add(done_, length);
     report(shown);
@@ -143,6 +151,7 @@ class ItemCopy {
 
   const Launchers& launchers_;
   model::Core& core_;
+  storage::FlushBatch& copied_;
   const storage::LinkGuard instance_links_;
   const fs::path game_dir_;
   const std::string game_id_;
@@ -165,11 +174,13 @@ json imported_from(const storage::DiscoveredInstance& instance, bool worlds_only
               {"worldsOnly", worlds_only}};
 }
 
-// Steps that fill the new folder; on a failure the caller removes it.
+// Steps that fill the new folder, for `copied` to flush; on a failure the caller removes it.
 Status fill_game_folder(const Launchers& launchers, model::Core& core, const storage::DiscoveredInstance& instance,
-                        const model::Game& game, const fs::path& folder, uint64_t bytes, bool worlds_only) {
-  TOLM_TRY(ItemCopy(launchers, core, instance, game.id, folder, bytes).run(worlds_only));
+                        const model::Game& game, const fs::path& folder, uint64_t bytes, bool worlds_only,
+                        storage::FlushBatch& copied) {
+  TOLM_TRY(ItemCopy(launchers, core, instance, game.id, folder, bytes, copied).run(worlds_only));
   TOLM_TRY(model::ensure_game_layout(*core.files, core.links, folder));
+  copied.touch(folder);
   return storage::save_json_pretty(*core.files, core.links, folder / "imported-from.json",
                                    imported_from(instance, worlds_only, format_rfc3339(launchers.clock.now())));
 }
@@ -228,18 +239,13 @@ Result<std::string> migrate_instance(const Launchers& launchers, model::Core& co
   game.folder = std::move(folder_name);
 
   model::report_phase(core, game.id, model::Phase::kCopying, "Copying " + game.name + " from " + instance.source);
-  if (const Status filled = fill_game_folder(launchers, core, instance, game, folder, bytes, only_worlds);
-      !filled.ok()) {
-    (void)core.files->remove_tree(folder);
-    return filled.failure();
-  }
-
-  core.state.with([&](model::Data& data) {
+  storage::FlushBatch copied(core.data_dir);
+  const Status filled = fill_game_folder(launchers, core, instance, game, folder, bytes, only_worlds, copied);
+  TOLM_TRY(library::list_filled_game(core, folder, filled, copied, [&](model::Data& data) {
     data.games.push_back(game);
     data.selected_game = game.id;
     data.preferences.setup_done = true;
-  });
-  TOLM_TRY(model::save_state(core));
+  }));
   return game.id;
 }
 

@@ -4,6 +4,8 @@
 
 #include "game_folders/game_folders.h"
 #include "library/files.h"
+#include "model/library.h"
+#include "storage/durable_record.h"
 #include "storage/path_safety.h"
 
 namespace tolm::library {
@@ -23,6 +25,19 @@ Result<std::string> allocate_game_folder(model::Core& core, std::string_view nam
     if (made) return candidate;
   }
   return fail(game_folders::kTooManyFolders);
+}
+
+Status list_filled_game(model::Core& core, const fs::path& folder, Status filled, storage::FlushBatch& copied,
+                        const std::function<void(model::Data&)>& add) {
+  bool added = false;
+  const auto list = [&] {
+    core.state.with(add);
+    added = true;
+    return model::save_state(core);
+  };
+  if (filled) filled = storage::commit_record(*core.files, copied, list, storage::kFlushWorkers);
+  if (!filled && !added) (void)core.files->remove_tree(folder);
+  return filled;
 }
 
 }  // namespace tolm::library

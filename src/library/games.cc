@@ -17,6 +17,7 @@
 #include "model/data_dir.h"
 #include "model/library.h"
 #include "model/progress.h"
+#include "storage/flush_batch.h"
 #include "storage/path_safety.h"
 #include "storage/tree_copy.h"
 
@@ -217,12 +218,13 @@ Status duplicate_game(model::Core& core, std::string_view game_id) {
   TOLM_ASSIGN_OR_RETURN(std::string folder, allocate_game_folder(core, copy.name, copy.version));
   const fs::path target = core.layout().game_folder(folder);
   copy.folder = std::move(folder);
-  TOLM_TRY(storage::copy_tree_verified(*core.files, core.links, source, target));
-  core.state.with([&](model::Data& data) {
-    data.games.push_back(std::move(copy));
+  storage::FlushBatch copied(core.data_dir);
+  const Status made = storage::copy_tree_verified(*core.files, core.links, source, target,
+                                                  {.batch = &copied, .workers = storage::kCopyWorkers});
+  return list_filled_game(core, target, made, copied, [&](model::Data& data) {
+    data.games.push_back(copy);
     data.selected_game = new_id;
   });
-  return model::save_state(core);
 }
 
 // The check and the change under one hold of the state lock: a deletion in between would leave

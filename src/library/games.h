@@ -111,10 +111,11 @@ Status delete_game(model::Core& core, const model::Game& game, std::string_view 
 
 // A verified copy of a stopped game: refuses a running one (kStopGameFirst) before anything, then
 // records "copying" "Creating a verified copy of this game" for it, makes a folder for
-// "<name> copy" (allocate_game_folder) and copies the game's folder into it, then adds the copy
-// (a new id, "<name> copy", no play time, no last-played time, its own folder, everything else
-// as the source), selects it and saves. A failed copy leaves the partial folder without a library
-// entry. Runs on a job's thread; records nothing at its end.
+// "<name> copy" (allocate_game_folder) and copies the game's folder into it, flushed to the disk
+// (those files alone), then adds the copy (a new id, "<name> copy", no play time, no last-played
+// time, its own folder, everything else as the source), selects it and saves. A failed copy or
+// flush removes the folder it made and adds nothing. Runs on a job's thread; records nothing at
+// its end.
 Status duplicate_game(model::Core& core, std::string_view game_id);
 
 // Selects the game (find_game's texts), then saves; `while_saving` runs beside the save as

@@ -1,5 +1,4 @@
 #include <functional>
-#include <set>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -13,6 +12,8 @@
 #include "model/progress.h"
 #include "model/state_file.h"
 #include "storage/atomic_file.h"
+#include "storage/durable_record.h"
+#include "storage/flush_batch.h"
 #include "storage/path_safety.h"
 #include "storage/tree_copy.h"
 #include "storage/tree_walk.h"
@@ -95,7 +96,9 @@ model::Operation progress_record(const Listing& listing, uint64_t verified_files
   return record;
 }
 
-Status copy_files(model::Core& core, const Listing& listing, const Places& places) {
+// Copies every listed file into the destination, each proved by its digest and left for `copied`
+// to flush.
+Status copy_files(model::Core& core, const Listing& listing, const Places& places, storage::FlushBatch& copied) {
   uint64_t verified_files = 0;
   uint64_t verified_bytes = 0;
   for (const ListedFile& file : listing.files) {
@@ -104,30 +107,14 @@ Status copy_files(model::Core& core, const Listing& listing, const Places& place
     TOLM_TRY(storage::refuse_links(core.links, target));
     TOLM_TRY(core.files->create_folders(target.parent_path()));
     TOLM_ASSIGN_OR_RETURN(const bool verified, storage::copy_file_verified(*core.files, file.path, target,
-                                                                           storage::CopyDurability::kFlushed));
+                                                                           storage::CopyDurability::kWriteBackStarted));
     if (!verified) return fail(kMigrationVerifyFailed);
+    copied.add(target);
     verified_bytes = saturating_add(verified_bytes, file.length);
     ++verified_files;
     model::emit_operation(core, progress_record(listing, verified_files, verified_bytes));
   }
   return ok_status();
-}
-
-// Flushes every folder of the copy, deepest first, and the destination's parent, so that each
-// copied file's entry is on the disk before the pointer sends the next start there: the files'
-// data was flushed as each was copied. Without this a power loss soon after could leave the next
-// start on a destination whose files were never written.
-Status flush_folders(platform::FileSystem& files, const Listing& listing, const Places& places) {
-  std::set<fs::path, std::greater<>> folders;
-  for (const ListedFile& file : listing.files) {
-    for (fs::path folder = (places.destination / file.relative).parent_path();
-         folder != places.destination && lies_within(folder, places.destination); folder = folder.parent_path()) {
-      if (!folders.insert(folder).second) break;
-    }
-  }
-  for (const fs::path& folder : folders) TOLM_TRY(files.sync_folder(folder));
-  TOLM_TRY(files.sync_folder(places.destination));
-  return files.sync_folder(places.destination.parent_path());
 }
 
 // The copy of state.json was taken at its place in the walk, while operations that hold no busy
@@ -156,9 +143,14 @@ Status migrate_storage(model::Core& core, std::string_view destination, const fs
   // Asked of the destination itself, which exists by now: a link on the way counts its disk.
   if (free_space(places.destination) < saturating_add(listing.total, kMigrationSafetyMargin))
     return fail(kNotEnoughSpace);
-  TOLM_TRY(copy_files(core, listing, places));
-  TOLM_TRY(flush_folders(*core.files, listing, places));
-  TOLM_TRY(switch_to_copy(core, places, base_folder));
+  // Every copied file and the folders up to the destination's parent are on the disk before the
+  // pointer sends the next start there: else a power loss soon after could leave the next start
+  // on a destination whose files were never written.
+  storage::FlushBatch copied(places.destination.parent_path());
+  copied.touch(places.destination);
+  TOLM_TRY(copy_files(core, listing, places, copied));
+  TOLM_TRY(storage::commit_record(
+      *core.files, copied, [&] { return switch_to_copy(core, places, base_folder); }, storage::kFlushWorkers));
   model::report_phase(core, "", model::Phase::kReady, kMigrationReady);
   return ok_status();
 }

@@ -1,6 +1,10 @@
 #include "model/transaction.h"
 
+#include <system_error>
+
 #include "model/whole_file.h"
+#include "storage/atomic_file.h"
+#include "storage/durable_record.h"
 
 namespace tolm::model {
 namespace fs = std::filesystem;
@@ -28,6 +32,38 @@ json applying_restore(std::string_view safety, std::string_view restoring, const
 }
 
 json restored_from(std::string_view backup) { return {{"restoredFrom", backup}, {"schema", 1}, {"state", "complete"}}; }
+
+Status save_transaction(platform::FileSystem& files, const storage::LinkGuard& links, const fs::path& game_folder,
+                        const json& record) {
+  return storage::save_json_pretty(files, links, game_folder / kTransactionFile, record);
+}
+
+Status commit_transaction(platform::FileSystem& files, storage::FlushBatch& written, const storage::LinkGuard& links,
+                          const fs::path& game_folder, const json& record, size_t workers) {
+  return storage::commit_json_record(files, written, links, game_folder / kTransactionFile, record, workers);
+}
+
+Result<std::optional<std::string>> read_transaction_text(const fs::path& game_folder) {
+  const fs::path file = game_folder / kTransactionFile;
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(file, ec))) return std::optional<std::string>();
+  TOLM_ASSIGN_OR_RETURN(std::string text, read_whole_file(file));
+  return std::optional<std::string>(std::move(text));
+}
+
+void put_back_transaction(platform::FileSystem& files, const storage::LinkGuard& links, const fs::path& game_folder,
+                          const std::optional<std::string>& text) {
+  const fs::path file = game_folder / kTransactionFile;
+  if (text) {
+    (void)storage::write_file_atomic(files, links, file, *text);
+  } else {
+    (void)files.remove(file);
+  }
+}
+
+void remove_transaction_temporaries(platform::FileSystem& files, const fs::path& game_folder) {
+  storage::remove_stale_temporaries(files, game_folder / kTransactionFile);
+}
 
 std::optional<PendingRecovery> pending_recovery(const fs::path& game_folder) {
   const Result<std::string> text = read_whole_file(game_folder / kTransactionFile);

@@ -1,7 +1,7 @@
 // A game's transaction.json: the record that an import or a restore is changing the game's files
 // (state "applying") or has finished (state "complete"). While it says "applying" the game is
 // held back from launching and from a new import until a backup is restored. The records are
-// built here and read back here, once for every caller.
+// built, written and read back here, once for every caller; no other code names the file.
 #pragma once
 
 #include <filesystem>
@@ -11,6 +11,9 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "platform/file_system.h"
+#include "storage/flush_batch.h"
+#include "storage/path_safety.h"
 
 namespace tolm::model {
 
@@ -29,6 +32,26 @@ nlohmann::json applying_restore(std::string_view safety, std::string_view restor
                                 const std::filesystem::path& stage);
 // {restoredFrom, schema 1, state "complete"}: the game's content is that of backup `backup`.
 nlohmann::json restored_from(std::string_view backup);
+
+// Writes `record` (one of the forms above) as the transaction.json of the game in `game_folder`
+// through the atomic writer, with `links`; fails with the writer's text.
+Status save_transaction(platform::FileSystem& files, const storage::LinkGuard& links,
+                        const std::filesystem::path& game_folder, const nlohmann::json& record);
+// save_transaction once `written` is on the disk (storage::commit_record, its files' flushes on
+// `workers` threads): a "complete" form vouches for the files the import or restore put in place.
+Status commit_transaction(platform::FileSystem& files, storage::FlushBatch& written, const storage::LinkGuard& links,
+                          const std::filesystem::path& game_folder, const nlohmann::json& record, size_t workers = 1);
+
+// The game's transaction.json as it stands, for put_back_transaction: none when there is no such
+// file; fails with read_whole_file's text when there is one that cannot be read.
+Result<std::optional<std::string>> read_transaction_text(const std::filesystem::path& game_folder);
+// Puts back what read_transaction_text gave: that text, through the atomic writer, or no file.
+// Best effort: a failure leaves whatever the record says.
+void put_back_transaction(platform::FileSystem& files, const storage::LinkGuard& links,
+                          const std::filesystem::path& game_folder, const std::optional<std::string>& text);
+// Removes what killed atomic writes of the game's transaction.json left beside it; only while no
+// one writes it (see storage::remove_stale_temporaries).
+void remove_transaction_temporaries(platform::FileSystem& files, const std::filesystem::path& game_folder);
 
 // What an "applying" record holds the game back for.
 struct PendingRecovery {

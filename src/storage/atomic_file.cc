@@ -69,10 +69,9 @@ Status write_file_atomic(platform::FileSystem& files, const LinkGuard& links, co
     (void)files.remove(temporary);
     return written;
   }
-  // The rename is durable only once the folder's entry is on disk. Readers already see the new
-  // content, so a failure to flush the folder does not turn the write into a failure.
-  (void)files.sync_folder(parent);
-  return ok_status();
+  // The rename is durable only once the folder's entry is on disk: a caller that goes on to rely
+  // on the new content (a record vouching for files) must learn that it may not survive.
+  return files.sync_folder(parent);
 }
 
 void remove_stale_temporaries(platform::FileSystem& files, const fs::path& target) {

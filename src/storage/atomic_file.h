@@ -23,7 +23,8 @@ std::filesystem::path temporary_path_for(const std::filesystem::path& target, st
 // bits of the regular file it replaces (if any), rename it over the target and fsync the folder.
 // Fails with kLinksRefused, "No parent directory" or the system's text. After a failure the
 // target keeps its old content, and the temporary file is removed again (best effort: its name
-// is this call's alone).
+// is this call's alone); but for a failed flush of the folder, answered as a failure too, after
+// which readers see the new content while a power cut may still take it back.
 Status write_file_atomic(platform::FileSystem& files, const LinkGuard& links, const std::filesystem::path& target,
                          std::string_view bytes);
 

@@ -13,6 +13,11 @@
 
 namespace tolm::storage {
 
+// Files whose flushes wait at once in a batch of many (FlushBatch::flush's `workers`): a flush
+// waits on the disk, not the processor, and the file system commits the flushes that wait
+// together in one go.
+inline constexpr size_t kFlushWorkers = 32;
+
 class FlushBatch {
  public:
   // `root`: the folder below which the files are made, itself existing before the batch; the

@@ -1,10 +1,12 @@
 // The storage module: how the program touches its files. Atomic writes and the one pretty JSON
 // form, path and link safety, capped text reads and the scan of other launchers' folders, file
-// digests, the tree walk and verified copies, and safe archive extraction.
+// digests, the tree walk and verified copies, records written only once the files they vouch for
+// are on the disk, and safe archive extraction.
 #pragma once
 
 #include "storage/archive.h"
 #include "storage/atomic_file.h"
+#include "storage/durable_record.h"
 #include "storage/file_type.h"
 #include "storage/flush_batch.h"
 #include "storage/hashing.h"

@@ -37,6 +37,11 @@ enum class LinkCopy {
   kRecreate,
 };
 
+// Files a copy of a whole game's content (a backup, a restore, a duplicate) copies at once: the
+// digests of both sides are most of a copy's work, and a few threads keep the disk busy while
+// they are taken.
+inline constexpr size_t kCopyWorkers = 8;
+
 struct TreeCopyOptions {
   // For every link in the source, the source itself included.
   LinkCopy links = LinkCopy::kRefuse;

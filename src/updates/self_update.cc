@@ -16,6 +16,8 @@
 #include "network/url.h"
 #include "platform/output_file.h"
 #include "storage/atomic_file.h"
+#include "storage/durable_record.h"
+#include "storage/flush_batch.h"
 #include "storage/text_files.h"
 #include "storage/tree_copy.h"
 
@@ -142,6 +144,23 @@ void restore_previous(const SelfUpdate& update, const storage::LinkGuard& links,
   }
 }
 
+// The release and its staged signature take the executable's place in one flushed folder; once
+// the executable has changed, a failure puts the former one back, so that a failed answer always
+// means nothing changed.
+Status swap_in(const SelfUpdate& update, const storage::LinkGuard& links, StagedFile& part, StagedFile& staged,
+               const std::optional<std::string>& former_signature) {
+  const fs::path& target = update.target;
+  TOLM_TRY(update.files.rename(part.path(), target));
+  part.moved();
+  Status swapped = update.files.rename(staged.path(), signature_path(target));
+  if (swapped.ok()) {
+    staged.moved();
+    swapped = update.files.sync_folder(target.parent_path());
+  }
+  if (!swapped.ok()) restore_previous(update, links, former_signature);
+  return swapped;
+}
+
 }  // namespace
 
 fs::path update_part_path(const fs::path& target, std::string_view version) {
@@ -193,8 +212,11 @@ Status install_release(const SelfUpdate& update, const PublicKey& key, const Rel
   StagedFile part(update.files, update_part_path(target, release.version));
   TOLM_ASSIGN_OR_RETURN(const std::unique_ptr<platform::FileWriter> writer, open_part(update.files, part.path()));
   TOLM_TRY(download_release(update, url, *writer));
-  TOLM_TRY(writer->sync());
+  // Flushed with the recovery copy, before the swap.
+  TOLM_TRY(writer->start_write_back());
   TOLM_TRY(writer->close());
+  storage::FlushBatch written(folder);
+  written.add(part.path());
   TOLM_TRY(verify_part(key, release, part.path()));
   TOLM_TRY(update.files.set_permissions(part.path(), fs::perms(0755)));
   // Staged whole before the swap, so that a kill right after the swap leaves the new executable's
@@ -202,25 +224,19 @@ Status install_release(const SelfUpdate& update, const PublicKey& key, const Rel
   StagedFile staged(update.files, staged_signature_path(target, release.version));
   TOLM_TRY(storage::write_file_atomic(update.files, links, staged.path(), release.signature_text));
 
-  // The recovery copy, whole and flushed before the executable changes.
+  // The recovery copy, whole before the executable changes.
   TOLM_ASSIGN_OR_RETURN(const bool copied, storage::copy_file_verified(update.files, target, previous_copy_path(target),
-                                                                       storage::CopyDurability::kFlushed));
+                                                                       storage::CopyDurability::kWriteBackStarted));
   if (!copied) return fail(kRecoveryCopyFailed);
+  written.add(previous_copy_path(target));
   const std::optional<std::string> former_signature = storage::read_text_capped(links, signature_path(target));
 
-  TOLM_TRY(update.files.rename(part.path(), target));
-  part.moved();
-  // From here on a failure puts the former executable back, so that a failed answer always means
-  // nothing changed.
-  Status swapped = update.files.rename(staged.path(), signature_path(target));
-  if (swapped.ok()) {
-    staged.moved();
-    swapped = update.files.sync_folder(folder);
-  }
-  if (swapped.ok()) swapped = update.start_successor(target);
-  if (!swapped.ok()) {
+  // The release and the recovery copy are on the disk before the executable's name moves.
+  TOLM_TRY(storage::commit_record(update.files, written,
+                                  [&] { return swap_in(update, links, part, staged, former_signature); }));
+  if (Status started = update.start_successor(target); !started.ok()) {
     restore_previous(update, links, former_signature);
-    return swapped;
+    return started;
   }
   return ok_status();
 }

@@ -1,8 +1,8 @@
 // The installation of a signed release over the running executable. The release file is
-// downloaded beside the executable into a private part file, flushed, and checked on disk
-// against the key and its signature before anything else happens to it; only then is it made
-// executable, the running file copied to a recovery copy, and the part file renamed over the
-// executable in one step, its signature file following it from a staged copy. A process killed at
+// downloaded beside the executable into a private part file and checked on disk against the key
+// and its signature before anything else happens to it; only then is it made executable, the
+// running file copied to a recovery copy, both flushed to the disk, and the part file renamed over
+// the executable in one step, its signature file following it from a staged copy. A process killed at
 // any point leaves the executable whole, the old or the new file, and at most leftovers that
 // settle_update_leftovers clears at the next start.
 #pragma once

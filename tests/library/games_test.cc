@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <latch>
 #include <set>
 #include <string>
@@ -20,6 +22,7 @@
 #include "model/state_file.h"
 #include "storage/path_safety.h"
 #include "support/fake_clock.h"
+#include "support/fault_file_system.h"
 #include "support/library_fixture.h"
 #include "support/temp_dir.h"
 
@@ -217,6 +220,38 @@ TEST_F(GamesTest, DuplicatingMakesItsFolderUnderTheSameLockAsCreating) {
   EXPECT_EQ(copy.folder, "Survival copy - 1.21.4 (2)");
   EXPECT_EQ(testing::read_file(data / "games" / *copy.folder / "mods" / "a.jar"), "jar");
   EXPECT_EQ(core->operation.copy()->phase, model::Phase::kCopying);
+}
+
+// A duplicate that cannot be copied whole, or whose copies cannot be flushed, takes its folder
+// with it and lists nothing, so that the next duplicate gets the same folder name.
+TEST_F(GamesTest, AFailedDuplicateRemovesItsFolderAndListsNothing) {
+  struct Case {
+    const char* label;
+    std::function<void(testing::FaultFileSystem&)> fault;
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {"a copy that differs from its source", [](testing::FaultFileSystem& files) { files.corrupt_next_copy(); },
+       "Copy verification failed."},
+      {"a flush that fails",
+       [](testing::FaultFileSystem& files) {
+         files.before_first_call("sync_file_data", "", [&files] { files.fail_call(files.call_count() + 1, EIO); });
+       },
+       "Input/output error (os error 5)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto files = std::make_shared<testing::FaultFileSystem>();
+    core = testing::core_with_games(data.path(), {testing::sample_game()}, nullptr, files);
+    testing::write_file(data / "games" / kGameId / "saves/World/level.dat", "level");
+    c.fault(*files);
+    EXPECT_EQ(duplicate_game(*core, kGameId).error(), c.error);
+    EXPECT_FALSE(fs::exists(data / "games" / "Survival copy - 1.21.4"));
+    EXPECT_EQ(core->state.copy().games.size(), 1u);
+    ASSERT_TRUE(duplicate_game(*core, kGameId).ok());
+    EXPECT_EQ(core->state.copy().games.back().folder, "Survival copy - 1.21.4");
+    fs::remove_all(data / "games" / "Survival copy - 1.21.4");
+  }
 }
 
 TEST_F(GamesTest, DeletingNeedsTheExactNameAndSelectsTheFirstGameLeft) {

@@ -116,8 +116,7 @@ TEST(MigrateStorage, CopiesVerifiesAndPointsTheNextStartAtTheCopy) {
 }
 
 // The pointer sends the next start to the copy, so the copy must be on the disk first: every
-// copied file flushed before it takes its name, every folder of the copy after, all before the
-// pointer's write.
+// copied file's data and every folder of the copy flushed, all before the pointer's write.
 TEST(MigrateStorage, FlushesEveryCopiedFileAndFolderBeforeThePointer) {
   Migration m;
   const fs::path destination = m.outside / "tolm-data";
@@ -134,9 +133,15 @@ TEST(MigrateStorage, FlushesEveryCopiedFileAndFolderBeforeThePointer) {
   };
   size_t files = 0;
   for (const auto& call : before) {
-    if (call.name != "copy_file") continue;
+    // A copy is made beside its target and renamed onto it once proved.
+    if (call.name != "rename" || call.path.parent_path() != call.other.parent_path()) continue;
+    if (!std::any_of(before.begin(), before.end(), [&](const testing::FaultFileSystem::Call& c) {
+          return c.name == "copy_file" && c.other == call.path;
+        })) {
+      continue;
+    }
     ++files;
-    EXPECT_TRUE(synced("sync_file", call.other)) << call.other;
+    EXPECT_TRUE(synced("sync_file_data", call.other)) << call.other;
     for (fs::path folder = call.other.parent_path(); folder != m.outside.path(); folder = folder.parent_path()) {
       EXPECT_TRUE(synced("sync_folder", folder)) << folder;
     }

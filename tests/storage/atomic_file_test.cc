@@ -91,6 +91,20 @@ TEST(WriteFileAtomic, TargetWithoutParent) {
   EXPECT_EQ(write_file_atomic(files, LinkGuard("/"), "state.json", "x").error(), "No parent directory");
 }
 
+// The folder's flush is what makes the rename survive a power cut: when it fails, the write fails
+// with the system's text, so that nothing built on the new content (a record vouching for files)
+// counts on it.
+TEST(WriteFileAtomic, AFailedFlushOfTheFolderFailsTheWrite) {
+  TempDataDir data;
+  FaultFileSystem files;
+  const fs::path target = data / "receipt.json";
+  // create_folders, write_file, rename, sync_folder: the fourth call.
+  files.fail_call(4, EIO);
+  EXPECT_EQ(write_file_atomic(files, data.links(), target, "new").error(), "Input/output error (os error 5)");
+  EXPECT_EQ(files.calls().back().name, "sync_folder");
+  EXPECT_EQ(names_in(data.path()), std::vector<std::string>{"receipt.json"});
+}
+
 // A full disk or a rename another program blocks fails the write with the system's text; the
 // target keeps its old content either way.
 TEST(WriteFileAtomic, AFullDiskOrABlockedRenameKeepsTheOldContent) {

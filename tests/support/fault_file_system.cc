@@ -37,6 +37,119 @@ std::string first_bytes(const fs::path& path, uint64_t length) {
 
 }  // namespace
 
+// What the record of flushes is made of; a named namespace, as FaultFileSystem's own types hold it.
+namespace flush_record {
+
+// `path` is `base` or lies below it.
+bool within(const fs::path& path, const fs::path& base) {
+  const auto [in_base, in_path] = std::mismatch(base.begin(), base.end(), path.begin(), path.end());
+  return in_base == base.end();
+}
+
+// What a power cut would take, replayed from the calls: the paths whose bytes and the paths
+// whose names are not yet on the disk.
+struct UnflushedState {
+  std::set<fs::path> bytes;
+  std::set<fs::path> names;
+
+  void forget(const fs::path& path) {
+    for (std::set<fs::path>* set : {&bytes, &names})
+      std::erase_if(*set, [&](const fs::path& p) { return within(p, path); });
+  }
+  void move(const fs::path& from, const fs::path& to) {
+    forget(to);
+    for (std::set<fs::path>* set : {&bytes, &names}) {
+      std::set<fs::path> moved;
+      for (auto it = set->begin(); it != set->end();) {
+        if (!within(*it, from)) {
+          ++it;
+          continue;
+        }
+        moved.insert(to / it->lexically_relative(from));
+        it = set->erase(it);
+      }
+      for (const fs::path& p : moved) {
+        set->insert(p.filename() == "." ? p.parent_path() : p);
+      }
+    }
+    names.insert(to);
+  }
+};
+
+// Replays one call on the record of flushes.
+void replay(const FaultFileSystem::Call& call, UnflushedState& state) {
+  const std::string& name = call.name;
+  if (name == "open_output" || name == "write_file_in_place") {
+    state.bytes.insert(call.path);
+    state.names.insert(call.path);
+  } else if (name == "copy_file") {
+    state.bytes.insert(call.other);
+    state.names.insert(call.other);
+  } else if (name == "write_file") {
+    state.bytes.erase(call.path);
+    state.names.insert(call.path);
+  } else if (name == "writer_sync" || name == "sync_file" || name == "sync_file_data") {
+    state.bytes.erase(call.path);
+  } else if (name == "rename" || name == "rename_no_replace") {
+    state.move(call.path, call.other);
+  } else if (name == "create_folder" || name == "create_link") {
+    state.names.insert(call.path);
+  } else if (name == "create_folders" && !call.other.empty()) {
+    for (fs::path made = call.path; within(made, call.other); made = made.parent_path()) state.names.insert(made);
+  } else if (name == "remove" || name == "remove_tree") {
+    state.forget(call.path);
+  } else if (name == "sync_folder") {
+    std::erase_if(state.names, [&](const fs::path& p) { return p.parent_path() == call.path; });
+  } else if (name == "sync_file_system") {
+    state = UnflushedState{};
+  }
+}
+
+// Whether a power cut now would take `file`: its bytes, its name or the name of a folder on its
+// way below `root` not on the disk.
+bool is_lost(const UnflushedState& state, const fs::path& file, const fs::path& root) {
+  bool gone = state.bytes.contains(file) || state.names.contains(file);
+  for (fs::path folder = file.parent_path(); !gone && within(folder, root) && folder != root;
+       folder = folder.parent_path()) {
+    gone = state.names.contains(folder);
+  }
+  return gone;
+}
+
+}  // namespace flush_record
+
+using flush_record::is_lost;
+using flush_record::replay;
+using flush_record::UnflushedState;
+using flush_record::within;
+
+// The record of flushes kept up with each call from the arming on, and the record it waits for.
+struct FaultFileSystem::PowerCut {
+  std::function<bool(const fs::path&)> is_record;
+  fs::path root;
+  std::function<bool()> ready;
+  UnflushedState state;
+  // The records made since the arming.
+  std::set<fs::path> made;
+
+  void apply(const Call& call) {
+    replay(call, state);
+    for (const fs::path& path : {call.path, call.other}) {
+      if (!path.empty() && (state.bytes.contains(path) || state.names.contains(path)) && is_record(path)) {
+        made.insert(path);
+      }
+    }
+  }
+  bool on_disk() const {
+    return std::any_of(made.begin(), made.end(),
+                       [&](const fs::path& record) {
+                         std::error_code ec;
+                         return !is_lost(state, record, root) && fs::exists(fs::symlink_status(record, ec));
+                       }) &&
+           (!ready || ready());
+  }
+};
+
 FaultFileSystem::FaultFileSystem(std::shared_ptr<platform::FileSystem> inner)
     : inner_(inner ? std::move(inner) : std::make_shared<platform::LinuxFileSystem>()) {}
 
@@ -98,8 +211,14 @@ std::optional<int> FaultFileSystem::counted_call() {
   std::lock_guard lock(mutex_);
   ++counted_;
   if (exit_call_ && exit_call_->first == counted_) ::_exit(exit_call_->second);
+  if (power_goes_off()) return EIO;
   if (failing_call_ && failing_call_->first == counted_) return failing_call_->second;
   return std::nullopt;
+}
+
+bool FaultFileSystem::power_goes_off() {
+  if (!calls_before_cut_ && power_cut_ && power_cut_->on_disk()) calls_before_cut_ = calls_.size();
+  return calls_before_cut_.has_value();
 }
 
 std::vector<FaultFileSystem::Call> FaultFileSystem::calls() const {
@@ -142,7 +261,9 @@ void FaultFileSystem::log(std::string name, const fs::path& path, const fs::path
       action = std::move(before_call_->action);
       before_call_.reset();
     }
+    const bool off = power_goes_off();
     calls_.push_back(Call{std::move(name), path, other});
+    if (power_cut_ && !off) power_cut_->apply(calls_.back());
   }
   // Outside the lock: the action may wait there, or arm the wrapper.
   if (action) action();
@@ -359,86 +480,45 @@ Status FaultFileSystem::sync_file_data(const fs::path& path) {
   return inner_->sync_file_data(path);
 }
 
-namespace {
-
-// `path` is `base` or lies below it.
-bool within(const fs::path& path, const fs::path& base) {
-  const auto [in_base, in_path] = std::mismatch(base.begin(), base.end(), path.begin(), path.end());
-  return in_base == base.end();
-}
-
-// What a power cut would take, replayed from the calls: the paths whose bytes and the paths
-// whose names are not yet on the disk.
-struct UnflushedState {
-  std::set<fs::path> bytes;
-  std::set<fs::path> names;
-
-  void forget(const fs::path& path) {
-    for (std::set<fs::path>* set : {&bytes, &names})
-      std::erase_if(*set, [&](const fs::path& p) { return within(p, path); });
-  }
-  void move(const fs::path& from, const fs::path& to) {
-    forget(to);
-    for (std::set<fs::path>* set : {&bytes, &names}) {
-      std::set<fs::path> moved;
-      for (auto it = set->begin(); it != set->end();) {
-        if (!within(*it, from)) {
-          ++it;
-          continue;
-        }
-        moved.insert(to / it->lexically_relative(from));
-        it = set->erase(it);
-      }
-      for (const fs::path& p : moved) {
-        set->insert(p.filename() == "." ? p.parent_path() : p);
-      }
-    }
-    names.insert(to);
-  }
-};
-
-}  // namespace
-
 std::vector<fs::path> FaultFileSystem::lost_in_power_cut(const std::vector<fs::path>& files,
                                                          const fs::path& root) const {
   UnflushedState state;
-  for (const Call& call : calls()) {
-    const std::string& name = call.name;
-    if (name == "open_output" || name == "write_file_in_place") {
-      state.bytes.insert(call.path);
-      state.names.insert(call.path);
-    } else if (name == "copy_file") {
-      state.bytes.insert(call.other);
-      state.names.insert(call.other);
-    } else if (name == "write_file") {
-      state.bytes.erase(call.path);
-      state.names.insert(call.path);
-    } else if (name == "writer_sync" || name == "sync_file" || name == "sync_file_data") {
-      state.bytes.erase(call.path);
-    } else if (name == "rename" || name == "rename_no_replace") {
-      state.move(call.path, call.other);
-    } else if (name == "create_folder" || name == "create_link") {
-      state.names.insert(call.path);
-    } else if (name == "create_folders" && !call.other.empty()) {
-      for (fs::path made = call.path; within(made, call.other); made = made.parent_path()) state.names.insert(made);
-    } else if (name == "remove" || name == "remove_tree") {
-      state.forget(call.path);
-    } else if (name == "sync_folder") {
-      std::erase_if(state.names, [&](const fs::path& p) { return p.parent_path() == call.path; });
-    } else if (name == "sync_file_system") {
-      state = UnflushedState{};
-    }
+  {
+    std::lock_guard lock(mutex_);
+    const size_t counted = calls_before_cut_.value_or(calls_.size());
+    for (size_t i = 0; i < counted; ++i) replay(calls_[i], state);
   }
   std::vector<fs::path> lost;
   for (const fs::path& file : files) {
-    bool gone = state.bytes.contains(file) || state.names.contains(file);
-    for (fs::path folder = file.parent_path(); !gone && within(folder, root) && folder != root;
-         folder = folder.parent_path()) {
-      gone = state.names.contains(folder);
-    }
-    if (gone) lost.push_back(file);
+    if (is_lost(state, file, root)) lost.push_back(file);
   }
   return lost;
+}
+
+void FaultFileSystem::cut_power_once_on_disk(std::function<bool(const fs::path&)> is_record, fs::path root,
+                                             std::function<bool()> ready) {
+  auto cut = std::make_shared<PowerCut>();
+  cut->is_record = std::move(is_record);
+  cut->root = std::move(root);
+  cut->ready = std::move(ready);
+  std::lock_guard lock(mutex_);
+  for (const Call& call : calls_) replay(call, cut->state);
+  power_cut_ = std::move(cut);
+  calls_before_cut_.reset();
+}
+
+bool FaultFileSystem::power_is_cut() const {
+  std::lock_guard lock(mutex_);
+  return calls_before_cut_.has_value();
+}
+
+void FaultFileSystem::keep_only_flushed(const fs::path& root) const {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_regular_file(ec) && !it->is_symlink(ec)) files.push_back(it->path());
+  }
+  for (const fs::path& file : lost_in_power_cut(files, root)) fs::remove(file, ec);
 }
 
 }  // namespace tolm::testing

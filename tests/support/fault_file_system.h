@@ -85,8 +85,24 @@ class FaultFileSystem final : public platform::FileSystem {
   // its way below `root` was made (created, or renamed onto) and the folder holding it was not
   // flushed since (sync_folder). sync_file_system flushes everything; `root` itself is taken as
   // settled. create_folders logs, as its second path, the topmost folder it is to make.
+  // After a cut of the power (cut_power_once_on_disk), the calls up to the cut alone count.
   std::vector<std::filesystem::path> lost_in_power_cut(const std::vector<std::filesystem::path>& files,
                                                        const std::filesystem::path& root) const;
+
+  // Cuts the power the moment a record is on the disk by the record of flushes (as
+  // lost_in_power_cut reads it, below `root`): a path that `is_record` accepts, made since this
+  // call (written, copied or renamed onto) and there, while `ready` (when given) answers true.
+  // Every call after the one that put it there fails with EIO's failure and reaches nothing, as on
+  // a machine that stopped. `is_record` and `ready` run on the calling thread with the wrapper
+  // locked, and must not call it.
+  void cut_power_once_on_disk(std::function<bool(const std::filesystem::path&)> is_record, std::filesystem::path root,
+                              std::function<bool()> ready = {});
+  // Whether the power has been cut.
+  bool power_is_cut() const;
+  // The disk as the next start finds it after the cut: every regular file below `root` that
+  // lost_in_power_cut names is removed (a file whose bytes or name never reached the disk is not
+  // there whole), through the real file system and not through this wrapper.
+  void keep_only_flushed(const std::filesystem::path& root) const;
 
   Status create_folders(const std::filesystem::path& folder) override;
   Result<bool> create_folder(const std::filesystem::path& folder) override;
@@ -118,8 +134,12 @@ class FaultFileSystem final : public platform::FileSystem {
   // How many of `wanted` bytes may be written now; spends them.
   uint64_t take_room(uint64_t wanted);
   bool take_corruption();
-  // Counts one call: the error armed for it by fail_call, if any (or the exit armed for it).
+  // Counts one call: the error armed for it by fail_call, if any (or the exit armed for it), or
+  // EIO once the power is cut.
   std::optional<int> counted_call();
+  // Whether the power is off, cutting it now when the awaited record has just reached the disk.
+  // With the lock held.
+  bool power_goes_off();
 
   const std::shared_ptr<platform::FileSystem> inner_;
   mutable std::mutex mutex_;
@@ -138,6 +158,11 @@ class FaultFileSystem final : public platform::FileSystem {
   std::optional<uint64_t> room_;  // none: no limit
   bool corrupt_copy_ = false;
   uint64_t counted_ = 0;
+  // The cut of the power that cut_power_once_on_disk arms: the record of flushes kept up with
+  // every call from the arming on, and the number of calls made before the cut.
+  struct PowerCut;
+  std::shared_ptr<PowerCut> power_cut_;
+  std::optional<size_t> calls_before_cut_;
   std::optional<std::pair<uint64_t, int>> failing_call_;  // call number, error
   std::optional<std::pair<uint64_t, int>> exit_call_;     // call number, exit status
 };
