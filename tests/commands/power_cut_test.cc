@@ -1,5 +1,5 @@
-// Every writer of a record that vouches for files, cut off by a power loss the moment its record
-// reaches the disk: the install's receipt, the content manifest, a backup's receipt, a restore's
+// Every writer of a record that vouches for files, cut off by a power loss the moment it makes its
+// record: the install's receipt, the content manifest, a backup's receipt, a restore's
 // and an import's "complete", the self-update's swap, a migrated and a duplicated game in
 // state.json, and the storage move's pointer. The next start finds only what was flushed before
 // the cut, and the record it reads names only whole files.
@@ -71,8 +71,8 @@ std::vector<std::string> not_whole(const fs::path& folder, const Files& expected
   return broken;
 }
 
-// What a check finds when the record is not there. The power goes the moment the record is on
-// the disk, so the next start must find it.
+// What a check finds when the record is not there. The power goes the moment the record is made,
+// and its name is taken to have reached the disk, so the next start must find it.
 constexpr const char* kNoRecord = "no record after the cut";
 
 json read_json(const fs::path& file) {
@@ -148,7 +148,7 @@ struct Writer {
   std::function<void(Place&)> arrange;
   // Runs the writer; what it answers after the power is gone does not matter.
   std::function<void(Place&)> run;
-  // The record, and from when on it counts (none: as soon as it is on the disk).
+  // The record, and from when on it counts (none: as soon as it is made).
   std::function<bool(const fs::path&)> is_record;
   std::function<bool(Place&)> ready;
   // After the cut, as the next start reads the disk: what the record names that is not whole, or
@@ -412,9 +412,10 @@ Writer storage_move() {
           }};
 }
 
-// Each writer runs over a disk settled before it starts; the power goes the moment its record is
-// on the disk. The next start finds the record, and every file it names whole.
-TEST(PowerCut, EveryRecordThatReachesTheDiskNamesOnlyWholeFiles) {
+// Each writer runs over a disk settled before it starts; the power goes the moment it makes its
+// record, whose name reaches the disk all the same, as a flush of anything else on the file system
+// may carry it. The next start finds the record, and every file it names whole.
+TEST(PowerCut, EveryRecordMadeNamesOnlyWholeFiles) {
   for (const Writer& writer :
        {install_receipt(), content_manifest(), backup_receipt(), restore_complete(), import_complete(),
         self_update_swap(), migrated_game(), duplicated_game(), storage_move()}) {
@@ -423,11 +424,12 @@ TEST(PowerCut, EveryRecordThatReachesTheDiskNamesOnlyWholeFiles) {
     writer.arrange(p);
     if (::testing::Test::HasFatalFailure()) return;
     ASSERT_TRUE(p.files->sync_file_system(p.root.path()).ok());
-    p.files->cut_power_once_on_disk(writer.is_record, p.root.path(),
-                                    writer.ready ? [&] { return writer.ready(p); } : std::function<bool()>());
+    std::function<bool()> ready;
+    if (writer.ready) ready = [&] { return writer.ready(p); };
+    p.files->cut_power_at_record(writer.is_record, ready);
     writer.run(p);
     if (!p.files->power_is_cut()) {
-      ADD_FAILURE() << "the record never reached the disk";
+      ADD_FAILURE() << "the writer made no record";
       continue;
     }
     p.files->keep_only_flushed(p.root.path());

@@ -123,30 +123,38 @@ using flush_record::replay;
 using flush_record::UnflushedState;
 using flush_record::within;
 
-// The record of flushes kept up with each call from the arming on, and the record it waits for.
+// The records the cut waits for, and the one it came at.
 struct FaultFileSystem::PowerCut {
   std::function<bool(const fs::path&)> is_record;
-  fs::path root;
   std::function<bool()> ready;
-  UnflushedState state;
-  // The records made since the arming.
+  // The records made since the arming, and the one the power was cut at.
   std::set<fs::path> made;
+  std::optional<fs::path> record;
 
-  void apply(const Call& call) {
-    replay(call, state);
-    for (const fs::path& path : {call.path, call.other}) {
-      if (!path.empty() && (state.bytes.contains(path) || state.names.contains(path)) && is_record(path)) {
-        made.insert(path);
-      }
+  // Notes a record that `call` made.
+  void note(const Call& call) {
+    if (call.name == "rename" || call.name == "rename_no_replace" || call.name == "copy_file") {
+      if (is_record(call.other)) made.insert(call.other);
+    } else if ((call.name == "write_file" || call.name == "open_output" || call.name == "write_file_in_place") &&
+               is_record(call.path)) {
+      made.insert(call.path);
     }
   }
-  bool on_disk() const {
-    return std::any_of(made.begin(), made.end(),
-                       [&](const fs::path& record) {
-                         std::error_code ec;
-                         return !is_lost(state, record, root) && fs::exists(fs::symlink_status(record, ec));
-                       }) &&
-           (!ready || ready());
+  // Whether a record made is there, and ready: then the power goes.
+  bool record_made() {
+    for (const fs::path& path : made) {
+      std::error_code ec;
+      if (fs::exists(fs::symlink_status(path, ec)) && (!ready || ready())) {
+        record = path;
+        return true;
+      }
+    }
+    return false;
+  }
+  // The record's name and the names on its way, as the cut leaves them on the disk.
+  void keep_name(UnflushedState& state) const {
+    if (!record) return;
+    for (fs::path path = *record; path.has_relative_path(); path = path.parent_path()) state.names.erase(path);
   }
 };
 
@@ -211,13 +219,14 @@ std::optional<int> FaultFileSystem::counted_call() {
   std::lock_guard lock(mutex_);
   ++counted_;
   if (exit_call_ && exit_call_->first == counted_) ::_exit(exit_call_->second);
-  if (power_goes_off()) return EIO;
+  // The power goes between calls: the call that made the record went through.
+  if (calls_before_cut_) return EIO;
   if (failing_call_ && failing_call_->first == counted_) return failing_call_->second;
   return std::nullopt;
 }
 
 bool FaultFileSystem::power_goes_off() {
-  if (!calls_before_cut_ && power_cut_ && power_cut_->on_disk()) calls_before_cut_ = calls_.size();
+  if (!calls_before_cut_ && power_cut_ && power_cut_->record_made()) calls_before_cut_ = calls_.size();
   return calls_before_cut_.has_value();
 }
 
@@ -263,7 +272,7 @@ void FaultFileSystem::log(std::string name, const fs::path& path, const fs::path
     }
     const bool off = power_goes_off();
     calls_.push_back(Call{std::move(name), path, other});
-    if (power_cut_ && !off) power_cut_->apply(calls_.back());
+    if (power_cut_ && !off) power_cut_->note(calls_.back());
   }
   // Outside the lock: the action may wait there, or arm the wrapper.
   if (action) action();
@@ -487,6 +496,7 @@ std::vector<fs::path> FaultFileSystem::lost_in_power_cut(const std::vector<fs::p
     std::lock_guard lock(mutex_);
     const size_t counted = calls_before_cut_.value_or(calls_.size());
     for (size_t i = 0; i < counted; ++i) replay(calls_[i], state);
+    if (calls_before_cut_) power_cut_->keep_name(state);
   }
   std::vector<fs::path> lost;
   for (const fs::path& file : files) {
@@ -495,14 +505,11 @@ std::vector<fs::path> FaultFileSystem::lost_in_power_cut(const std::vector<fs::p
   return lost;
 }
 
-void FaultFileSystem::cut_power_once_on_disk(std::function<bool(const fs::path&)> is_record, fs::path root,
-                                             std::function<bool()> ready) {
+void FaultFileSystem::cut_power_at_record(std::function<bool(const fs::path&)> is_record, std::function<bool()> ready) {
   auto cut = std::make_shared<PowerCut>();
   cut->is_record = std::move(is_record);
-  cut->root = std::move(root);
   cut->ready = std::move(ready);
   std::lock_guard lock(mutex_);
-  for (const Call& call : calls_) replay(call, cut->state);
   power_cut_ = std::move(cut);
   calls_before_cut_.reset();
 }

@@ -85,18 +85,20 @@ class FaultFileSystem final : public platform::FileSystem {
   // its way below `root` was made (created, or renamed onto) and the folder holding it was not
   // flushed since (sync_folder). sync_file_system flushes everything; `root` itself is taken as
   // settled. create_folders logs, as its second path, the topmost folder it is to make.
-  // After a cut of the power (cut_power_once_on_disk), the calls up to the cut alone count.
+  // After a cut of the power (cut_power_at_record), the calls up to the cut alone count, and the
+  // record's name and those of the folders on its way are taken as on the disk.
   std::vector<std::filesystem::path> lost_in_power_cut(const std::vector<std::filesystem::path>& files,
                                                        const std::filesystem::path& root) const;
 
-  // Cuts the power the moment a record is on the disk by the record of flushes (as
-  // lost_in_power_cut reads it, below `root`): a path that `is_record` accepts, made since this
-  // call (written, copied or renamed onto) and there, while `ready` (when given) answers true.
-  // Every call after the one that put it there fails with EIO's failure and reaches nothing, as on
-  // a machine that stopped. `is_record` and `ready` run on the calling thread with the wrapper
-  // locked, and must not call it.
-  void cut_power_once_on_disk(std::function<bool(const std::filesystem::path&)> is_record, std::filesystem::path root,
-                              std::function<bool()> ready = {});
+  // Cuts the power the moment a record is made: a path that `is_record` accepts, written, copied
+  // or renamed onto since this call and there, while `ready` (when given) answers true. Every
+  // call after the one that made it fails with EIO's failure and reaches nothing, as on a machine
+  // that stopped. The record's name then counts as on the disk though its folder was not flushed,
+  // as a flush of anything else on the same file system may carry it there: the worst case for
+  // the files it names, which a writer must have flushed before it. `is_record` and `ready` run on
+  // the calling thread with the wrapper locked, and must not call it.
+  void cut_power_at_record(std::function<bool(const std::filesystem::path&)> is_record,
+                           std::function<bool()> ready = {});
   // Whether the power has been cut.
   bool power_is_cut() const;
   // The disk as the next start finds it after the cut: every regular file below `root` that
@@ -137,8 +139,8 @@ class FaultFileSystem final : public platform::FileSystem {
   // Counts one call: the error armed for it by fail_call, if any (or the exit armed for it), or
   // EIO once the power is cut.
   std::optional<int> counted_call();
-  // Whether the power is off, cutting it now when the awaited record has just reached the disk.
-  // With the lock held.
+  // Whether the power is off, cutting it now when the awaited record has just been made. With the
+  // lock held.
   bool power_goes_off();
 
   const std::shared_ptr<platform::FileSystem> inner_;
@@ -158,8 +160,8 @@ class FaultFileSystem final : public platform::FileSystem {
   std::optional<uint64_t> room_;  // none: no limit
   bool corrupt_copy_ = false;
   uint64_t counted_ = 0;
-  // The cut of the power that cut_power_once_on_disk arms: the record of flushes kept up with
-  // every call from the arming on, and the number of calls made before the cut.
+  // The cut of the power that cut_power_at_record arms, and the number of calls made before the
+  // cut.
   struct PowerCut;
   std::shared_ptr<PowerCut> power_cut_;
   std::optional<size_t> calls_before_cut_;
