@@ -369,8 +369,8 @@ fs::path restore_staging(const fs::path& game_folder, std::string_view safety_id
   return game_folder / (".restore-" + std::string(safety_id));
 }
 
-Result<std::string> make_backup(const Imports& imports, model::Core& core, std::string_view game_id,
-                                const std::vector<fs::path>& outside) {
+Result<std::string> backup_game_content(const Imports& imports, model::Core& core, std::string_view game_id,
+                                        const std::vector<fs::path>& outside) {
   TOLM_TRY(model::ensure_game_stopped(core, game_id));
   TOLM_ASSIGN_OR_RETURN(const fs::path game, model::game_folder(core, game_id));
   TOLM_TRY(refuse_open_worlds(game));
@@ -388,8 +388,7 @@ Result<std::string> make_backup(const Imports& imports, model::Core& core, std::
   return id;
 }
 
-Status restore_from_backup(const Imports& imports, model::Core& core, std::string_view game_id,
-                           std::string_view backup_id) {
+Status restore_backup(const Imports& imports, model::Core& core, std::string_view game_id, std::string_view backup_id) {
   TOLM_TRY(model::ensure_game_stopped(core, game_id));
   // The game id is checked before it names any path.
   TOLM_TRY(model::find_game(core, game_id));
@@ -405,7 +404,7 @@ Status restore_from_backup(const Imports& imports, model::Core& core, std::strin
   std::vector<fs::path> covered = outside;
   for (const fs::path& relative : files_below(held_folder)) covered.push_back(relative);
   TOLM_ASSIGN_OR_RETURN(std::optional<std::string> earlier, model::read_transaction_text(game));
-  TOLM_ASSIGN_OR_RETURN(const std::string safety_id, make_backup(imports, core, game_id, covered));
+  TOLM_ASSIGN_OR_RETURN(const std::string safety_id, backup_game_content(imports, core, game_id, covered));
 
   RestoreSwap swap(core, game, safety_id, std::move(outside), held);
   TOLM_TRY(swap.stage(backup));

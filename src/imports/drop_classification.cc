@@ -7,6 +7,7 @@
 #include "base/json_member.h"
 #include "base/utf8.h"
 #include "imports/archive_listing.h"
+#include "imports/imports.h"
 #include "imports/kind_detection.h"
 #include "imports/pack_loader.h"
 #include "launchers/launchers.h"
@@ -113,7 +114,7 @@ const json* first_compatible_target(const std::vector<json>& targets) {
   return !targets.empty() && is_compatible(targets.front()) ? &targets.front() : nullptr;
 }
 
-Result<json> classify_dropped_item(model::Core& core, std::string_view source) {
+Result<json> classify_drop(model::Core& core, std::string_view source) {
   const fs::path path(source);
   TOLM_TRY(storage::refuse_links(core.links, path));
   std::error_code error;

@@ -37,16 +37,4 @@ void sort_drop_targets(std::vector<nlohmann::json>& targets, const std::optional
 // The first target when it is compatible; else none.
 const nlohmann::json* first_compatible_target(const std::vector<nlohmann::json>& targets);
 
-// The classification of the item at `source` (keys in byte order):
-//   {instance, kind "instance"}                 a folder read_launcher_instance accepts;
-//   {kind "launcher", title}                    any other folder, titled by its name;
-//   {kind, newGame, source, suggested, targets, title} an archive: one target per game of a copy
-//                                               of the library, sorted with the selected game;
-//                                               newGame read_mrpack_index's proposal for
-//                                               "mrpack", else null.
-// Fails with refuse_links's text, kDropGone, kDropNotSupported (the extension, lower-cased, is
-// none of "jar", "zip", "mrpack"), inspect_archive's and classify_archive's texts, and for a
-// Modrinth pack mrpack_loader's. Holds the lock on the library only while copying it.
-Result<nlohmann::json> classify_dropped_item(model::Core& core, std::string_view source);
-
 }  // namespace tolm::imports

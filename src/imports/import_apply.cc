@@ -331,7 +331,7 @@ Status apply_import(const Imports& imports, model::Core& core, std::string_view 
   TOLM_TRY(stage_by_kind(imports, core, *review, token, game, stage));
   TOLM_TRY(model::check_cancelled(core));
   TOLM_ASSIGN_OR_RETURN(const std::vector<fs::path> outside, outside_the_items(stage));
-  TOLM_ASSIGN_OR_RETURN(const std::string backup, make_backup(imports, core, review->game_id, outside));
+  TOLM_ASSIGN_OR_RETURN(const std::string backup, backup_game_content(imports, core, review->game_id, outside));
   TOLM_TRY(model::save_transaction(*core.files, core.links, game, model::applying_import(backup, stage)));
   TOLM_TRY(commit_or_roll_back(imports, core, review->game_id, game, stage, backup));
   model::report_phase(core, review->game_id, Phase::kReady, kImportComplete);

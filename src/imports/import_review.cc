@@ -262,8 +262,8 @@ json review_json(std::string token, std::string_view game_id, std::string_view s
 
 }  // namespace
 
-Result<json> review_import(const Imports& imports, model::Core& core, std::string_view game_id,
-                           std::string_view source) {
+Result<json> inspect_import(const Imports& imports, model::Core& core, std::string_view game_id,
+                            std::string_view source) {
   TOLM_TRY(model::ensure_game_stopped(core, game_id));
   TOLM_ASSIGN_OR_RETURN(const model::Game game, model::find_game(core, game_id));
   const fs::path path(source);

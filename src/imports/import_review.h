@@ -56,9 +56,4 @@ std::uint64_t measure_game_data_folder(const std::filesystem::path& folder);
 // True when `downloads` is an array with a text element that is_modrinth_cdn_url accepts.
 bool has_modrinth_cdn_url(const nlohmann::json& downloads);
 
-// The body of inspect_import (imports.h): the review of `source` for the game, kept in
-// core.pending under its new token. The disk's free space is asked of `imports.free_space`.
-Result<nlohmann::json> review_import(const Imports& imports, model::Core& core, std::string_view game_id,
-                                     std::string_view source);
-
 }  // namespace tolm::imports

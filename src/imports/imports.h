@@ -4,10 +4,12 @@
 // value or one failure text that its callers pass on unchanged.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/keyed_locks.h"
 #include "base/result.h"
@@ -31,11 +33,18 @@ struct Imports {
   std::shared_ptr<KeyedLocks> backup_locks = std::make_shared<KeyedLocks>();
 };
 
-// Classifies one dropped path: {kind "instance", instance} for another launcher's instance,
-// {kind "launcher", title} for a launcher's data folder, else {kind, title, source, targets,
-// suggested, newGame}. Fails with "The dropped item no longer exists." or "Drop a .jar mod, a
-// .zip pack or world, a .mrpack, or a launcher folder.".
-Result<nlohmann::json> classify_drop(const Imports& imports, model::Core& core, std::string_view source);
+// Classifies one dropped path (drop_classification.h), keys in byte order:
+//   {instance, kind "instance"}                 a folder read_launcher_instance accepts;
+//   {kind "launcher", title}                    any other folder, titled by its name;
+//   {kind, newGame, source, suggested, targets, title} an archive: one target per game of a copy
+//                                               of the library, sorted with the selected game;
+//                                               newGame read_mrpack_index's proposal for
+//                                               "mrpack", else null.
+// Fails with refuse_links's text, "The dropped item no longer exists.", "Drop a .jar mod, a .zip
+// pack or world, a .mrpack, or a launcher folder." (the extension, lower-cased, is none of "jar",
+// "zip", "mrpack"), inspect_archive's and classify_archive's texts, and for a Modrinth pack
+// mrpack_loader's. Holds the lock on the library only while copying it.
+Result<nlohmann::json> classify_drop(model::Core& core, std::string_view source);
 
 // Builds the import review of a file or folder for the game and keeps it in Core.pending under
 // its new token (the lock held only for the insertion); nothing on disk changes. The review holds
@@ -43,7 +52,8 @@ Result<nlohmann::json> classify_drop(const Imports& imports, model::Core& core, 
 // fileCount, backup, replaces (the paths beside the backed-up items where a pack would replace
 // the game's files, which its backup keeps), version and loader (import_review.h). Fails with the
 // first refusal: a running game, the game's, link and source checks, the archive's or folder's
-// content, or too little disk space for the staging and the backup; then nothing is kept.
+// content, or too little disk space for the staging and the backup (the disk's free space asked of
+// `imports.free_space`); then nothing is kept. Built in import_review.cc.
 Result<nlohmann::json> inspect_import(const Imports& imports, model::Core& core, std::string_view game_id,
                                       std::string_view source);
 
@@ -57,13 +67,33 @@ Result<nlohmann::json> import_modrinth_link(const Imports& imports, model::Core&
 // original source is unchanged.". Runs on an operation job's thread.
 Status apply_reviewed_import(const Imports& imports, model::Core& core, std::string_view token);
 
-// A verified copy of the game's content into a new folder under backups/<game id>/ with its
-// receipt backup.json; gives the new backup's id. Refuses a running game ("Stop this game before
-// changing its files.").
-Result<std::string> backup_game_content(const Imports& imports, model::Core& core, std::string_view game_id);
+// A verified backup (backups.h): the copy of the game's items, and of each of `outside` (paths relative to the game
+// folder, outside the items: the files an import is about to replace or add), into a new backup folder, flushed to the
+// disk (those files alone), then its receipt; the new backup's id. A link among them is kept as a link (its target
+// text, never followed); `outside` names every path in the receipt's "outside" list, present in the backup's
+// kOutsideFolder or, when the game has nothing there, absent: a restore takes such a path away. Refuses a running game
+// (kStopGameFirst), a world whose session.lock another program holds ("The world "<name>" is open in another program.
+// Close it there, then try again."), and fails with game_folder's texts, "<path>: Links and
+// junctions are not permitted here." for an outside path through a link, "<path>: Unsupported
+// file type." for anything that is neither file, folder nor link, kCopyVerificationFailed, or the
+// system's text. A failed backup removes its folder again and leaves the game untouched.
+Result<std::string> backup_game_content(const Imports& imports, model::Core& core, std::string_view game_id,
+                                        const std::vector<std::filesystem::path>& outside = {});
 
-// Restores the game's content from the backup, keeping the current content in a backup first.
-// Fails with "Backup receipt is missing." or "Invalid backup ID." among others.
+// Puts the items of backup `backup_id`, and the paths its receipt lists outside them, in place of
+// the game's, after a safety backup S of the same: the backup's content is copied into
+// restore_staging, transaction.json takes the applying form of a restore, the current items and
+// paths move into holding_folder and the staged ones into place, the folders are flushed and
+// transaction.json takes the restored form {restoredFrom, schema 1, state "complete"}. Checks, in
+// this order: a running game, find_game's texts, safe_relative_path's texts and kInvalidBackupId
+// for the backup id, kBackupReceiptMissing; nothing is made before they pass. A world open in
+// another program is refused as backup_game_content refuses it, before the safety backup and again before
+// anything moves. A failure while copying removes the staging and changes nothing in the game; a
+// later failure moves everything back and puts the earlier transaction.json back (or none). Only
+// when that undo itself fails does "applying" stay, so that the game is not launched half
+// restored. The files an earlier version's import of that backup set aside in
+// before_import_folder go back to their places too (S covers them), and the game's leftovers
+// (sweep_leftovers) go before the restore and after it.
 Status restore_backup(const Imports& imports, model::Core& core, std::string_view game_id, std::string_view backup_id);
 
 // Removes what backups, restores and imports left when their process was killed: backup folders

@@ -15,18 +15,6 @@ bool exists(const fs::path& path) {
   return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
 }
 
-Result<bool> make_folder(platform::FileSystem& files, const fs::path& path) { return files.create_folder(path); }
-
-Status make_folders(platform::FileSystem& files, const fs::path& path) { return files.create_folders(path); }
-
-Status move(platform::FileSystem& files, const fs::path& from, const fs::path& to) { return files.rename(from, to); }
-
-Result<platform::RenameOutcome> move_no_replace(platform::FileSystem& files, const fs::path& from, const fs::path& to) {
-  return files.rename_no_replace(from, to);
-}
-
-void remove_file(platform::FileSystem& files, const fs::path& path) { (void)files.remove(path); }
-
 std::vector<fs::path> folder_entries(const fs::path& folder) {
   std::vector<fs::path> entries;
   std::error_code ec;

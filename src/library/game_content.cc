@@ -87,7 +87,7 @@ Status toggle_content(model::Core& core, std::string_view game_id, std::string_v
   TOLM_TRY(backup());
   // The backup ran without the busy flag, long enough for the game to be started meanwhile.
   TOLM_TRY(model::ensure_game_stopped(core, game_id));
-  TOLM_ASSIGN_OR_RETURN(const platform::RenameOutcome moved, files::move_no_replace(*core.files, item, target));
+  TOLM_ASSIGN_OR_RETURN(const platform::RenameOutcome moved, core.files->rename_no_replace(item, target));
   if (moved == platform::RenameOutcome::kTargetExists) return fail(kTargetExists);
   return ok_status();
 }
@@ -108,8 +108,8 @@ Status remove_content(model::Core& core, std::string_view game_id, const fs::pat
   const fs::path trash = core.layout().trashed_content(game_id, new_uuid_v4());
   const fs::path destination = trash / relative.filename();
   TOLM_TRY(storage::refuse_links(core.links, destination));
-  TOLM_TRY(files::make_folders(*core.files, trash));
-  return files::move(*core.files, item, destination);
+  TOLM_TRY(core.files->create_folders(trash));
+  return core.files->rename(item, destination);
 }
 
 namespace {
@@ -160,7 +160,7 @@ Result<json> read_crash_finding(model::Core& core, std::string_view game_id) {
 
 Status dismiss_crash_finding(model::Core& core, std::string_view game_id) {
   TOLM_ASSIGN_OR_RETURN(const model::GameLayout game, game_layout(core, game_id));
-  files::remove_file(*core.files, game.crash_file());
+  (void)core.files->remove(game.crash_file());
   return ok_status();
 }
 

@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "game_folders/game_folders.h"
-#include "library/files.h"
 #include "model/library.h"
 #include "storage/durable_record.h"
 #include "storage/path_safety.h"
@@ -15,13 +14,13 @@ Result<std::string> allocate_game_folder(model::Core& core, std::string_view nam
   const std::lock_guard serial(core.folder_renames);
   const model::DataLayout layout = core.layout();
   TOLM_TRY(storage::refuse_links(core.links, layout.games()));
-  TOLM_TRY(files::make_folders(*core.files, layout.games()));
+  TOLM_TRY(core.files->create_folders(layout.games()));
   const std::string wanted = game_folders::game_folder_name(name, version);
   for (size_t i = 1; i <= game_folders::kMaxFolderCandidates; ++i) {
     std::string candidate = game_folders::folder_candidate(wanted, i);
     const fs::path path = layout.game_folder(candidate);
     TOLM_TRY(storage::refuse_links(core.links, path));
-    TOLM_ASSIGN_OR_RETURN(const bool made, files::make_folder(*core.files, path));
+    TOLM_ASSIGN_OR_RETURN(const bool made, core.files->create_folder(path));
     if (made) return candidate;
   }
   return fail(game_folders::kTooManyFolders);

@@ -96,9 +96,9 @@ Status move_to_trash(const model::Core& core, const fs::path& folder, const std:
   const model::DataLayout layout = core.layout();
   if (!files::exists(folder)) return ok_status();
   TOLM_TRY(storage::refuse_links(core.links, layout.trash()));
-  TOLM_TRY(files::make_folders(*core.files, layout.trash()));
+  TOLM_TRY(core.files->create_folders(layout.trash()));
   for (const fs::path& target : {layout.trashed_game(id), layout.trashed_game(id + "-" + new_uuid_v4())}) {
-    TOLM_ASSIGN_OR_RETURN(const platform::RenameOutcome outcome, files::move_no_replace(*core.files, folder, target));
+    TOLM_ASSIGN_OR_RETURN(const platform::RenameOutcome outcome, core.files->rename_no_replace(folder, target));
     if (outcome == platform::RenameOutcome::kMoved) return ok_status();
   }
   return os_failure(std::make_error_code(std::errc::file_exists));

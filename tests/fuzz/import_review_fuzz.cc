@@ -84,9 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   tolm::model::Core& core = *library.core;
-  (void)tolm::imports::classify_dropped_item(core, source.string());
-  (void)tolm::imports::review_import(library.imports, core, kGameIds[(data[0] >> 3) % kGameIds.size()],
-                                     source.string());
+  (void)tolm::imports::classify_drop(core, source.string());
+  (void)tolm::imports::inspect_import(library.imports, core, kGameIds[(data[0] >> 3) % kGameIds.size()],
+                                      source.string());
   core.pending.with([](auto& pending) { pending.clear(); });
   return 0;
 }

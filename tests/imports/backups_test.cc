@@ -74,10 +74,10 @@ class BackupsTest : public ::testing::Test, public BackupServices {
   fs::path backup(const std::string& id) const { return backups() / id; }
 
   Result<std::string> make(const std::vector<fs::path>& outside = {}) {
-    return make_backup(imports, *core, kGameId, outside);
+    return backup_game_content(imports, *core, kGameId, outside);
   }
   Status restore(const std::string& id, const std::string& game_id = kGameId) {
-    return restore_from_backup(imports, *core, game_id, id);
+    return restore_backup(imports, *core, game_id, id);
   }
 
   // Every folder under the game's backups, finished or not.
@@ -502,7 +502,7 @@ class FaultSweep : public ::testing::Test {
 
     Fixture() {
       fill_game(game(), "1");
-      backup = *make_backup(imports, *core, kGameId);
+      backup = *backup_game_content(imports, *core, kGameId);
       fill_game(game(), "2");
       write_file(game() / "mods/extra.jar", "only in version 2");
       write_file(game() / "transaction.json", R"({"backup":"x","schema":1,"stage":"s","state":"applying"})");
@@ -511,7 +511,7 @@ class FaultSweep : public ::testing::Test {
       version2 = tree_of(game(), item_names());
       before = game_state(game());
     }
-    Status restore() { return restore_from_backup(imports, *core, kGameId, backup); }
+    Status restore() { return restore_backup(imports, *core, kGameId, backup); }
 
     // Whatever stands in the game folder or the game's backups besides the items, their backups
     // and what restores keep: a staging, an unfinished backup, a temporary file.
@@ -551,7 +551,7 @@ class FaultSweep : public ::testing::Test {
     if (restoring) {
       EXPECT_TRUE(fixture.restore().ok());
     } else {
-      EXPECT_TRUE(make_backup(fixture.imports, *fixture.core, kGameId).ok());
+      EXPECT_TRUE(backup_game_content(fixture.imports, *fixture.core, kGameId).ok());
     }
     return fixture.files->call_count() - fixture.armed_from;
   }
@@ -575,13 +575,13 @@ constexpr int kErrors[] = {ENOSPC, EIO, EBUSY};
 TEST_F(FaultSweep, AFailedBackupLeavesTheGameAndTheListAsTheyWere) {
   each_call(false, [](Fixture& f, uint64_t n) {
     f.files->fail_call(f.armed_from + n, kErrors[n % 3]);
-    const Result<std::string> made = make_backup(f.imports, *f.core, kGameId);
+    const Result<std::string> made = backup_game_content(f.imports, *f.core, kGameId);
     EXPECT_EQ(game_state(f.game()), f.before);
     f.expect_listed_backups_whole();
     // A backup that failed took its folder with it; one whose last flush of a folder failed
     // unseen is whole and listed.
     EXPECT_EQ(f.leftovers(), std::vector<std::string>{});
-    const Result<std::string> retried = make_backup(f.imports, *f.core, kGameId);
+    const Result<std::string> retried = backup_game_content(f.imports, *f.core, kGameId);
     ASSERT_TRUE(retried.ok()) << retried.error();
     EXPECT_EQ(tree_of(f.backups() / *retried, item_names()), tree_of(f.game(), item_names()));
   });

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "imports/archive_listing.h"
+#include "imports/imports.h"
 #include "imports/kind_detection.h"
 #include "imports/pack_loader.h"
 #include "launchers/instance_fixtures.h"
@@ -99,7 +100,7 @@ class ClassifyDropTest : public ::testing::Test {
                                      game(kIdC, "Quilt", "1.20.1", "quilt:0.26.0")});
   }
 
-  Result<json> classify(const fs::path& path) { return classify_dropped_item(*core, path.string()); }
+  Result<json> classify(const fs::path& path) { return classify_drop(*core, path.string()); }
   std::string error_of(const fs::path& path) {
     const Result<json> classified = classify(path);
     return classified.ok() ? "(classified)" : classified.error();

@@ -490,7 +490,7 @@ TEST_F(ApplyTest, ArchivesZippedOnMacosAreReviewedAndImportedWithoutTheirMetadat
                             {.name = "__MACOSX/"},
                             {.name = "__MACOSX/MyPack/"},
                             {.name = "__MACOSX/MyPack/._pack.mcmeta", .data = "resource fork"}});
-  const Result<json> pack_review = review_import(imports, *core, testing::kGameId, pack.string());
+  const Result<json> pack_review = inspect_import(imports, *core, testing::kGameId, pack.string());
   ASSERT_TRUE(pack_review.ok()) << pack_review.error();
   EXPECT_EQ((*pack_review)["kind"], "resource");
   EXPECT_EQ((*pack_review)["meta"]["wrapRoot"], "MyPack");
@@ -512,7 +512,7 @@ TEST_F(ApplyTest, ArchivesZippedOnMacosAreReviewedAndImportedWithoutTheirMetadat
                              {.name = "Island/region/.DS_Store", .data = "view settings"},
                              {.name = "Island/region/r.0.0.mca", .data = "region"},
                              {.name = "__MACOSX/Island/._level.dat", .data = "resource fork"}});
-  const Result<json> world_review = review_import(imports, *core, testing::kGameId, world.string());
+  const Result<json> world_review = inspect_import(imports, *core, testing::kGameId, world.string());
   ASSERT_TRUE(world_review.ok()) << world_review.error();
   EXPECT_EQ((*world_review)["kind"], "world");
   ASSERT_TRUE(apply((*world_review)["token"]).ok());

@@ -90,7 +90,7 @@ class ImportReviewTest : public ::testing::Test {
   }
 
   Result<json> review(const fs::path& source, std::string_view game_id = kGameId) {
-    return review_import(imports, *core, game_id, source.string());
+    return inspect_import(imports, *core, game_id, source.string());
   }
   std::string error_of(const fs::path& source) {
     const Result<json> reviewed = review(source);

@@ -20,7 +20,7 @@ constexpr const char* kReviewExpired = "Review expired";
 
 Reply classify_drop(const Request& r) {
   TOLM_ASSIGN_OR_RETURN(const std::string source, require_str_arg(r.args, "source"));
-  return imports::classify_drop(r.services().imports, *r.core, source);
+  return imports::classify_drop(*r.core, source);
 }
 
 Reply inspect_import(const Request& r) {
