@@ -17,13 +17,14 @@
 #include "base/result.h"
 #include "content/content_place.h"
 #include "content/planned_file.h"
+#include "model/data_layout.h"
 #include "model/records.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 
 namespace tolm::content {
 
-inline constexpr const char* kManifestFile = "tolm-content.json";
+using model::kManifestFile;
 inline constexpr const char* kChooseContentKind = "Choose mods, resource packs or shaders.";
 
 // The folder of a kind, matched exactly: "mod" "mods", "resourcepack" "resourcepacks", "shader"

@@ -15,6 +15,7 @@
 #include "model/core.h"
 #include "platform/clock.h"
 #include "platform/system_info.h"
+#include "storage/path_safety.h"
 
 namespace tolm::diagnostics {
 
@@ -37,6 +38,10 @@ struct Diagnostics {
       find_verified_runtime;
   // Any Java executable of the system, or none.
   std::function<std::optional<std::filesystem::path>()> find_system_java;
+  // The Java major that the install receipt in a game folder names, or none
+  // (engine::receipt_java in the program); no function: none.
+  std::function<std::optional<uint64_t>(const storage::LinkGuard& links, const std::filesystem::path& game_folder)>
+      receipt_java = {};
 };
 
 // The program's version as reports name it.

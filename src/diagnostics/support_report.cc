@@ -116,20 +116,11 @@ Chosen choose(model::Core& core, const json& form) {
   return chosen;
 }
 
-// The receipt's "java" when it is a non-negative integer, else the version's rule.
-uint64_t game_java_major(model::Core& core, const model::Game& game) {
+// The Java major the game's receipt names, else the version's rule.
+uint64_t game_java_major(const Diagnostics& diagnostics, model::Core& core, const model::Game& game) {
   const Result<fs::path> folder = model::game_folder_of(core, game);
-  if (folder) {
-    const fs::path receipt = *folder / "install.json";
-    if (storage::refuse_links(core.links, receipt).ok()) {
-      if (const Result<std::string> text = model::read_whole_file(receipt)) {
-        const std::optional<json> parsed = parse_json(*text);
-        if (parsed && parsed->is_object()) {
-          const auto java = parsed->find("java");
-          if (java != parsed->end() && java->is_number_integer() && *java >= 0) return java->get<uint64_t>();
-        }
-      }
-    }
+  if (folder && diagnostics.receipt_java) {
+    if (const std::optional<uint64_t> java = diagnostics.receipt_java(core.links, *folder)) return *java;
   }
   return java_major_for_version(game.version);
 }
@@ -176,8 +167,9 @@ Target describe_target(const std::optional<model::Game>& game, const json& form)
           {{"loader", loader}, {"name", *version}, {"status", "configured"}, {"version", *version}}};
 }
 
-std::optional<uint64_t> java_major(model::Core& core, const std::optional<model::Game>& game, const json& form) {
-  if (game) return game_java_major(core, *game);
+std::optional<uint64_t> java_major(const Diagnostics& diagnostics, model::Core& core,
+                                   const std::optional<model::Game>& game, const json& form) {
+  if (game) return game_java_major(diagnostics, core, *game);
   const std::string* version = text_arg(form, "version");
   if (version != nullptr && !version->empty()) return java_major_for_version(*version);
   return std::nullopt;
@@ -237,7 +229,7 @@ Status add_game_files(model::Core& core, const model::Game& game, const json& fo
     fs::path path;
     const char* name;
   } copies[] = {{"log", model::GameLayout(folder).latest_log(), "latest.log"},
-                {"launchPlan", folder / "launch-plan.json", "launch-plan.json"}};
+                {"launchPlan", folder / model::kLaunchPlanFile, model::kLaunchPlanFile}};
   for (const auto& copy : copies) {
     if (switched_off(form, copy.switch_name)) continue;
     if (std::optional<std::string> text = copied_file(core, copy.path, secrets)) files[copy.name] = std::move(*text);
@@ -282,7 +274,7 @@ Result<json> build_report(const Diagnostics& diagnostics, model::Core& core, con
   const Chosen chosen = choose(core, form);
   const std::optional<model::Game>& game = chosen.game;
   const std::string id = report_id(form);
-  const std::optional<uint64_t> major = java_major(core, game, form);
+  const std::optional<uint64_t> major = java_major(diagnostics, core, game, form);
   const std::string account_type = chosen.account ? chosen.account->kind : "offline";
   const Descriptions texts = describe(game, form, chosen.secrets);
   const Machine machine = read_machine(diagnostics, core);

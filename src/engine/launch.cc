@@ -39,7 +39,6 @@ using nlohmann::json;
 
 constexpr const char* kInstallFirst = "Install this game before playing.";
 constexpr const char* kChoosePlayer = "Choose who's playing. Add or select an account.";
-constexpr const char* kLaunchPlanFile = "launch-plan.json";
 // Java 9 and later read the whole argument list from a file (GameLayout::argument_file), so the
 // access token never shows in the process's command line, which every local user can read.
 constexpr uint64_t kFirstArgumentFileJava = 9;
@@ -140,7 +139,7 @@ Status write_launch_plan(model::Core& core, const fs::path& folder, const model:
                   {"game", redact(game.version)},
                   {"java", redact(java.string())}};
   TOLM_ASSIGN_OR_RETURN(const std::string text, storage::pretty_json_text(plan));
-  return storage::write_file_atomic(*core.files, core.links, folder / kLaunchPlanFile, text);
+  return storage::write_file_atomic(*core.files, core.links, folder / model::kLaunchPlanFile, text);
 }
 
 // One argument as a Java argument file reads it: in double quotes, with its backslashes, quotes

@@ -1,5 +1,6 @@
 #include "engine/receipt.h"
 
+#include "base/json_reader.h"
 #include "model/strict_json.h"
 #include "model/whole_file.h"
 #include "storage/atomic_file.h"
@@ -70,6 +71,18 @@ Result<Plan> deserialize_plan(std::string_view text) {
 Status save_receipt(platform::FileSystem& files, const storage::LinkGuard& links,
                     const std::filesystem::path& game_folder, const Plan& plan) {
   return storage::save_json_pretty(files, links, game_folder / kReceiptFileName, write_plan_json(plan));
+}
+
+std::optional<uint64_t> receipt_java(const storage::LinkGuard& links, const std::filesystem::path& game_folder) {
+  const std::filesystem::path file = game_folder / kReceiptFileName;
+  if (!storage::refuse_links(links, file).ok()) return std::nullopt;
+  const Result<std::string> text = model::read_whole_file(file);
+  if (!text.ok()) return std::nullopt;
+  const std::optional<nlohmann::json> receipt = parse_json(*text);
+  if (!receipt || !receipt->is_object()) return std::nullopt;
+  const auto java = receipt->find("java");
+  if (java == receipt->end() || !java->is_number_unsigned()) return std::nullopt;
+  return java->get<uint64_t>();
 }
 
 Result<Plan> load_receipt(const std::filesystem::path& game_folder) {

@@ -6,18 +6,21 @@
 // sizes inside it are checked where they are used, not here. Plain functions; any thread.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string_view>
 
 #include "base/result.h"
 #include "engine/plan.h"
+#include "model/data_layout.h"
 #include "platform/file_system.h"
 #include "storage/path_safety.h"
 
 namespace tolm::engine {
 
-inline constexpr const char* kReceiptFileName = "install.json";
+using model::kReceiptFileName;
 inline constexpr const char* kReceiptMissing = "Installation receipt is missing. Reinstall to repair.";
 inline constexpr const char* kReceiptInvalid = "Installation receipt is invalid.";
 
@@ -37,6 +40,12 @@ Status save_receipt(platform::FileSystem& files, const storage::LinkGuard& links
 // The launch's reading of `game_folder`/install.json: a file that cannot be read gives
 // receipt_missing_error(), one that does not parse as a plan receipt_invalid_error().
 Result<Plan> load_receipt(const std::filesystem::path& game_folder);
+
+// The Java major that the receipt in `game_folder` names, for the reviews and reports that show
+// it: its `java` when install.json, with no link on the way (`links`), is a JSON object holding
+// a non-negative integer there; none otherwise. Looser than load_receipt, which also needs every
+// other field.
+std::optional<uint64_t> receipt_java(const storage::LinkGuard& links, const std::filesystem::path& game_folder);
 
 Failure receipt_missing_error();  // kReceiptMissing, of kind kMissing
 Failure receipt_invalid_error();  // kReceiptInvalid

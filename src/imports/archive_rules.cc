@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/utf8.h"
+#include "model/data_layout.h"
 #include "storage/path_safety.h"
 
 namespace tolm::imports {
@@ -18,9 +19,16 @@ constexpr std::array<std::string_view, 16> kRefusedExtensions = {
 // The game's own installation and the launcher's receipts, and "logs": the launcher's crash
 // finding lives there (logs/tolm-crash.json) and is shown with one-click actions, and logs are
 // never pack content.
-constexpr std::array<std::string_view, 10> kRefusedFirstComponents = {
-    "assets",       "natives",          "runtime",          "versions",          "libraries",
-    "install.json", "transaction.json", "launch-plan.json", "tolm-content.json", "logs"};
+constexpr std::array<std::string_view, 10> kRefusedFirstComponents = {"assets",
+                                                                      "natives",
+                                                                      "runtime",
+                                                                      "versions",
+                                                                      "libraries",
+                                                                      model::kReceiptFileName,
+                                                                      model::kTransactionFile,
+                                                                      model::kLaunchPlanFile,
+                                                                      model::kManifestFile,
+                                                                      "logs"};
 
 constexpr std::array<std::string_view, 3> kRefusedFileNames = {"accounts.json", "launcher_msa_credentials.bin",
                                                                "launcher_profiles.json"};

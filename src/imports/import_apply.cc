@@ -34,35 +34,6 @@ namespace {
 
 constexpr const char* kExtractFolder = ".extract";
 
-// The members of a stored review that the apply trusts.
-struct Review {
-  std::string game_id;
-  fs::path source;
-  std::string kind;
-  std::string fingerprint;
-  json meta = json::object();
-};
-
-std::string text_or_empty(const json& value, std::string_view key) {
-  const std::string* text = json_text_member(value, key);
-  return text == nullptr ? std::string() : *text;
-}
-
-std::optional<Review> take_review(model::Core& core, std::string_view token) {
-  std::optional<json> stored = core.pending.with([&](std::map<std::string, json>& pending) -> std::optional<json> {
-    const auto found = pending.find(std::string(token));
-    if (found == pending.end()) return std::nullopt;
-    json value = std::move(found->second);
-    pending.erase(found);
-    return value;
-  });
-  if (!stored) return std::nullopt;
-  Review review{text_or_empty(*stored, "gameId"), text_or_empty(*stored, "source"), text_or_empty(*stored, "kind"),
-                text_or_empty(*stored, "fingerprint")};
-  if (const json* meta = json_member(*stored, "meta"); meta != nullptr && meta->is_object()) review.meta = *meta;
-  return review;
-}
-
 bool exists_at(const fs::path& path) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(path, ec));
@@ -76,7 +47,7 @@ bool is_folder_at(const fs::path& path) {
 // The source must still be there, and as the review saw it: a file by its SHA-256, a folder by
 // the digest of its game data. A source that vanished would stage nothing, and the import would
 // report a success that changed nothing.
-Status check_source(const Review& review) {
+Status check_source(const KeptReview& review) {
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(review.source, ec);
   if (ec || !fs::exists(status)) return fail(kSourceGone);
@@ -92,7 +63,7 @@ Status check_source(const Review& review) {
 
 // Unpacks the source archive into the staging folder's ".extract", without the macOS metadata
 // entries (is_macos_metadata_entry).
-Result<fs::path> extract_source(model::Core& core, const Review& review, const fs::path& stage) {
+Result<fs::path> extract_source(model::Core& core, const KeptReview& review, const fs::path& stage) {
   const fs::path extract = stage / kExtractFolder;
   const storage::ExtractionOptions options{.excluded = {kMacosMetadataFolder},
                                            .excluded_names = {kMacosFolderSettings}};
@@ -101,7 +72,7 @@ Result<fs::path> extract_source(model::Core& core, const Review& review, const f
   return extract;
 }
 
-Status stage_world(model::Core& core, const Review& review, std::string_view token, const fs::path& stage) {
+Status stage_world(model::Core& core, const KeptReview& review, std::string_view token, const fs::path& stage) {
   TOLM_ASSIGN_OR_RETURN(fs::path root, extract_source(core, review, stage));
   if (const std::string* world_root = json_text_member(review.meta, "worldRoot");
       world_root != nullptr && !world_root->empty()) {
@@ -113,7 +84,7 @@ Status stage_world(model::Core& core, const Review& review, std::string_view tok
   return storage::copy_tree_verified(*core.files, core.links, root, stage / "saves" / name);
 }
 
-Status stage_single_file(model::Core& core, const Review& review, const fs::path& stage) {
+Status stage_single_file(model::Core& core, const KeptReview& review, const fs::path& stage) {
   const char* folder = review.kind == "mod" ? "mods" : review.kind == "resource" ? "resourcepacks" : "shaderpacks";
   TOLM_TRY(core.files->create_folders(stage / folder));
   const fs::path target = stage / folder / review.source.filename();
@@ -162,7 +133,7 @@ Status download_pack_file(const Imports& imports, model::Core& core, const json&
   return network::download_verified(imports.http, *core.files, core.links, request, core.cancel, {});
 }
 
-Status stage_mrpack(const Imports& imports, model::Core& core, const Review& review, const fs::path& stage) {
+Status stage_mrpack(const Imports& imports, model::Core& core, const KeptReview& review, const fs::path& stage) {
   TOLM_ASSIGN_OR_RETURN(const fs::path extract, extract_source(core, review, stage));
   TOLM_TRY(guard_overrides(extract));
   const json* files = json_member(json_member(review.meta, "modrinth.index.json"), "files");
@@ -209,7 +180,7 @@ Status stage_worlds(model::Core& core, const fs::path& saves, const fs::path& ga
   return ok_status();
 }
 
-Status stage_launcher(model::Core& core, const Review& review, const fs::path& game, const fs::path& stage) {
+Status stage_launcher(model::Core& core, const KeptReview& review, const fs::path& game, const fs::path& stage) {
   for (const std::string_view name : kGameDataItems) {
     const fs::path item = review.source / name;
     TOLM_TRY(storage::refuse_links(core.links, item));
@@ -226,7 +197,7 @@ Status stage_launcher(model::Core& core, const Review& review, const fs::path& g
   return ok_status();
 }
 
-Status stage_by_kind(const Imports& imports, model::Core& core, const Review& review, std::string_view token,
+Status stage_by_kind(const Imports& imports, model::Core& core, const KeptReview& review, std::string_view token,
                      const fs::path& game, const fs::path& stage) {
   if (review.kind == "world") return stage_world(core, review, token, stage);
   if (review.kind == "mod" || review.kind == "resource" || review.kind == "shader") {
@@ -313,7 +284,7 @@ Status copy_import_tree(platform::FileSystem& files, const storage::LinkGuard& l
 }
 
 Status apply_import(const Imports& imports, model::Core& core, std::string_view token) {
-  const std::optional<Review> review = take_review(core, token);
+  const std::optional<KeptReview> review = take_review(core, token);
   if (!review) return fail(kImportReviewGone);
   TOLM_TRY(model::ensure_game_stopped(core, review->game_id));
   TOLM_TRY(storage::refuse_links(core.links, review->source));
@@ -339,13 +310,7 @@ Status apply_import(const Imports& imports, model::Core& core, std::string_view 
 }
 
 Status apply_reviewed_import(const Imports& imports, model::Core& core, std::string_view token) {
-  const std::optional<std::string> game_id =
-      core.pending.with([&](const std::map<std::string, json>& pending) -> std::optional<std::string> {
-        const auto found = pending.find(std::string(token));
-        if (found == pending.end()) return std::nullopt;
-        const std::string* id = json_text_member(found->second, "gameId");
-        return id == nullptr ? std::nullopt : std::optional<std::string>(*id);
-      });
+  const std::optional<std::string> game_id = reviewed_game(core, token);
   const Status result = apply_import(imports, core, token);
   if (game_id) {
     // The staging goes in every outcome; a failure here leaves it and changes nothing else.

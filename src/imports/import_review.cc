@@ -124,7 +124,7 @@ Result<Findings> review_folder(const fs::path& folder, const model::Game& game) 
 }
 
 // A5: a Fabric or Quilt mod.
-Status review_mod(const model::Core& core, const model::Game& game, Findings& findings) {
+Status review_mod(const Imports& imports, const model::Core& core, const model::Game& game, Findings& findings) {
   if (const Status fits = check_mod_requirements(game, findings.meta, "mod"); !fits.ok()) {
     return fail(fits.error() + " Choose another game.");
   }
@@ -132,7 +132,7 @@ Status review_mod(const model::Core& core, const model::Game& game, Findings& fi
   if (fabric == nullptr || fabric->is_null()) findings.notes.emplace_back(kQuiltModNote);
   const json* depends = json_member(fabric, "depends");
   if (depends != nullptr && depends->is_object()) {
-    TOLM_ASSIGN_OR_RETURN(findings.dependencies, summarize_target_game(core, game, *depends));
+    TOLM_ASSIGN_OR_RETURN(findings.dependencies, summarize_target_game(core, game, *depends, imports.receipt_java));
     const json* minecraft = json_member(*depends, "minecraft");
     if (minecraft != nullptr && !json_version_matches(*minecraft, game.version)) {
       return fail("This mod requires Minecraft " + minecraft->dump(-1, ' ', false, json::error_handler_t::replace) +
@@ -194,7 +194,8 @@ Status review_world(const std::vector<std::string>& entries, Findings& findings)
 }
 
 // Steps A1 to A9: an archive.
-Result<Findings> review_file(const model::Core& core, const fs::path& source, const model::Game& game) {
+Result<Findings> review_file(const Imports& imports, const model::Core& core, const fs::path& source,
+                             const model::Game& game) {
   TOLM_ASSIGN_OR_RETURN(ArchiveListing listing, inspect_archive(source));
   Findings findings;
   findings.meta = std::move(listing.meta);
@@ -215,7 +216,7 @@ Result<Findings> review_file(const model::Core& core, const fs::path& source, co
     }
   }
   if (findings.kind == "mod") {
-    TOLM_TRY(review_mod(core, game, findings));
+    TOLM_TRY(review_mod(imports, core, game, findings));
   } else if (findings.kind == "mrpack") {
     TOLM_TRY(review_mrpack(game, findings));
     findings.pack_entries = std::move(listing.entries);
@@ -273,13 +274,40 @@ Result<json> inspect_import(const Imports& imports, model::Core& core, std::stri
   if (error || !fs::exists(status)) return fail(kSourceGone);
 
   TOLM_ASSIGN_OR_RETURN(Findings findings,
-                        fs::is_directory(status) ? review_folder(path, game) : review_file(core, path, game));
+                        fs::is_directory(status) ? review_folder(path, game) : review_file(imports, core, path, game));
   TOLM_ASSIGN_OR_RETURN(const fs::path target, model::game_folder(core, game_id));
   TOLM_TRY(check_disk_space(imports, core, target, findings.expanded_bytes));
 
   std::string token = new_uuid_v4();
   json review = review_json(token, game_id, source, game, target, std::move(findings));
   core.pending.with([&](std::map<std::string, json>& pending) { pending.emplace(std::move(token), review); });
+  return review;
+}
+
+std::optional<std::string> reviewed_game(model::Core& core, std::string_view token) {
+  return core.pending.with([&](const std::map<std::string, json>& pending) -> std::optional<std::string> {
+    const auto found = pending.find(std::string(token));
+    if (found == pending.end()) return std::nullopt;
+    const std::string* id = json_text_member(found->second, "gameId");
+    return id == nullptr ? std::nullopt : std::optional<std::string>(*id);
+  });
+}
+
+std::optional<KeptReview> take_review(model::Core& core, std::string_view token) {
+  std::optional<json> kept = core.pending.with([&](std::map<std::string, json>& pending) -> std::optional<json> {
+    const auto found = pending.find(std::string(token));
+    if (found == pending.end()) return std::nullopt;
+    json value = std::move(found->second);
+    pending.erase(found);
+    return value;
+  });
+  if (!kept) return std::nullopt;
+  const auto text = [&](std::string_view key) {
+    const std::string* member = json_text_member(*kept, key);
+    return member == nullptr ? std::string() : *member;
+  };
+  KeptReview review{text("gameId"), text("source"), text("kind"), text("fingerprint")};
+  if (const json* meta = json_member(*kept, "meta"); meta != nullptr && meta->is_object()) review.meta = *meta;
   return review;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,5 +56,20 @@ std::uint64_t measure_game_data_folder(const std::filesystem::path& folder);
 
 // True when `downloads` is an array with a text element that is_modrinth_cdn_url accepts.
 bool has_modrinth_cdn_url(const nlohmann::json& downloads);
+
+// The members of a kept review that its apply trusts: texts that are missing or of another type
+// read as "", a `meta` that is no object as an empty one.
+struct KeptReview {
+  std::string game_id;
+  std::filesystem::path source;
+  std::string kind;
+  std::string fingerprint;
+  nlohmann::json meta = nlohmann::json::object();
+};
+
+// Takes the review kept under `token` out of core.pending (the lock held only for that); none
+// when no review is kept under it. The review is kept by inspect_import (imports.h), read back
+// here and by reviewed_game, and by nothing else.
+std::optional<KeptReview> take_review(model::Core& core, std::string_view token);
 
 }  // namespace tolm::imports

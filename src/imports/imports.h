@@ -4,9 +4,12 @@
 // value or one failure text that its callers pass on unchanged.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +21,14 @@
 #include "model/core.h"
 #include "network/shared_client.h"
 #include "platform/clock.h"
+#include "storage/path_safety.h"
 
 namespace tolm::imports {
+
+// The Java major that the install receipt in the game folder names, read with no link on the
+// way; none when it names none.
+using ReceiptJava =
+    std::function<std::optional<uint64_t>(const storage::LinkGuard& links, const std::filesystem::path& game_folder)>;
 
 // What imports and backups work with: the shared HTTPS client of Modrinth links, the clock
 // that stamps backups and the free space of a disk, which a review compares with what an import
@@ -31,6 +40,9 @@ struct Imports {
   maintenance::FreeSpaceProbe free_space;
   // Held by game id while a backup of that game is made or its unfinished backups are swept.
   std::shared_ptr<KeyedLocks> backup_locks = std::make_shared<KeyedLocks>();
+  // The Java major that the install receipt in a game folder names, or none, which a review
+  // weighs a mod's needs against (engine::receipt_java in the program); no function: none.
+  ReceiptJava receipt_java = {};
 };
 
 // Classifies one dropped path (drop_classification.h), keys in byte order:
@@ -56,6 +68,11 @@ Result<nlohmann::json> classify_drop(model::Core& core, std::string_view source)
 // `imports.free_space`); then nothing is kept. Built in import_review.cc.
 Result<nlohmann::json> inspect_import(const Imports& imports, model::Core& core, std::string_view game_id,
                                       std::string_view source);
+
+// The game of the import review kept under `token` in Core.pending, as inspect_import kept it;
+// none when no review is kept under it or it names no game. Holds the lock on the pending map
+// only while it reads.
+std::optional<std::string> reviewed_game(model::Core& core, std::string_view token);
 
 // The same for a Modrinth project or version link. Fails with "Enter a Modrinth project or
 // version URL." among others.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "imports/imports.h"
 #include "model/core.h"
 #include "model/records.h"
 
@@ -75,10 +76,10 @@ Result<std::string> check_resource_pack_format(const std::filesystem::path& data
 // One row per member of a fabric.mod.json "depends" object, in ascending order of the names,
 // saying whether the game has it: PRESENT, CHECK REQUIRED, PROVIDED BY QUILT (fabricloader on a
 // Quilt game) or MISSING / UNVERIFIED. What the game has: minecraft, its Fabric loader, the Java
-// of its receipt install.json, and the id and version of each Fabric mod among its mods/*.jar
-// (a jar inspect_archive refuses is skipped). Fails with the game folder's texts, the system's
-// text for an entry of mods that cannot be read, and kLinksRefused for a linked jar.
+// its install receipt names (`receipt_java`), and the id and version of each Fabric mod among its
+// mods/*.jar (a jar inspect_archive refuses is skipped). Fails with the game folder's texts, the
+// system's text for an entry of mods that cannot be read, and kLinksRefused for a linked jar.
 Result<std::vector<std::string>> summarize_target_game(const model::Core& core, const model::Game& game,
-                                                       const nlohmann::json& depends);
+                                                       const nlohmann::json& depends, const ReceiptJava& receipt_java);
 
 }  // namespace tolm::imports

@@ -21,19 +21,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr const char* kReceiptName = "install.json";
-
-// The Java major version of the game's receipt as a version text ("21.0.0"); none when the
-// receipt cannot be read, is no JSON or states no non-negative integer.
-std::optional<std::string> receipt_java(const fs::path& folder) {
-  const Result<std::string> text = model::read_whole_file(folder / kReceiptName);
-  if (!text.ok()) return std::nullopt;
-  const std::optional<json> receipt = parse_json(*text);
-  const json* java = receipt ? json_member(*receipt, "java") : nullptr;
-  if (java == nullptr || !java->is_number_unsigned()) return std::nullopt;
-  return std::to_string(java->get<std::uint64_t>()) + ".0.0";
-}
-
 // The names of the jars in the game's mods folder, sorted; none when it cannot be listed.
 Result<std::optional<std::vector<fs::path>>> mod_jars(const fs::path& mods) {
   std::error_code error;
@@ -87,12 +74,14 @@ std::string row(const std::string& name, const json& requirement, const std::map
 }  // namespace
 
 Result<std::vector<std::string>> summarize_target_game(const model::Core& core, const model::Game& game,
-                                                       const json& depends) {
+                                                       const json& depends, const ReceiptJava& receipt_java) {
   const bool quilt_game = loader_slug(game) == "quilt";
   std::map<std::string, std::string> installed = {{"minecraft", game.version}};
   if (game.loader && !quilt_game) installed["fabricloader"] = loader_version(game);
   TOLM_ASSIGN_OR_RETURN(const fs::path folder, model::game_folder_of(core, game));
-  if (std::optional<std::string> java = receipt_java(folder)) installed["java"] = std::move(*java);
+  // A Java major as a version text ("21.0.0").
+  const std::optional<uint64_t> java = receipt_java ? receipt_java(core.links, folder) : std::nullopt;
+  if (java) installed["java"] = std::to_string(*java) + ".0.0";
   TOLM_TRY(add_installed_mods(core, folder, installed));
 
   std::vector<std::string> rows;

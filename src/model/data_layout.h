@@ -15,6 +15,15 @@ namespace tolm::model {
 inline constexpr const char* kStateFileName = "state.json";
 inline constexpr const char* kStorageLocationFile = "storage-location.json";
 
+// The program's own records in a game folder, each read and written by its owner alone: the
+// install's receipt (engine/receipt.h), the content manifest (content/content_manifest.h), the
+// transaction of an import or restore (model/transaction.h) and the plan of the last launch
+// (engine).
+inline constexpr const char* kReceiptFileName = "install.json";
+inline constexpr const char* kManifestFile = "tolm-content.json";
+inline constexpr const char* kTransactionFile = "transaction.json";
+inline constexpr const char* kLaunchPlanFile = "launch-plan.json";
+
 // The folders of a game that hold its content, in the order they are listed.
 enum class ContentKind { kMods, kResourcePacks, kShaderPacks, kSaves };
 

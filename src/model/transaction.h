@@ -11,13 +11,13 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "model/data_layout.h"
 #include "platform/file_system.h"
 #include "storage/flush_batch.h"
 #include "storage/path_safety.h"
 
 namespace tolm::model {
 
-inline constexpr const char* kTransactionFile = "transaction.json";
 inline constexpr const char* kImportNeedsRecovery =
     "An interrupted import needs recovery. Restore the pre-import backup before playing.";
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "diagnostics/diagnostics.h"
+#include "engine/receipt.h"
 #include "model/library.h"
 #include "platform/system_info.h"
 #include "support/fake_clock.h"
@@ -82,7 +83,8 @@ class SupportReportTest : public ::testing::Test {
                           .free_space = [](const fs::path&) { return uint64_t{5} << 20; },
                           .os_name = [this] { return os_name; },
                           .find_verified_runtime = [this](const fs::path&, uint64_t) { return managed_java; },
-                          .find_system_java = [this] { return system_java; }};
+                          .find_system_java = [this] { return system_java; },
+                          .receipt_java = engine::receipt_java};
   std::shared_ptr<model::Core> core;
 };
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/receipt.h"
 #include "support/library_fixture.h"
 #include "support/temp_dir.h"
 #include "support/zip_writer.h"
@@ -253,7 +254,8 @@ class TargetSummaryTest : public ::testing::Test {
  protected:
   std::vector<std::string> rows(const model::Game& target, const json& depends) {
     const auto core = testing::core_with_games(data.path(), {target});
-    const Result<std::vector<std::string>> summary = summarize_target_game(*core, target, depends);
+    const Result<std::vector<std::string>> summary =
+        summarize_target_game(*core, target, depends, engine::receipt_java);
     if (!summary.ok()) return {"failed: " + summary.error()};
     return *summary;
   }

@@ -68,7 +68,8 @@ class TestServices {
       .free_space = [](const std::filesystem::path&) { return uint64_t{123'456'789}; },
       .os_name = [] { return std::optional<std::string>("Debian GNU/Linux 12 (bookworm)"); },
       .find_verified_runtime = engine::find_verified_runtime,
-      .find_system_java = [] { return std::optional<std::filesystem::path>(); }};
+      .find_system_java = [] { return std::optional<std::filesystem::path>(); },
+      .receipt_java = engine::receipt_java};
   const crash::Crash crash{};
   platform::SocketLoopback loopback;
   const accounts::Accounts accounts{credentials, clock, loopback,
@@ -81,7 +82,8 @@ class TestServices {
   const launchers::Launchers launchers;
   // The free bytes every disk reports to import reviews; a test may change it before the call.
   std::atomic<uint64_t> free_bytes{uint64_t{1} << 50};
-  const imports::Imports imports{http, clock, [this](const std::filesystem::path&) { return free_bytes.load(); }};
+  const imports::Imports imports{http, clock, [this](const std::filesystem::path&) { return free_bytes.load(); },
+                                 std::make_shared<KeyedLocks>(), engine::receipt_java};
   platform::PosixProcessSpawner spawner;
   const engine::Engine engine{http, clock, credentials, spawner, windows, session_waits, catalog, skins, crash};
   const content::Content content{http, clock, credentials, [this] { return build_config(); }};

@@ -37,10 +37,7 @@ Reply modrinth(const Request& r) {
 
 Reply apply_import(const Request& r) {
   TOLM_ASSIGN_OR_RETURN(std::string token, require_str_arg(r.args, "token"));
-  std::optional<std::string> game_id = r.core->pending.with([&](const std::map<std::string, json>& pending) {
-    const auto found = pending.find(token);
-    return found == pending.end() ? std::nullopt : json_as_str(found->second);
-  });
+  std::optional<std::string> game_id = imports::reviewed_game(*r.core, token);
   if (!game_id) return fail(kReviewExpired);
   return start_apply_import(r.context, r.core, std::move(*game_id), std::move(token));
 }
