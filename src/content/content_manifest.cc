@@ -8,7 +8,7 @@
 #include "base/time_text.h"
 #include "content/provider.h"
 #include "model/whole_file.h"
-#include "storage/durable_record.h"
+#include "storage/atomic_file.h"
 #include "storage/flush_batch.h"
 #include "storage/hashing.h"
 #include "storage/path_safety.h"

@@ -16,7 +16,7 @@
 #include "model/progress.h"
 #include "network/download.h"
 #include "network/download_pool.h"
-#include "storage/durable_record.h"
+#include "storage/flush_batch.h"
 
 namespace tolm::engine {
 namespace {

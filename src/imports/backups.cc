@@ -16,7 +16,6 @@
 #include "model/whole_file.h"
 #include "platform/file_locks.h"
 #include "storage/atomic_file.h"
-#include "storage/durable_record.h"
 #include "storage/file_type.h"
 #include "storage/flush_batch.h"
 #include "storage/path_safety.h"

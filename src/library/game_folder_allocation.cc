@@ -4,7 +4,7 @@
 
 #include "game_folders/game_folders.h"
 #include "model/library.h"
-#include "storage/durable_record.h"
+#include "storage/flush_batch.h"
 #include "storage/path_safety.h"
 
 namespace tolm::library {

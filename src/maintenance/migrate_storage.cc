@@ -12,7 +12,6 @@
 #include "model/progress.h"
 #include "model/state_file.h"
 #include "storage/atomic_file.h"
-#include "storage/durable_record.h"
 #include "storage/flush_batch.h"
 #include "storage/path_safety.h"
 #include "storage/tree_copy.h"

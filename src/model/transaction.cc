@@ -4,7 +4,6 @@
 
 #include "model/whole_file.h"
 #include "storage/atomic_file.h"
-#include "storage/durable_record.h"
 
 namespace tolm::model {
 namespace fs = std::filesystem;

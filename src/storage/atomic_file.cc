@@ -137,6 +137,17 @@ Status save_json_pretty(platform::FileSystem& files, const LinkGuard& links, con
   return save_pretty(files, links, target, value);
 }
 
+Status commit_json_record(platform::FileSystem& files, FlushBatch& written, const LinkGuard& links,
+                          const fs::path& target, const nlohmann::json& value, size_t workers) {
+  return commit_record(
+      files, written, [&] { return save_pretty(files, links, target, value); }, workers);
+}
+Status commit_json_record(platform::FileSystem& files, FlushBatch& written, const LinkGuard& links,
+                          const fs::path& target, const nlohmann::ordered_json& value, size_t workers) {
+  return commit_record(
+      files, written, [&] { return save_pretty(files, links, target, value); }, workers);
+}
+
 Status refresh_json_pretty(platform::FileSystem& files, const LinkGuard& links, const fs::path& target,
                            const nlohmann::json& value) {
   return refresh_pretty(files, links, target, value);

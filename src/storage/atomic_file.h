@@ -10,6 +10,7 @@
 
 #include "base/result.h"
 #include "platform/file_system.h"
+#include "storage/flush_batch.h"
 #include "storage/path_safety.h"
 
 namespace tolm::storage {
@@ -64,6 +65,13 @@ Status save_json_pretty(platform::FileSystem& files, const LinkGuard& links, con
                         const nlohmann::json& value);
 Status save_json_pretty(platform::FileSystem& files, const LinkGuard& links, const std::filesystem::path& target,
                         const nlohmann::ordered_json& value);
+
+// commit_record (flush_batch.h) whose record is `value` saved as `target` by save_json_pretty
+// with `links`.
+Status commit_json_record(platform::FileSystem& files, FlushBatch& written, const LinkGuard& links,
+                          const std::filesystem::path& target, const nlohmann::json& value, size_t workers = 1);
+Status commit_json_record(platform::FileSystem& files, FlushBatch& written, const LinkGuard& links,
+                          const std::filesystem::path& target, const nlohmann::ordered_json& value, size_t workers = 1);
 
 // save_json_pretty for a copy kept of what a service answered (a cache), which is mostly the same
 // answer again: when the regular file at `target` (no link on the way) already holds exactly the

@@ -62,4 +62,10 @@ Status FlushBatch::flush(platform::FileSystem& files, size_t workers) {
   return ok_status();
 }
 
+Status commit_record(platform::FileSystem& files, FlushBatch& written, const std::function<Status()>& write_record,
+                     size_t workers) {
+  TOLM_TRY(written.flush(files, workers));
+  return write_record();
+}
+
 }  // namespace tolm::storage

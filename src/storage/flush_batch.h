@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -50,5 +51,17 @@ class FlushBatch {
   std::vector<std::filesystem::path> files_;
   std::vector<std::filesystem::path> folders_;
 };
+
+// The one commit step of a record that vouches for files: an install's receipt, a content
+// manifest, a backup's receipt, a restore's or an import's "complete", a library entry for a game
+// whose files were copied, a pointer to a moved data directory, an executable swapped into place.
+// Such a record is written only once the files it names are on the disk, so that after a power
+// cut it is either absent or every file it names is whole: flushes `written` through `files`
+// (FlushBatch::flush, the files' flushes on `workers` threads, then the folders that gained them)
+// and only when that succeeded runs `write_record`, which writes the record in one step (an
+// atomic write, or a rename followed by the flush of its folder). Answers the flush's failure,
+// and then the record is not written, or `write_record`'s own answer.
+Status commit_record(platform::FileSystem& files, FlushBatch& written, const std::function<Status()>& write_record,
+                     size_t workers = 1);
 
 }  // namespace tolm::storage

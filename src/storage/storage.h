@@ -6,7 +6,6 @@
 
 #include "storage/archive.h"
 #include "storage/atomic_file.h"
-#include "storage/durable_record.h"
 #include "storage/file_type.h"
 #include "storage/flush_batch.h"
 #include "storage/hashing.h"

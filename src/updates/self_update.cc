@@ -16,7 +16,6 @@
 #include "network/url.h"
 #include "platform/output_file.h"
 #include "storage/atomic_file.h"
-#include "storage/durable_record.h"
 #include "storage/flush_batch.h"
 #include "storage/text_files.h"
 #include "storage/tree_copy.h"
