@@ -3,12 +3,16 @@
 
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# The compile jobs of each of the two builds that `make test` runs beside the native tests: half of
+# JOBS, so that the three together keep to about the memory of one build at JOBS, and the tests keep
+# their share of the processor (on two cores the three took 260 s so, 307 s with two jobs each).
+SIDE_JOBS ?= $(shell echo $$((($(JOBS) + 1) / 2)))
 CMAKE_FLAGS ?=
 
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 4
 
-.PHONY: all setup configure build benchmarks run test test-format test-native test-ui test-window test-fuzz fuzz bench clean
+.PHONY: all setup configure build benchmarks built-benchmarks run test test-format tidy tidy-all test-native test-ui test-window test-fuzz fuzz bench clean
 
 all: build
 
@@ -24,19 +28,36 @@ build: configure
 run: build
 	./$(BUILD)/tolm
 
-# Every stage in turn, stopping at the first that fails, with each stage's time at the end. The
-# benchmarks are built (not run), so that one that no longer compiles fails here.
+# Every stage, stopping after the first that fails, with each stage's time at the end. The native
+# tests and the real-window journeys wait much of their time (on deadlines, a window, a game), so the
+# fuzz targets build and run, and the benchmarks build, beside the first, and the second run beside
+# the page's tests. The benchmarks are built (not run), so that one that no longer compiles fails
+# here. (A CMake file changed while the native tests run has their tree configured again under them.)
 test:
-	MAKE="$(MAKE)" bash scripts/run-stages build=build,benchmarks format=test-format native=test-native \
-	  fuzz=test-fuzz page=test-ui window=test-window
+	MAKE="$(MAKE)" bash scripts/run-stages build=build format=test-format,tidy \
+	  native=test-native+fuzz=test-fuzz,JOBS=$(SIDE_JOBS)+benchmarks=built-benchmarks,JOBS=$(SIDE_JOBS) \
+	  page=test-ui+window=test-window
 
 # The benchmarks' programs, without running them.
 benchmarks: build
+	$(MAKE) --no-print-directory built-benchmarks
+
+# The same in a tree that is already configured and built, as `make test` has it when the native
+# tests run beside it: nothing is configured again under them.
+built-benchmarks:
 	cmake --build $(BUILD) --parallel $(JOBS) --target benchmarks
 
 # Every tracked C++ file as clang-format 14 leaves it under .clang-format.
 test-format:
 	bash scripts/check-format
+
+# clang-tidy under .clang-tidy (function size, names, the thread-safety analysis): `make tidy` on
+# the files of src/ that differ from main, `make tidy-all` on the whole of src/.
+tidy: setup
+	bash scripts/tidy -j $(JOBS)
+
+tidy-all: setup
+	bash scripts/tidy -j $(JOBS) --all
 
 test-native:
 	bash tests/support/run-native-tests $(BUILD) $(JOBS)

@@ -68,7 +68,7 @@ double run_ours(const std::vector<Item>& items, const fs::path& folder) {
     const tolm::network::DownloadRequest request{.url = std::string("https://") + kHost + item.path,
                                                  .destination = folder / item.path.substr(1),
                                                  .digest = item.sha1,
-                                                 .kind = tolm::network::DigestKind::sha1,
+                                                 .kind = tolm::network::DigestKind::kSha1,
                                                  .size = item.bytes->size(),
                                                  .flush_batch = &batch};
     const tolm::Status status =

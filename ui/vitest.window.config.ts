@@ -3,6 +3,9 @@ import { defineConfig } from 'vitest/config';
 // The real-window journeys: the desktop program under WebKitWebDriver. Run by
 // tests/support/run-window-tests, which provides the display and names the build tree.
 export default defineConfig({
+  // A cache of its own: `make test` runs these beside the page's own tests, and two runs that wrote
+  // one results file at once could leave it torn, which the next run fails to read.
+  cacheDir: 'node_modules/.vite-window',
   test: {
     include: ['e2e/window/**/*.e2e.ts'],
     environment: 'node',

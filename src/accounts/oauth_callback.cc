@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 
+#include "base/percent_decoding.h"
 #include "base/uuid.h"
 #include "network/url.h"
 
@@ -28,32 +29,6 @@ std::string plain_uuid() {
   std::string text = new_uuid_v4();
   std::erase(text, '-');
   return text;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Form decoding of one name or value: "+" is a space, "%XX" its byte; a "%" without two
-// hexadecimal digits stays as it is.
-std::string form_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '+') {
-      out += ' ';
-    } else if (c == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 // The form pairs of a query; nothing when a name occurs twice.

@@ -5,7 +5,7 @@
 namespace tolm {
 namespace {
 
-using json = nlohmann::json;
+using nlohmann::json;
 using DomBuilder = nlohmann::detail::json_sax_dom_parser<json>;
 
 // The parser's own tree builder, stopped when an array or object opens one level too deep.

@@ -5,7 +5,7 @@ namespace tolm {
 KeyedLocks::Held KeyedLocks::lock(std::string_view key) {
   Entries::iterator entry;
   {
-    std::lock_guard guard(mutex_);
+    const MutexLock guard(mutex_);
     entry = entries_.find(key);
     if (entry == entries_.end()) entry = entries_.emplace(std::string(key), std::make_unique<Entry>()).first;
     ++entry->second->users;
@@ -18,17 +18,17 @@ KeyedLocks::Held KeyedLocks::lock(std::string_view key) {
 
 void KeyedLocks::release(Entries::iterator entry) {
   entry->second->mutex.unlock();
-  std::lock_guard guard(mutex_);
+  const MutexLock guard(mutex_);
   if (--entry->second->users == 0) entries_.erase(entry);
 }
 
 size_t KeyedLocks::size() const {
-  std::lock_guard guard(mutex_);
+  const MutexLock guard(mutex_);
   return entries_.size();
 }
 
 size_t KeyedLocks::users(std::string_view key) const {
-  std::lock_guard guard(mutex_);
+  const MutexLock guard(mutex_);
   const auto found = entries_.find(key);
   return found == entries_.end() ? 0 : found->second->users;
 }

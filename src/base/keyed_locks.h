@@ -10,12 +10,17 @@
 #include <string>
 #include <string_view>
 
+#include "base/mutex.h"
+#include "base/thread_annotations.h"
+
 namespace tolm {
 
 class KeyedLocks {
   struct Entry {
+    // Held from lock() to the end of its Held, across calls, which the thread-safety analysis
+    // cannot follow: a plain std::mutex.
     std::mutex mutex;
-    size_t users = 0;  // the holder and the waiters
+    size_t users = 0;  // the holder and the waiters; only under KeyedLocks::mutex_
   };
   using Entries = std::map<std::string, std::unique_ptr<Entry>, std::less<>>;
 
@@ -43,18 +48,18 @@ class KeyedLocks {
   KeyedLocks& operator=(const KeyedLocks&) = delete;
 
   // Blocks until no one else holds `key`, then holds it.
-  Held lock(std::string_view key);
+  Held lock(std::string_view key) TOLM_EXCLUDES(mutex_);
 
   // How many names are held or waited for now.
-  size_t size() const;
+  size_t size() const TOLM_EXCLUDES(mutex_);
   // How many callers hold or wait for `key` now.
-  size_t users(std::string_view key) const;
+  size_t users(std::string_view key) const TOLM_EXCLUDES(mutex_);
 
  private:
-  void release(Entries::iterator entry);
+  void release(Entries::iterator entry) TOLM_EXCLUDES(mutex_);
 
-  mutable std::mutex mutex_;
-  Entries entries_;
+  mutable Mutex mutex_;
+  Entries entries_ TOLM_GUARDED_BY(mutex_);
 };
 
 }  // namespace tolm

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <random>
 
+#include "base/percent_decoding.h"
+
 namespace tolm {
 
 std::string new_uuid_v4() {
@@ -34,17 +36,11 @@ std::string format_uuid(const UuidBytes& bytes) {
 std::optional<UuidBytes> parse_uuid(std::string_view text) {
   const bool hyphenated = is_uuid_text(text);
   if (!hyphenated && text.size() != 32) return std::nullopt;
-  const auto nibble = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
   UuidBytes bytes{};
   size_t digit = 0;
   for (const char c : text) {
     if (hyphenated && c == '-') continue;
-    const int value = nibble(c);
+    const int value = hex_value(c);
     if (value < 0) return std::nullopt;
     bytes[digit / 2] = static_cast<uint8_t>(bytes[digit / 2] | (digit % 2 == 0 ? value << 4 : value));
     ++digit;

@@ -7,11 +7,6 @@ namespace tolm::catalog {
 namespace {
 using nlohmann::json;
 
-json copied(const json& entry, std::string_view key) {
-  const json* value = json_member(entry, key);
-  return value != nullptr ? *value : json(nullptr);
-}
-
 }  // namespace
 
 std::vector<std::string> read_game_versions(const json& list) {
@@ -31,7 +26,7 @@ Result<std::string> loader_list_url(const LoaderService& service, std::string_vi
 Result<json> read_loader_list(const LoaderService& service, const json& reply) {
   if (!reply.is_array()) return fail(std::string(service.invalid_loaders));
   json loaders = json::array();
-  for (const json& element : reply) loaders.push_back(copied(element, "loader"));
+  for (const json& element : reply) loaders.push_back(json_member_or_null(element, "loader"));
   return loaders;
 }
 
@@ -61,8 +56,8 @@ json map_manifest_version(const json& entry, const std::set<std::string>& fabric
   return json{{"fabric", fabric.contains(row_id)},
               {"id", row_id},
               {"quilt", quilt.contains(row_id)},
-              {"releaseTime", copied(entry, "releaseTime")},
-              {"type", copied(entry, "type")}};
+              {"releaseTime", json_member_or_null(entry, "releaseTime")},
+              {"type", json_member_or_null(entry, "type")}};
 }
 
 Result<bool> lists_version(const json& manifest, std::string_view id) {
@@ -95,8 +90,10 @@ Result<json> read_version_list(const json& manifest, const std::vector<std::stri
   for (const json& entry : *versions) {
     if (keep_listed_version(entry, cutoff)) rows.push_back(map_manifest_version(entry, fabric, quilt));
   }
-  return json{
-      {"fabricGames", fabric}, {"latest", copied(manifest, "latest")}, {"quiltGames", quilt}, {"versions", rows}};
+  return json{{"fabricGames", fabric},
+              {"latest", json_member_or_null(manifest, "latest")},
+              {"quiltGames", quilt},
+              {"versions", rows}};
 }
 
 }  // namespace tolm::catalog

@@ -8,7 +8,7 @@
 namespace tolm::commands {
 
 std::span<const OpRow> operation_rows() {
-  static const std::vector<OpRow> rows = [] {
+  static const std::vector<OpRow> kRows = [] {
     std::vector<OpRow> all;
     for (const std::span<const OpRow> group : {state_ops(), shell_ops(), game_ops(), account_ops(), content_ops(),
                                                import_ops(), diagnostics_ops(), community_ops()}) {
@@ -16,7 +16,7 @@ std::span<const OpRow> operation_rows() {
     }
     return all;
   }();
-  return rows;
+  return kRows;
 }
 
 const OpRow* find_operation(std::string_view name) {

@@ -3,31 +3,11 @@
 #include <algorithm>
 
 #include "content/content.h"
-#include "content/curseforge_key.h"
 #include "content/provider.h"
-#include "content/provider_json.h"
-#include "network/fetch.h"
+#include "content/provider_ops.h"
 
 namespace tolm::content {
-namespace {
 using nlohmann::json;
-
-Result<std::vector<CategoryEntry>> fetch_categories(const Content& content, std::string_view provider,
-                                                    std::string_view kind) {
-  if (provider == kCurseforge) {
-    TOLM_ASSIGN_OR_RETURN(const json reply, curseforge_request(content, curseforge_categories_path(kind)));
-    std::vector<CategoryEntry> entries = read_curseforge_categories(reply);
-    sort_by_label(entries);
-    return entries;
-  }
-  const std::string url = std::string(MODRINTH_API_BASE) + "/tag/category";
-  TOLM_ASSIGN_OR_RETURN(const json reply, network::fetch_json(content.http, url, std::nullopt, {}));
-  std::vector<CategoryEntry> entries = read_modrinth_categories(reply, kind);
-  std::stable_sort(entries.begin(), entries.end(), compare_categories);
-  return entries;
-}
-
-}  // namespace
 
 void to_json(json& out, const CategoryEntry& entry) {
   out = {{"group", entry.group}, {"id", entry.id}, {"label", entry.label}};
@@ -74,12 +54,12 @@ std::string category_label(std::string_view name) {
 
 Result<json> content_categories(const Content& content, const json& args) {
   TOLM_ASSIGN_OR_RETURN(const std::string kind, read_kind(args));
-  TOLM_ASSIGN_OR_RETURN(const std::string provider, read_provider(args));
-  const std::string key = provider + ":" + kind;
+  TOLM_ASSIGN_OR_RETURN(const ProviderOps* provider, read_provider_ops(args));
+  const std::string key = std::string(provider->name) + ":" + kind;
   if (std::optional<std::vector<CategoryEntry>> cached = content.categories.fresh(key, content.clock.monotonic())) {
     return json(*cached);
   }
-  TOLM_ASSIGN_OR_RETURN(std::vector<CategoryEntry> entries, fetch_categories(content, provider, kind));
+  TOLM_ASSIGN_OR_RETURN(std::vector<CategoryEntry> entries, provider->categories(content, kind));
   json reply = entries;
   content.categories.replace(key, std::move(entries), content.clock.monotonic());
   return reply;

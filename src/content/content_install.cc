@@ -10,6 +10,7 @@
 #include "content/content_kind.h"
 #include "content/provider.h"
 #include "content/provider_json.h"
+#include "content/provider_ops.h"
 #include "content/staging_folder.h"
 #include "content/versions.h"
 #include "model/library.h"
@@ -54,7 +55,7 @@ Result<StagedFile> stage_file(const Content& content, model::Core& core, const C
                                          .kind = digest_kind,
                                          .size = file.size,
                                          .flush_batch = &batch,
-                                         .redirect_hosts = download_hosts(file.provider)};
+                                         .redirect_hosts = provider_ops(file.provider).download_hosts};
   TOLM_TRY(network::download_verified(content.http, *core.files, core.links, request, core.cancel, {}));
   if (const Status kind = check_content_file_kind(target, file.kind, plan.game); !kind.ok()) {
     return fail(file.title + " " + kind.error() + "; nothing was installed.");

@@ -7,6 +7,7 @@
 #include "content/dependency_resolution.h"
 #include "content/provider.h"
 #include "content/provider_json.h"
+#include "content/provider_ops.h"
 #include "content/versions.h"
 #include "model/library.h"
 #include "storage/path_safety.h"
@@ -28,16 +29,12 @@ Result<ContentPlan> resolve_dependencies(const Content& content, model::Core& co
 
   const std::string id = text_member(args, "id").value_or("");
   const std::optional<std::string> version_id = text_member(args, "versionId");
-  TOLM_ASSIGN_OR_RETURN(const std::string provider, read_provider(args));
-  if (provider == kCurseforge) {
-    TOLM_TRY(resolve_curseforge_file(context, id, version_id, kind, 0));
-  } else {
-    TOLM_TRY(resolve_modrinth_version(context, id, version_id, kind, 0));
-  }
+  TOLM_ASSIGN_OR_RETURN(const ProviderOps* provider, read_provider_ops(args));
+  TOLM_TRY(provider->plan(context, id, version_id, kind, 0));
 
   if (!context.files.empty() && context.files.front().kind == "shader" &&
       !ensure_iris(context.folder, context.manifest)) {
-    const Status iris = resolve_modrinth_version(context, IRIS_PROJECT_ID, std::nullopt, "mod", 1);
+    const Status iris = resolve_modrinth_version(context, kIrisProjectId, std::nullopt, "mod", 1);
     if (context.stopped) return *context.stopped;
     if (!iris.ok()) context.notes.push_back("Shader packs need Iris, which couldn't be added: " + iris.error());
   }

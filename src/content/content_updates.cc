@@ -17,6 +17,7 @@
 #include "content/content_place.h"
 #include "content/modrinth_reader.h"
 #include "content/provider_json.h"
+#include "content/provider_ops.h"
 #include "content/staging_folder.h"
 #include "model/library.h"
 #include "model/progress.h"
@@ -79,7 +80,7 @@ std::vector<HashedFile> hash_folder(const fs::path& game_folder, const ScannedKi
   return hashed;
 }
 
-std::string modrinth_url(std::string_view path) { return std::string(MODRINTH_API_BASE) + std::string(path); }
+std::string modrinth_url(std::string_view path) { return std::string(kModrinthApiBase) + std::string(path); }
 
 // True when some file of the version has the SHA-1: the installed file is that version's.
 bool holds_sha1(const json& files, const std::string& sha1) {
@@ -264,9 +265,9 @@ Result<json> update_content_item(const Content& content, model::Core& core, cons
   network::DownloadRequest request{.url = *file->url,
                                    .destination = download,
                                    .digest = *file->sha512,
-                                   .kind = storage::DigestKind::sha512,
+                                   .kind = storage::DigestKind::kSha512,
                                    .size = file->size,
-                                   .redirect_hosts = download_hosts(kModrinth)};
+                                   .redirect_hosts = kModrinthOps.download_hosts};
   TOLM_TRY(network::download_verified(content.http, *core.files, core.links, request, core.cancel, {}));
   if (const Status kind_check = check_content_file_kind(download, kind, game); !kind_check.ok()) {
     return fail("The update " + kind_check.error() + "; nothing changed.");

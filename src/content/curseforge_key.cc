@@ -51,7 +51,7 @@ network::Headers curseforge_headers(std::string_view key) {
 Result<nlohmann::json> curseforge_request(const Content& services, std::string_view path) {
   const std::optional<std::string> key = curseforge_key(services);
   if (!key) return fail(kCurseforgeNotConnected);
-  return network::fetch_json(services.http, std::string(CURSEFORGE_API_BASE) + std::string(path), std::nullopt,
+  return network::fetch_json(services.http, std::string(kCurseforgeApiBase) + std::string(path), std::nullopt,
                              curseforge_headers(*key));
 }
 
@@ -67,7 +67,7 @@ Result<nlohmann::json> set_curseforge_key(const Content& services, std::string_v
 
   // Whatever went wrong (a refused key, no network, a rate limit), the user learns only that the
   // key did not work: the fetch's own text would point away from the key.
-  const std::string test_url = std::string(CURSEFORGE_API_BASE) + "/games/" + std::to_string(CURSEFORGE_GAME_ID);
+  const std::string test_url = std::string(kCurseforgeApiBase) + "/games/" + std::to_string(kCurseforgeGameId);
   if (!network::fetch_json(services.http, test_url, std::nullopt, {{"x-api-key", trimmed}}).ok()) {
     return fail(key_refused_text());
   }

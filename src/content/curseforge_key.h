@@ -38,7 +38,7 @@ std::optional<std::string> curseforge_key(const Content& services);
 // "application/json".
 network::Headers curseforge_headers(std::string_view key);
 
-// GET CURSEFORGE_API_BASE + `path` (beginning with "/", query included) through fetch_json with
+// GET kCurseforgeApiBase + `path` (beginning with "/", query included) through fetch_json with
 // curseforge_headers of the key. Fails with kCurseforgeNotConnected when there is no key
 // (nothing is sent), or fetch_json's text.
 Result<nlohmann::json> curseforge_request(const Content& services, std::string_view path);

@@ -57,7 +57,7 @@ std::string_view curseforge_loader_code(std::string_view loader) {
 }  // namespace
 
 std::string curseforge_search_path(const SearchRequest& request) {
-  std::string path = "/mods/search?gameId=" + std::to_string(CURSEFORGE_GAME_ID) +
+  std::string path = "/mods/search?gameId=" + std::to_string(kCurseforgeGameId) +
                      "&classId=" + std::to_string(curseforge_class_id(request.kind)) +
                      "&sortField=" + curseforge_sort_field(request.sort) +
                      "&sortOrder=desc&index=" + std::to_string(request.offset) +
@@ -232,7 +232,7 @@ json curseforge_project_page(const json& mod, std::string_view id, const json& k
 }
 
 std::string curseforge_categories_path(std::string_view kind) {
-  return "/categories?gameId=" + std::to_string(CURSEFORGE_GAME_ID) +
+  return "/categories?gameId=" + std::to_string(kCurseforgeGameId) +
          "&classId=" + std::to_string(curseforge_class_id(kind));
 }
 

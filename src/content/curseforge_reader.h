@@ -1,9 +1,9 @@
 // CurseForge's side of content discovery and planning: the requests the launcher sends after
-// CURSEFORGE_API_BASE and the readers of CurseForge's answers, turning its mods, files and
+// kCurseforgeApiBase and the readers of CurseForge's answers, turning its mods, files and
 // categories into the launcher's records. modrinth_reader.h is the same for Modrinth, role for
-// role. The requests themselves are made by the shared flows (search.h, versions.h,
-// project_page.h, categories.h, dependency_resolution.h) through curseforge_request. All pure;
-// any thread.
+// role. The requests themselves are made through curseforge_request by CurseForge's row of the
+// provider table (curseforge_ops.cc), the file lists (versions.h) and the planner
+// (dependency_resolution.h). All pure; any thread.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -26,7 +26,7 @@ inline constexpr const char* kCurseforgeModpackPlan = "CurseForge modpacks can't
 
 // --- Search ---
 
-// The path of the CurseForge search (after CURSEFORGE_API_BASE), query included. Mods for a Fabric
+// The path of the CurseForge search (after kCurseforgeApiBase), query included. Mods for a Fabric
 // game are asked with "&modLoaderType=4"; for a Quilt game with "&modLoaderTypes=[4,5]"
 // (form-encoded), Fabric's and Quilt's, so mods whose files are tagged only Quilt are found too.
 std::string curseforge_search_path(const SearchRequest& request);

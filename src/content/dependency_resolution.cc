@@ -1,10 +1,10 @@
 #include "content/dependency_resolution.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <system_error>
 
+#include "base/utf8.h"
 #include "content/content_manifest.h"
 #include "content/curseforge_key.h"
 #include "content/provider.h"
@@ -34,7 +34,7 @@ Status keep_planning(PlanContext& context) {
 }
 
 Result<json> modrinth_get(const PlanContext& context, const std::string& path) {
-  return network::fetch_json(context.content.http, std::string(MODRINTH_API_BASE) + path, std::nullopt, {});
+  return network::fetch_json(context.content.http, std::string(kModrinthApiBase) + path, std::nullopt, {});
 }
 
 // Adds the key; false when it was there already.
@@ -133,12 +133,11 @@ Result<bool> plan_file(PlanContext& context, PlannedFile planned, int depth) {
   if (context.files.size() == kMaxPlannedFiles) return stop(context, fail(kPlanTooLarge));
   planned.dependency = depth != 0;
   context.files.push_back(std::move(planned));
-  return depth <= MAX_FOLLOW_DEPTH;
+  return depth <= kMaxFollowDepth;
 }
 
-bool is_iris_jar_name(std::string name) {
-  std::transform(name.begin(), name.end(), name.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+bool is_iris_jar_name(std::string_view file_name) {
+  const std::string name = ascii_lower(file_name);
   return name.starts_with("iris") && (name.ends_with(".jar") || name.ends_with(".jar.disabled"));
 }
 
@@ -189,7 +188,7 @@ Status resolve_curseforge_file(PlanContext& context, std::string_view id_text,
 }
 
 bool ensure_iris(const fs::path& game_folder, const json& manifest) {
-  if (find_installed_item(game_folder, manifest, kModrinth, IRIS_PROJECT_ID)) return true;
+  if (find_installed_item(game_folder, manifest, kModrinth, kIrisProjectId)) return true;
   std::error_code error;
   fs::directory_iterator entries(game_folder / "mods", error);
   for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {

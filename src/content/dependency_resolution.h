@@ -27,11 +27,11 @@
 namespace tolm::content {
 
 // Modrinth's project identifier of the Iris shader loader, which shader packs need.
-inline constexpr const char* IRIS_PROJECT_ID = "YL57xq9U";
+inline constexpr const char* kIrisProjectId = "YL57xq9U";
 
 // Dependencies are followed below projects up to this depth, so the deepest planned file has
-// depth MAX_FOLLOW_DEPTH + 1 and its own dependencies are never fetched.
-inline constexpr int MAX_FOLLOW_DEPTH = 5;
+// depth kMaxFollowDepth + 1 and its own dependencies are never fetched.
+inline constexpr int kMaxFollowDepth = 5;
 
 inline constexpr const char* kShadersNeedLoader = "Shaders need a Fabric or Quilt game with Iris.";
 inline constexpr const char* kModsNeedLoader = "Mods need a Fabric or Quilt game. Create one, or pick it above.";

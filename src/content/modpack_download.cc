@@ -10,6 +10,7 @@
 #include "content/modrinth_reader.h"
 #include "content/provider.h"
 #include "content/provider_json.h"
+#include "content/provider_ops.h"
 #include "network/download.h"
 #include "network/fetch.h"
 #include "storage/path_safety.h"
@@ -29,7 +30,7 @@ constexpr const char* kPackOutsideCdn = "The pack file is outside the Modrinth C
 Result<json> chosen_version(const Content& content, const std::string& project_id, const json& args) {
   if (const std::optional<std::string> version_text = text_member(args, "versionId")) {
     TOLM_ASSIGN_OR_RETURN(const std::string version_id, check_project_id(*version_text));
-    return network::fetch_json(content.http, std::string(MODRINTH_API_BASE) + "/version/" + version_id, std::nullopt,
+    return network::fetch_json(content.http, std::string(kModrinthApiBase) + "/version/" + version_id, std::nullopt,
                                {});
   }
   // A modpack's version list holds only the Fabric and Quilt versions, the loaders TOLM installs.
@@ -61,9 +62,9 @@ Result<json> download_modpack(const Content& content, model::Core& core, const j
   const network::DownloadRequest request{.url = *file->url,
                                          .destination = target,
                                          .digest = *file->sha512,
-                                         .kind = storage::DigestKind::sha512,
+                                         .kind = storage::DigestKind::kSha512,
                                          .size = file->size,
-                                         .redirect_hosts = download_hosts(kModrinth)};
+                                         .redirect_hosts = kModrinthOps.download_hosts};
   TOLM_TRY(network::download_verified(content.http, *core.files, core.links, request, core.cancel, {}));
   return json{{"path", target.string()}};
 }

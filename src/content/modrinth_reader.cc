@@ -76,7 +76,7 @@ json parse_modrinth_hit(const json& hit) {
 }
 
 std::string modrinth_versions_url(std::string_view id, const std::optional<model::Game>& game, std::string_view kind) {
-  std::string url = std::string(MODRINTH_API_BASE) + "/project/" + std::string(id) + "/version";
+  std::string url = std::string(kModrinthApiBase) + "/project/" + std::string(id) + "/version";
   if (game) {
     url += "?game_versions=" + json_list_value({game->version});
     const std::vector<std::string> tags = platform_tag(*game, kind);

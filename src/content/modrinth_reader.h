@@ -1,8 +1,9 @@
 // Modrinth's side of content discovery and planning: the requests the launcher sends to
-// MODRINTH_API_BASE and the readers of Modrinth's answers, turning its search hits, versions,
+// kModrinthApiBase and the readers of Modrinth's answers, turning its search hits, versions,
 // files, projects and tags into the launcher's records. curseforge_reader.h is the same for
-// CurseForge, role for role. The requests themselves are made by the shared flows (search.h,
-// versions.h, project_page.h, categories.h, dependency_resolution.h). All pure; any thread.
+// CurseForge, role for role. The requests themselves are made by Modrinth's row of the provider
+// table (modrinth_ops.cc), the version lists (versions.h) and the planner
+// (dependency_resolution.h). All pure; any thread.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +44,7 @@ nlohmann::json parse_modrinth_hit(const nlohmann::json& hit);
 
 // --- Versions ---
 
-// MODRINTH_API_BASE + "/project/<id>/version", and its query: with a game "game_versions" =
+// kModrinthApiBase + "/project/<id>/version", and its query: with a game "game_versions" =
 // ["<version>"], then "loaders" = platform_tag's tags when there are any; without a game for a modpack only
 // "loaders" = ["fabric","quilt"]; otherwise no "?" at all. Values are compact JSON, form-encoded.
 // `id` must have passed check_project_id.

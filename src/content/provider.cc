@@ -18,8 +18,8 @@ constexpr bool is_base_on(std::string_view base, std::string_view host) {
   return base.starts_with("https://") && base.substr(8).starts_with(host) &&
          base.substr(8 + host.size()).starts_with("/");
 }
-static_assert(is_base_on(MODRINTH_API_BASE, network::kModrinthApiHost));
-static_assert(is_base_on(CURSEFORGE_API_BASE, network::kCurseforgeApiHost));
+static_assert(is_base_on(kModrinthApiBase, network::kModrinthApiHost));
+static_assert(is_base_on(kCurseforgeApiBase, network::kCurseforgeApiHost));
 
 bool array_holds_text(const nlohmann::json& value, std::string_view key, std::string_view text) {
   if (!value.is_object()) return false;
@@ -82,15 +82,6 @@ bool version_fits_game(const nlohmann::json& version, const model::Game& game, s
 
 std::string form_encode(std::string_view value) { return network::form_encode(value, network::is_unreserved); }
 
-namespace {
-constexpr std::array<std::string_view, 1> kModrinthCdnHosts = {network::kModrinthCdnHost};
-}  // namespace
-
 bool is_curseforge_cdn_url(std::string_view address) { return is_https_on(address, network::kCurseforgeCdnHosts); }
-
-std::span<const std::string_view> download_hosts(std::string_view provider) {
-  if (provider == kCurseforge) return network::kCurseforgeCdnHosts;
-  return kModrinthCdnHosts;
-}
 
 }  // namespace tolm::content

@@ -1,13 +1,12 @@
 // The vocabulary every content call shares: the provider and kind names as the page sends them,
 // the providers' API bases and the CurseForge game and class numbers, the loader a game runs and
 // the loader tags that match it, the identifier check, the fit of a Modrinth version to a game,
-// the encoding of query values, and the file hosts a content download may come from. All pure;
-// any thread.
+// the encoding of query values, and the checks of the providers' file hosts. What differs between
+// the providers flow by flow is their table (provider_ops.h). All pure; any thread.
 #pragma once
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,11 +29,11 @@ inline constexpr const char* kNoFilename = "No filename";
 inline constexpr const char* kMissingChecksum = "Missing checksum";
 
 // The API bases; a request's path, beginning with "/", is appended as it is.
-inline constexpr std::string_view MODRINTH_API_BASE = "https://api.modrinth.com/v2";
-inline constexpr std::string_view CURSEFORGE_API_BASE = "https://api.curseforge.com/v1";
+inline constexpr std::string_view kModrinthApiBase = "https://api.modrinth.com/v2";
+inline constexpr std::string_view kCurseforgeApiBase = "https://api.curseforge.com/v1";
 
 // Minecraft's game id at CurseForge, in every request that names the game.
-inline constexpr uint32_t CURSEFORGE_GAME_ID = 432;
+inline constexpr uint32_t kCurseforgeGameId = 432;
 
 // The `provider` of an op's args: "modrinth" when absent or not text; "modrinth" or
 // "curseforge"; any other text fails with kUnknownContentSource.
@@ -74,9 +73,5 @@ std::string form_encode(std::string_view value);
 
 // The same for the two CurseForge CDN hosts.
 bool is_curseforge_cdn_url(std::string_view address);
-
-// The hosts a provider's files may be downloaded from, every redirect included: the two
-// CurseForge CDN hosts for kCurseforge, the Modrinth CDN host for any other provider text.
-std::span<const std::string_view> download_hosts(std::string_view provider);
 
 }  // namespace tolm::content

@@ -6,11 +6,10 @@
 
 #include "base/utf8.h"
 #include "content/content.h"
-#include "content/curseforge_key.h"
 #include "content/provider.h"
 #include "content/provider_json.h"
+#include "content/provider_ops.h"
 #include "model/library.h"
-#include "network/fetch.h"
 
 namespace tolm::content {
 namespace {
@@ -84,22 +83,6 @@ json search_reply(json hits, uint64_t offset, std::string_view provider, json to
   return {{"hits", std::move(hits)}, {"offset", offset}, {"provider", provider}, {"total", std::move(total)}};
 }
 
-Result<json> search_modrinth(const Content& content, const SearchRequest& request) {
-  const std::string url = std::string(MODRINTH_API_BASE) + "/search?" + modrinth_search_query(request);
-  TOLM_ASSIGN_OR_RETURN(const json reply, network::fetch_json(content.http, url, std::nullopt, {}));
-  json hits = json::array();
-  for (const json& hit : array_member(reply, "hits")) hits.push_back(parse_modrinth_hit(hit));
-  return search_reply(std::move(hits), request.offset, kModrinth, member(reply, "total_hits"));
-}
-
-Result<json> search_curseforge(const Content& content, const SearchRequest& request) {
-  if (request.kind == "modpack") return fail(kCurseforgeModpackSearch);
-  TOLM_ASSIGN_OR_RETURN(const json reply, curseforge_request(content, curseforge_search_path(request)));
-  json hits = json::array();
-  for (const json& mod : array_member(reply, "data")) hits.push_back(parse_curseforge_mod(mod, request.kind));
-  return search_reply(std::move(hits), request.offset, kCurseforge, member(reply, "pagination", "totalCount"));
-}
-
 }  // namespace
 
 bool is_category_name(std::string_view name) {
@@ -108,8 +91,9 @@ bool is_category_name(std::string_view name) {
 
 Result<json> search_content(const Content& content, model::Core& core, const json& args) {
   TOLM_ASSIGN_OR_RETURN(const SearchRequest request, read_search_request(core, args));
-  TOLM_ASSIGN_OR_RETURN(const std::string provider, read_provider(args));
-  return provider == kModrinth ? search_modrinth(content, request) : search_curseforge(content, request);
+  TOLM_ASSIGN_OR_RETURN(const ProviderOps* provider, read_provider_ops(args));
+  TOLM_ASSIGN_OR_RETURN(SearchHits found, provider->search(content, request));
+  return search_reply(std::move(found.hits), request.offset, provider->name, std::move(found.total));
 }
 
 }  // namespace tolm::content

@@ -39,6 +39,12 @@ struct SearchRequest {
   std::optional<std::string> loader;  // "fabric", "quilt", "forge" or "neoforge"
 };
 
+// One provider's answer to a search: its cards and the total of hits it reports (as it gave it).
+struct SearchHits {
+  nlohmann::json hits;
+  nlohmann::json total;
+};
+
 // A category name as Modrinth spells them and search accepts them: 1 to 40 bytes of a-z, 0-9,
 // "+", "-" and "_".
 bool is_category_name(std::string_view name);

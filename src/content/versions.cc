@@ -6,6 +6,7 @@
 #include "content/curseforge_key.h"
 #include "content/provider.h"
 #include "content/provider_json.h"
+#include "content/provider_ops.h"
 #include "model/library.h"
 #include "network/fetch.h"
 
@@ -59,14 +60,9 @@ Result<json> content_versions(const Content& content, model::Core& core, const j
   TOLM_ASSIGN_OR_RETURN(const std::string id, check_project_id(text_member(args, "id").value_or("")));
   const std::string kind = text_member(args, "kind").value_or("mod");
   TOLM_ASSIGN_OR_RETURN(const std::optional<model::Game> game, read_versions_game(core, args, kind));
-  TOLM_ASSIGN_OR_RETURN(const std::string provider, read_provider(args));
-  if (provider == kCurseforge) {
-    if (!game) return fail(kChooseGameFirst);
-    TOLM_ASSIGN_OR_RETURN(const std::vector<json> files, curseforge_files(content, id, *game, kind));
-    return first_versions(files, curseforge_content_version);
-  }
-  TOLM_ASSIGN_OR_RETURN(const std::vector<json> versions, modrinth_versions(content, id, game, kind));
-  return first_versions(versions, modrinth_content_version);
+  TOLM_ASSIGN_OR_RETURN(const ProviderOps* provider, read_provider_ops(args));
+  TOLM_ASSIGN_OR_RETURN(const std::vector<json> versions, provider->versions(content, id, game, kind));
+  return first_versions(versions, provider->version_record);
 }
 
 }  // namespace tolm::content

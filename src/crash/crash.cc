@@ -40,9 +40,9 @@ fs::path newest_crash_report(const fs::path& game_folder, std::chrono::system_cl
   return newest;
 }
 
-// Every account's name and UUID, in library order.
-diagnostics::KnownSecrets account_secrets(model::Core& core) {
-  diagnostics::KnownSecrets secrets;
+// Every account's name and UUID, in library order, and the home folder.
+diagnostics::KnownSecrets evidence_secrets(const Crash& crash, model::Core& core) {
+  diagnostics::KnownSecrets secrets{.values = {}, .names = {}, .home = crash.home_folder};
   core.state.with([&](const model::Data& data) {
     for (const model::Account& account : data.accounts) diagnostics::add_player(secrets, account.name, account.uuid);
   });
@@ -101,7 +101,7 @@ std::optional<CrashFinding> collect_crash_evidence(const Crash& crash, model::Co
   std::optional<CrashFinding> finding =
       classify_crash(log_text, crash_text, mods, game->memory, total.value_or(0) / kMebibyte);
   if (!finding) return std::nullopt;
-  const diagnostics::KnownSecrets secrets = account_secrets(core);
+  const diagnostics::KnownSecrets secrets = evidence_secrets(crash, core);
   for (std::string& line : finding->evidence) line = diagnostics::redact_text(line, secrets);
   return finding;
 }

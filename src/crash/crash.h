@@ -10,16 +10,18 @@
 #include <string_view>
 #include <vector>
 
+#include "diagnostics/redaction.h"
 #include "model/core.h"
 #include "platform/system_info.h"
 
 namespace tolm::crash {
 
 // What crash analysis works with besides Core: the probe of the machine's total memory, which the
-// memory rules weigh the game's memory against (an empty probe counts as a machine of 0 MiB).
-// Built once by the program; it outlives every call.
+// memory rules weigh the game's memory against (an empty probe counts as a machine of 0 MiB), and
+// the user's home folder, which evidence hides. Built once by the program; it outlives every call.
 struct Crash {
   platform::TotalMemoryProbe total_memory;
+  diagnostics::HomeFolder home_folder{};
 };
 
 // One suggested action of a finding; absent members are left out of its JSON form.
@@ -54,9 +56,10 @@ nlohmann::ordered_json finding_json(const CrashFinding& finding);
 // kept it; else the last 4 MiB of logs/tolm-latest.log, which is redacted), the last 4 MiB of the
 // newest crash-reports/*.txt last written at or after the start (a later listed one winning a
 // tie), the installed mods, the game's memory and the machine's go to classify_crash, and each
-// evidence line of the finding is redacted of every account's name and UUID (the library's lock
-// is held only to copy the game and the accounts). Never fails: an unknown game, a bad folder,
-// missing or unreadable files narrow the evidence. Any thread; blocks on the files.
+// evidence line of the finding is redacted of every account's name and UUID and of the home
+// folder (the library's lock is held only to copy the game and the accounts). Never fails: an
+// unknown game, a bad folder, missing or unreadable files narrow the evidence. Any thread; blocks
+// on the files.
 std::optional<CrashFinding> collect_crash_evidence(const Crash& crash, model::Core& core, std::string_view game_id,
                                                    std::chrono::system_clock::time_point session_start,
                                                    const std::optional<std::string>& output = std::nullopt);

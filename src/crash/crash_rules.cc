@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/placeholders.h"
 #include "base/platform_texts.h"
 #include "base/utf8.h"
 #include "diagnostics/unicode_classes.h"
@@ -51,23 +52,6 @@ std::string line_evidence(std::string_view line) {
 }
 
 std::string match_evidence(std::string_view match) { return std::string(first_scalars(match, kEvidenceCharacters)); }
-
-std::string fill(std::string_view pattern, const std::vector<std::string>& values) {
-  std::string out;
-  size_t next = 0;
-  for (size_t at = 0; at < pattern.size(); ++at) {
-    if (pattern[at] == '{' && at + 1 < pattern.size() && pattern[at + 1] == '}') {
-      out += values.at(next++);
-      ++at;
-    } else if (pattern[at] == '{' && at + 2 < pattern.size() && pattern[at + 2] == '}') {
-      out += values.at(static_cast<size_t>(pattern[at + 1] - '0'));
-      at += 2;
-    } else {
-      out += pattern[at];
-    }
-  }
-  return out;
-}
 
 FindingAction simple_action(const char* kind, const char* label) { return FindingAction{.kind = kind, .label = label}; }
 FindingAction settings_action() { return simple_action("settings", "Open game settings"); }
@@ -242,12 +226,12 @@ std::string requirement_of(std::string_view requirement) {
 // "Mod 'Name' (id) 1.0 requires <requirement> of <D>, which is missing" (or ", but only the
 // wrong version ...").
 std::optional<LoaderProblem> fabric_problem(std::string_view text, const Mods& mods) {
-  static const Pattern incompatible(R"(Mod '([^']+)' \(()" TOLM_ID
-                                    R"()\)[^\n]*? is incompatible with [^\n]*?of )" TOLM_DEPENDENCY);
-  static const Pattern requires_mod(R"(Mod '([^']+)' \(()" TOLM_ID
+  static const Pattern kIncompatible(R"(Mod '([^']+)' \(()" TOLM_ID
+                                     R"()\)[^\n]*? is incompatible with [^\n]*?of )" TOLM_DEPENDENCY);
+  static const Pattern kRequiresMod(R"(Mod '([^']+)' \(()" TOLM_ID
                                     R"()\)[^\n]*? requires ([^\n]*?) of )" TOLM_DEPENDENCY
                                     R"(,? (which is missing|but only the wrong version))");
-  if (const std::optional<Match> match = incompatible.first_match(text)) {
+  if (const std::optional<Match> match = kIncompatible.first_match(text)) {
     const Match& m = *match;
     return LoaderProblem{.kind = LoaderProblem::Kind::kConflict,
                          .name = text_of(m[1]),
@@ -256,7 +240,7 @@ std::optional<LoaderProblem> fabric_problem(std::string_view text, const Mods& m
                          .requirement = {},
                          .match = *m[0]};
   }
-  if (const std::optional<Match> match = requires_mod.first_match(text)) {
+  if (const std::optional<Match> match = kRequiresMod.first_match(text)) {
     const Match& m = *match;
     Dependency other = named_dependency(dependency_from_match(m[4], m[5], m[6], mods), mods);
     return LoaderProblem{.kind = requirement_kind(m[7] == "which is missing", other, mods, false),
@@ -278,12 +262,12 @@ std::string name_of_id(std::string_view id, const Mods& mods) {
 // "Found conflicting mods: a conflicts with {b @ [*]}", "Could not find required mod: a requires
 // {b @ [>=1.0]}" and "Mod a depends on mod {b @ [*]}, which is missing!".
 std::optional<LoaderProblem> old_fabric_problem(std::string_view text, const Mods& mods) {
-  static const Pattern conflict("Found conflicting mods: (" TOLM_ID ") conflicts with \\{(" TOLM_ID ") @");
-  static const Pattern not_found("Could not find required mod: (" TOLM_ID ") requires \\{(" TOLM_ID
+  static const Pattern kConflict("Found conflicting mods: (" TOLM_ID ") conflicts with \\{(" TOLM_ID ") @");
+  static const Pattern kNotFound("Could not find required mod: (" TOLM_ID ") requires \\{(" TOLM_ID
                                  ") @ \\[([^\\]\\n]*)\\]\\}");
-  static const Pattern depends("Mod (" TOLM_ID ") (?:depends on|requires) mod \\{(" TOLM_ID
-                               ") @ \\[([^\\]\\n]*)\\]\\}, (which is missing|but only the wrong version)");
-  if (const std::optional<Match> match = conflict.first_match(text)) {
+  static const Pattern kDepends("Mod (" TOLM_ID ") (?:depends on|requires) mod \\{(" TOLM_ID
+                                ") @ \\[([^\\]\\n]*)\\]\\}, (which is missing|but only the wrong version)");
+  if (const std::optional<Match> match = kConflict.first_match(text)) {
     const Match& m = *match;
     return LoaderProblem{.kind = LoaderProblem::Kind::kConflict,
                          .name = name_of_id(*m[1], mods),
@@ -292,7 +276,7 @@ std::optional<LoaderProblem> old_fabric_problem(std::string_view text, const Mod
                          .requirement = {},
                          .match = *m[0]};
   }
-  for (const Pattern* pattern : {&not_found, &depends}) {
+  for (const Pattern* pattern : {&kNotFound, &kDepends}) {
     const std::optional<Match> match = pattern->first_match(text);
     if (!match) continue;
     const Match& m = *match;
@@ -337,12 +321,12 @@ const InstalledMod* quilt_mod(std::string_view after, std::string_view name, con
 // version of b, which is missing!" (or ", but only a different version is present"). The mod is
 // named as installed when its jar is found.
 std::optional<LoaderProblem> quilt_problem(std::string_view text, const Mods& mods) {
-  static const Pattern breaks(R"((?m)^(?:\[[^\n]*?\]: )?([^\n]+?) breaks (?:all versions|version [^\n]*?) of )"
-                              R"((?:[a-z0-9_.\-]+:)?()" TOLM_ID R"(), which is present)");
-  static const Pattern requires_mod(R"((?m)^(?:\[[^\n]*?\]: )?([^\n]+?) (?:transitively )?requires ([^\n]*?) of )"
+  static const Pattern kBreaks(R"((?m)^(?:\[[^\n]*?\]: )?([^\n]+?) breaks (?:all versions|version [^\n]*?) of )"
+                               R"((?:[a-z0-9_.\-]+:)?()" TOLM_ID R"(), which is present)");
+  static const Pattern kRequiresMod(R"((?m)^(?:\[[^\n]*?\]: )?([^\n]+?) (?:transitively )?requires ([^\n]*?) of )"
                                     R"((?:[a-z0-9_.\-]+:)?()" TOLM_ID
                                     R"(), (which is missing|but only (?:a different version|different versions)))");
-  for (const Pattern* pattern : {&breaks, &requires_mod}) {
+  for (const Pattern* pattern : {&kBreaks, &kRequiresMod}) {
     const std::optional<Match> match = pattern->first_match(text);
     if (!match) continue;
     const Match& m = *match;
@@ -351,7 +335,7 @@ std::optional<LoaderProblem> quilt_problem(std::string_view text, const Mods& mo
     std::string_view after = text.substr(end);
     next_line(after);
     const InstalledMod* mod = quilt_mod(after, *m[1], mods);
-    const bool conflict = pattern == &breaks;
+    const bool conflict = pattern == &kBreaks;
     Dependency other = dependency_of_id(conflict ? *m[2] : *m[3], mods);
     // Quilt Loader is what provides the Fabric Loader versions that a game on Quilt has.
     if (same_id(other.id, "fabricloader")) other.name = "Quilt Loader";
@@ -470,10 +454,10 @@ std::optional<CrashFinding> renderer_conflict(const Inputs& in) {
 // "from mod a failed injection check") and "InvalidInjectionException" / "MixinApplyError" lines
 // that name the mod after them.
 std::optional<CrashFinding> mixin(const Inputs& in) {
-  static const Pattern pattern("(?:Mixin apply for mod (" TOLM_ID ") failed|from mod (" TOLM_ID
-                               ")\\]?[^\\n]*?(?:failed|InvalidInjectionException|MixinApplyError)|"
-                               "(?:InvalidInjectionException|MixinApplyError)[^\\n]*? from mod (" TOLM_ID "))");
-  const std::optional<Match> match = pattern.first_match(in.text);
+  static const Pattern kPattern("(?:Mixin apply for mod (" TOLM_ID ") failed|from mod (" TOLM_ID
+                                ")\\]?[^\\n]*?(?:failed|InvalidInjectionException|MixinApplyError)|"
+                                "(?:InvalidInjectionException|MixinApplyError)[^\\n]*? from mod (" TOLM_ID "))");
+  const std::optional<Match> match = kPattern.first_match(in.text);
   if (!match) return std::nullopt;
   const Match& m = *match;
   const std::string id = text_of(m[1] ? m[1] : m[2] ? m[2] : m[3]);
@@ -528,9 +512,9 @@ std::string java_of_class_version(std::string_view digits) {
 }
 
 std::optional<CrashFinding> java_version(const Inputs& in) {
-  static const Pattern pattern("UnsupportedClassVersionError: ?(" TOLM_NOT_SPACE
-                               "+)[^\\n]*?class file version ([" TOLM_RE_DIGIT "]+)");
-  const std::optional<Match> match = pattern.first_match(in.text);
+  static const Pattern kPattern("UnsupportedClassVersionError: ?(" TOLM_NOT_SPACE
+                                "+)[^\\n]*?class file version ([" TOLM_RE_DIGIT "]+)");
+  const std::optional<Match> match = kPattern.first_match(in.text);
   if (!match) return std::nullopt;
   std::string type(*(*match)[1]);
   std::replace(type.begin(), type.end(), '.', '/');
@@ -592,9 +576,9 @@ std::optional<CrashFinding> graphics(const Inputs& in) {
   } else if (first_contained(in.text, {"_dri.so", "libGLX_", "libnvidia-", "libvulkan_"})) {
     // The same crash as Linux reports it: a native frame, "[library+0x...]", in a Mesa or vendor
     // driver library.
-    static const Pattern frame(
+    static const Pattern kFrame(
         R"(\[(?:[A-Za-z0-9_]+_dri|libGLX_[A-Za-z0-9_]+|libnvidia-[A-Za-z0-9_.\-]+?|libvulkan_[A-Za-z0-9_]+)\.so[^\]\s+]*\+0x)");
-    const std::optional<Match> match = frame.first_match(in.text);
+    const std::optional<Match> match = kFrame.first_match(in.text);
     if (!match) return std::nullopt;
     evidence = line_holding(in.text, *(*match)[0]);
   } else {

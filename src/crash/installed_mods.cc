@@ -6,6 +6,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "base/json_member.h"
 #include "base/json_reader.h"
 #include "base/utf8.h"
 #include "storage/file_handles.h"
@@ -64,19 +65,12 @@ std::optional<std::string> metadata_text(zip_t* archive, zip_uint64_t index) {
   return text;
 }
 
-const nlohmann::json* member(const nlohmann::json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
 // The identity a metadata document declares: `owner` holds `id`, `names` holds `name`.
 std::optional<Identity> declared_identity(const nlohmann::json* owner, const nlohmann::json* names) {
-  const nlohmann::json* id = owner ? member(*owner, "id") : nullptr;
-  if (id == nullptr || !id->is_string()) return std::nullopt;
-  const nlohmann::json* name = names ? member(*names, "name") : nullptr;
-  return Identity{id->get<std::string>(),
-                  name && name->is_string() ? name->get<std::string>() : id->get<std::string>()};
+  const std::string* id = json_text_member(owner, "id");
+  if (id == nullptr) return std::nullopt;
+  const std::string* name = json_text_member(names, "name");
+  return Identity{*id, name != nullptr ? *name : *id};
 }
 
 std::optional<Identity> metadata_identity(zip_t* archive, zip_uint64_t index, bool quilt) {
@@ -85,8 +79,8 @@ std::optional<Identity> metadata_identity(zip_t* archive, zip_uint64_t index, bo
   const std::optional<nlohmann::json> document = parse_json(strip_control_chars(*text));
   if (!document) return std::nullopt;
   if (!quilt) return declared_identity(&*document, &*document);
-  const nlohmann::json* loader = member(*document, "quilt_loader");
-  return declared_identity(loader, loader ? member(*loader, "metadata") : nullptr);
+  const nlohmann::json* loader = json_member(*document, "quilt_loader");
+  return declared_identity(loader, json_member(loader, "metadata"));
 }
 
 // The identity the jar declares, or nothing for the file's own.

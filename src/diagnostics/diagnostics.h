@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "diagnostics/redaction.h"
 #include "model/core.h"
 #include "platform/clock.h"
 #include "platform/system_info.h"
@@ -20,10 +21,10 @@
 namespace tolm::diagnostics {
 
 // What reports and known issues work with: the clock that stamps reports, the build
-// configuration, read anew at each use, that names the known-issues feed, and the machine and
-// Java runtimes a report describes. The Java lookups belong to the engine, which comes later in
-// the module order: the program passes them in. Built once by the program; everything referred to
-// outlives it, and every function is set.
+// configuration, read anew at each use, that names the known-issues feed, the machine and Java
+// runtimes a report describes, and the home folder its texts hide. The Java lookups belong to the engine, which comes
+// later in the module order: the program passes them in. Built once by the program; everything referred to outlives it,
+// and every function is set.
 struct Diagnostics {
   const platform::Clock& clock;
   std::function<nlohmann::json()> build_config;
@@ -42,6 +43,8 @@ struct Diagnostics {
   // (engine::receipt_java in the program); no function: none.
   std::function<std::optional<uint64_t>(const storage::LinkGuard& links, const std::filesystem::path& game_folder)>
       receipt_java = {};
+  // The user's home folder, which every report hides.
+  HomeFolder home_folder{};
 };
 
 // The program's version as reports name it.

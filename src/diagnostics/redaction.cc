@@ -4,7 +4,6 @@
 #include <re2/set.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <numeric>
@@ -33,6 +32,21 @@ RE2::Options pattern_options() {
   return options;
 }
 
+}  // namespace
+
+// The pattern of a home folder, and its last part, which a text must hold for it to match.
+struct HomePattern {
+  HomePattern(const std::string& pattern_text, std::string last_part)
+      : re(pattern_text, pattern_options()), last(std::move(last_part)) {}
+
+  const RE2 re;
+  const std::string last;
+};
+
+namespace {
+
+constexpr const char* kHomeReplacement = R"(\1[USER]\2)";
+
 // One pattern and its replacement.
 struct Pattern {
   Pattern(const std::string& pattern, std::string replacement_text)
@@ -51,7 +65,7 @@ struct Patterns {
 };
 
 const Patterns& patterns() {
-  static const Patterns compiled = [] {
+  static const Patterns kCompiled = [] {
     const struct {
       const char* pattern;
       const char* replacement;
@@ -90,18 +104,8 @@ const Patterns& patterns() {
     made.needles->Compile();
     return made;
   }();
-  return compiled;
+  return kCompiled;
 }
-
-// The pattern of the home folder given at start and the last part it hides, or null.
-struct HomePattern {
-  HomePattern(const std::string& pattern_text, std::string last_part)
-      : pattern(pattern_text, R"(\1[USER]\2)"), last(std::move(last_part)) {}
-
-  const Pattern pattern;
-  const std::string last;
-};
-std::atomic<std::shared_ptr<const HomePattern>> home_pattern;
 
 // Whether one scalar value (its UTF-8 bytes) belongs inside a word: a letter, a digit, a mark or
 // an underscore. A byte that begins no well-formed sequence does not.
@@ -110,8 +114,8 @@ bool is_word_scalar(std::string_view scalar) {
     const auto c = static_cast<unsigned char>(scalar[0]);
     return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_';
   }
-  static const RE2 word(R"([\pL\pN\pM])", pattern_options());
-  return is_valid_utf8(scalar) && RE2::FullMatch(scalar, word);
+  static const RE2 kWord(R"([\pL\pN\pM])", pattern_options());
+  return is_valid_utf8(scalar) && RE2::FullMatch(scalar, kWord);
 }
 
 // The scalar value that ends at byte `end` of `text`, or begins at `start`; empty at the text's ends.
@@ -214,7 +218,7 @@ void run_patterns(std::string& text, const std::vector<int>& hits, const HomePat
     RE2::GlobalReplace(&text, pattern.re, pattern.replacement);
   }
   if (home && text.find(home->last) != std::string::npos) {
-    RE2::GlobalReplace(&text, home->pattern.re, home->pattern.replacement);
+    RE2::GlobalReplace(&text, home->re, kHomeReplacement);
   }
 }
 
@@ -232,13 +236,13 @@ std::string redact(std::string_view text, const KnownSecrets& secrets, bool in_s
     }
   }
   const std::string_view all = replacing ? std::string_view(replaced) : text;
-  const std::shared_ptr<const HomePattern> home = home_pattern.load();
+  const HomePattern* home = secrets.home.pattern();
   // A long text is redacted in stretches of whole lines that no match runs out of, so that the
   // needles of each pattern rule out most of the text; the answer is the same as at once.
   size_t feed = all.find('\n');
   if (!in_stretches || secret_spans_lines || feed == std::string_view::npos || feed + 1 == all.size()) {
     std::string result(all);
-    run_patterns(result, patterns_needed(result), home.get());
+    run_patterns(result, patterns_needed(result), home);
     return result;
   }
   std::string redacted;
@@ -259,7 +263,7 @@ std::string redact(std::string_view text, const KnownSecrets& secrets, bool in_s
       redacted += piece;
     } else {
       stretch.assign(piece);
-      run_patterns(stretch, hits, home.get());
+      run_patterns(stretch, hits, home);
       redacted += stretch;
     }
     start = end;
@@ -288,7 +292,7 @@ std::string redact_text_at_once(std::string_view text, const KnownSecrets& secre
   return redact(text, secrets, false);
 }
 
-void hide_home_folder(std::string_view home) {
+HomeFolder::HomeFolder(std::string_view home) {
   std::filesystem::path path = std::filesystem::path(home).lexically_normal();
   if (!path.has_filename()) path = path.parent_path();
   const std::string parent = path.parent_path().string();
@@ -301,7 +305,7 @@ void hide_home_folder(std::string_view home) {
   const std::string pattern =
       "(" + RE2::QuoteMeta(folder) + ")" + RE2::QuoteMeta(last) + "([/" TOLM_SPACE R"(\x22]|$))";
   auto compiled = std::make_shared<const HomePattern>(pattern, last);
-  if (compiled->pattern.re.ok()) home_pattern.store(std::move(compiled));
+  if (compiled->re.ok()) pattern_ = std::move(compiled);
 }
 
 }  // namespace tolm::diagnostics

@@ -5,6 +5,7 @@
 // messages.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,27 @@
 namespace tolm::diagnostics {
 
 inline constexpr const char* kRedacted = "[REDACTED]";
+
+struct HomePattern;  // redaction.cc
+
+// The user's home folder, whose last part (the login name) redact_text hides wherever it stands
+// outside /home and /var/home: "/srv/users/bob" makes "/srv/users/bob/.minecraft" read
+// "/srv/users/[USER]/.minecraft". Made once at start from $HOME and handed to every service that
+// redacts; a copy shares the compiled pattern, and any thread may use one.
+class HomeFolder {
+ public:
+  // None: only the folders the patterns name are hidden.
+  HomeFolder() = default;
+  // `home` is an absolute path; a relative path, "/", an empty text and a folder directly in
+  // /home or /var/home (which the patterns hide already) give none.
+  explicit HomeFolder(std::string_view home);
+
+  // The compiled pattern, or null for none.
+  const HomePattern* pattern() const { return pattern_.get(); }
+
+ private:
+  std::shared_ptr<const HomePattern> pattern_;
+};
 
 // The values a caller knows to be sensitive in a text: the values first, then the names, each list
 // in its order.
@@ -23,6 +45,8 @@ struct KnownSecrets {
   // word of their own: a player named "java" leaves "javac" and "-Djava.home" alone (though not
   // the "java" of "java.lang", which dots separate), and a JSON key "java" stays a key.
   std::vector<std::string> names;
+  // The user's home folder, hidden after the patterns.
+  HomeFolder home{};
 };
 
 // Adds a player's name and, when `uuid` reads as a UUID (hyphenated or as 32 plain hexadecimal
@@ -45,19 +69,13 @@ void add_player(KnownSecrets& secrets, std::string_view name, std::string_view u
 //     e-mail address "[EMAIL]", the token of "Session ID is <token>" "[REDACTED]"; the user-name
 //     folder of a Windows profile path ("C:\Users\<name>", any case, either slash), of a macOS or
 //     Linux home folder where a path begins ("/Users/<name>", "/home/<name>", "/var/home/<name>";
-//     a folder "home" inside a longer path is no home folder) and of the home folder given to
-//     hide_home_folder becomes "[USER]".
+//     a folder "home" inside a longer path is no home folder) and of the secrets' home folder
+//     becomes "[USER]".
 // White space in the patterns is Unicode white space. Never fails; any thread, concurrently.
 std::string redact_text(std::string_view text, const KnownSecrets& secrets);
 
 // The same answer, the patterns read over the whole text at once rather than in stretches of
 // lines: the measure redact_text is checked against.
 std::string redact_text_at_once(std::string_view text, const KnownSecrets& secrets);
-
-// Makes redact_text hide the last part of the home folder `home` (an absolute path, such as
-// $HOME) too, wherever it stands outside /home and /var/home: "/srv/users/bob" makes
-// "/srv/users/bob/.minecraft" read "/srv/users/[USER]/.minecraft". Called once at start, before
-// texts are redacted; a relative path, "/" or an empty text changes nothing.
-void hide_home_folder(std::string_view home);
 
 }  // namespace tolm::diagnostics

@@ -6,7 +6,9 @@
 #include <string_view>
 #include <utility>
 
+#include "base/json_member.h"
 #include "base/json_reader.h"
+#include "base/placeholders.h"
 #include "base/platform_texts.h"
 #include "base/utf8.h"
 #include "base/uuid.h"
@@ -41,17 +43,9 @@ bool is_report_id(std::string_view text) {
 }
 
 std::string report_id(const json& form) {
-  const auto given = form.find("id");
-  if (given != form.end() && given->is_string() && is_report_id(given->get_ref<const std::string&>())) {
-    return given->get<std::string>();
-  }
+  if (const std::string* given = json_text_member(form, "id"); given != nullptr && is_report_id(*given)) return *given;
   const std::string uuid = ascii_upper(new_uuid_v4());
   return "TOLM-" + uuid.substr(0, 4) + "-" + uuid.substr(4, 2);
-}
-
-const std::string* text_arg(const json& form, const char* key) {
-  const auto found = form.find(key);
-  return found != form.end() && found->is_string() ? &found->get_ref<const std::string&>() : nullptr;
 }
 
 // Only the JSON value false turns a file off.
@@ -62,25 +56,11 @@ bool switched_off(const json& form, const char* key) {
 
 // The trimmed text of `key`, redacted, when it is not empty.
 std::optional<std::string> described(const json& form, const char* key, const KnownSecrets& secrets) {
-  const std::string* text = text_arg(form, key);
+  const std::string* text = json_text_member(form, key);
   if (text == nullptr) return std::nullopt;
   const std::string_view trimmed = trim_white_space(*text);
   if (trimmed.empty()) return std::nullopt;
   return redact_text(trimmed, secrets);
-}
-
-std::string fill(std::string_view pattern, std::initializer_list<std::string_view> values) {
-  std::string out;
-  auto value = values.begin();
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern.substr(i, 2) == "{}" && value != values.end()) {
-      out += *value++;
-      ++i;
-    } else {
-      out += pattern[i];
-    }
-  }
-  return out;
 }
 
 // What the report knows of the library, copied under the lock.
@@ -90,15 +70,16 @@ struct Chosen {
   KnownSecrets secrets;
 };
 
-Chosen choose(model::Core& core, const json& form) {
+Chosen choose(const Diagnostics& diagnostics, model::Core& core, const json& form) {
   model::Data data = core.state.with([](const model::Data& d) { return d; });
   Chosen chosen;
+  chosen.secrets.home = diagnostics.home_folder;
   const auto include_name = form.find("includeName");
   if (include_name == form.end() || *include_name != true) {
     for (const model::Account& account : data.accounts) add_player(chosen.secrets, account.name, account.uuid);
   }
   std::optional<std::string> wanted;
-  if (const std::string* id = text_arg(form, "gameId"); id != nullptr && !id->empty()) {
+  if (const std::string* id = json_text_member(form, "gameId"); id != nullptr && !id->empty()) {
     wanted = *id;
   } else if (data.selected_game) {
     wanted = data.selected_game;
@@ -156,12 +137,12 @@ Target describe_target(const std::optional<model::Game>& game, const json& form)
     return {game->version + kSeparator + loader,
             {{"loader", loader}, {"memory", game->memory}, {"name", game->name}, {"version", game->version}}};
   }
-  const std::string* version = text_arg(form, "version");
+  const std::string* version = json_text_member(form, "version");
   if (version == nullptr || version->empty()) {
     return {std::string("None created yet") + kSeparator + kVanilla,
             {{"loader", kVanilla}, {"status", "none_created"}}};
   }
-  const std::string* loader_arg = text_arg(form, "loader");
+  const std::string* loader_arg = json_text_member(form, "loader");
   const std::string loader = loader_arg != nullptr ? *loader_arg : kVanilla;
   return {*version + kSeparator + loader,
           {{"loader", loader}, {"name", *version}, {"status", "configured"}, {"version", *version}}};
@@ -170,7 +151,7 @@ Target describe_target(const std::optional<model::Game>& game, const json& form)
 std::optional<uint64_t> java_major(const Diagnostics& diagnostics, model::Core& core,
                                    const std::optional<model::Game>& game, const json& form) {
   if (game) return game_java_major(diagnostics, core, *game);
-  const std::string* version = text_arg(form, "version");
+  const std::string* version = json_text_member(form, "version");
   if (version != nullptr && !version->empty()) return java_major_for_version(*version);
   return std::nullopt;
 }
@@ -271,7 +252,7 @@ uint64_t java_major_for_version(std::string_view version) {
 }
 
 Result<json> build_report(const Diagnostics& diagnostics, model::Core& core, const json& form) {
-  const Chosen chosen = choose(core, form);
+  const Chosen chosen = choose(diagnostics, core, form);
   const std::optional<model::Game>& game = chosen.game;
   const std::string id = report_id(form);
   const std::optional<uint64_t> major = java_major(diagnostics, core, game, form);
@@ -279,7 +260,7 @@ Result<json> build_report(const Diagnostics& diagnostics, model::Core& core, con
   const Descriptions texts = describe(game, form, chosen.secrets);
   const Machine machine = read_machine(diagnostics, core);
   const Target target = describe_target(game, form);
-  const std::string* type_arg = text_arg(form, "type");
+  const std::string* type_arg = json_text_member(form, "type");
   const std::string type =
       redact_text(first_scalars(type_arg != nullptr ? *type_arg : std::string(), kMaxTypeScalars), chosen.secrets);
 

@@ -1,16 +1,14 @@
 #include "engine/asset_indexes.h"
 
-#include <algorithm>
-#include <cctype>
 #include <utility>
+
+#include "base/utf8.h"
 
 namespace tolm::engine {
 
 Result<AssetIndexes::Objects> AssetIndexes::objects(std::string_view sha1,
                                                     const std::function<Result<std::vector<AssetObject>>()>& read) {
-  std::string key(sha1);
-  std::transform(key.begin(), key.end(), key.begin(),
-                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+  std::string key = ascii_lower(sha1);
   {
     const std::lock_guard lock(mutex_);
     if (!key.empty() && key == sha1_) return objects_;

@@ -18,6 +18,7 @@
 #include "base/result.h"
 #include "catalog/catalog.h"
 #include "crash/crash.h"
+#include "diagnostics/redaction.h"
 #include "engine/artifact_from_download.h"
 #include "engine/asset_indexes.h"
 #include "engine/plan.h"
@@ -47,9 +48,9 @@ SessionThreadStarter detached_session_threads();
 // windows, the sleeper of the games' sessions (the window checks, the wait for a window to close,
 // the pause before a crash analysis), the catalog that plans read version metadata from (on the
 // data directory of the Core the engine works on), the skins whose pack and look a launch uses,
-// the crash analysis that explains a failed session, and the starter of a session's threads (the test harness counts
-// them to wait for a game's end). Built once by the program; everything referred to outlives it and every game session
-// it starts.
+// the crash analysis that explains a failed session, the starter of a session's threads (the test harness counts
+// them to wait for a game's end) and the user's home folder. Built once by the program; everything referred to outlives
+// it and every game session it starts.
 struct Engine {
   network::SharedClient& http;
   const platform::Clock& clock;
@@ -61,6 +62,8 @@ struct Engine {
   const skins::Skins& skins;
   const crash::Crash& crash;
   SessionThreadStarter session_threads = detached_session_threads();
+  // The user's home folder, which the launch plan, the game's log and its crash evidence hide.
+  diagnostics::HomeFolder home_folder{};
   // The names that plans work on (a version id, an asset index) held by one plan at a time.
   std::shared_ptr<KeyedLocks> plans = std::make_shared<KeyedLocks>();
   // The objects of the asset index read last, by the digest of its bytes.

@@ -102,21 +102,20 @@ void record_end(model::Core& core, const std::string& game_id, const std::option
   }
 }
 
-// Runs `body` on a thread of the engine's session starter, counted by the registry. A body that
-// throws ends its thread quietly: a session thread has nobody to report to.
+// Runs `body` on a thread of the engine's session starter, counted by the registry. A body
+// handles every failure its calls answer; a fault that escapes it is not hidden.
 template <class Body>
 void start_thread(const Engine& engine, Body body) {
   const std::shared_ptr<SessionRegistry> registry = engine.sessions;
   registry->thread_starting();
   try {
     engine.session_threads([registry, body = std::move(body)]() mutable {
-      try {
-        body();
-      } catch (...) {
-      }
+      body();
       registry->thread_ended();
     });
   } catch (...) {
+    // No thread was started (or a starter that runs the body in place saw it fault): the
+    // thread counts as ended, and the fault goes on to the caller.
     registry->thread_ended();
     throw;
   }

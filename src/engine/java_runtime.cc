@@ -129,7 +129,7 @@ Status ensure_java_runtime(const Engine& engine, model::Core& core, const Plan& 
   const network::DownloadRequest request{.url = *link,
                                          .destination = folder / (zip ? "runtime.zip" : "runtime.tar.gz"),
                                          .digest = *checksum,
-                                         .kind = storage::DigestKind::sha256,
+                                         .kind = storage::DigestKind::kSha256,
                                          .size = *size};
   RuntimeDownloadReport report{.core = core, .game_id = game_id, .java = plan.java, .total = *size};
   TOLM_TRY(network::download_verified(engine.http, *core.files, core.links, request, core.cancel,

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8.h"
 #include "engine/engine.h"
 
 namespace tolm::engine {
@@ -25,14 +26,6 @@ constexpr std::array<std::string_view, 7> kRefusedPrefixes = {
 bool refused_prefix(std::string_view option) {
   return std::any_of(kRefusedPrefixes.begin(), kRefusedPrefixes.end(),
                      [option](std::string_view prefix) { return option.starts_with(prefix); });
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lowered;
 }
 
 bool acceptable(std::string_view option) {

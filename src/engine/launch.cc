@@ -126,6 +126,14 @@ bool look_is_slim(const skins::Skins& skins, model::Core& core) {
   return value.is_object() && value.value("variant", json()) == json("slim");
 }
 
+// The UUID the game knows the player by: an offline profile's is made to match its skin's model.
+std::string player_uuid(const Engine& engine, model::Core& core, const model::Account& account,
+                        const std::string& game_version) {
+  if (account.kind != "offline") return account.uuid;
+  return accounts::uuid_for_skin_model(account.uuid, look_is_slim(engine.skins, core),
+                                       skins::skin_pack_format(core.data_dir, game_version));
+}
+
 // Each value is redacted on its own and the keys never are, so a player named like a key
 // ("java") leaves the file's shape intact.
 Status write_launch_plan(model::Core& core, const fs::path& folder, const model::Account& account,
@@ -201,121 +209,189 @@ void record_last_played(const Engine& engine, model::Core& core, const std::stri
   (void)model::save_state(core);
 }
 
-}  // namespace
+// The game a launch starts, once nothing stands in its way.
+struct LaunchTarget {
+  std::string id;
+  fs::path folder;
+  model::Game game;
+};
 
-Status launch_game(const Engine& engine, model::Core& core, std::string_view id,
-                   const std::optional<JoinServer>& server, const SessionRefresh& refresh) {
-  const std::string game_id(id);
+// What the account, Java and file steps prepare.
+struct PreparedGame {
+  model::Account account;
+  std::string token;  // the session's access token
+  Plan plan;
+  fs::path java;
+  fs::path assets;  // the game's assets folder
+};
+
+// The Java arguments, and the secrets that the launch plan, the log and the game's output hide.
+struct LaunchCommand {
+  std::vector<std::string> arguments;
+  diagnostics::KnownSecrets secrets;
+};
+
+Result<LaunchTarget> find_launch_target(model::Core& core, const std::string& game_id) {
   // An import or restore that stopped half-way answers before anything else could: the game's
   // files are then neither the old ones nor the new, whatever else is also wrong.
-  TOLM_ASSIGN_OR_RETURN(const fs::path folder, model::game_folder(core, game_id));
+  TOLM_ASSIGN_OR_RETURN(fs::path folder, model::game_folder(core, game_id));
   if (const std::optional<model::PendingRecovery> recovery = model::pending_recovery(folder)) {
     return model::recovery_refusal(*recovery);
   }
   TOLM_TRY(model::ensure_game_stopped(core, game_id));
-  TOLM_ASSIGN_OR_RETURN(const model::Game game, model::find_game(core, game_id));
+  TOLM_ASSIGN_OR_RETURN(model::Game game, model::find_game(core, game_id));
   if (!game.installed) return fail(kInstallFirst);
-  TOLM_ASSIGN_OR_RETURN(const model::Account account, selected_account(core));
-  report(core, game_id, "Step 1 of 4 \u00b7 Checking account and Java");
-  TOLM_ASSIGN_OR_RETURN(const std::string token, session_token(account, refresh));
-  TOLM_ASSIGN_OR_RETURN(const Plan plan, load_receipt(folder));
-  TOLM_ASSIGN_OR_RETURN(const fs::path java, provide_java(engine, core, game_id, plan));
+  return LaunchTarget{.id = game_id, .folder = std::move(folder), .game = std::move(game)};
+}
+
+// Steps 1 and 2: the player, the session's token and Java; then the game's files checked and
+// repaired, and its skin pack built.
+Result<PreparedGame> prepare_game(const Engine& engine, model::Core& core, const LaunchTarget& target,
+                                  const SessionRefresh& refresh) {
+  PreparedGame prepared;
+  TOLM_ASSIGN_OR_RETURN(prepared.account, selected_account(core));
+  report(core, target.id, "Step 1 of 4 \u00b7 Checking account and Java");
+  TOLM_ASSIGN_OR_RETURN(prepared.token, session_token(prepared.account, refresh));
+  TOLM_ASSIGN_OR_RETURN(prepared.plan, load_receipt(target.folder));
+  TOLM_ASSIGN_OR_RETURN(prepared.java, provide_java(engine, core, target.id, prepared.plan));
   // Reading the asset index for its layout takes about as long as the file checks, so it runs
   // beside them (on this thread when no thread can be had); its answer stands only when nothing
   // was repaired, since a repair may have brought the index itself. A launch that stops early
   // still waits for it here.
-  std::future<fs::path> assets_folder = std::async(std::launch::async | std::launch::deferred,
-                                                   [&] { return game_assets_folder(core.data_dir, folder, plan); });
-  report(core, game_id, "Step 2 of 4 \u00b7 Verifying libraries and client");
-  TOLM_ASSIGN_OR_RETURN(const size_t repaired, repair_and_check_files(engine, core, game_id, folder, plan));
-  (void)skins::build_skin_pack(engine.skins, core, game_id);
-  prefer_high_performance_gpu(java);
+  const Plan& plan = prepared.plan;
+  std::future<fs::path> assets_folder = std::async(std::launch::async | std::launch::deferred, [&] {
+    return game_assets_folder(core.data_dir, target.folder, plan);
+  });
+  report(core, target.id, "Step 2 of 4 \u00b7 Verifying libraries and client");
+  TOLM_ASSIGN_OR_RETURN(const size_t repaired, repair_and_check_files(engine, core, target.id, target.folder, plan));
+  (void)skins::build_skin_pack(engine.skins, core, target.id);
+  prefer_high_performance_gpu(prepared.java);
+  prepared.assets = assets_folder.get();
+  if (repaired != 0) prepared.assets = game_assets_folder(core.data_dir, target.folder, plan);
+  return prepared;
+}
 
-  report(core, game_id, "Step 3 of 4 \u00b7 Building launch arguments");
+// Step 3: the Java arguments, recorded redacted in the launch plan.
+Result<LaunchCommand> build_launch_command(const Engine& engine, model::Core& core, const LaunchTarget& target,
+                                           const PreparedGame& prepared, const std::optional<JoinServer>& server) {
+  report(core, target.id, "Step 3 of 4 \u00b7 Building launch arguments");
   TOLM_TRY(check_path_separator_free(core.data_dir));
-  TOLM_TRY(check_path_separator_free(folder));
-  const std::string classpath = classpath_text(core.data_dir, plan);
-  const std::string uuid = account.kind == "offline"
-                               ? accounts::uuid_for_skin_model(account.uuid, look_is_slim(engine.skins, core),
-                                                               skins::skin_pack_format(core.data_dir, game.version))
-                               : account.uuid;
-  diagnostics::KnownSecrets secrets{.values = {token}, .names = {}};
-  diagnostics::add_player(secrets, account.name, uuid);
-  fs::path assets = assets_folder.get();
-  if (repaired != 0) assets = game_assets_folder(core.data_dir, folder, plan);
+  TOLM_TRY(check_path_separator_free(target.folder));
+  const model::Account& account = prepared.account;
+  const std::string classpath = classpath_text(core.data_dir, prepared.plan);
+  const std::string uuid = player_uuid(engine, core, account, target.game.version);
+  LaunchCommand command{.arguments = {},
+                        .secrets = {.values = {prepared.token}, .names = {}, .home = engine.home_folder}};
+  diagnostics::add_player(command.secrets, account.name, uuid);
   const PlaceholderMap placeholders = build_placeholders(PlaceholderInputs{.account = account,
                                                                            .player_uuid = uuid,
-                                                                           .access_token = token,
-                                                                           .game_version = game.version,
+                                                                           .access_token = prepared.token,
+                                                                           .game_version = target.game.version,
                                                                            .data_dir = core.data_dir,
-                                                                           .game_folder = folder,
-                                                                           .game_assets = assets,
-                                                                           .version = plan.version,
+                                                                           .game_folder = target.folder,
+                                                                           .game_assets = prepared.assets,
+                                                                           .version = prepared.plan.version,
                                                                            .classpath = classpath});
-  TOLM_ASSIGN_OR_RETURN(const std::vector<std::string> arguments,
-                        assemble_launch_arguments(ArgumentInputs{.game = game,
-                                                                 .plan = plan,
+  TOLM_ASSIGN_OR_RETURN(command.arguments,
+                        assemble_launch_arguments(ArgumentInputs{.game = target.game,
+                                                                 .plan = prepared.plan,
                                                                  .placeholders = placeholders,
-                                                                 .secrets = secrets,
+                                                                 .secrets = command.secrets,
                                                                  .data_dir = core.data_dir,
-                                                                 .game_folder = folder,
+                                                                 .game_folder = target.folder,
                                                                  .server = server,
                                                                  .os = platform::host_operating_system()}));
-  TOLM_TRY(write_launch_plan(core, folder, account, game, java, arguments, secrets));
+  TOLM_TRY(
+      write_launch_plan(core, target.folder, account, target.game, prepared.java, command.arguments, command.secrets));
   TOLM_TRY(model::check_cancelled(core));
+  return command;
+}
 
-  report(core, game_id, "Step 4 of 4 \u00b7 Starting Minecraft");
-  const model::GameLayout layout(folder);
-  TOLM_TRY(core.files->create_folders(layout.logs()));
+// How Java is started, and the argument file written for it (empty for Java 8, which reads none).
+struct JavaStart {
   platform::SpawnRequest request;
-  request.argv.push_back(java.string());
   fs::path argument_file;
-  if (plan.java >= kFirstArgumentFileJava) {
-    argument_file = layout.argument_file();
-    TOLM_TRY(write_argument_file(core, argument_file, arguments));
-    request.argv.push_back("@" + argument_file.string());
+};
+
+Result<JavaStart> java_start(model::Core& core, const model::GameLayout& layout, const PreparedGame& prepared,
+                             const std::vector<std::string>& arguments) {
+  JavaStart start;
+  platform::SpawnRequest& request = start.request;
+  request.argv.push_back(prepared.java.string());
+  if (prepared.plan.java >= kFirstArgumentFileJava) {
+    start.argument_file = layout.argument_file();
+    TOLM_TRY(write_argument_file(core, start.argument_file, arguments));
+    request.argv.push_back("@" + start.argument_file.string());
   } else {
     // Java 8 reads no argument file: its command line, token included, is visible to local users.
     request.argv.insert(request.argv.end(), arguments.begin(), arguments.end());
   }
-  request.working_folder = folder;
+  request.working_folder = layout.folder();
   request.removed_variables = {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS"};
   request.pipe_stdout = true;
   request.pipe_stderr = true;
   request.inherit_stdin = true;
   request.new_session = true;
+  return start;
+}
+
+// The started game recorded as running and played, and shown as playing.
+void record_started_game(const Engine& engine, model::Core& core, const LaunchTarget& target,
+                         const model::Account& account, const platform::Process& process) {
+  // Read before anything waits for the process, while its pid cannot be anyone else's.
+  const model::GameSession session{.pid = static_cast<uint32_t>(process.pid()),
+                                   .pidfd = process.pidfd(),
+                                   .start = engine.clock.now(),
+                                   .process_start = engine.spawner.start_time(process.pid())};
+  core.running.with([&](std::map<std::string, model::GameSession>& running) { running[target.id] = session; });
+  save_running_games(engine, core);
+  record_last_played(engine, core, target.id);
+  engine.spawner.raise_priority(process.pid());
+  (void)core.files->remove(model::GameLayout(target.folder).crash_file());
+  model::report_phase(core, target.id, Phase::kRunning,
+                      "Playing since " + platform::local_time_text(engine.clock.now(), "%H:%M") + " \u00b7 " +
+                          (account.kind == "offline" ? "OFFLINE PROFILE" : "MICROSOFT"));
+}
+
+// Step 4: the log replaced, Java started and handed to its session. A failed start leaves no
+// argument file behind.
+Status start_minecraft(const Engine& engine, model::Core& core, const LaunchTarget& target,
+                       const PreparedGame& prepared, const LaunchCommand& command) {
+  report(core, target.id, "Step 4 of 4 \u00b7 Starting Minecraft");
+  const model::GameLayout layout(target.folder);
+  TOLM_TRY(core.files->create_folders(layout.logs()));
+  TOLM_ASSIGN_OR_RETURN(const JavaStart start, java_start(core, layout, prepared, command.arguments));
+  const fs::path& argument_file = start.argument_file;
   // The log is in place before the start, so a game is never started whose output has nowhere to go.
   Result<std::unique_ptr<platform::FileWriter>> log = replace_game_log(*core.files, layout);
   if (!log) {
     if (!argument_file.empty()) (void)core.files->remove(argument_file);
     return log.failure();
   }
-  Result<std::unique_ptr<platform::Process>> process = engine.spawner.spawn(request);
+  Result<std::unique_ptr<platform::Process>> process = engine.spawner.spawn(start.request);
   if (!process) {
     if (!argument_file.empty()) (void)core.files->remove(argument_file);
     return start_failed_error(process.failure());
   }
-  // Read before anything waits for the process, while its pid cannot be anyone else's.
-  const model::GameSession session{.pid = static_cast<uint32_t>((*process)->pid()),
-                                   .pidfd = (*process)->pidfd(),
-                                   .start = engine.clock.now(),
-                                   .process_start = engine.spawner.start_time((*process)->pid())};
-  core.running.with([&](std::map<std::string, model::GameSession>& running) { running[game_id] = session; });
-  save_running_games(engine, core);
-  record_last_played(engine, core, game_id);
-  engine.spawner.raise_priority((*process)->pid());
-  (void)core.files->remove(layout.crash_file());
-  model::report_phase(core, game_id, Phase::kRunning,
-                      "Playing since " + platform::local_time_text(engine.clock.now(), "%H:%M") + " \u00b7 " +
-                          (account.kind == "offline" ? "OFFLINE PROFILE" : "MICROSOFT"));
+  record_started_game(engine, core, target, prepared.account, **process);
   start_game_session(engine, core,
-                     LaunchedGame{.game_id = game_id,
-                                  .folder = folder,
+                     LaunchedGame{.game_id = target.id,
+                                  .folder = target.folder,
                                   .process = std::move(*process),
                                   .log = std::move(*log),
-                                  .secrets = secrets,
+                                  .secrets = command.secrets,
                                   .argument_file = argument_file});
   return ok_status();
+}
+
+}  // namespace
+
+Status launch_game(const Engine& engine, model::Core& core, std::string_view id,
+                   const std::optional<JoinServer>& server, const SessionRefresh& refresh) {
+  TOLM_ASSIGN_OR_RETURN(const LaunchTarget target, find_launch_target(core, std::string(id)));
+  TOLM_ASSIGN_OR_RETURN(const PreparedGame prepared, prepare_game(engine, core, target, refresh));
+  TOLM_ASSIGN_OR_RETURN(const LaunchCommand command, build_launch_command(engine, core, target, prepared, server));
+  return start_minecraft(engine, core, target, prepared, command);
 }
 
 }  // namespace tolm::engine

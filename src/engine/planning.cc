@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <limits>
 #include <set>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
+#include "base/json_member.h"
+#include "base/saturating.h"
 #include "catalog/catalog.h"
 #include "engine/engine.h"
 #include "engine/java_runtime.h"
@@ -23,10 +24,6 @@ namespace tolm::engine {
 namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
-
-constexpr uint64_t kMost = std::numeric_limits<uint64_t>::max();
-
-uint64_t saturating_add(uint64_t a, uint64_t b) { return b > kMost - a ? kMost : a + b; }
 
 bool valid_loader_version(std::string_view version) {
   return !version.empty() && std::all_of(version.begin(), version.end(), [](char c) {
@@ -65,7 +62,7 @@ class Planner {
     TOLM_TRY(plan_assets(metadata));
     TOLM_TRY(plan_logging(metadata));
     const uint64_t java =
-        catalog::non_negative_integer(json_member(member_or_null(metadata, "javaVersion"), "majorVersion"))
+        catalog::non_negative_integer(json_member(json_member(metadata, "javaVersion"), "majorVersion"))
             .value_or(kDefaultJavaMajor);
     TOLM_ASSIGN_OR_RETURN(json runtime, runtime_descriptor(java));
     drop_repeated_paths();
@@ -83,12 +80,6 @@ class Planner {
   }
 
  private:
-  static const json& member_or_null(const json& value, std::string_view key) {
-    static const json kNull;
-    const json* found = json_member(value, key);
-    return found == nullptr ? kNull : *found;
-  }
-
   Status check_listed() {
     TOLM_ASSIGN_OR_RETURN(const bool listed, catalog::is_listed_version(catalog_, game_version_));
     return listed ? ok_status() : Status(fail(kVersionOutOfRange));
@@ -111,7 +102,7 @@ class Planner {
     for (const json& library : *libraries) {
       // Each library may cost a checksum and a size request, and a document may list thousands.
       TOLM_TRY(model::check_cancelled(core_));
-      if (!catalog::rule_matches(member_or_null(library, "rules"), os_)) continue;
+      if (!catalog::rule_matches(json_member_or_null(library, "rules"), os_)) continue;
       TOLM_TRY(plan_library_jar(library));
       TOLM_TRY(plan_natives(library));
     }
@@ -217,14 +208,14 @@ class Planner {
     std::string path = "cache/versions/" + game_version_ + "/client.jar";
     TOLM_ASSIGN_OR_RETURN(
         Artifact client,
-        artifact_from_download(member_or_null(member_or_null(metadata, "downloads"), "client"), path, false));
+        artifact_from_download(json_member_or_null(json_member_or_null(metadata, "downloads"), "client"), path, false));
     add(std::move(client));
     plan_.classpath.push_back(std::move(path));
     return {};
   }
 
   Status plan_assets(const json& metadata) {
-    const json& entry = member_or_null(metadata, "assetIndex");
+    const json entry = json_member_or_null(metadata, "assetIndex");
     const std::string* id = json_text_member(entry, "id");
     if (id == nullptr) return fail(kMissingAssetIndex);
     TOLM_TRY(storage::safe_relative_path(*id));

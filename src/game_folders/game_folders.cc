@@ -1,13 +1,14 @@
 #include "game_folders/game_folders.h"
 
-#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <unordered_map>
 #include <vector>
 
+#include "base/mutex.h"
 #include "base/os_error.h"
+#include "base/thread_annotations.h"
 #include "base/utf8.h"
 #include "model/library.h"
 #include "storage/path_safety.h"
@@ -150,7 +151,8 @@ struct FolderMove {
 // Moves the folder of `game` (a copy the caller read under folder_renames) to its wanted name;
 // none when its `folder` is already that name or a numbered variant of it. The record is not
 // touched. rename_game_folder's messages but the save's.
-Result<std::optional<FolderMove>> move_folder(model::Core& core, const model::Game& game) {
+Result<std::optional<FolderMove>> move_folder(model::Core& core, const model::Game& game)
+    TOLM_REQUIRES(core.folder_renames) {
   const std::string wanted = game_folder_name(game.name, game.version);
   if (game.folder && (*game.folder == wanted || is_numbered_variant(*game.folder, wanted))) return std::nullopt;
 
@@ -180,7 +182,7 @@ bool undo_move(model::Core& core, const FolderMove& move) {
 }  // namespace
 
 Status rename_game_folder(model::Core& core, std::string_view id) {
-  const std::lock_guard serial(core.folder_renames);
+  const MutexLock serial(core.folder_renames);
   TOLM_TRY(model::ensure_game_stopped(core, id));
   TOLM_ASSIGN_OR_RETURN(const model::Game game, model::find_game(core, id));
   TOLM_ASSIGN_OR_RETURN(const std::optional<FolderMove> move, move_folder(core, game));
@@ -196,7 +198,7 @@ Status rename_game_folder(model::Core& core, std::string_view id) {
 }
 
 Status name_game_folders(model::Core& core) {
-  const std::lock_guard serial(core.folder_renames);
+  const MutexLock serial(core.folder_renames);
   const std::vector<model::Game> games = core.state.with([](const model::Data& data) { return data.games; });
   std::vector<FolderMove> moves;
   for (const model::Game& game : games) {

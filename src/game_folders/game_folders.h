@@ -10,6 +10,7 @@
 
 #include "base/platform_texts.h"
 #include "base/result.h"
+#include "base/thread_annotations.h"
 #include "model/core.h"
 #include "storage/path_safety.h"
 
@@ -55,7 +56,7 @@ Result<std::string> unique_game_folder(const storage::LinkGuard& links, const st
 // place). When the save fails, the record is restored and the folder moved back (a created folder
 // stays), and the save's message returned; kRollbackFailed when the move back fails too.
 // Blocking; any thread.
-Status rename_game_folder(model::Core& core, std::string_view id);
+Status rename_game_folder(model::Core& core, std::string_view id) TOLM_EXCLUDES(core.folder_renames);
 
 // At start: every game without a stored `folder` and not running gets its folder moved (or
 // created) as rename_game_folder would, in list order, and the library is saved once at the end
@@ -64,6 +65,6 @@ Status rename_game_folder(model::Core& core, std::string_view id);
 // is restored and every moved folder moved back (created folders stay), and the save's message
 // returned; kRollbackFailed when a move back fails too. Nothing to rename: no save. Blocking; any
 // thread.
-Status name_game_folders(model::Core& core);
+Status name_game_folders(model::Core& core) TOLM_EXCLUDES(core.folder_renames);
 
 }  // namespace tolm::game_folders

@@ -11,6 +11,7 @@
 
 #include "base/json_member.h"
 #include "base/uuid.h"
+#include "model/data_layout.h"
 #include "model/library.h"
 #include "model/transaction.h"
 #include "model/whole_file.h"
@@ -115,10 +116,10 @@ std::vector<fs::path> files_below(const fs::path& folder) {
   if (!is_folder_at(folder)) return files;
   (void)storage::walk_tree(folder,
                            [&](const storage::TreeEntry& entry) -> Status {
-                             if (entry.kind == storage::TreeEntryKind::file) files.push_back(entry.relative);
+                             if (entry.kind == storage::TreeEntryKind::kFile) files.push_back(entry.relative);
                              return ok_status();
                            },
-                           {.links = storage::LinkRule::skip, .special_files = storage::SpecialFileRule::visit});
+                           {.links = storage::LinkRule::kSkip, .special_files = storage::SpecialFileRule::kVisit});
   return files;
 }
 
@@ -127,10 +128,10 @@ void remove_empty_folders(model::Core& core, const fs::path& folder) {
   std::vector<fs::path> folders;
   (void)storage::walk_tree(folder,
                            [&](const storage::TreeEntry& entry) -> Status {
-                             if (entry.kind == storage::TreeEntryKind::folder) folders.push_back(entry.path);
+                             if (entry.kind == storage::TreeEntryKind::kFolder) folders.push_back(entry.path);
                              return ok_status();
                            },
-                           {.links = storage::LinkRule::skip, .special_files = storage::SpecialFileRule::visit});
+                           {.links = storage::LinkRule::kSkip, .special_files = storage::SpecialFileRule::kVisit});
   for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
     std::error_code ec;
     if (fs::is_empty(*it, ec) && !ec) (void)core.files->remove(*it);
@@ -351,7 +352,7 @@ std::string backup_id_for(SystemTime time, std::string_view uuid) {
 }
 
 fs::path holding_folder(const fs::path& game_folder, std::string_view safety_id) {
-  return game_folder / (".before-restore-" + std::string(safety_id));
+  return model::GameLayout(game_folder).restore_holding(safety_id);
 }
 
 fs::path before_import_folder(const fs::path& game_folder, std::string_view backup_id) {

@@ -45,13 +45,13 @@ class FolderHasher {
       if (!joined.empty()) joined += '\n';
       joined += line;
     }
-    return FolderFingerprint{storage::hash_bytes(joined, storage::DigestKind::sha256), bytes_, lines_.size()};
+    return FolderFingerprint{storage::hash_bytes(joined, storage::DigestKind::kSha256), bytes_, lines_.size()};
   }
 
  private:
   // The walk refuses links and special files, so every entry here is a folder or a file.
   Status add_entry(std::string_view item, const storage::TreeEntry& entry) {
-    if (entry.kind != storage::TreeEntryKind::file) return ok_status();
+    if (entry.kind != storage::TreeEntryKind::kFile) return ok_status();
     TOLM_ASSIGN_OR_RETURN(const std::uint64_t size, entry.length());
     if (bytes_ + size < bytes_) return fail(kImportSizeOverflow);
     bytes_ += size;
@@ -81,11 +81,11 @@ std::uint64_t measure_game_data_folder(const fs::path& folder) {
     (void)storage::walk_tree(
         folder / item,
         [&total](const storage::TreeEntry& entry) -> Status {
-          if (entry.kind != storage::TreeEntryKind::file) return ok_status();
+          if (entry.kind != storage::TreeEntryKind::kFile) return ok_status();
           total = saturating_add(total, entry.length().value_or(0));
           return ok_status();
         },
-        storage::TreeWalkOptions{.links = storage::LinkRule::skip, .special_files = storage::SpecialFileRule::visit});
+        storage::TreeWalkOptions{.links = storage::LinkRule::kSkip, .special_files = storage::SpecialFileRule::kVisit});
   }
   return total;
 }

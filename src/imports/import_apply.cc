@@ -72,15 +72,26 @@ Result<fs::path> extract_source(model::Core& core, const KeptReview& review, con
   return extract;
 }
 
-Status stage_world(model::Core& core, const KeptReview& review, std::string_view token, const fs::path& stage) {
+// The world's folder in the game: the name of its own folder in the archive (for a world at the
+// archive's top level, the archive's name without its extension), cleaned; while the game's saves
+// hold something of that name, followed by "-" and the token's first 6 characters, so that a
+// world of the same name is never merged into.
+std::string world_folder_name(const fs::path& own_name, const fs::path& saves, std::string_view token) {
+  const std::string name = import_destination_name(own_name.string());
+  return exists_at(saves / name) ? name + "-" + std::string(token.substr(0, 6)) : name;
+}
+
+Status stage_world(model::Core& core, const KeptReview& review, std::string_view token, const fs::path& game,
+                   const fs::path& stage) {
   TOLM_ASSIGN_OR_RETURN(fs::path root, extract_source(core, review, stage));
+  fs::path own_name = review.source.stem();
   if (const std::string* world_root = json_text_member(review.meta, "worldRoot");
       world_root != nullptr && !world_root->empty()) {
     TOLM_ASSIGN_OR_RETURN(const fs::path relative, storage::safe_relative_path(*world_root));
     root /= relative;
+    if (!relative.filename().empty()) own_name = relative.filename();
   }
-  const std::string name =
-      import_destination_name(review.source.stem().string()) + "-" + std::string(token.substr(0, 6));
+  const std::string name = world_folder_name(own_name, game / "saves", token);
   return storage::copy_tree_verified(*core.files, core.links, root, stage / "saves" / name);
 }
 
@@ -102,13 +113,13 @@ Status guard_overrides(const fs::path& extract) {
     if (!is_folder_at(folder)) continue;
     TOLM_TRY(storage::walk_tree(folder,
                                 [](const storage::TreeEntry& entry) -> Status {
-                                  if (entry.kind != storage::TreeEntryKind::file) return ok_status();
+                                  if (entry.kind != storage::TreeEntryKind::kFile) return ok_status();
                                   const std::string path = entry.relative.generic_string();
                                   if (is_allowed_pack_path(path)) return ok_status();
                                   return fail("This pack's overrides include \"" + path +
                                               "\", which TOLM never lets a pack change.");
                                 },
-                                {.links = storage::LinkRule::skip}));
+                                {.links = storage::LinkRule::kSkip}));
   }
   return ok_status();
 }
@@ -127,7 +138,7 @@ Status download_pack_file(const Imports& imports, model::Core& core, const json&
       .url = *url,
       .destination = stage / relative,
       .digest = *digest,
-      .kind = storage::DigestKind::sha512,
+      .kind = storage::DigestKind::kSha512,
       .size = size.is_number_unsigned() ? size.get<uint64_t>() : 0,
   };
   return network::download_verified(imports.http, *core.files, core.links, request, core.cancel, {});
@@ -199,7 +210,7 @@ Status stage_launcher(model::Core& core, const KeptReview& review, const fs::pat
 
 Status stage_by_kind(const Imports& imports, model::Core& core, const KeptReview& review, std::string_view token,
                      const fs::path& game, const fs::path& stage) {
-  if (review.kind == "world") return stage_world(core, review, token, stage);
+  if (review.kind == "world") return stage_world(core, review, token, game, stage);
   if (review.kind == "mod" || review.kind == "resource" || review.kind == "shader") {
     return stage_single_file(core, review, stage);
   }
@@ -259,13 +270,13 @@ Result<std::vector<fs::path>> staged_files(const fs::path& stage) {
   std::vector<fs::path> staged;
   TOLM_TRY(storage::walk_tree(stage,
                               [&](const storage::TreeEntry& entry) -> Status {
-                                if (entry.kind != storage::TreeEntryKind::file) return ok_status();
+                                if (entry.kind != storage::TreeEntryKind::kFile) return ok_status();
                                 const auto extract =
                                     std::find(entry.relative.begin(), entry.relative.end(), fs::path(kExtractFolder));
                                 if (extract == entry.relative.end()) staged.push_back(entry.relative);
                                 return ok_status();
                               },
-                              {.links = storage::LinkRule::skip}));
+                              {.links = storage::LinkRule::kSkip}));
   return staged;
 }
 

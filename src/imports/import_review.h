@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "base/saturating.h"
 #include "imports/imports.h"
 #include "model/core.h"
 
@@ -28,9 +29,6 @@ inline constexpr std::uint64_t kMaxFolderImportFiles = 50'000;
 // folder (accounts, sessions, logs, versions) is never opened.
 inline constexpr std::array<std::string_view, 6> kGameDataItems = {"saves",       "mods",        "resourcepacks",
                                                                    "shaderpacks", "options.txt", "servers.dat"};
-
-// a + b, or the largest 64-bit value when that does not fit: byte counts that only grow.
-inline std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a + b < a ? UINT64_MAX : a + b; }
 
 // The fingerprint of a folder's game data and what it covers.
 struct FolderFingerprint {

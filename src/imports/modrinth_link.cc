@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/json_member.h"
+#include "base/percent_decoding.h"
 #include "base/uuid.h"
 #include "imports/imports.h"
 #include "imports/pack_loader.h"
@@ -23,28 +24,6 @@ using nlohmann::json;
 namespace {
 
 constexpr std::string_view kContentTypes[] = {"mod", "modpack", "resourcepack", "shader"};
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Every "%XX" as its byte; a "%" not followed by two hexadecimal digits stays as it is.
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 // The path's segments, empty ones dropped, each decoded; none when one decodes to nothing, "." or
 // "..", which would name another API path than the link's.
@@ -104,7 +83,7 @@ Result<fs::path> download_version_file(const Imports& imports, model::Core& core
       .url = *url,
       .destination = target,
       .digest = *digest,
-      .kind = storage::DigestKind::sha512,
+      .kind = storage::DigestKind::kSha512,
       .size = size.is_number_unsigned() ? size.get<uint64_t>() : 0,
   };
   TOLM_TRY(network::download_verified(imports.http, *core.files, core.links, request, core.cancel, {}));

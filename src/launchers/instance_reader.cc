@@ -123,8 +123,8 @@ bool under_multimc(const fs::path& folder) {
 
 uint64_t instance_item_bytes(const fs::path& game_dir, bool kept_only) {
   uint64_t total = 0;
-  const storage::TreeWalkOptions options{.links = storage::LinkRule::skip,
-                                         .special_files = storage::SpecialFileRule::visit};
+  const storage::TreeWalkOptions options{.links = storage::LinkRule::kSkip,
+                                         .special_files = storage::SpecialFileRule::kVisit};
   for (const InstanceItem& item : kInstanceItems) {
     if (kept_only && !item.kept) continue;
     const fs::path root = game_dir / item.name;
@@ -134,7 +134,7 @@ uint64_t instance_item_bytes(const fs::path& game_dir, bool kept_only) {
     (void)storage::walk_tree(
         root,
         [&](const storage::TreeEntry& entry) -> Status {
-          if (entry.kind != storage::TreeEntryKind::file) return ok_status();
+          if (entry.kind != storage::TreeEntryKind::kFile) return ok_status();
           const Result<uint64_t> length = entry.length();
           if (length.ok()) total = saturating_add(total, *length);
           return ok_status();

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/saturating.h"
 #include "storage/instances.h"
 
 namespace tolm::launchers {
@@ -37,9 +38,6 @@ inline constexpr std::array<InstanceItem, 8> kInstanceItems = {{
     {"mods", false},
     {"config", false},
 }};
-
-// a + b, or the largest 64-bit value when that does not fit.
-inline uint64_t saturating_add(uint64_t a, uint64_t b) { return a + b < a ? UINT64_MAX : a + b; }
 
 // The bytes of the regular files in the items a migration copies from `game_dir` (every item,
 // or only the kept ones when `kept_only`): everything below a folder item, a file item itself.

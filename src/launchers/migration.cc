@@ -89,8 +89,8 @@ class ItemCopy {
         last_report_(launchers.clock.monotonic()) {}
 
   Status run(bool worlds_only) {
-    const storage::TreeWalkOptions options{.links = storage::LinkRule::visit,
-                                           .special_files = storage::SpecialFileRule::refuse,
+    const storage::TreeWalkOptions options{.links = storage::LinkRule::kVisit,
+                                           .special_files = storage::SpecialFileRule::kRefuse,
                                            .check_cancelled = [this] { return model::check_cancelled(core_); }};
     for (const InstanceItem& item : kInstanceItems) {
       if (worlds_only && !item.kept) continue;
@@ -109,9 +109,9 @@ class ItemCopy {
 
  private:
   Status copy_entry(const storage::TreeEntry& entry, const fs::path& relative) {
-    if (entry.kind == storage::TreeEntryKind::link) return fail(link_inside(entry.path));
+    if (entry.kind == storage::TreeEntryKind::kLink) return fail(link_inside(entry.path));
     const fs::path destination = target_ / relative;
-    if (entry.kind == storage::TreeEntryKind::folder) {
+    if (entry.kind == storage::TreeEntryKind::kFolder) {
       copied_.touch(destination);
       return core_.files->create_folders(destination);
     }

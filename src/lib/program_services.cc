@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "accounts/build_configuration.h"
-#include "diagnostics/redaction.h"
 #include "engine/java_runtime.h"
 #include "maintenance/maintenance.h"
 #include "platform/linux/restart.h"
@@ -22,6 +21,7 @@ ProgramServices::ProgramServices(const std::filesystem::path& data_dir, const mo
       clock_(std::move(clock)),
       files_(std::move(files)),
       http_(sleeper_),
+      home_folder_(folders.home.value_or("")),
       diagnostics_{.clock = *clock_,
                    .build_config = accounts::build_config,
                    .total_memory = platform::total_physical_memory,
@@ -29,8 +29,9 @@ ProgramServices::ProgramServices(const std::filesystem::path& data_dir, const mo
                    .os_name = [] { return platform::os_pretty_name(); },
                    .find_verified_runtime = engine::find_verified_runtime,
                    .find_system_java = [] { return engine::find_system_java(); },
-                   .receipt_java = engine::receipt_java},
-      crash_{platform::total_physical_memory},
+                   .receipt_java = engine::receipt_java,
+                   .home_folder = home_folder_},
+      crash_{platform::total_physical_memory, home_folder_},
       // The chain refreshes the avatar cache, which the skins module below owns.
       accounts_{*credentials_, *clock_, loopback_,
                 [this](model::Core& core, const nlohmann::json& profile) {
@@ -42,8 +43,9 @@ ProgramServices::ProgramServices(const std::filesystem::path& data_dir, const mo
                  [this] { return catalog::load_version_manifest(catalog_); }},
       imports_{http_, *clock_, [](const std::filesystem::path& path) { return maintenance::free_disk_space(path); },
                std::make_shared<KeyedLocks>(), engine::receipt_java},
-      engine_{http_,    *clock_,  *credentials_, spawner_, windows_,
-              sleeper_, catalog_, skins_,        crash_,   std::move(session_threads)},
+      engine_{http_,       *clock_,  *credentials_, spawner_, windows_,
+              sleeper_,    catalog_, skins_,        crash_,   std::move(session_threads),
+              home_folder_},
       content_{http_, *clock_, *credentials_, accounts::build_config},
       updates_{http_, *clock_, accounts::build_config, platform::desktop::own_executable,
                [this](const std::filesystem::path& executable) {
@@ -53,12 +55,11 @@ ProgramServices::ProgramServices(const std::filesystem::path& data_dir, const mo
       server_network_(server_lookups ? platform::SystemServerNetwork(std::move(*server_lookups))
                                      : platform::SystemServerNetwork()),
       servers_{*clock_, server_network_},
-      music_{media_sessions_},
+      music_link_http_(sleeper_, musiclinks::link_client_options()),
+      cover_art_http_(sleeper_, musiclinks::cover_art_client_options()),
+      music_{media_sessions_, music_link_http_, cover_art_http_},
       services_{*clock_,  diagnostics_, crash_,   accounts_, skins_, catalog_, launchers_,
-                imports_, engine_,      content_, updates_,  news_,  servers_, music_} {
-  // The home folder's name is the login name: logs, plans, reports and evidence hide it.
-  if (folders.home) diagnostics::hide_home_folder(*folders.home);
-}
+                imports_, engine_,      content_, updates_,  news_,  servers_, music_} {}
 
 std::shared_ptr<const commands::Services> dispatch_services(std::shared_ptr<const ProgramServices> program) {
   const commands::Services* services = &program->services();

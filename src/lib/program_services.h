@@ -1,7 +1,8 @@
-// The services of the running program: one shared HTTPS client with the real retry waits, the
-// clock, the credential store and the file system it is given, the desktop's game windows through
-// X11, and the service object of every subsystem built from them. The program and the test harness build one after
-// setup_core, since some services hold the data directory; it lives as long as anything that uses it holds it.
+// The services of the running program: one shared HTTPS client with the real retry waits (and
+// the music links' two of their own), the clock, the credential store and the file system it is
+// given, the desktop's game windows through X11, and the service object of every subsystem built
+// from them. The program and the test harness build one after setup_core, since some services
+// hold the data directory; it lives as long as anything that uses it holds it.
 #pragma once
 
 #include <filesystem>
@@ -49,6 +50,8 @@ class ProgramServices {
   const platform::X11GameWindows windows_;
   const platform::SocketLoopback loopback_;
   network::SharedClient http_;
+  // The home folder's name is the login name: logs, plans, reports and evidence hide it.
+  const diagnostics::HomeFolder home_folder_;
   const diagnostics::Diagnostics diagnostics_;
   const crash::Crash crash_;
   const accounts::Accounts accounts_;
@@ -63,6 +66,8 @@ class ProgramServices {
   const platform::SystemServerNetwork server_network_;
   const servers::Servers servers_;
   const platform::MprisSessions media_sessions_;
+  network::SharedClient music_link_http_;
+  network::SharedClient cover_art_http_;
   const musiclinks::MusicLinks music_;
   const commands::Services services_;
 };

@@ -4,11 +4,15 @@
 #include <iterator>
 #include <optional>
 #include <span>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "base/json_member.h"
 #include "base/utf8.h"
 #include "base/uuid.h"
 #include "library/files.h"
+#include "model/data_layout.h"
 #include "model/library.h"
 #include "model/transaction.h"
 #include "storage/path_safety.h"
@@ -116,15 +120,30 @@ namespace {
 
 // While an import or restore of the game stands half-way, the receipt of the backup that brings
 // it back says so: "recovers" is "import" or "restore".
-void mark_recovery(model::Core& core, std::string_view game_id, std::vector<json>& list) {
-  const Result<fs::path> folder = model::game_folder(core, game_id);
-  if (!folder.ok()) return;
-  const std::optional<model::PendingRecovery> recovery = model::pending_recovery(*folder);
+void mark_recovery(const fs::path& folder, std::vector<json>& list) {
+  const std::optional<model::PendingRecovery> recovery = model::pending_recovery(folder);
   if (!recovery) return;
   for (json& receipt : list) {
     if (receipt.is_object() && receipt.value("id", json()) == json(recovery->backup)) {
       receipt["recovers"] = recovery->kind == model::PendingRecovery::Kind::kRestore ? "restore" : "import";
     }
+  }
+}
+
+// The backups a restore made of the game's content just before it replaced that content: each
+// such restore keeps what it replaced in a holding folder named after its backup.
+void mark_before_restore(const fs::path& folder, std::vector<json>& list) {
+  std::vector<std::string> held;
+  for (const fs::path& entry : files::folder_entries(folder)) {
+    const std::string name = entry.filename().string();
+    std::error_code ec;
+    if (name.starts_with(model::kRestoreHoldingPrefix) && fs::is_directory(fs::symlink_status(entry, ec))) {
+      held.push_back(name.substr(model::kRestoreHoldingPrefix.size()));
+    }
+  }
+  for (json& receipt : list) {
+    const std::string* id = json_text_member(receipt, "id");
+    if (id != nullptr && std::find(held.begin(), held.end(), *id) != held.end()) receipt["beforeRestore"] = true;
   }
 }
 
@@ -140,7 +159,10 @@ Result<std::vector<json>> list_backups(model::Core& core, std::string_view game_
       list.push_back(std::move(*receipt));
   }
   std::stable_sort(list.begin(), list.end(), created_later);
-  mark_recovery(core, game_id, list);
+  if (const Result<fs::path> folder = model::game_folder(core, game_id); folder.ok()) {
+    mark_recovery(*folder, list);
+    mark_before_restore(*folder, list);
+  }
   return list;
 }
 

@@ -64,7 +64,9 @@ Status remove_content(model::Core& core, std::string_view game_id, const std::fi
 // text, those without one last, ties in listing order; receipts that are missing, unreadable or
 // not JSON are left out. Each is unchanged, but while the game's transaction.json stands at
 // "applying" the receipt of the backup that brings the game back gains "recovers": "import" or
-// "restore". Fails with find_game's texts.
+// "restore", and the receipt of each backup that a restore made just before it replaced the
+// game's content (whose holding folder the game keeps) gains "beforeRestore": true. Fails with
+// find_game's texts.
 Result<std::vector<nlohmann::json>> list_backups(model::Core& core, std::string_view game_id);
 
 // The JSON records of the exported reports (reports/*.json); files that cannot be read as JSON

@@ -1,7 +1,6 @@
 #include "library/game_folder_allocation.h"
 
-#include <mutex>
-
+#include "base/mutex.h"
 #include "game_folders/game_folders.h"
 #include "model/library.h"
 #include "storage/flush_batch.h"
@@ -11,7 +10,7 @@ namespace tolm::library {
 namespace fs = std::filesystem;
 
 Result<std::string> allocate_game_folder(model::Core& core, std::string_view name, std::string_view version) {
-  const std::lock_guard serial(core.folder_renames);
+  const MutexLock serial(core.folder_renames);
   const model::DataLayout layout = core.layout();
   TOLM_TRY(storage::refuse_links(core.links, layout.games()));
   TOLM_TRY(core.files->create_folders(layout.games()));

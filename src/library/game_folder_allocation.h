@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "base/thread_annotations.h"
 #include "model/core.h"
 #include "storage/flush_batch.h"
 
@@ -20,7 +21,8 @@ namespace tolm::library {
 // never end with one folder. games/ is made first when it is missing; each candidate passes
 // refuse_links first. Fails with kTooManyFolders, refuse_links's text or the system's text.
 // Blocking; any thread.
-Result<std::string> allocate_game_folder(model::Core& core, std::string_view name, std::string_view version);
+Result<std::string> allocate_game_folder(model::Core& core, std::string_view name, std::string_view version)
+    TOLM_EXCLUDES(core.folder_renames);
 
 // The end of a new game whose folder `folder` (from allocate_game_folder) was filled with copies:
 // `filled` is how the filling ended and `copied` holds the copies. Once they are on the disk

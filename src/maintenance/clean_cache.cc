@@ -3,6 +3,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/saturating.h"
 #include "maintenance/maintenance.h"
 #include "maintenance/tree_rules.h"
 #include "storage/path_safety.h"
@@ -39,10 +40,10 @@ Result<uint64_t> clean_cache(model::Core& core) {
   uint64_t removed = 0;
   // Only a link stops the cleaning: a special file is removed where a file would be (its name
   // goes; nothing is opened) and stays elsewhere.
-  const storage::TreeWalkOptions options{.special_files = storage::SpecialFileRule::visit};
+  const storage::TreeWalkOptions options{.special_files = storage::SpecialFileRule::kVisit};
   platform::FileSystem& files = *core.files;
   const storage::TreeVisitor remove_sources = [&removed, &files](const storage::TreeEntry& entry) -> Status {
-    if (entry.kind == storage::TreeEntryKind::folder || !is_removed(entry.relative)) return ok_status();
+    if (entry.kind == storage::TreeEntryKind::kFolder || !is_removed(entry.relative)) return ok_status();
     TOLM_ASSIGN_OR_RETURN(const uint64_t length, entry.length());
     TOLM_TRY(files.remove(entry.path));
     removed = saturating_add(removed, length);

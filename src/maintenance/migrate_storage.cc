@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/os_error.h"
+#include "base/saturating.h"
 #include "maintenance/maintenance.h"
 #include "maintenance/tree_rules.h"
 #include "model/data_dir.h"
@@ -74,7 +75,7 @@ Result<Places> prepare_destination(platform::FileSystem& files, const storage::L
 Result<Listing> list_files(const fs::path& data_dir) {
   Listing listing;
   TOLM_TRY(storage::walk_tree(data_dir, [&listing](const storage::TreeEntry& entry) -> Status {
-    if (entry.kind != storage::TreeEntryKind::file) return ok_status();
+    if (entry.kind != storage::TreeEntryKind::kFile) return ok_status();
     TOLM_ASSIGN_OR_RETURN(const uint64_t length, entry.length());
     listing.files.push_back(ListedFile{entry.path, entry.relative, length});
     listing.total = saturating_add(listing.total, length);

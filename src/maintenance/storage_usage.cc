@@ -1,3 +1,4 @@
+#include "base/saturating.h"
 #include "maintenance/maintenance.h"
 #include "maintenance/tree_rules.h"
 #include "storage/tree_walk.h"
@@ -16,12 +17,12 @@ Result<uint64_t> folder_bytes(const fs::path& folder) {
   TOLM_TRY(storage::walk_tree(
       folder,
       [&total](const storage::TreeEntry& entry) -> Status {
-        if (entry.kind == storage::TreeEntryKind::folder) return ok_status();
+        if (entry.kind == storage::TreeEntryKind::kFolder) return ok_status();
         TOLM_ASSIGN_OR_RETURN(const uint64_t length, entry.length());
         total = saturating_add(total, length);
         return ok_status();
       },
-      storage::TreeWalkOptions{.links = storage::LinkRule::skip, .special_files = storage::SpecialFileRule::visit}));
+      storage::TreeWalkOptions{.links = storage::LinkRule::kSkip, .special_files = storage::SpecialFileRule::kVisit}));
   return total;
 }
 

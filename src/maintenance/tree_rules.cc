@@ -1,6 +1,5 @@
 #include "maintenance/tree_rules.h"
 
-#include <limits>
 #include <system_error>
 
 namespace tolm::maintenance {
@@ -14,11 +13,6 @@ bool lies_within(const fs::path& path, const fs::path& folder) {
     ++p;
   }
   return true;
-}
-
-uint64_t saturating_add(uint64_t a, uint64_t b) {
-  const uint64_t room = std::numeric_limits<uint64_t>::max() - a;
-  return b > room ? std::numeric_limits<uint64_t>::max() : a + b;
 }
 
 bool metadata_readable(const fs::path& path) {

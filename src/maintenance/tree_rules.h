@@ -1,5 +1,5 @@
-// Small rules the storage services share: how paths contain each other, how byte counts add up,
-// and when a folder counts as absent. Internal to the module.
+// Small rules the storage services share: how paths contain each other and when a folder counts
+// as absent. Internal to the module.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +12,6 @@ namespace tolm::maintenance {
 // True when `path` is `folder` or lies below it, compared component by component ("/homes" is
 // not within "/home"). Neither is normalised or resolved here.
 bool lies_within(const std::filesystem::path& path, const std::filesystem::path& folder);
-
-// a + b, or the largest value instead of wrapping around.
-uint64_t saturating_add(uint64_t a, uint64_t b);
 
 // Whether something is at `path` whose metadata can be read, without following a link there.
 bool metadata_readable(const std::filesystem::path& path);

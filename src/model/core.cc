@@ -13,12 +13,7 @@ Core::Core(std::filesystem::path dir, Data library, std::shared_ptr<platform::Sh
       state(std::move(library)) {}
 
 void Core::emit(const std::string& event, const nlohmann::ordered_json& payload) const {
-  if (!shell) return;
-  try {
-    shell->emit(event, payload);
-  } catch (...) {
-    // A failed emit is dropped: the page reads the same state again with its next snapshot.
-  }
+  if (shell) shell->emit(event, payload);
 }
 
 }  // namespace tolm::model

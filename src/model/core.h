@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "base/mutex.h"
 #include "model/data_layout.h"
 #include "model/guarded.h"
 #include "model/operation.h"
@@ -92,7 +93,7 @@ struct Core {
   // Held while a game folder is chosen and made or moved (a rename, a new game, a copy), so that
   // two of them never pick one name. It is taken before, never while holding, any of the four
   // locks above.
-  std::mutex folder_renames;
+  Mutex folder_renames;
 
   // save_state's own; no other code touches it.
   SaveOrder saves;

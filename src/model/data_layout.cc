@@ -83,6 +83,10 @@ fs::path GameLayout::trimmed_log() const { return logs() / "tolm-latest.log.trim
 fs::path GameLayout::crash_file() const { return logs() / "tolm-crash.json"; }
 fs::path GameLayout::argument_file() const { return folder_ / ".tolm-java-arguments"; }
 
+fs::path GameLayout::restore_holding(std::string_view safety_id) const {
+  return folder_ / (std::string(kRestoreHoldingPrefix) + std::string(safety_id));
+}
+
 std::span<const std::string_view> GameLayout::created_folders() { return kGameFolders; }
 
 fs::path storage_location_file(const fs::path& base_folder) { return base_folder / kStorageLocationFile; }

@@ -14,6 +14,8 @@ namespace tolm::model {
 
 inline constexpr const char* kStateFileName = "state.json";
 inline constexpr const char* kStorageLocationFile = "storage-location.json";
+// The start of the name of a restore's holding folder in a game folder (GameLayout::restore_holding).
+inline constexpr std::string_view kRestoreHoldingPrefix = ".before-restore-";
 
 // The program's own records in a game folder, each read and written by its owner alone: the
 // install's receipt (engine/receipt.h), the content manifest (content/content_manifest.h), the
@@ -125,6 +127,9 @@ class GameLayout {
   std::filesystem::path crash_file() const;  // logs/tolm-crash.json
   // .tolm-java-arguments: the Java argument file of a launch, which holds the access token.
   std::filesystem::path argument_file() const;
+  // .before-restore-<safety id>: what a restore replaced, kept under the id of the backup that
+  // restore made of the game's content just before (its safety backup); the caller checks the id.
+  std::filesystem::path restore_holding(std::string_view safety_id) const;
 
   // The folders made inside a game folder, relative to it, in the order they are created: mods,
   // resourcepacks, shaderpacks, saves, screenshots, logs, config, defaultconfigs, datapacks,

@@ -1,12 +1,13 @@
 // The cover art of the media session. Its address comes from whichever program published the
 // player, so each source is read under a cap and never waited on: a file only when it is a
 // regular one, a data URL decoded no further than the cap, and an https picture only from the
-// music services' image hosts, through a short-lived client that follows no redirect.
+// music services' image hosts, through the art client, which follows no redirect.
 #include <algorithm>
 #include <array>
 #include <chrono>
 
 #include "base/base64.h"
+#include "base/percent_decoding.h"
 #include "musiclinks/musiclinks.h"
 #include "network/allow_list.h"
 #include "network/service_hosts.h"
@@ -34,30 +35,6 @@ json art_data_url(std::string bytes) {
   return "data:" + std::string(png ? "image/png" : "image/jpeg") + ";base64," + encode_base64(bytes);
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Percent-escapes decoded, stopping once `limit` bytes are out; none for a broken escape.
-std::optional<std::string> percent_decode(std::string_view text, size_t limit) {
-  std::string out;
-  for (size_t i = 0; i < text.size() && out.size() < limit; ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    const int high = hex_value(text[i + 1]), low = hex_value(text[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  return out;
-}
-
 // "file://" with an empty or "localhost" authority and an absolute path. The address is any
 // program's text, so only a picture is read: any other file the user can read (a key, the
 // environment under /proc) never reaches the page.
@@ -66,7 +43,7 @@ json file_art(std::string_view address) {
   if (rest.starts_with("localhost/")) rest.remove_prefix(9);
   if (!rest.starts_with("/")) return nullptr;
   rest = rest.substr(0, rest.find_first_of("?#"));
-  const std::optional<std::string> path = percent_decode(rest, std::string_view::npos);
+  const std::optional<std::string> path = strict_percent_decode(rest);
   if (!path || path->find('\0') != std::string::npos) return nullptr;
   Result<std::string> bytes = platform::read_regular_file_head(*path, kCoverArtLimit);
   if (!bytes.ok() || !(bytes->starts_with(kPngFileSignature) || bytes->starts_with(kJpegFileSignature))) return nullptr;
@@ -80,7 +57,7 @@ json inline_art(std::string_view address) {
   const std::string_view header = address.substr(5, comma - 5);
   const std::string_view payload = address.substr(comma + 1);
   if (!header.ends_with(";base64")) {
-    std::optional<std::string> bytes = percent_decode(payload, kCoverArtLimit);
+    std::optional<std::string> bytes = strict_percent_decode(payload, kCoverArtLimit);
     return bytes ? art_data_url(std::move(*bytes)) : json(nullptr);
   }
   // Whole groups of four characters covering the cap; a cut text loses its padding, not its bytes.
@@ -89,13 +66,8 @@ json inline_art(std::string_view address) {
   return bytes ? art_data_url(std::move(*bytes)) : json(nullptr);
 }
 
-json fetch_web_art(const network::Url& address) {
-  network::ClientOptions options;
-  options.user_agent = network::user_agent();
-  options.connect_timeout = kArtRequestLimit;
-  options.request_timeout = kArtRequestLimit;
-  options.total_timeout = kArtRequestLimit;
-  const Result<network::HttpsClient> client = network::HttpsClient::build(std::move(options));
+json fetch_web_art(const MusicLinks& music, const network::Url& address) {
+  const Result<network::HttpsClient> client = network::build_https_client(music.art_client);
   if (!client.ok()) return nullptr;
   Result<network::Response> response = client->send(address, network::Request{});
   if (!response.ok() || response->status() < 200 || response->status() > 299) return nullptr;
@@ -106,7 +78,7 @@ json web_art(const MusicLinks& music, std::string_view text) {
   const Result<network::Url> address = network::Url::parse(text);
   if (!address.ok() || !network::is_plain_https_on(*address, network::kMusicThumbnailHosts)) return nullptr;
   if (std::optional<json> kept = music.art->find(address->text())) return std::move(*kept);
-  json art = fetch_web_art(*address);
+  json art = fetch_web_art(music, *address);
   music.art->store(address->text(), art);
   return art;
 }
@@ -123,6 +95,15 @@ void CoverArtCache::store(const std::string& address, json art) {
   std::lock_guard lock(mutex_);
   address_ = address;
   art_ = std::move(art);
+}
+
+network::ClientOptions cover_art_client_options() {
+  network::ClientOptions options;
+  options.user_agent = network::user_agent();
+  options.connect_timeout = kArtRequestLimit;
+  options.request_timeout = kArtRequestLimit;
+  options.total_timeout = kArtRequestLimit;
+  return options;
 }
 
 json read_cover_art(const MusicLinks& music, std::string_view address) {

@@ -61,15 +61,6 @@ bool is_short_link_host(std::string_view host) {
   return std::find(kShortLinkHosts.begin(), kShortLinkHosts.end(), host) != kShortLinkHosts.end();
 }
 
-Result<network::HttpsClient> build_link_client() {
-  network::ClientOptions options;
-  options.user_agent = network::user_agent();
-  options.connect_timeout = std::chrono::seconds(6);
-  options.request_timeout = std::chrono::seconds(8);
-  options.total_timeout = std::chrono::seconds(8);
-  return network::HttpsClient::build(std::move(options));
-}
-
 // A Location value as text: anything but tab and visible ASCII makes it empty.
 std::string location_text(const network::Response& response) {
   const std::optional<std::string> location = response.header("location");
@@ -188,10 +179,19 @@ std::string read_capped_body(network::Response& response, size_t limit) {
   return is_valid_utf8(body) ? body : std::string();
 }
 
-Result<json> resolve_music_link(const MusicLinks&, std::string_view text) {
+network::ClientOptions link_client_options() {
+  network::ClientOptions options;
+  options.user_agent = network::user_agent();
+  options.connect_timeout = std::chrono::seconds(6);
+  options.request_timeout = std::chrono::seconds(8);
+  options.total_timeout = std::chrono::seconds(8);
+  return options;
+}
+
+Result<json> resolve_music_link(const MusicLinks& music, std::string_view text) {
   TOLM_ASSIGN_OR_RETURN(const Url pasted, require_https_link(text));
   if (!is_supported_music_host(pasted.host()) && !is_short_link_host(pasted.host())) return fail(kUnsupportedService);
-  TOLM_ASSIGN_OR_RETURN(const network::HttpsClient client, build_link_client());
+  TOLM_ASSIGN_OR_RETURN(const network::HttpsClient client, network::build_https_client(music.link_client));
   TOLM_ASSIGN_OR_RETURN(const Url link, follow_short_links(client, pasted));
   const json meta = link.host() == kAppleMusicHost ? json(nullptr) : fetch_meta(client, link);
   return json{{"meta", meta}, {"url", link.text()}};

@@ -14,6 +14,7 @@
 #include "base/result.h"
 #include "model/core.h"
 #include "network/https_client.h"
+#include "network/shared_client.h"
 #include "network/url.h"
 #include "platform/media_sessions.h"
 
@@ -62,13 +63,24 @@ class CoverArtCache {
   nlohmann::json art_;
 };
 
-// What music links and the media session work with: the desktop's media players and the cover
-// art cache. Built once by the program; `media` outlives it. Each link call builds an HTTPS
-// client of its own.
+// What music links and the media session work with: the desktop's media players, the HTTPS
+// client of the link lookups (the program's is built with link_client_options), the one of cover
+// art (cover_art_client_options), and the cover art cache. Built once by the program; what it
+// refers to outlives it.
 struct MusicLinks {
   const platform::MediaSessions& media;
+  network::SharedClient& link_client;
+  network::SharedClient& art_client;
   std::shared_ptr<CoverArtCache> art = std::make_shared<CoverArtCache>();
 };
+
+// The settings of the link lookups: the program's user agent, no redirect followed (short links
+// are followed by hand, each target checked), 6 s to connect and 8 s for a whole request.
+network::ClientOptions link_client_options();
+
+// The settings of cover art from the music services' image hosts: no redirect followed, and 3 s
+// for a whole request, so that the page's poll is never kept waiting long.
+network::ClientOptions cover_art_client_options();
 
 // The text trimmed of Unicode white space and parsed as an absolute URL, "http" upgraded to
 // "https". Fails with kNotALink when it does not parse, kOnlyPlainHttps for any other scheme, a

@@ -174,19 +174,19 @@ Status settle_part_file(const Target& target, bool& done) {
 }  // namespace
 
 Result<DigestKind> parse_digest_kind(std::string_view text) {
-  if (text == "sha1") return DigestKind::sha1;
-  if (text == "sha256") return DigestKind::sha256;
-  if (text == "sha512") return DigestKind::sha512;
+  if (text == "sha1") return DigestKind::kSha1;
+  if (text == "sha256") return DigestKind::kSha256;
+  if (text == "sha512") return DigestKind::kSha512;
   return fail(kUnknownDigestKind);
 }
 
 std::string_view digest_kind_name(DigestKind kind) {
   switch (kind) {
-    case DigestKind::sha1:
+    case DigestKind::kSha1:
       break;
-    case DigestKind::sha256:
+    case DigestKind::kSha256:
       return "sha256";
-    case DigestKind::sha512:
+    case DigestKind::kSha512:
       return "sha512";
   }
   return "sha1";

@@ -46,7 +46,7 @@ struct DownloadRequest {
   std::string url;
   std::filesystem::path destination;  // absolute, with a parent
   std::string digest;                 // hexadecimal, any letter case
-  DigestKind kind = DigestKind::sha1;
+  DigestKind kind = DigestKind::kSha1;
   uint64_t size = 0;  // the expected size in bytes; 0: unknown
   // No transfer grows past this many bytes, whatever the size says; a larger value counts as
   // kLargestDownload.

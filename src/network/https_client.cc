@@ -63,6 +63,26 @@ bool append(Slist& list, const std::string& line) {
   return true;
 }
 
+// A request whose body is multipart/form-data.
+bool is_multipart(const Request& request) { return request.method == Method::kPost && !request.parts.empty(); }
+
+// The options of one easy handle, set in turn: after the first that fails the rest are skipped,
+// and that failure is kept.
+class EasyOptions {
+ public:
+  explicit EasyOptions(CURL* easy) : easy_(easy) {}
+
+  template <class Value>
+  void set(CURLoption option, Value value) {
+    if (failure_ == CURLE_OK) failure_ = curl_easy_setopt(easy_, option, value);
+  }
+  CURLcode failure() const { return failure_; }
+
+ private:
+  CURL* const easy_;
+  CURLcode failure_ = CURLE_OK;
+};
+
 // The built-in roots as one store.
 X509_STORE* load_roots() {
   const std::string_view pem = embedded_root_certificates();
@@ -92,8 +112,8 @@ X509_STORE* load_roots() {
 // constant and the store is only read after this, so it backs the TLS contexts of every client
 // on any thread; null when the roots do not load.
 X509_STORE* built_in_roots() {
-  static X509_STORE* const roots = load_roots();
-  return roots;
+  static X509_STORE* const kRoots = load_roots();
+  return kRoots;
 }
 
 }  // namespace
@@ -191,6 +211,7 @@ class Transfer {
     core_->release(std::move(session_));
   }
 
+  // Sets the session's handle up for `request` to `url` and adds it to the multi handle.
   Status begin(const Url& url, const Request& request);
   Status wait_for_head();
   Status prepare_parts(const std::vector<FormPart>& parts);
@@ -213,6 +234,12 @@ class Transfer {
   }
 
  private:
+  // The steps of begin: the lists libcurl reads while the transfer runs, then the options.
+  Status build_header_lists(const Request& request, const ConnectionSeam& seam);
+  void set_connection_options(EasyOptions& options, const ConnectionSeam& seam);
+  void set_exchange_options(EasyOptions& options);
+  void set_method_options(EasyOptions& options, const Request& request);
+
   static size_t on_header(char* data, size_t size, size_t count, void* user);
   static size_t on_body(char* data, size_t size, size_t count, void* user);
   size_t buffered() const { return session_->body.size() - taken_; }
@@ -285,14 +312,24 @@ size_t Transfer::on_body(char* data, size_t size, size_t count, void* user) {
 }
 
 Status Transfer::begin(const Url& url, const Request& request) {
-  CURL* easy = session_->easy;
-  curl_easy_reset(easy);
+  curl_easy_reset(session_->easy);
   session_->body.clear();
   url_handle_ = url.copy_handle();
   if (url_handle_ == nullptr) return fail(kCouldNotInitialize);
-
-  const ClientOptions& options = core_->options;
+  // Read once, so that the connection list and the CA file set below are of one seam.
   const ConnectionSeam seam = connection_seam();
+  TOLM_TRY(build_header_lists(request, seam));
+  EasyOptions options(session_->easy);
+  set_connection_options(options, seam);
+  set_exchange_options(options);
+  set_method_options(options, request);
+  if (options.failure() != CURLE_OK) return fail(curl_easy_strerror(options.failure()));
+  if (curl_multi_add_handle(session_->multi, session_->easy) != CURLM_OK) return fail(kCouldNotInitialize);
+  added_ = true;
+  return ok_status();
+}
+
+Status Transfer::build_header_lists(const Request& request, const ConnectionSeam& seam) {
   for (const Header& h : request.headers) {
     if (!append(request_headers_, h.value.empty() ? h.name + ";" : h.name + ": " + h.value)) {
       return fail(kCouldNotInitialize);
@@ -303,75 +340,78 @@ Status Transfer::begin(const Url& url, const Request& request) {
   }
   // libcurl would otherwise wait for a "100 Continue" before sending a larger body.
   if (!append(request_headers_, "Expect:")) return fail(kCouldNotInitialize);
-  const bool multipart = request.method == Method::kPost && !request.parts.empty();
+  if (is_multipart(request)) TOLM_TRY(prepare_parts(request.parts));
   const bool with_body = request.method == Method::kPost || request.method == Method::kPut;
-  if (multipart) TOLM_TRY(prepare_parts(request.parts));
-  if (with_body && !multipart && !request.content_type.empty() &&
+  if (with_body && !is_multipart(request) && !request.content_type.empty() &&
       !append(request_headers_, "Content-Type: " + request.content_type)) {
     return fail(kCouldNotInitialize);
   }
   for (const std::string& entry : seam.connect_to) {
     if (!append(connect_to_, entry)) return fail(kCouldNotInitialize);
   }
+  return ok_status();
+}
 
-  CURLcode rc = CURLE_OK;
-  const auto set = [&](CURLoption option, auto value) {
-    if (rc == CURLE_OK) rc = curl_easy_setopt(easy, option, value);
-  };
-  set(CURLOPT_CURLU, url_handle_);
-  set(CURLOPT_PROTOCOLS_STR, "https");
-  set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  set(CURLOPT_FOLLOWLOCATION, 0L);
-  set(CURLOPT_NOSIGNAL, 1L);
+// Where and how the transfer may connect: https only, no redirect of libcurl's own, no proxy,
+// certificates verified against the built-in roots (or the seam's CA file).
+void Transfer::set_connection_options(EasyOptions& options, const ConnectionSeam& seam) {
+  options.set(CURLOPT_CURLU, url_handle_);
+  options.set(CURLOPT_PROTOCOLS_STR, "https");
+  options.set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  options.set(CURLOPT_FOLLOWLOCATION, 0L);
+  options.set(CURLOPT_NOSIGNAL, 1L);
   // No proxy from the environment: nothing outside the program decides where it connects.
-  set(CURLOPT_PROXY, "");
-  set(CURLOPT_SHARE, core_->share);
-  set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
-  set(CURLOPT_SSL_VERIFYPEER, 1L);
-  set(CURLOPT_SSL_VERIFYHOST, 2L);
-  set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  options.set(CURLOPT_PROXY, "");
+  options.set(CURLOPT_SHARE, core_->share);
+  options.set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(core_->options.connect_timeout.count()));
+  options.set(CURLOPT_SSL_VERIFYPEER, 1L);
+  options.set(CURLOPT_SSL_VERIFYHOST, 2L);
+  options.set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  options.set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
   if (seam.ca_file.empty()) {
-    set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
-    set(CURLOPT_SSL_CTX_FUNCTION, &ClientCore::install_roots);
+    options.set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+    options.set(CURLOPT_SSL_CTX_FUNCTION, &ClientCore::install_roots);
   } else {
-    set(CURLOPT_CAINFO, seam.ca_file.c_str());
+    options.set(CURLOPT_CAINFO, seam.ca_file.c_str());
   }
-  if (connect_to_) set(CURLOPT_CONNECT_TO, connect_to_.get());
-  if (options.user_agent) set(CURLOPT_USERAGENT, options.user_agent->c_str());
-  set(CURLOPT_HTTPHEADER, request_headers_.get());
-  set(CURLOPT_HEADERFUNCTION, &Transfer::on_header);
-  set(CURLOPT_HEADERDATA, this);
-  set(CURLOPT_WRITEFUNCTION, &Transfer::on_body);
-  set(CURLOPT_WRITEDATA, this);
+  if (connect_to_) options.set(CURLOPT_CONNECT_TO, connect_to_.get());
+}
+
+// The headers sent and the callbacks that take the response's.
+void Transfer::set_exchange_options(EasyOptions& options) {
+  if (core_->options.user_agent) options.set(CURLOPT_USERAGENT, core_->options.user_agent->c_str());
+  options.set(CURLOPT_HTTPHEADER, request_headers_.get());
+  options.set(CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+  options.set(CURLOPT_HEADERDATA, this);
+  options.set(CURLOPT_WRITEFUNCTION, &Transfer::on_body);
+  options.set(CURLOPT_WRITEDATA, this);
+}
+
+void Transfer::set_method_options(EasyOptions& options, const Request& request) {
   switch (request.method) {
     case Method::kGet:
-      set(CURLOPT_HTTPGET, 1L);
+      options.set(CURLOPT_HTTPGET, 1L);
       break;
     case Method::kHead:
-      set(CURLOPT_NOBODY, 1L);
+      options.set(CURLOPT_NOBODY, 1L);
       break;
     case Method::kPost:
-      if (multipart) {
-        set(CURLOPT_MIMEPOST, mime_);
+      if (is_multipart(request)) {
+        options.set(CURLOPT_MIMEPOST, mime_);
         break;
       }
-      set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-      set(CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+      options.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+      options.set(CURLOPT_COPYPOSTFIELDS, request.body.c_str());
       break;
     case Method::kPut:
-      set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-      set(CURLOPT_COPYPOSTFIELDS, request.body.c_str());
-      set(CURLOPT_CUSTOMREQUEST, "PUT");
+      options.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+      options.set(CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+      options.set(CURLOPT_CUSTOMREQUEST, "PUT");
       break;
     case Method::kDelete:
-      set(CURLOPT_CUSTOMREQUEST, "DELETE");
+      options.set(CURLOPT_CUSTOMREQUEST, "DELETE");
       break;
   }
-  if (rc != CURLE_OK) return fail(curl_easy_strerror(rc));
-  if (curl_multi_add_handle(session_->multi, easy) != CURLM_OK) return fail(kCouldNotInitialize);
-  added_ = true;
-  return ok_status();
 }
 
 Status Transfer::prepare_parts(const std::vector<FormPart>& parts) {

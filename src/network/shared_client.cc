@@ -1,5 +1,7 @@
 #include "network/shared_client.h"
 
+#include <utility>
+
 #include "base/version.h"
 #include "network/allow_list.h"
 
@@ -17,12 +19,15 @@ ClientOptions shared_client_options(const Timeouts& timeouts) {
 }
 
 SharedClient::SharedClient(const platform::Sleeper& sleeper, Timeouts timeouts)
-    : sleeper_(sleeper), timeouts_(timeouts) {}
+    : SharedClient(sleeper, shared_client_options(timeouts)) {}
+
+SharedClient::SharedClient(const platform::Sleeper& sleeper, ClientOptions options)
+    : sleeper_(sleeper), options_(std::move(options)) {}
 
 Result<HttpsClient> build_https_client(SharedClient& shared) {
   std::lock_guard lock(shared.mutex_);
   if (!shared.client_) {
-    TOLM_ASSIGN_OR_RETURN(HttpsClient client, HttpsClient::build(shared_client_options(shared.timeouts_)));
+    TOLM_ASSIGN_OR_RETURN(HttpsClient client, HttpsClient::build(shared.options_));
     shared.client_ = std::move(client);
   }
   return *shared.client_;

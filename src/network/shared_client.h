@@ -1,6 +1,8 @@
 // The one HTTPS client of the program's metadata requests and downloads, and what its calls need
 // besides: the sleeper that their retry waits use. Start-up makes one SharedClient and hands it to
-// whoever fetches; tests make their own with short time-outs and a recording sleeper.
+// whoever fetches; tests make their own with short time-outs and a recording sleeper. A service
+// with limits and redirect rules of its own (the music links) gets a SharedClient of its own
+// settings in the same way.
 #pragma once
 
 #include <chrono>
@@ -29,6 +31,8 @@ class SharedClient {
  public:
   // `sleeper` must outlive this object.
   explicit SharedClient(const platform::Sleeper& sleeper, Timeouts timeouts = {});
+  // A client built with `options` in place of shared_client_options.
+  SharedClient(const platform::Sleeper& sleeper, ClientOptions options);
   SharedClient(const SharedClient&) = delete;
   SharedClient& operator=(const SharedClient&) = delete;
 
@@ -37,12 +41,12 @@ class SharedClient {
  private:
   friend Result<HttpsClient> build_https_client(SharedClient& shared);
   const platform::Sleeper& sleeper_;
-  const Timeouts timeouts_;
+  const ClientOptions options_;
   std::mutex mutex_;
   std::optional<HttpsClient> client_;  // filled by the first successful build, then kept
 };
 
-// The shared client: the stored one, or a new one built with shared_client_options and stored.
+// The shared client: the stored one, or a new one built with its options and stored.
 // A failed build ("Could not initialize HTTPS.") leaves the slot empty, so the next call tries
 // again. Any thread.
 Result<HttpsClient> build_https_client(SharedClient& shared);

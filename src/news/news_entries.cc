@@ -19,9 +19,4 @@ bool is_java_news_entry(const nlohmann::json& entry) {
   return false;
 }
 
-nlohmann::json member_or_null(const nlohmann::json& value, std::string_view key) {
-  const nlohmann::json* found = json_member(value, key);
-  return found == nullptr ? nlohmann::json(nullptr) : *found;
-}
-
 }  // namespace tolm::news

@@ -1,5 +1,5 @@
-// The checks on news entries and the member copies that the official news, the feed and the
-// patch notes share. Pure; any thread.
+// The checks on news entries that the official news, the feed and the patch notes share. Pure;
+// any thread.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -14,8 +14,5 @@ inline constexpr size_t kTitleByteLimit = 500;
 // not only white space, its `readMoreLink` passes is_allowed_article_link and its `newsType` is
 // an array holding "Java". The date is not looked at.
 bool is_java_news_entry(const nlohmann::json& entry);
-
-// A copy of the member `key` of `value`, or null when it has none (or is no object).
-nlohmann::json member_or_null(const nlohmann::json& value, std::string_view key);
 
 }  // namespace tolm::news

@@ -23,7 +23,7 @@ std::string cut_text(const json& entry, std::string_view key) {
 }
 
 json image_of(const json& entry, std::string_view key) {
-  return resolve_launcher_content_url(member_or_null(member_or_null(entry, key), "url"));
+  return resolve_launcher_content_url(json_member_or_null(json_member_or_null(entry, key), "url"));
 }
 
 // The sort key of an item: its date text, or the empty text.
@@ -42,8 +42,8 @@ std::vector<json> news_items(const json& news) {
     if (!is_java_news_entry(entry)) continue;
     json image = image_of(entry, "newsPageImage");
     if (image.is_null()) image = image_of(entry, "playPageImage");
-    items.push_back(json{{"date", member_or_null(entry, "date")},
-                         {"id", member_or_null(entry, "id")},
+    items.push_back(json{{"date", json_member_or_null(entry, "date")},
+                         {"id", json_member_or_null(entry, "id")},
                          {"image", std::move(image)},
                          {"kind", "news"},
                          {"link", entry["readMoreLink"]},
@@ -64,13 +64,13 @@ std::vector<json> patch_note_items(const json& notes) {
     const std::string* path = json_text_member(entry, "contentPath");
     if (path == nullptr || !is_valid_content_path(*path)) continue;
     items.push_back(json{{"contentPath", *path},
-                         {"date", member_or_null(entry, "date")},
-                         {"id", member_or_null(entry, "id")},
+                         {"date", json_member_or_null(entry, "date")},
+                         {"id", json_member_or_null(entry, "id")},
                          {"image", image_of(entry, "image")},
                          {"kind", *type},
                          {"text", cut_text(entry, "shortText")},
                          {"title", entry["title"]},
-                         {"version", member_or_null(entry, "version")}});
+                         {"version", json_member_or_null(entry, "version")}});
   }
   return items;
 }

@@ -20,10 +20,11 @@ bool is_name_char(char c) {
 bool has_text_body(const json& document) { return json_text_member(document, "body") != nullptr; }
 
 json answer_of(const json& document) {
-  return json{{"body", member_or_null(document, "body")},
-              {"image", resolve_launcher_content_url(member_or_null(member_or_null(document, "image"), "url"))},
-              {"title", member_or_null(document, "title")},
-              {"version", member_or_null(document, "version")}};
+  return json{
+      {"body", json_member_or_null(document, "body")},
+      {"image", resolve_launcher_content_url(json_member_or_null(json_member_or_null(document, "image"), "url"))},
+      {"title", json_member_or_null(document, "title")},
+      {"version", json_member_or_null(document, "version")}};
 }
 
 }  // namespace

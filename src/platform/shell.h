@@ -29,7 +29,9 @@ class Shell {
 
   // Sends one native event ("operation", "state-changed", ...) with its payload to the page.
   // The payload keeps its members in the order given: a typed record (the "operation" payload)
-  // in declared order, a general nlohmann::json value (converted implicitly) in byte order.
+  // in declared order, a general nlohmann::json value (converted implicitly) in byte order. Never
+  // fails: text that is not UTF-8 goes with U+FFFD in place of its bad bytes, and an event the
+  // page is not there to take is dropped (it reads the state again with its next snapshot).
   virtual void emit(const std::string& event, const nlohmann::ordered_json& payload) = 0;
 
   // Opens a link (https:, mailto:, spotify:) or a path with the system's default handler.

@@ -2,11 +2,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "base/json_reader.h"
+#include "base/mutex.h"
+#include "base/thread_annotations.h"
 #include "base/time_text.h"
 #include "base/utf8.h"
 #include "model/whole_file.h"
@@ -57,7 +58,9 @@ fs::path unreadable_copy(const fs::path& file) {
 }
 
 // Writes {schema: 1, servers: list} over servers.json, keeping an unreadable file aside first.
-Status store_list(model::Core& core, const StoredList& before, const json& list) {
+// `servers` is there to name the lock that every change holds from its read to this write.
+Status store_list([[maybe_unused]] const Servers& servers, model::Core& core, const StoredList& before,
+                  const json& list) TOLM_REQUIRES(servers.list_changes) {
   const fs::path file = core.layout().servers_file();
   if (before.unreadable) {
     const fs::path copy = unreadable_copy(file);
@@ -96,7 +99,7 @@ Result<json> add_server(const Servers& servers, model::Core& core, std::string_v
   const std::string canonical = canonical_address(parsed);
   const std::string shown = display_name(name, canonical);
   {
-    const std::lock_guard lock(servers.list_changes);
+    const MutexLock lock(servers.list_changes);
     const StoredList stored = read_stored_list(core.layout().servers_file());
     if (std::any_of(stored.servers.begin(), stored.servers.end(),
                     [&](const json& entry) { return has_address(entry, canonical); }))
@@ -104,20 +107,20 @@ Result<json> add_server(const Servers& servers, model::Core& core, std::string_v
     if (stored.servers.size() >= kMaxServers) return fail(kListFull);
     json list = stored.servers;
     list.push_back({{"added", format_rfc3339(servers.clock.now())}, {"address", canonical}, {"name", shown}});
-    TOLM_TRY(store_list(core, stored, list));
+    TOLM_TRY(store_list(servers, core, stored, list));
   }
   return list_servers(servers, core);
 }
 
 Result<json> remove_server(const Servers& servers, model::Core& core, std::string_view address) {
   {
-    const std::lock_guard lock(servers.list_changes);
+    const MutexLock lock(servers.list_changes);
     const StoredList stored = read_stored_list(core.layout().servers_file());
     json list = json::array();
     for (const json& entry : stored.servers) {
       if (!has_address(entry, address)) list.push_back(entry);
     }
-    TOLM_TRY(store_list(core, stored, list));
+    TOLM_TRY(store_list(servers, core, stored, list));
   }
   return list_servers(servers, core);
 }

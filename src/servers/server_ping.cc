@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -131,13 +130,7 @@ Result<json> ping_servers(const Servers& servers, const std::vector<std::string>
   bool started = true;
   for (size_t i = 0; i < count && started; ++i) {
     try {
-      workers.emplace_back([&servers, work] {
-        // A worker that fails leaves its address without a result; the others go on.
-        try {
-          run_ping_worker(servers, *work);
-        } catch (...) {
-        }
-      });
+      workers.emplace_back([&servers, work] { run_ping_worker(servers, *work); });
     } catch (const std::system_error&) {
       started = false;
     }

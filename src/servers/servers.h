@@ -5,13 +5,14 @@
 
 #include <chrono>
 #include <cstdint>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/mutex.h"
 #include "base/result.h"
+#include "base/thread_annotations.h"
 #include "model/core.h"
 #include "platform/clock.h"
 #include "platform/server_network.h"
@@ -36,7 +37,7 @@ struct Servers {
   PingLimits limits{};
   // Held around each read, change and write of servers.json, so that two overlapping changes
   // never lose one of them.
-  mutable std::mutex list_changes{};
+  mutable Mutex list_changes{};
 };
 
 struct ServerAddress {
@@ -70,11 +71,12 @@ Result<nlohmann::json> list_servers(const Servers& servers, model::Core& core);
 // first kept as servers.json.unreadable (replacing an older one); when that fails, its text is
 // the answer and nothing is written.
 Result<nlohmann::json> add_server(const Servers& servers, model::Core& core, std::string_view name,
-                                  std::string_view address);
+                                  std::string_view address) TOLM_EXCLUDES(servers.list_changes);
 
 // Drops the entries whose address is `address` byte for byte and rewrites servers.json (also
 // when nothing matched), keeping an unreadable file as add_server does; answers list_servers.
-Result<nlohmann::json> remove_server(const Servers& servers, model::Core& core, std::string_view address);
+Result<nlohmann::json> remove_server(const Servers& servers, model::Core& core, std::string_view address)
+    TOLM_EXCLUDES(servers.list_changes);
 
 // The status of the first 60 addresses, keyed by address text, pinged on up to 8 threads. Fails
 // only with "Operation worker failed." when no worker thread could be started.

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_member.h"
 #include "base/json_reader.h"
 #include "base/utf8.h"
 #include "servers/server_ping.h"
@@ -75,13 +76,6 @@ std::string joined_lines(std::string_view text) {
   }
 }
 
-// The member `key` of `value` when `value` is an object that has it; null otherwise.
-json member_or_null(const json& value, const char* key) {
-  if (!value.is_object()) return nullptr;
-  const auto found = value.find(key);
-  return found == value.end() ? json(nullptr) : *found;
-}
-
 }  // namespace
 
 Result<uint32_t> read_varint(std::string_view bytes, size_t& position) {
@@ -137,15 +131,16 @@ std::string flatten_chat_component(const json& value) {
 bool is_png_data_url(std::string_view text) { return text.starts_with(kPngPrefix) && text.size() < kMaxFaviconBytes; }
 
 json status_fields(const json& status) {
-  const json favicon = member_or_null(status, "favicon");
-  const json players = member_or_null(status, "players");
-  const json version = member_or_null(status, "version");
-  const json description = member_or_null(status, "description");
+  const json favicon = json_member_or_null(status, "favicon");
+  const json players = json_member_or_null(status, "players");
+  const json version = json_member_or_null(status, "version");
+  const json description = json_member_or_null(status, "description");
   const bool png = favicon.is_string() && is_png_data_url(favicon.get_ref<const std::string&>());
-  return json{{"favicon", png ? favicon : json(nullptr)},     {"max", member_or_null(players, "max")},
-              {"motd", flatten_chat_component(description)},  {"online", true},
-              {"players", member_or_null(players, "online")}, {"protocol", member_or_null(version, "protocol")},
-              {"version", member_or_null(version, "name")}};
+  return json{
+      {"favicon", png ? favicon : json(nullptr)},          {"max", json_member_or_null(players, "max")},
+      {"motd", flatten_chat_component(description)},       {"online", true},
+      {"players", json_member_or_null(players, "online")}, {"protocol", json_member_or_null(version, "protocol")},
+      {"version", json_member_or_null(version, "name")}};
 }
 
 }  // namespace tolm::servers

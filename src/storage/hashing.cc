@@ -22,11 +22,11 @@ struct DigestFree {
 
 const EVP_MD* digest_of(DigestKind kind) {
   switch (kind) {
-    case DigestKind::sha256:
+    case DigestKind::kSha256:
       return EVP_sha256();
-    case DigestKind::sha512:
+    case DigestKind::kSha512:
       return EVP_sha512();
-    case DigestKind::sha1:
+    case DigestKind::kSha1:
       break;
   }
   return EVP_sha1();
@@ -45,9 +45,9 @@ std::string hex(const unsigned char* bytes, unsigned int size) {
 }  // namespace
 
 DigestKind digest_kind(std::string_view algorithm) {
-  if (algorithm == "sha256") return DigestKind::sha256;
-  if (algorithm == "sha512") return DigestKind::sha512;
-  return DigestKind::sha1;
+  if (algorithm == "sha256") return DigestKind::kSha256;
+  if (algorithm == "sha512") return DigestKind::kSha512;
+  return DigestKind::kSha1;
 }
 
 Result<std::string> hash_file(const std::filesystem::path& path, std::string_view algorithm) {

@@ -12,7 +12,7 @@ namespace tolm::storage {
 
 // The digest an algorithm name selects, compared exactly: "sha256" and "sha512" pick those;
 // every other text ("sha1", "", "SHA256" alike) picks SHA-1.
-enum class DigestKind { sha1, sha256, sha512 };
+enum class DigestKind { kSha1, kSha256, kSha512 };
 DigestKind digest_kind(std::string_view algorithm);
 
 // The digest of the file's bytes as lower-case hex (40, 64 or 128 characters), read in blocks

@@ -100,14 +100,14 @@ Status copy_tree_verified(platform::FileSystem& files, const LinkGuard& links, c
   const bool parallel = options.workers > 1;
   std::vector<FileCopy> later;
   const TreeWalkOptions walk{
-      .links = options.links == LinkCopy::kRecreate ? LinkRule::visit : LinkRule::refuse,
-      .special_files = options.name_special_files ? SpecialFileRule::visit : SpecialFileRule::refuse};
+      .links = options.links == LinkCopy::kRecreate ? LinkRule::kVisit : LinkRule::kRefuse,
+      .special_files = options.name_special_files ? SpecialFileRule::kVisit : SpecialFileRule::kRefuse};
   // The folders of the target this walk has checked and made: an entry in one needs only its own
   // name checked, as the way to it was just now.
   std::set<fs::path> made;
   const TreeVisitor visit = [&](const TreeEntry& entry) -> Status {
     const fs::path destination = entry.relative.empty() ? target : target / entry.relative;
-    if (entry.kind == TreeEntryKind::special) return fail(entry.path.string() + ": " + kUnsupportedFileType);
+    if (entry.kind == TreeEntryKind::kSpecial) return fail(entry.path.string() + ": " + kUnsupportedFileType);
     const bool in_made_folder = !entry.relative.empty() && made.contains(destination.parent_path());
     if (in_made_folder) {
       if (stands_as_link(destination)) return fail(kLinksRefused);
@@ -115,14 +115,14 @@ Status copy_tree_verified(platform::FileSystem& files, const LinkGuard& links, c
       TOLM_TRY(refuse_links(links, destination));
     }
     // A file's way up is flushed with it; an entry of another kind names its folder itself.
-    if (options.batch != nullptr && entry.kind != TreeEntryKind::file) options.batch->touch(destination.parent_path());
-    if (entry.kind == TreeEntryKind::folder) {
+    if (options.batch != nullptr && entry.kind != TreeEntryKind::kFile) options.batch->touch(destination.parent_path());
+    if (entry.kind == TreeEntryKind::kFolder) {
       TOLM_TRY(files.create_folders(destination));
       made.insert(destination);
       return ok_status();
     }
     if (!in_made_folder) TOLM_TRY(files.create_folders(destination.parent_path()));
-    if (entry.kind == TreeEntryKind::link) return copy_link(files, entry.path, destination);
+    if (entry.kind == TreeEntryKind::kLink) return copy_link(files, entry.path, destination);
     if (parallel) {
       later.emplace_back(entry.path, destination);
       return ok_status();

@@ -22,15 +22,15 @@ Status classify(fs::file_type type, const TreeWalkOptions& options, TreeEntryKin
   skip = false;
   switch (type) {
     case fs::file_type::regular:
-      kind = TreeEntryKind::file;
+      kind = TreeEntryKind::kFile;
       return ok_status();
     case fs::file_type::directory:
-      kind = TreeEntryKind::folder;
+      kind = TreeEntryKind::kFolder;
       return ok_status();
     case fs::file_type::symlink:
-      if (options.links == LinkRule::refuse) return fail(kLinksRefused);
-      if (options.links == LinkRule::visit) {
-        kind = TreeEntryKind::link;
+      if (options.links == LinkRule::kRefuse) return fail(kLinksRefused);
+      if (options.links == LinkRule::kVisit) {
+        kind = TreeEntryKind::kLink;
         return ok_status();
       }
       skip = true;
@@ -40,8 +40,8 @@ Status classify(fs::file_type type, const TreeWalkOptions& options, TreeEntryKin
     case fs::file_type::unknown:
       return fail(kUnsupportedFileType);
     default:
-      if (options.special_files == SpecialFileRule::refuse) return fail(kUnsupportedFileType);
-      kind = TreeEntryKind::special;
+      if (options.special_files == SpecialFileRule::kRefuse) return fail(kUnsupportedFileType);
+      kind = TreeEntryKind::kSpecial;
       return ok_status();
   }
 }
@@ -88,7 +88,7 @@ class Walker {
     TOLM_TRY(classify(type, options_, entry.kind, skip));
     if (skip) return false;
     TOLM_TRY(visit_(entry));
-    return entry.kind == TreeEntryKind::folder;
+    return entry.kind == TreeEntryKind::kFolder;
   }
 
   Status open(const fs::path& folder, const fs::path& relative) {
@@ -107,7 +107,7 @@ class Walker {
 }  // namespace
 
 Result<std::uint64_t> TreeEntry::length() const {
-  if (kind == TreeEntryKind::special || kind == TreeEntryKind::link) return std::uint64_t{0};
+  if (kind == TreeEntryKind::kSpecial || kind == TreeEntryKind::kLink) return std::uint64_t{0};
   std::error_code ec;
   const std::uintmax_t size = fs::file_size(path, ec);
   if (ec) return walk_failure(path, ec);

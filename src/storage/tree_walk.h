@@ -11,14 +11,14 @@
 
 namespace tolm::storage {
 
-// `special`: a FIFO, socket, device or other special file, met only under SpecialFileRule::visit;
-// `link`: a symbolic link, met only under LinkRule::visit.
-enum class TreeEntryKind { folder, file, special, link };
+// `kSpecial`: a FIFO, socket, device or other special file, met only under SpecialFileRule::kVisit;
+// `kLink`: a symbolic link, met only under LinkRule::kVisit.
+enum class TreeEntryKind { kFolder, kFile, kSpecial, kLink };
 
 struct TreeEntry {
   std::filesystem::path path;      // the root joined with `relative`
   std::filesystem::path relative;  // below the root; empty for the root itself
-  TreeEntryKind kind = TreeEntryKind::file;
+  TreeEntryKind kind = TreeEntryKind::kFile;
 
   // The file's length in bytes, read at the call; fails with the walk's message. A special file
   // holds no bytes of its own on the disk, and a link is not followed: 0.
@@ -29,21 +29,21 @@ struct TreeEntry {
 enum class LinkRule {
   // End the walk with "Links and junctions are not permitted here.": the outcome of refuse_links
   // on every entry, since each entry's folders were walked before it and are no links.
-  refuse,
-  skip,   // leave it out: neither visited nor entered
-  visit,  // visit it as a TreeEntryKind::link entry, never entered, so the caller can name it
+  kRefuse,
+  kSkip,   // leave it out: neither visited nor entered
+  kVisit,  // visit it as a TreeEntryKind::kLink entry, never entered, so the caller can name it
 };
 
 // What the walk does on meeting a special file (a FIFO, socket or device; never opened by the
 // walk).
 enum class SpecialFileRule {
-  refuse,  // end the walk with "Unsupported file type."
-  visit,   // visit it as a TreeEntryKind::special entry, for callers that only measure or remove
+  kRefuse,  // end the walk with "Unsupported file type."
+  kVisit,   // visit it as a TreeEntryKind::kSpecial entry, for callers that only measure or remove
 };
 
 struct TreeWalkOptions {
-  LinkRule links = LinkRule::refuse;
-  SpecialFileRule special_files = SpecialFileRule::refuse;
+  LinkRule links = LinkRule::kRefuse;
+  SpecialFileRule special_files = SpecialFileRule::kRefuse;
   // Asked before each entry is visited; its failure ends the walk unchanged. Empty: never asked.
   std::function<Status()> check_cancelled{};
 };
@@ -59,8 +59,8 @@ using TreeVisitor = std::function<Status(const TreeEntry&)>;
 //                                               (a missing root included) or a folder cannot be
 //                                               listed;
 //   "Unsupported file type."                    a FIFO, socket, device or other special file,
-//                                               under SpecialFileRule::refuse;
-//   "Links and junctions are not permitted here." a link, under LinkRule::refuse;
+//                                               under SpecialFileRule::kRefuse;
+//   "Links and junctions are not permitted here." a link, under LinkRule::kRefuse;
 //   or the visitor's or check's own failure.
 // Nothing is undone: entries visited before a failure stay visited. Holds no lock; any thread.
 Status walk_tree(const std::filesystem::path& root, const TreeVisitor& visit, const TreeWalkOptions& options = {});

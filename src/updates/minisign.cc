@@ -19,8 +19,8 @@ constexpr size_t kBlockSize = 65536;
 
 // libsodium picks its fastest code paths once; every entry point that verifies calls this first.
 void ensure_sodium() {
-  static const int ready = sodium_init();
-  (void)ready;
+  static const int kReady = sodium_init();
+  (void)kReady;
 }
 
 // The lines of a text, each without its "\n" or "\r\n"; an empty last line (the text ending in a

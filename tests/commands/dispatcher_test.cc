@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "commands/op_table.h"
 #include "model/progress.h"
 #include "servers/servers.h"
+#include "support/temp_dir.h"
 
 namespace tolm::commands {
 namespace {
@@ -23,108 +25,34 @@ constexpr const char* kInternalFailure = "An internal operation failed. Your fil
 using nlohmann::json;
 using testing::kGameId;
 
-// The page's operations, as the page names them.
-const std::vector<std::string> kAllOperations = {"selectGame",
-                                                 "createGame",
-                                                 "gameSettings",
-                                                 "deleteGame",
-                                                 "preferences",
-                                                 "cleanCache",
-                                                 "storageUsage",
-                                                 "migrateStorage",
-                                                 "openFolder",
-                                                 "snapshot",
-                                                 "cancel",
-                                                 "restart",
-                                                 "trayStatus",
-                                                 "setCloseToTray",
-                                                 "setTheme",
-                                                 "launcherHide",
-                                                 "launcherRestore",
-                                                 "launcherMinimize",
-                                                 "openLink",
-                                                 "versions",
-                                                 "fabric",
-                                                 "quilt",
-                                                 "fabricGames",
-                                                 "quiltGames",
-                                                 "fabricLoaders",
-                                                 "quiltLoaders",
-                                                 "plan",
-                                                 "install",
-                                                 "launch",
-                                                 "stop",
-                                                 "doctor",
-                                                 "log",
-                                                 "duplicate",
-                                                 "signIn",
-                                                 "offlineAccount",
-                                                 "selectAccount",
-                                                 "removeAccount",
-                                                 "accountSkin",
-                                                 "skinStudio",
-                                                 "skinSave",
-                                                 "skinSync",
-                                                 "skinApply",
-                                                 "capeApply",
-                                                 "skinImport",
-                                                 "skinOnline",
-                                                 "skinWardrobe",
-                                                 "discoverCategories",
-                                                 "discoverSearch",
-                                                 "discoverProject",
-                                                 "discoverVersions",
-                                                 "discoverPlan",
-                                                 "discoverInstall",
-                                                 "discoverUpdate",
-                                                 "discoverModpack",
-                                                 "discoverUpdates",
-                                                 "discoverInstalled",
-                                                 "discoverProviders",
-                                                 "setCurseforgeKey",
-                                                 "content",
-                                                 "toggleContent",
-                                                 "removeContent",
-                                                 "classifyDrop",
-                                                 "inspectImport",
-                                                 "modrinth",
-                                                 "applyImport",
-                                                 "backup",
-                                                 "restore",
-                                                 "backups",
-                                                 "migrationScan",
-                                                 "migrateInstance",
-                                                 "reportPreview",
-                                                 "exportReport",
-                                                 "reports",
-                                                 "knownIssues",
-                                                 "matchIssue",
-                                                 "crashDiagnosis",
-                                                 "dismissCrash",
-                                                 "verifyApp",
-                                                 "news",
-                                                 "newsFeed",
-                                                 "patchNotes",
-                                                 "servers",
-                                                 "serverAdd",
-                                                 "serverRemove",
-                                                 "serverPing",
-                                                 "musicLink",
-                                                 "openMusicLink",
-                                                 "openSpotify",
-                                                 "openMusicApp",
-                                                 "mediaNow",
-                                                 "mediaControl"};
+// The page's op names, as its op table lists them: the keys of the record that the page's
+// compiler holds to that table, one or more "name: true" to a line.
+std::vector<std::string> page_op_names() {
+  const std::string source = testing::read_file(TOLM_PAGE_OPS_FILE);
+  const std::size_t begin = source.find("const LISTED: Record<OpName, true> = {");
+  const std::size_t end = source.find("\n};", begin);
+  EXPECT_NE(begin, std::string::npos) << "the page's list of op names is not in " << TOLM_PAGE_OPS_FILE;
+  std::vector<std::string> names;
+  if (begin == std::string::npos || end == std::string::npos) return names;
+  const std::string listed = source.substr(begin, end - begin);
+  const std::regex name(R"((\w+): true)");
+  for (auto found = std::sregex_iterator(listed.begin(), listed.end(), name); found != std::sregex_iterator();
+       ++found) {
+    names.push_back((*found)[1]);
+  }
+  return names;
+}
 
 TEST(OperationTable, OneRowPerOpInThePagesOrder) {
-  ASSERT_EQ(kAllOperations.size(), 91u);
+  const std::vector<std::string> page = page_op_names();
+  ASSERT_EQ(page.size(), 91u);
   std::vector<std::string> listed;
   for (const OpRow& row : operation_rows()) {
     listed.emplace_back(row.name);
     EXPECT_NE(row.handler, nullptr) << row.name;
     EXPECT_EQ(find_operation(row.name), &row) << row.name;
   }
-  EXPECT_EQ(listed, kAllOperations) << "a row is missing, doubled or out of order";
+  EXPECT_EQ(listed, page) << "a row is missing, doubled or out of order against the page's op names";
 }
 
 TEST(OperationTable, GuardsExemptionsAndBusyTexts) {
@@ -172,7 +100,7 @@ TEST(OperationTable, GuardsExemptionsAndBusyTexts) {
 }
 
 TEST_F(DispatchTest, RoutesEveryNameExactly) {
-  for (const std::string& op : kAllOperations) {
+  for (const std::string& op : page_op_names()) {
     EXPECT_NE(error_of(op), kUnknownCommand) << op;
     EXPECT_FALSE(core->busy.load()) << op << " left the runner busy";
   }

@@ -182,7 +182,8 @@ TEST_F(SessionOpsTest, ALongSessionsLogKeepsItsStartAndItsNewestOutput) {
 TEST_F(SessionOpsTest, BytesThatAreNotUtf8AreReplacedAndLoggingGoesOn) {
   ASSERT_TRUE(play({"-Dtolm.invalidUtf8=true"}).ok());
   ASSERT_TRUE(idle());
-  const std::string logged = log();
+  // The streams are logged as their lines come, so the standard error's line may be the first.
+  const std::string logged = "\n" + log();
   EXPECT_NE(logged.find("\nHELPER found\n"), std::string::npos) << logged;
   EXPECT_NE(logged.find("\nBAD \ufffd\ufffd\nAFTER BAD\n"), std::string::npos) << logged;
   EXPECT_NE(logged.find("\nSTDERR AFTER BAD\n"), std::string::npos) << logged;

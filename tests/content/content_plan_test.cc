@@ -268,7 +268,7 @@ class ShaderPlanTest : public PlanTest {
  protected:
   ShaderPlanTest() {
     providers.add(project("Shader00", "shader", "Shader", {}, "shader", {"iris"}));
-    providers.add(project(IRIS_PROJECT_ID, "iris", "Iris", {required("Sodium00")}));
+    providers.add(project(kIrisProjectId, "iris", "Iris", {required("Sodium00")}));
     providers.add(project("Sodium00", "sodium", "Sodium"));
   }
 
@@ -288,8 +288,8 @@ TEST_F(ShaderPlanTest, AShaderPackBringsIrisUnlessTheGameHasIt) {
   const Result<json> reply = plan({{"id", "Shader00"}, {"kind", "shader"}});
   ASSERT_TRUE(reply.ok()) << reply.error();
   EXPECT_EQ(reply->at("files"),
-            json::array({shader_entry(), entry(IRIS_PROJECT_ID, "Iris", true), entry("Sodium00", "Sodium", true)}));
-  EXPECT_EQ(reply->at("total"), file_size("Shader00") + file_size(IRIS_PROJECT_ID) + file_size("Sodium00"));
+            json::array({shader_entry(), entry(kIrisProjectId, "Iris", true), entry("Sodium00", "Sodium", true)}));
+  EXPECT_EQ(reply->at("total"), file_size("Shader00") + file_size(kIrisProjectId) + file_size("Sodium00"));
 
   const struct {
     const char* label;
@@ -312,7 +312,7 @@ TEST_F(ShaderPlanTest, AShaderPackBringsIrisUnlessTheGameHasIt) {
   }
   const fs::path recorded = data_dir.path() / "games" / "recorded";
   fs::create_directories(recorded);
-  install(IRIS_PROJECT_ID, "shaders-loader.jar", recorded);
+  install(kIrisProjectId, "shaders-loader.jar", recorded);
   EXPECT_TRUE(ensure_iris(recorded, read_content_manifest(recorded))) << "recorded in the manifest";
 
   write_file(folder / "mods" / "Iris-1.7.jar.disabled", "jar");
@@ -338,9 +338,9 @@ TEST_F(ShaderPlanTest, ShadersNeedALoaderAndIrisFailingIsANote) {
   ASSERT_TRUE(curseforge.ok()) << curseforge.error();
   ASSERT_EQ(curseforge->at("files").size(), 3u) << curseforge->dump();
   EXPECT_EQ(curseforge->at("files")[0].at("destination"), "shaderpacks/cf-shader.zip");
-  EXPECT_EQ(curseforge->at("files")[1], entry(IRIS_PROJECT_ID, "Iris", true)) << "Iris comes from Modrinth";
+  EXPECT_EQ(curseforge->at("files")[1], entry(kIrisProjectId, "Iris", true)) << "Iris comes from Modrinth";
 
-  providers.set_body(kModrinthApi, std::string("/v2/project/") + IRIS_PROJECT_ID + "/version", json::array());
+  providers.set_body(kModrinthApi, std::string("/v2/project/") + kIrisProjectId + "/version", json::array());
   EXPECT_EQ(text_of(plan({{"id", "Shader00"}})),
             json({{"files", json::array({shader_entry()})},
                   {"notes",

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "content/provider_ops.h"
 #include "support/library_fixture.h"
 
 namespace tolm::content {
@@ -44,8 +47,27 @@ TEST(ProviderArguments, ProviderAndKindReadTheirDefaultsAndRefuseOtherTexts) {
   }
 }
 
+TEST(ProviderTable, TheOpsProviderChoosesTheRowThatNamesItAndItsFileHosts) {
+  const auto hosts = [](const ProviderOps& row) {
+    return std::vector<std::string>(row.download_hosts.begin(), row.download_hosts.end());
+  };
+  EXPECT_EQ(kModrinthOps.name, "modrinth");
+  EXPECT_EQ(hosts(kModrinthOps), std::vector<std::string>{"cdn.modrinth.com"});
+  EXPECT_EQ(kCurseforgeOps.name, "curseforge");
+  EXPECT_EQ(hosts(kCurseforgeOps), (std::vector<std::string>{"edge.forgecdn.net", "mediafilez.forgecdn.net"}));
+
+  EXPECT_EQ(read_provider_ops(json::object()).value(), &kModrinthOps);
+  EXPECT_EQ(read_provider_ops({{"provider", "modrinth"}}).value(), &kModrinthOps);
+  EXPECT_EQ(read_provider_ops({{"provider", "curseforge"}}).value(), &kCurseforgeOps);
+  EXPECT_EQ(read_provider_ops({{"provider", "CurseForge"}}).error(), "Unknown content source.");
+  // A planned file's provider: only CurseForge's own name leaves the Modrinth CDN.
+  EXPECT_EQ(&provider_ops("curseforge"), &kCurseforgeOps);
+  EXPECT_EQ(&provider_ops("modrinth"), &kModrinthOps);
+  EXPECT_EQ(&provider_ops(""), &kModrinthOps);
+}
+
 TEST(ProviderVocabulary, CurseforgeClassesAndTheGame) {
-  EXPECT_EQ(CURSEFORGE_GAME_ID, 432u);
+  EXPECT_EQ(kCurseforgeGameId, 432u);
   EXPECT_EQ(curseforge_class_id("mod"), 6u);
   EXPECT_EQ(curseforge_class_id("resourcepack"), 12u);
   EXPECT_EQ(curseforge_class_id("shader"), 6552u);

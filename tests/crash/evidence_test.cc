@@ -117,6 +117,17 @@ TEST_F(EvidenceTest, NamesAndUuidsAreHiddenInTheEvidence) {
                 "Java heap space"});
 }
 
+TEST_F(EvidenceTest, TheHomeFolderItIsGivenIsHiddenInTheEvidence) {
+  testing::write_file(folder() / "logs" / "tolm-latest.log",
+                      "Exception in thread \"main\" /data/users/notch/.minecraft java.lang.OutOfMemoryError: Java heap "
+                      "space\n");
+  crash.home_folder = diagnostics::HomeFolder("/data/users/notch");
+  const std::optional<CrashFinding> found = collect(system_clock::now());
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->evidence, std::vector<std::string>{"Exception in thread \"main\" /data/users/[USER]/.minecraft "
+                                                      "java.lang.OutOfMemoryError: Java heap space"});
+}
+
 TEST_F(EvidenceTest, TheModsFolderIsScanned) {
   testing::write_zip(folder() / "mods" / "of.jar", {{.name = "optifine/Config.class", .data = "x"}});
   testing::write_zip(folder() / "mods" / "sodium.jar",

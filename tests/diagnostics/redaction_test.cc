@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+
 namespace tolm::diagnostics {
 namespace {
 
@@ -193,7 +196,7 @@ TEST(RedactText, ExtraValuesComeBeforeThePatterns) {
 }
 
 TEST(RedactText, TheHomeFolderGivenAtStartIsHiddenAnywhere) {
-  hide_home_folder("/srv/users/carol/");
+  const KnownSecrets carol{.values = {}, .names = {}, .home = HomeFolder("/srv/users/carol/")};
   const struct Case {
     const char* text;
     const char* expected;
@@ -205,11 +208,38 @@ TEST(RedactText, TheHomeFolderGivenAtStartIsHiddenAnywhere) {
       {"/srv/users/carola carol", "/srv/users/carola carol"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(redact_text(c.text, {}), c.expected) << c.text;
+    EXPECT_EQ(redact_text(c.text, carol), c.expected) << c.text;
   }
   // A home folder named "home" is hidden once, and what lies below it stays.
-  hide_home_folder("/tmp/x/home");
-  EXPECT_EQ(redact_text("/tmp/x/home/games/x", {}), "/tmp/x/[USER]/games/x");
+  EXPECT_EQ(redact_text("/tmp/x/home/games/x", {.values = {}, .names = {}, .home = HomeFolder("/tmp/x/home")}),
+            "/tmp/x/[USER]/games/x");
+}
+
+// The home folder is a value of each caller's secrets: two callers with two home folders, and one
+// with none, redact the same text each their own way, at once.
+TEST(RedactText, EachCallerHidesTheHomeFolderItWasGiven) {
+  const KnownSecrets carol{.values = {}, .names = {}, .home = HomeFolder("/srv/users/carol")};
+  const KnownSecrets dave{.values = {}, .names = {}, .home = HomeFolder("/data/dave")};
+  const std::string text = "/srv/users/carol/a\n/data/dave/b\n";
+  std::string for_carol, for_dave, for_nobody;
+  std::thread first([&] { for_carol = redact_text(text, carol); });
+  std::thread second([&] { for_dave = redact_text_at_once(text, dave); });
+  for_nobody = redact_text(text, {});
+  first.join();
+  second.join();
+  EXPECT_EQ(for_carol, "/srv/users/[USER]/a\n/data/dave/b\n");
+  EXPECT_EQ(for_dave, "/srv/users/carol/a\n/data/[USER]/b\n");
+  EXPECT_EQ(for_nobody, text);
+}
+
+TEST(RedactText, AHomeFolderThatIsNoAbsoluteFolderOutsideHomeHidesNothingMore) {
+  for (const char* home : {"", "relative/bob", "/", "/home/erin", "/var/home/erin/", "//"}) {
+    EXPECT_EQ(HomeFolder(home).pattern(), nullptr) << home;
+  }
+  EXPECT_EQ(HomeFolder().pattern(), nullptr);
+  EXPECT_NE(HomeFolder("/bob").pattern(), nullptr);
+  EXPECT_EQ(redact_text("/bob/.minecraft and /home/erin/x", {.values = {}, .names = {}, .home = HomeFolder("/bob")}),
+            "/[USER]/.minecraft and /home/[USER]/x");
 }
 
 }  // namespace

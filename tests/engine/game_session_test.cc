@@ -9,6 +9,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <stdexcept>
 
 #include "engine/session_fixture.h"
 #include "model/busy_lease.h"
@@ -347,6 +348,36 @@ TEST(GameSession, TheGamesOwnOperationIsReplacedByItsEnd) {
   fixture.start_script("exit 0");
   ASSERT_TRUE(fixture.idle());
   EXPECT_EQ(fixture.operation()->phase, model::Phase::kReady);
+}
+
+// A process whose wait faults, as no real one does.
+class FaultingProcess final : public platform::Process {
+ public:
+  int pid() const override { return 4242; }
+  int pidfd() const override { return -1; }
+  Result<size_t> read(platform::OutputStream, char*, size_t) override { return size_t{0}; }
+  Result<int> wait() override { throw std::logic_error("wait fault"); }
+  Status kill() override { return ok_status(); }
+};
+
+// A session thread handles the failures its calls answer; a fault is not hidden in it. A starter
+// that runs the thread in place hands it to its caller, and the thread still counts as ended.
+TEST(GameSession, AFaultInASessionThreadIsNotHidden) {
+  SessionFixture<NoDesktop> fixture;
+  const Engine in_place{fixture.http,
+                        fixture.clock,
+                        fixture.credentials,
+                        fixture.spawner,
+                        fixture.desktop.windows,
+                        fixture.desktop.sleeper,
+                        fixture.catalog,
+                        fixture.skins,
+                        fixture.crash,
+                        [](std::function<void()> work) { work(); }};
+  EXPECT_THROW(
+      start_adopted_session(in_place, *fixture.core, kGameId, fixture.clock.now(), std::make_unique<FaultingProcess>()),
+      std::logic_error);
+  EXPECT_TRUE(in_place.sessions->wait_until_idle(std::chrono::seconds(0)));
 }
 
 }  // namespace

@@ -112,8 +112,18 @@ class LaunchTest : public ::testing::Test {
   const catalog::Catalog catalog{http, clock, catalog_files, data_dir_};
   const skins::Skins skins{http, clock};
   const crash::Crash crash{[] { return std::optional<uint64_t>(uint64_t{8} << 30); }};
-  const Engine engine{http,          clock,   credentials, spawner, windows,
-                      session_waits, catalog, skins,       crash,   sessions.starter()};
+  // The user's home folder lies outside /home, where only the folder given hides its name.
+  const Engine engine{http,
+                      clock,
+                      credentials,
+                      spawner,
+                      windows,
+                      session_waits,
+                      catalog,
+                      skins,
+                      crash,
+                      sessions.starter(),
+                      diagnostics::HomeFolder("/srv/people/steve")};
   std::shared_ptr<HookedShell> shell = std::make_shared<HookedShell>();
   std::shared_ptr<model::Core> core;
   size_t baseline_requests = 0;
@@ -395,7 +405,8 @@ TEST_F(LaunchTest, ACrashedSessionIsExplainedByItsCrashReport) {
   const fs::path printed = work / "game-output.txt";
   testing::write_file(printed,
                       "[12:00:00] [Render thread/INFO]: Setting user: Steve\n"
-                      "[12:00:01] [main/INFO]: Loading config from /home/steve/.minecraft/config\n");
+                      "[12:00:01] [main/INFO]: Loading config from /home/steve/.minecraft/config\n"
+                      "[12:00:02] [main/INFO]: Reading saves from /srv/people/steve/saves\n");
   const fs::path report = work / "crash-report.txt";
   testing::write_file(report,
                       "---- Minecraft Crash Report ----\n"
@@ -428,8 +439,10 @@ TEST_F(LaunchTest, ACrashedSessionIsExplainedByItsCrashReport) {
   const std::string uuid = core->state.with([](const model::Data& library) { return library.accounts[0].uuid; });
   EXPECT_TRUE(has_line(log, "[12:00:00] [Render thread/INFO]: Setting user: [REDACTED]")) << log;
   EXPECT_TRUE(has_line(log, "[12:00:01] [main/INFO]: Loading config from /home/[USER]/.minecraft/config")) << log;
+  EXPECT_TRUE(has_line(log, "[12:00:02] [main/INFO]: Reading saves from /srv/people/[USER]/saves")) << log;
   EXPECT_NE(log.find("ARG --uuid\nARG [REDACTED]\n"), std::string::npos) << log;
-  for (const std::string& trace : {std::string("Steve"), std::string("/home/steve"), uuid}) {
+  for (const std::string& trace :
+       {std::string("Steve"), std::string("/home/steve"), std::string("people/steve"), uuid}) {
     EXPECT_EQ(log.find(trace), std::string::npos) << trace << " in " << log;
   }
 }

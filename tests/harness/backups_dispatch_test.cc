@@ -95,9 +95,13 @@ TEST_F(BackupsDispatchTest, BackupRestoreAndTheLaunchGate) {
             json({{"restoredFrom", id}, {"schema", 1}, {"state", "complete"}}));
   ASSERT_EQ(out[1]["ok"].size(), 2u);
   const json safety = out[1]["ok"][0]["id"] == id ? out[1]["ok"][1] : out[1]["ok"][0];
+  const json restored = out[1]["ok"][0]["id"] == id ? out[1]["ok"][0] : out[1]["ok"][1];
   const fs::path holding = game() / (".before-restore-" + safety["id"].get<std::string>());
   EXPECT_EQ(read_file(holding / "mods/old.jar"), "old mod");
   EXPECT_EQ(read_file(holding / "saves/World/level.dat"), "new world");
+  // The list marks the backup the restore made of what it replaced, and only that one.
+  EXPECT_EQ(safety.value("beforeRestore", json()), json(true)) << safety.dump();
+  EXPECT_FALSE(restored.contains("beforeRestore")) << restored.dump();
 }
 
 TEST_F(BackupsDispatchTest, RefusalsMakeNoSafetyBackup) {

@@ -217,7 +217,7 @@ TEST_F(ClassifyDropTest, EmptyLibrary) {
 }
 
 TEST_F(ClassifyDropTest, Refusals) {
-  const std::string not_supported = kDropNotSupported;
+  const std::string not_supported = "Drop a .jar mod, a .zip pack or world, a .mrpack, or a launcher folder.";
   write_file(outside / "real.zip", "x");
   fs::create_symlink(outside / "real.zip", outside / "linked.zip");
   const struct {
@@ -228,7 +228,7 @@ TEST_F(ClassifyDropTest, Refusals) {
       {"7z", zip("pack.7z", {{.name = "level.dat", .data = "x"}}), not_supported},
       {"no extension", zip("notes", {{.name = "level.dat", .data = "x"}}), not_supported},
       {"hidden name", zip(".zip", {{.name = "level.dat", .data = "x"}}), not_supported},
-      {"vanished", outside / "gone.zip", kDropGone},
+      {"vanished", outside / "gone.zip", "The dropped item no longer exists."},
       {"link", outside / "linked.zip", storage::kLinksRefused},
       {"not an archive", outside / "real.zip", kNotAnArchive},
       {"forge mod", zip("forge.jar", {{.name = "META-INF/mods.toml", .data = "x"}}), kForgeModArchive},

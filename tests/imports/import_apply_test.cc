@@ -69,22 +69,36 @@ class ApplyTest : public ::testing::Test, public ImportFixture {
   }
 };
 
-TEST_F(ApplyTest, WorldArchivesLandInSavesUnderTheirCleanedNameAndTheTokensStart) {
+TEST_F(ApplyTest, WorldArchivesLandInSavesUnderTheirOwnCleanedNameAndTheTokensStartOnlyWhenThatIsTaken) {
   struct Case {
     const char* file;
-    const char* root;  // the world's folder in the archive
+    const char* root;   // the world's folder in the archive
+    const char* taken;  // a world the game's saves already hold; "" for none
     const char* expected;
   };
   const Case cases[] = {
-      {"My World.zip", "My World", "My World-3f2a91"},
-      {"CON.zip", "", "Imported world-3f2a91"},
-      {" . ..zip", "w", "Imported world-3f2a91"},
-      {"a<b>c.zip", "", "a-b-c-3f2a91"},
+      {"My World.zip", "My World", "", "My World"},
+      {"2024-05-01_12-00-00_Meadow.zip", "Meadow", "", "Meadow"},
+      {"maps.zip", "maps/Sky Island", "", "Sky Island"},
+      {"CON.zip", "", "", "Imported world"},
+      {" . ..zip", "w", "", "w"},
+      {"a<b>c.zip", "", "", "a-b-c"},
+      {"Meadow.zip", "Meadow", "Meadow", "Meadow-3f2a91"},
+      {"Meadow.zip", "", "Meadow", "Meadow-3f2a91"},
+      {"CON.zip", "", "Imported world", "Imported world-3f2a91"},
+      // Another world's name is no reason for a suffix.
+      {"Meadow.zip", "Meadow", "Meadow-3f2a91", "Meadow"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
+    SCOPED_TRACE(std::string(c.file) + " taken " + c.taken);
     reset_game();
     write_file(game() / "options.txt", "fov:70");
+    Tree expected = {{"saves/", ""}, {"options.txt", "fov:70"}};
+    if (*c.taken) {
+      const std::string theirs = std::string("saves/") + c.taken;
+      write_file(game() / theirs / "level.dat", "theirs");
+      expected.insert({{theirs + "/", ""}, {theirs + "/level.dat", "theirs"}});
+    }
     const std::string root = *c.root ? std::string(c.root) + "/" : "";
     testing::write_zip(source_dir.path() / c.file, {{.name = root + "level.dat", .data = "level", .deflate = true},
                                                     {.name = root + "region/r.0.0.mca", .data = "region"}});
@@ -92,13 +106,11 @@ TEST_F(ApplyTest, WorldArchivesLandInSavesUnderTheirCleanedNameAndTheTokensStart
         apply(review(source_dir.path() / c.file, "world", {{"worldRoot", c.root}}, std::string(kToken)));
     ASSERT_TRUE(applied.ok()) << applied.error();
     const std::string world = std::string("saves/") + c.expected;
-    const Tree expected = {{"saves/", ""},
-                           {world + "/", ""},
-                           {world + "/level.dat", "level"},
-                           {world + "/region/", ""},
-                           {world + "/region/r.0.0.mca", "region"},
-                           {"options.txt", "fov:70"},
-                           {"transaction.json", read_file(game() / "transaction.json")}};
+    expected.insert({{world + "/", ""},
+                     {world + "/level.dat", "level"},
+                     {world + "/region/", ""},
+                     {world + "/region/r.0.0.mca", "region"},
+                     {"transaction.json", read_file(game() / "transaction.json")}});
     EXPECT_EQ(game_state(game()), expected);
     expect_complete();
   }
@@ -262,7 +274,7 @@ TEST_F(ApplyTest, ASourceThatChangedOrVanishedSinceReviewIsRefusedWithoutABackup
          write_file(file, bytes);
          return token;
        },
-       kSourceChanged},
+       "The source changed since review. Inspect it again."},
       {"a file in a folder",
        [&] {
          write_file(folder / "mods/a.jar", "a");
@@ -270,7 +282,7 @@ TEST_F(ApplyTest, ASourceThatChangedOrVanishedSinceReviewIsRefusedWithoutABackup
          write_file(folder / "mods/a.jar", "b");
          return token;
        },
-       kSourceFolderChanged},
+       "The source folder changed since review. Inspect it again."},
       {"a vanished folder",
        [&] {
          write_file(folder / "mods/a.jar", "a");
@@ -292,7 +304,7 @@ TEST_F(ApplyTest, ASourceThatChangedOrVanishedSinceReviewIsRefusedWithoutABackup
          write_file(file, "x");
          return review(file, "datapack");
        },
-       kUnsupportedImport},
+       "Unsupported import."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -310,7 +322,7 @@ TEST_F(ApplyTest, AReviewIsAppliedOnceAndARunningGameIsRefused) {
   ASSERT_TRUE(apply(token).ok());
   const Status again = apply(token);
   ASSERT_FALSE(again.ok());
-  EXPECT_EQ(again.error(), kImportReviewGone);
+  EXPECT_EQ(again.error(), "Import review expired. Inspect the source again.");
   EXPECT_EQ(listed_backups().size(), 1u);
 
   core->running.with([](auto& games) { games[testing::kGameId] = model::GameSession{}; });
@@ -516,7 +528,7 @@ TEST_F(ApplyTest, ArchivesZippedOnMacosAreReviewedAndImportedWithoutTheirMetadat
   ASSERT_TRUE(world_review.ok()) << world_review.error();
   EXPECT_EQ((*world_review)["kind"], "world");
   ASSERT_TRUE(apply((*world_review)["token"]).ok());
-  const std::string saved = "saves/Island-" + (*world_review)["token"].get<std::string>().substr(0, 6);
+  const std::string saved = "saves/Island";
   EXPECT_EQ(tree_of(game(), {"saves"}), (Tree{{"saves/", ""},
                                               {saved + "/", ""},
                                               {saved + "/level.dat", "level"},
@@ -553,7 +565,8 @@ TEST(RepackZip, EntriesThatLieAboutTheirDataAreRefusedAndTheTargetDropped) {
     EXPECT_FALSE(fs::exists(dir.path() / "target.zip"));
   }
   write_file(dir.path() / "plain.txt", "not a zip");
-  EXPECT_EQ(repack_zip(files, dir.path() / "plain.txt", dir.path() / "target.zip", "P").error(), kNotAZipArchive);
+  EXPECT_EQ(repack_zip(files, dir.path() / "plain.txt", dir.path() / "target.zip", "P").error(),
+            "This is not a valid ZIP archive.");
 }
 
 }  // namespace

@@ -527,7 +527,7 @@ TEST_F(ImportReviewTest, FolderFileCountLimit) {
   ASSERT_TRUE(reviewed.ok()) << reviewed.error();
   EXPECT_EQ((*reviewed)["fileCount"], kMaxFolderImportFiles);
   std::ofstream(dir / "options.txt").put('x');
-  EXPECT_EQ(error_of(dir.path()), kFolderImportTooLarge);
+  EXPECT_EQ(error_of(dir.path()), "Folder import exceeds 8 GB or 50,000 files. Import smaller groups.");
 }
 
 TEST(HashImportFolder, OversizedFileRefusedUnread) {

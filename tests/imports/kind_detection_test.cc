@@ -51,13 +51,17 @@ TEST(ClassifyArchive, KindsAndRefusals) {
       {"metadata that is null does not count",
        {"fabric.mod.json", "META-INF/mods.toml"},
        {{"fabric.mod.json", nullptr}},
-       kForgeModArchive},
+       "This is a Forge or NeoForge mod. TOLM games run Vanilla, Fabric or Quilt."},
       {"modrinth pack", {"modrinth.index.json"}, {{"modrinth.index.json", json::object()}}, "mrpack"},
       {"only mods.toml and classes", {"META-INF/mods.toml", "a/B.class"}, json::object(), kForgeModArchive},
       {"lower-case marker is no marker", {"meta-inf/mods.toml", "a/B.class"}, json::object(), kAmbiguousArchive},
       {"wrapped resource pack", {"Pack/", "Pack/pack.mcmeta", "Pack/assets/x.png"}, json::object(), "resource"},
       {"top-level resource pack", {"pack.mcmeta", "assets/x.png"}, {{"pack.mcmeta", pack}}, "resource"},
-      {"data pack", {"pack.mcmeta", "data/x/y.json"}, {{"pack.mcmeta", pack}}, kDataPackArchive},
+      {"data pack",
+       {"pack.mcmeta", "data/x/y.json"},
+       {{"pack.mcmeta", pack}},
+       "This is a data pack, which belongs to one world. Open the game's Worlds tab, open the world's folder, and put "
+       "it in datapacks."},
       {"wrapped data pack", {"D/pack.mcmeta", "D/data/x.json"}, json::object(), kDataPackArchive},
       {"pack with data and assets", {"pack.mcmeta", "data/x", "assets/y"}, {{"pack.mcmeta", pack}}, "resource"},
       {"pack beside a world", {"pack.mcmeta", "w/level.dat"}, {{"pack.mcmeta", pack}}, kAmbiguousArchive},
@@ -74,7 +78,11 @@ TEST(ClassifyArchive, KindsAndRefusals) {
       {"wrapped shader pack", {"BSL/", "BSL/shaders/final.fsh"}, json::object(), "shader"},
       {"nested shaders outside a root", {"a/shaders/x", "b"}, json::object(), kAmbiguousArchive},
       {"nothing known", {"readme.txt"}, json::object(), kAmbiguousArchive},
-      {"empty", {}, json::object(), kAmbiguousArchive},
+      {"empty",
+       {},
+       json::object(),
+       "This archive is ambiguous or unsupported. Use a Fabric or Quilt mod, resource pack, shader pack, one world, or "
+       "Modrinth pack."},
       {"resource pack zipped on macOS",
        {"MyPack/", "MyPack/pack.mcmeta", "MyPack/assets/x.png", "MyPack/.DS_Store", "__MACOSX/", "__MACOSX/MyPack/",
         "__MACOSX/MyPack/._pack.mcmeta", "__MACOSX/MyPack/assets/._x.png"},
@@ -208,7 +216,9 @@ TEST_F(ResourceFormatTest, PackFormatsAgainstTheClient) {
   write_client("1.20.2", R"({"pack_version":{"resource":18}})");
   const json ranged = {{"pack", {{"pack_format", 34}, {"supported_formats", json::array({32, 34})}}}};
   const json from_18 = {{"pack", {{"pack_format", 20}, {"supported_formats", {{"min_inclusive", 18}}}}}};
-  const std::string unverified = std::string("note: ") + kResourceFormatUnverified;
+  const std::string unverified =
+      "note: Resource-pack format compatibility is unverified for this metadata. Review its supported Minecraft "
+      "versions before applying.";
   const struct {
     const char* label;
     const char* version;

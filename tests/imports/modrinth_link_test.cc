@@ -74,16 +74,16 @@ TEST_F(ModrinthLinkTest, LinksOtherThanModrinthContentAreRefusedBeforeAnyRequest
     const char* expected;
   };
   const Case cases[] = {
-      {"x", kEnterModrinthLink},
+      {"x", "Enter a Modrinth project or version URL."},
       {"", kEnterModrinthLink},
       {"modrinth.com/mod/shader", kEnterModrinthLink},
-      {"http://modrinth.com/shader/shader", kOnlyModrinthLinks},
+      {"http://modrinth.com/shader/shader", "Only HTTPS modrinth.com project/version links are accepted."},
       {"https://www.modrinth.com/shader/shader", kOnlyModrinthLinks},
       {"https://modrinth.com:8443/shader/shader", kOnlyModrinthLinks},
       {"https://modrinth.com:443/shader/shader", kOnlyModrinthLinks},
       {"https://u@modrinth.com/shader/shader", kOnlyModrinthLinks},
       {"https://modrinth.org/shader/shader", kOnlyModrinthLinks},
-      {"https://modrinth.com/", kUseContentLink},
+      {"https://modrinth.com/", "Use a Modrinth content URL."},
       {"https://modrinth.com/shader", kUseContentLink},
       {"https://modrinth.com/shader/shader/versions", kUseContentLink},
       {"https://modrinth.com/shader/shader/changelog/v1", kUseContentLink},
@@ -161,13 +161,14 @@ TEST_F(ModrinthLinkTest, VersionsAndFilesThatCannotBeUsedDownloadNothing) {
     std::string expected;
   };
   const Case cases[] = {
-      {"other Minecraft versions", edit([](json& v) { v["game_versions"] = {"1.20.1"}; }), kVersionLacksGame},
+      {"other Minecraft versions", edit([](json& v) { v["game_versions"] = {"1.20.1"}; }),
+       "This Modrinth version does not list the selected Minecraft version."},
       {"no version list", edit([](json& v) { v.erase("game_versions"); }), kVersionLacksGame},
-      {"files not a list", edit([](json& v) { v["files"] = "x"; }), kNoDownloadableFiles},
-      {"no files", edit([](json& v) { v["files"] = json::array(); }), kNoFiles},
+      {"files not a list", edit([](json& v) { v["files"] = "x"; }), "No downloadable files"},
+      {"no files", edit([](json& v) { v["files"] = json::array(); }), "No files"},
       {"a file without a URL", edit([](json& v) { v["files"][0].erase("url"); }), kNoFileUrl},
       {"a file elsewhere", edit([](json& v) { v["files"][0]["url"] = "https://example.com/bsl.zip"; }),
-       kOutsideModrinthCdn},
+       "Download URL is outside the Modrinth CDN."},
       {"a CDN port", edit([](json& v) { v["files"][0]["url"] = "https://cdn.modrinth.com:443/bsl.zip"; }),
        kOutsideModrinthCdn},
       {"no file name", edit([](json& v) { v["files"][0]["filename"] = 5; }), kNoFilename},
@@ -185,7 +186,7 @@ TEST_F(ModrinthLinkTest, VersionsAndFilesThatCannotBeUsedDownloadNothing) {
   EXPECT_TRUE(cache_empty());
 
   providers.set_body(kModrinthApi, "/v2/project/shader/version", json::array());
-  EXPECT_EQ(import("https://modrinth.com/shader/shader").error(), kNoCompatibleVersion);
+  EXPECT_EQ(import("https://modrinth.com/shader/shader").error(), "No compatible version was found.");
 }
 
 TEST_F(ModrinthLinkTest, ADownloadThatFailsItsDigestStoresNoReview) {

@@ -274,6 +274,18 @@ TEST(Progress, ACoreWithoutAShellStoresRecordsAndEmitsNothing) {
   EXPECT_EQ(held->game_id, kId);
 }
 
+// The core hands an event to its shell as it is: a shell that faults (which none may) is a
+// programming error that goes on to the caller's frame instead of being dropped.
+TEST(Progress, AFaultOfTheShellIsNotHiddenByTheCore) {
+  class FaultingShell final : public RecordingShell {
+   public:
+    void emit(const std::string&, const nlohmann::ordered_json&) override { throw std::runtime_error("emit fault"); }
+  };
+  TempDataDir data;
+  auto core = core_with_games(data.path(), {}, std::make_shared<FaultingShell>());
+  EXPECT_THROW(core->emit("state-changed", nullptr), std::runtime_error);
+}
+
 TEST(Progress, GeneralPayloadsKeepTheirKeysInByteOrder) {
   TempDataDir data;
   auto shell = std::make_shared<RecordingShell>();

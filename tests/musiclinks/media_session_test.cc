@@ -15,6 +15,7 @@
 
 #include "base/base64.h"
 #include "media_bus.h"
+#include "music_clients.h"
 #include "musiclinks/musiclinks.h"
 #include "platform/linux/mpris_sessions.h"
 #include "support/fake_services.h"
@@ -61,8 +62,9 @@ class MediaSessionTest : public ::testing::Test {
 
   void start(const PlayerSetup& setup) { ASSERT_TRUE(bus.start_player(setup)) << setup.suffix; }
 
-  json now(const std::string& prefer) {
-    const Result<json> answer = read_media_session(music, prefer);
+  json now(const std::string& prefer) { return now(prefer, music); }
+  json now(const std::string& prefer, const MusicLinks& links) {
+    const Result<json> answer = read_media_session(links, prefer);
     EXPECT_TRUE(answer.ok()) << answer.error();
     return answer.ok() ? *answer : json();
   }
@@ -78,7 +80,8 @@ class MediaSessionTest : public ::testing::Test {
 
   testing::PrivateBus bus;
   const platform::MprisSessions media;
-  const MusicLinks music{media};
+  testing::MusicClients clients;
+  const MusicLinks music{media, clients.links, clients.art};
   testing::TempDir files;
 };
 
@@ -210,6 +213,9 @@ TEST_F(MediaSessionTest, AFifoAsCoverArtGivesNullAtOnce) {
 
 TEST_F(MediaSessionTest, WebArtComesOnlyFromTheImageHostsAndOnceForTheSameAddress) {
   testing::FakeServices services({"i.scdn.co", "example.com"});
+  // Clients made after the services, so that their connections close before the services stop.
+  testing::MusicClients web;
+  const MusicLinks on_web{media, web.links, web.art};
   services.on("i.scdn.co", "/image/cover", {testing::Reply::text(200, "\x89PNG....")});
   services.on("example.com", "/cover.png", {testing::Reply::text(200, "\x89PNG....")});
   services.on("i.scdn.co", "/image/moved", {testing::Reply::redirect(302, "https://i.scdn.co/image/cover")});
@@ -217,22 +223,39 @@ TEST_F(MediaSessionTest, WebArtComesOnlyFromTheImageHostsAndOnceForTheSameAddres
   shown.art_url = "https://i.scdn.co/image/cover";
   start(shown);
   const std::string expected = "data:image/png;base64," + encode_base64("\x89PNG....");
-  EXPECT_EQ(now("any")["art"], expected);
-  EXPECT_EQ(now("any")["art"], expected);
+  EXPECT_EQ(now("any", on_web)["art"], expected);
+  EXPECT_EQ(now("any", on_web)["art"], expected);
   EXPECT_EQ(services.requests("i.scdn.co", "/image/cover").size(), 1u) << "fetched again for the next poll";
 
-  EXPECT_EQ(read_cover_art(music, "https://example.com/cover.png"), nullptr);
-  EXPECT_EQ(read_cover_art(music, "https://i.scdn.co:8443/image/cover"), nullptr);
-  EXPECT_EQ(read_cover_art(music, "https://i.scdn.co/image/moved"), nullptr) << "a redirect is not followed";
+  EXPECT_EQ(read_cover_art(on_web, "https://example.com/cover.png"), nullptr);
+  EXPECT_EQ(read_cover_art(on_web, "https://i.scdn.co:8443/image/cover"), nullptr);
+  EXPECT_EQ(read_cover_art(on_web, "https://i.scdn.co/image/moved"), nullptr) << "a redirect is not followed";
   EXPECT_TRUE(services.requests("example.com", "/cover.png").empty());
   EXPECT_EQ(services.requests("i.scdn.co", "/image/cover").size(), 1u);
 }
 
+// Pictures go over the art client the services hold: one after another they share its
+// connection instead of each opening one of its own.
+TEST_F(MediaSessionTest, WebArtGoesOverTheArtClientItIsGiven) {
+  testing::FakeServices services({"i.scdn.co"});
+  // Clients made after the services, so that their connections close before the services stop.
+  testing::MusicClients web;
+  const MusicLinks on_web{media, web.links, web.art};
+  services.on("i.scdn.co", "/image/a", {testing::Reply::text(200, "\x89PNG a")});
+  services.on("i.scdn.co", "/image/b", {testing::Reply::text(200, "\x89PNG b")});
+  EXPECT_EQ(read_cover_art(on_web, "https://i.scdn.co/image/a"), "data:image/png;base64," + encode_base64("\x89PNG a"));
+  EXPECT_EQ(read_cover_art(on_web, "https://i.scdn.co/image/b"), "data:image/png;base64," + encode_base64("\x89PNG b"));
+  const std::vector<testing::LoggedRequest> requests = services.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].connection, requests[0].connection);
+}
+
 TEST_F(MediaSessionTest, ControlPicksAPlayerBeforeItReadsTheAction) {
-  EXPECT_EQ(control_media_session(music, "any", "pause").error(), kNothingPlaying);
+  EXPECT_EQ(control_media_session(music, "any", "pause").error(),
+            "Nothing is playing. Open Spotify (or any music app) and start a song.");
   EXPECT_EQ(control_media_session(music, "any", "next").error(), kNothingPlaying);
   start(chrome_playing());
-  EXPECT_EQ(control_media_session(music, "any", "pause").error(), kUnknownMediaAction);
+  EXPECT_EQ(control_media_session(music, "any", "pause").error(), "Unknown media action.");
   EXPECT_EQ(control_media_session(music, "spotify", "next").error(), kNothingPlaying);
 }
 
@@ -390,7 +413,8 @@ TEST(MediaSessionWithoutBus, AnswersThatTheControlsAreUnavailable) {
   const testing::ScopedEnvironmentVariable env("DBUS_SESSION_BUS_ADDRESS",
                                                "unix:path=" + (nowhere / "no-bus").string());
   const platform::MprisSessions media;
-  const MusicLinks music{media};
+  testing::MusicClients clients;
+  const MusicLinks music{media, clients.links, clients.art};
   EXPECT_EQ(read_media_session(music, "any").error(), "Desktop media controls are unavailable.");
   EXPECT_EQ(control_media_session(music, "any", "toggle").error(), "Desktop media controls are unavailable.");
 }

@@ -3,10 +3,12 @@
 // browser.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "music_clients.h"
 #include "musiclinks/musiclinks.h"
 #include "platform/linux/mpris_sessions.h"
 #include "support/fake_services.h"
@@ -75,7 +77,7 @@ std::vector<LinkCase> link_cases() {
        resolved(kTrack, kSpotifyAnswer),
        false,
        {kSpotifyLookup}},
-      {"another port", "https://open.spotify.com:8443/track/x", {}, kOnlyPlainHttps, true, {}},
+      {"another port", "https://open.spotify.com:8443/track/x", {}, "Only plain https links are supported.", true, {}},
       {"a user name", "https://me@open.spotify.com/track/x", {}, kOnlyPlainHttps, true, {}},
       {"another scheme", "ftp://open.spotify.com/track/x", {}, kOnlyPlainHttps, true, {}},
       {"the written default port",
@@ -84,8 +86,13 @@ std::vector<LinkCase> link_cases() {
        resolved(kTrack, kSpotifyAnswer),
        false,
        {kSpotifyLookup}},
-      {"no link", "open spotify please", {}, kNotALink, true, {}},
-      {"another service", "https://example.com/track", {}, kUnsupportedService, true, {}},
+      {"no link", "open spotify please", {}, "That isn't a link.", true, {}},
+      {"another service",
+       "https://example.com/track",
+       {},
+       "TOLM saves links from YouTube, YouTube Music, Spotify and Apple Music.",
+       true,
+       {}},
       {"a short-link page cut at the quote, &amp; read as &",
        "https://spotify.link/abc",
        {{"spotify.link", "/abc", {Reply::text(200, "<html><a href=\"" + kTrack + "?si=1&amp;context=x\">open</a>")}},
@@ -106,13 +113,13 @@ std::vector<LinkCase> link_cases() {
       {"a page whose cap cuts a character counts as one without the address",
        "https://spotify.link/cut",
        {{"spotify.link", "/cut", {Reply::text(200, cut_page)}}},
-       kShortLinkNotSpotify,
+       "That short link didn't lead to a Spotify page.",
        true,
        {"spotify.link /cut"}},
       {"a link that redirects to itself",
        "https://spotify.link/loop",
        {{"spotify.link", "/loop", {Reply::redirect(302, "/loop")}}},
-       kShortLinkTooManyHops,
+       "That short link redirects too many times.",
        true,
        std::vector<std::string>(5, "spotify.link /loop")},
       {"a recognised host on the fourth hop",
@@ -140,13 +147,13 @@ std::vector<LinkCase> link_cases() {
       {"a hop to another host",
        "https://spotify.link/away",
        {{"spotify.link", "/away", {Reply::redirect(302, "https://example.com/x")}}},
-       kShortLinkElsewhere,
+       "That short link leads somewhere TOLM doesn't support.",
        true,
        {"spotify.link /away"}},
       {"a hop that does not resolve",
        "https://spotify.link/broken",
        {{"spotify.link", "/broken", {Reply::redirect(302, "https://exa mple.com/")}}},
-       kShortLinkNowhere,
+       "That short link didn't lead anywhere.",
        true,
        {"spotify.link /broken"}},
       {"an http hop fetched over https",
@@ -221,10 +228,12 @@ std::string logged(const testing::LoggedRequest& request) {
 
 TEST(ResolveMusicLink, FollowsShortLinksAndLooksTheLinkUp) {
   const platform::MprisSessions media;
-  const MusicLinks music{media};
   for (const LinkCase& c : link_cases()) {
     SCOPED_TRACE(c.label);
     testing::FakeServices services(kMusicServiceHosts);
+    // Clients of the case's own, made after the services: their connections close first.
+    testing::MusicClients clients;
+    const MusicLinks music{media, clients.links, clients.art};
     for (const Route& route : c.routes) services.on(route.host, route.path, route.replies);
     const Result<json> answer = resolve_music_link(music, c.link);
     if (c.fails) {
@@ -241,6 +250,47 @@ TEST(ResolveMusicLink, FollowsShortLinksAndLooksTheLinkUp) {
   }
 }
 
+// The lookups go over the client the services hold: one after another they share its
+// connection instead of each opening one of its own.
+TEST(ResolveMusicLink, LookupsGoOverTheClientItIsGiven) {
+  testing::FakeServices services(kMusicServiceHosts);
+  const platform::MprisSessions media;
+  testing::MusicClients clients;
+  const MusicLinks music{media, clients.links, clients.art};
+  services.on("open.spotify.com", "/oembed", {oembed(kSpotifyMeta)});
+  for (int pass = 0; pass < 3; ++pass) {
+    const Result<json> answer = resolve_music_link(music, kTrack);
+    EXPECT_EQ(answer.ok() ? answer->dump() : answer.error(), resolved(kTrack, kSpotifyAnswer).dump());
+  }
+  const std::vector<testing::LoggedRequest> requests = services.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[1].connection, requests[0].connection);
+  EXPECT_EQ(requests[2].connection, requests[0].connection);
+}
+
+// A short link or a lookup that never answers ends at the limit of the client it is given.
+TEST(ResolveMusicLink, AServiceThatNeverAnswersEndsWithinTheClientsLimit) {
+  network::ClientOptions quick = link_client_options();
+  quick.request_timeout = std::chrono::milliseconds(300);
+  quick.total_timeout = std::chrono::milliseconds(300);
+  testing::FakeServices services(kMusicServiceHosts);
+  const platform::MprisSessions media;
+  testing::MusicClients clients(quick);
+  const MusicLinks music{media, clients.links, clients.art};
+  Reply stalled = Reply::text(200, "{}");
+  stalled.delay = std::chrono::seconds(30);
+  services.on("spotify.link", "/abc", {stalled});
+  services.on("open.spotify.com", "/oembed", {stalled});
+  const auto start = std::chrono::steady_clock::now();
+  const Result<json> short_link = resolve_music_link(music, "https://spotify.link/abc");
+  EXPECT_EQ(short_link.ok() ? short_link->dump() : short_link.error(),
+            "Couldn't reach the link. Check your connection and try again.");
+  const Result<json> looked_up = resolve_music_link(music, kTrack);
+  EXPECT_EQ(looked_up.ok() ? looked_up->dump() : looked_up.error(), resolved(kTrack, nullptr).dump());
+  // The program's own link client would wait 8 s for each.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+}
+
 class OpenMusicLinkTest : public ::testing::Test {
  protected:
   Result<json> open(const std::string& link) { return open_music_link(music, *core, link); }
@@ -251,7 +301,8 @@ class OpenMusicLinkTest : public ::testing::Test {
   }
 
   const platform::MprisSessions media;
-  const MusicLinks music{media};
+  testing::MusicClients clients;
+  const MusicLinks music{media, clients.links, clients.art};
   testing::TempDataDir root;
   std::shared_ptr<testing::RecordingShell> shell = std::make_shared<testing::RecordingShell>();
   std::shared_ptr<model::Core> core = testing::core_with_games(root.path() / "data", {}, shell);
@@ -269,7 +320,8 @@ TEST_F(OpenMusicLinkTest, LinksThatAreNoAppAddressOpenInTheBrowser) {
 
 TEST_F(OpenMusicLinkTest, ShortLinksAndOtherHostsAreRefused) {
   for (const char* link : {"https://spotify.link/abc", "https://on.soundcloud.com/x", "https://example.com/"}) {
-    EXPECT_EQ(open(link).error(), kCannotOpenService) << link;
+    EXPECT_EQ(open(link).error(), "TOLM only opens links from YouTube, YouTube Music, Spotify and Apple Music.")
+        << link;
   }
   EXPECT_EQ(open("https://open.spotify.com:8443/track/x").error(), kOnlyPlainHttps);
   EXPECT_TRUE(opened().empty());

@@ -113,7 +113,7 @@ class DownloadPool : public ::testing::Test {
     services.serve_file(kResourcesHost, path_of(i), bytes);
     contents[i] = bytes;
     return DownloadRequest{std::string("https://") + kResourcesHost + path_of(i), destination_of(i), sha1_hex(*bytes),
-                           DigestKind::sha1, size_known ? size : 0};
+                           DigestKind::kSha1, size_known ? size : 0};
   }
   size_t requests_of(size_t i) const { return services.requests(kResourcesHost, path_of(i)).size(); }
 

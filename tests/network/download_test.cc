@@ -52,7 +52,7 @@ class Download : public ::testing::Test {
   void SetUp() override { services.serve_file(kHost, kPath, file); }
 
   DownloadRequest wanted(uint64_t size, const std::string& expected, const std::string& url = kUrl) const {
-    return DownloadRequest{url, destination, expected, DigestKind::sha1, size};
+    return DownloadRequest{url, destination, expected, DigestKind::kSha1, size};
   }
   Status download(uint64_t size, const std::string& expected) {
     return download_verified(shared, files, data.links(), wanted(size, expected), cancel,
@@ -88,9 +88,9 @@ TEST(DigestKind, OnlyTheThreeLowerCaseNamesAreKinds) {
     const char* text;
     std::optional<DigestKind> kind;  // none: refused
   } cases[] = {
-      {"sha1", DigestKind::sha1}, {"sha256", DigestKind::sha256}, {"sha512", DigestKind::sha512},
-      {"SHA256", std::nullopt},   {"sha384", std::nullopt},       {"md5", std::nullopt},
-      {"", std::nullopt},         {"sha1 ", std::nullopt},
+      {"sha1", DigestKind::kSha1}, {"sha256", DigestKind::kSha256}, {"sha512", DigestKind::kSha512},
+      {"SHA256", std::nullopt},    {"sha384", std::nullopt},        {"md5", std::nullopt},
+      {"", std::nullopt},          {"sha1 ", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -110,9 +110,9 @@ TEST_F(Download, EachKindIsCheckedWithItsOwnDigest) {
   struct Case {
     DigestKind kind;
     std::string digest;
-  } cases[] = {{DigestKind::sha1, testing::sha1_hex(*file)},
-               {DigestKind::sha256, testing::sha256_hex(*file)},
-               {DigestKind::sha512, testing::sha512_hex(*file)}};
+  } cases[] = {{DigestKind::kSha1, testing::sha1_hex(*file)},
+               {DigestKind::kSha256, testing::sha256_hex(*file)},
+               {DigestKind::kSha512, testing::sha512_hex(*file)}};
   for (const Case& c : cases) {
     SCOPED_TRACE(digest_kind_name(c.kind));
     fs::remove(destination);
@@ -121,7 +121,7 @@ TEST_F(Download, EachKindIsCheckedWithItsOwnDigest) {
     ASSERT_TRUE(download_verified(shared, files, data.links(), one, cancel, {}).ok());
     EXPECT_EQ(read_file(destination), *file);
     // The SHA-1 of the same bytes does not pass for another kind.
-    if (c.kind == DigestKind::sha1) continue;
+    if (c.kind == DigestKind::kSha1) continue;
     fs::remove(destination);
     one.digest = testing::sha1_hex(*file);
     FakeSleeper waits;

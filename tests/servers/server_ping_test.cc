@@ -10,6 +10,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -183,14 +184,14 @@ TEST_F(PingTest, RepliesAreReadAsScripted) {
       {"favicon of 200,000 bytes", with_favicon(png + std::string(200'000 - png.size(), 'A')), {{"favicon", nullptr}}},
       {"JPEG favicon", with_favicon("data:image/jpeg;base64,AAAA"), {{"favicon", nullptr}}},
       {"favicon not text", with_favicon(json::object()), {{"favicon", nullptr}}},
-      {"packet id 1", "\x03\x01\x01{"s, {}, kInvalidReply},
+      {"packet id 1", "\x03\x01\x01{"s, {}, "The server sent an invalid reply."},
       {"length 0", "\x00"s, {}, kInvalidReply},
       {"length 2,097,153", varint_bytes(2'097'153), {}, kInvalidReply},
       {"fifth length byte with its top bit", "\x80\x80\x80\x80\x80"s, {}, kInvalidReply},
       {"string past the packet", "\x04\x00\x09{}"s, {}, kInvalidReply},
       {"bad JSON", status_reply("{\"players\":"), {}, kInvalidReply},
       {"100,000 levels of JSON", status_reply(deep), {}, kInvalidReply},
-      {"closed at once", "", {}, kConnectionClosed},
+      {"closed at once", "", {}, "The server closed the connection."},
       {"closed inside the length", "\x80"s, {}, kConnectionClosed},
       {"closed inside the packet", "\x10\x00\x0E{\"a\""s, {}, kConnectionClosed},
   };
@@ -240,7 +241,7 @@ TEST_F(PingTest, AddressesThatCannotBeReached) {
   }
   const Result<json> refused = ping("localhost:" + std::to_string(*closed_port));
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error(), kNoAnswer);
+  EXPECT_EQ(refused.error(), "The server didn't answer.");
 
   const Result<json> unknown = ping("x.invalid");
   ASSERT_FALSE(unknown.ok());
@@ -295,6 +296,29 @@ TEST_F(PingTest, TakesTheFirstSixtyAddressesAndStampsFailuresToo) {
   const Result<json> none = ping_servers(servers, {});
   ASSERT_TRUE(none.ok());
   EXPECT_EQ(*none, json::object());
+}
+
+// A network that faults, as no real one does.
+class FaultingNetwork final : public platform::ServerNetwork {
+ public:
+  std::optional<platform::SrvRecord> lookup_srv(const std::string&) const override { return std::nullopt; }
+  Result<platform::SocketAddress> resolve(const std::string&, uint16_t) const override {
+    throw std::logic_error("resolve fault");
+  }
+  Result<std::unique_ptr<platform::ServerConnection>> connect(const platform::SocketAddress&, milliseconds,
+                                                              milliseconds) const override {
+    return fail("unused");
+  }
+};
+
+// A worker handles the failures a ping answers; a fault in one ends the program as on any other
+// thread rather than leaving its address quietly without a result.
+TEST(PingServersDeathTest, AFaultInAWorkerIsNotHidden) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const platform::SystemClock clock;
+  const FaultingNetwork faulting;
+  const Servers servers{clock, faulting};
+  EXPECT_DEATH((void)ping_servers(servers, {"s1"}), "resolve fault");
 }
 
 }  // namespace

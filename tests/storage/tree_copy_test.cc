@@ -32,12 +32,12 @@ TEST(WalkTree, RootFirstEachFolderBeforeItsContent) {
       dir.path(),
       [&seen](const TreeEntry& entry) -> Status {
         seen.push_back(entry.relative.generic_string());
-        if (entry.kind == TreeEntryKind::file) {
+        if (entry.kind == TreeEntryKind::kFile) {
           EXPECT_EQ(*entry.length(), 3u);
         }
         return ok_status();
       },
-      TreeWalkOptions{.links = LinkRule::skip});
+      TreeWalkOptions{.links = LinkRule::kSkip});
   ASSERT_TRUE(walked.ok()) << walked.error();
   ASSERT_EQ(seen.size(), 5u);  // the link is left out
   EXPECT_EQ(seen[0], "");
@@ -57,17 +57,17 @@ TEST(WalkTree, LinksVisitedWhenAskedAreNamedButNeverEntered) {
       dir / "root",
       [&seen](const TreeEntry& entry) -> Status {
         seen.emplace_back(entry.relative.generic_string(), entry.kind);
-        if (entry.kind == TreeEntryKind::link) {
+        if (entry.kind == TreeEntryKind::kLink) {
           EXPECT_EQ(*entry.length(), 0u);
         }
         return ok_status();
       },
-      TreeWalkOptions{.links = LinkRule::visit});
+      TreeWalkOptions{.links = LinkRule::kVisit});
   ASSERT_TRUE(walked.ok()) << walked.error();
   std::sort(seen.begin(), seen.end());
-  EXPECT_EQ(seen, (std::vector<std::pair<std::string, TreeEntryKind>>{{"", TreeEntryKind::folder},
-                                                                      {"file.txt", TreeEntryKind::file},
-                                                                      {"linked-folder", TreeEntryKind::link}}));
+  EXPECT_EQ(seen, (std::vector<std::pair<std::string, TreeEntryKind>>{{"", TreeEntryKind::kFolder},
+                                                                      {"file.txt", TreeEntryKind::kFile},
+                                                                      {"linked-folder", TreeEntryKind::kLink}}));
 
   // A root that is itself a link is visited as one.
   std::vector<TreeEntryKind> root_kind;
@@ -77,9 +77,9 @@ TEST(WalkTree, LinksVisitedWhenAskedAreNamedButNeverEntered) {
                     root_kind.push_back(entry.kind);
                     return ok_status();
                   },
-                  TreeWalkOptions{.links = LinkRule::visit})
+                  TreeWalkOptions{.links = LinkRule::kVisit})
                   .ok());
-  EXPECT_EQ(root_kind, std::vector<TreeEntryKind>{TreeEntryKind::link});
+  EXPECT_EQ(root_kind, std::vector<TreeEntryKind>{TreeEntryKind::kLink});
 }
 
 TEST(WalkTree, FailuresAndCancellation) {
@@ -94,7 +94,7 @@ TEST(WalkTree, FailuresAndCancellation) {
   EXPECT_EQ(walk_tree(dir.path(), visit_all).error(), "Links and junctions are not permitted here.");
 
   int checks = 0;
-  const TreeWalkOptions cancelled{.links = LinkRule::skip, .check_cancelled = [&checks]() -> Status {
+  const TreeWalkOptions cancelled{.links = LinkRule::kSkip, .check_cancelled = [&checks]() -> Status {
                                     return ++checks == 3 ? Status(fail("Operation cancelled.")) : ok_status();
                                   }};
   int visits = 0;

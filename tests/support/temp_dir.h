@@ -1,5 +1,8 @@
 // Temporary folders for tests: each is made fresh under the system's temporary folder and
-// removed with everything in it when the object goes away.
+// removed with everything in it when the object goes away. While a test program's tests run,
+// TMPDIR names a folder of the program's own, for what the code under test and the processes
+// the tests start put in the temporary folder; it must be empty when they end: a test that
+// leaves anything there fails the program.
 #pragma once
 
 #include <filesystem>

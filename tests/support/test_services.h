@@ -96,7 +96,9 @@ class TestServices {
   const servers::Servers servers{clock, server_network};
   // The media players of the session bus the test runs under.
   const platform::MprisSessions media_sessions;
-  const musiclinks::MusicLinks music{media_sessions};
+  network::SharedClient music_link_http{sleeper, musiclinks::link_client_options()};
+  network::SharedClient cover_art_http{sleeper, musiclinks::cover_art_client_options()};
+  const musiclinks::MusicLinks music{media_sessions, music_link_http, cover_art_http};
 
  private:
   explicit TestServices(const std::filesystem::path& data_dir)

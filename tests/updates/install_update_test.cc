@@ -163,7 +163,8 @@ TEST_F(InstallUpdateTest, CheckUpdateAnswersTheNewerReleaseAndOneFixedTextForAny
             R"((answered {"available":true,"current":"1.9.0","date":"2026-12-16T10:00:00+00:00",)"
             R"("notes":"Signed and swapped.","version":"1.9.1"}))");
   publish({.signature = "untrusted comment: x\n"});
-  EXPECT_EQ(install_error_of(check_update(updates)), kFeedUnreachable);
+  EXPECT_EQ(install_error_of(check_update(updates)),
+            "Couldn't reach TOLM's update feed. Check your connection and try again.");
   EXPECT_EQ(install_error_of(install()), kSignatureUnreadable) << "the install answers the updater's own text";
   expect_untouched("unreadable signature");
 }
@@ -180,19 +181,25 @@ TEST_F(InstallUpdateTest, ARefusedReleaseLeavesTheExecutableByteIdenticalAndNoPa
   flipped[12] ^= 1;
   const std::vector<Case> cases = {
       {"a flipped byte", {.signature = testing::sign(key, flipped)}, {}, kUpdateSignatureMismatch},
-      {"another key id", {}, parts_with([&](auto& p) { p.signed_as = &other; }), kUpdateSignedByOtherKey},
+      {"another key id",
+       {},
+       parts_with([&](auto& p) { p.signed_as = &other; }),
+       "The update is signed with another key than TOLM's."},
       {"signed by another key", {.signature = testing::sign(other, kNewProgram)}, {}, kUpdateSignedByOtherKey},
       {"an edited trusted comment",
        {},
        parts_with([](auto& p) { p.edited_comment = "timestamp:1765929600\tversion:1.9.1\tedited"; }),
-       kUpdateSignatureMismatch},
+       "The downloaded update does not match its signature."},
       {"an edited global signature", {}, parts_with([](auto& p) { p.flip_global = true; }), kUpdateSignatureMismatch},
       {"another version", {}, parts_with([](auto& p) { p.trusted_comment = "version:1.9.2"; }), kUpdateForOtherVersion},
       {"no version",
        {},
        parts_with([](auto& p) { p.trusted_comment = "timestamp:1765929600"; }),
        kUpdateForOtherVersion},
-      {"the legacy form", {}, parts_with([](auto& p) { p.prehashed = false; }), kUpdateLegacySignature},
+      {"the legacy form",
+       {},
+       parts_with([](auto& p) { p.prehashed = false; }),
+       "The update's signature is of an old form that TOLM refuses."},
       {"a 404", {.file_status = 404}, {}, "Download request failed with status: 404"},
       {"a size announced past 512 MiB",
        {.declared_length = kLargestUpdate + 1},
@@ -301,7 +308,7 @@ TEST_F(InstallUpdateTest, AnUnwritableFolderFailsBeforeDownloading) {
   core = tolm::testing::core_with_games(data.path(), {tolm::testing::sample_game()}, shell,
                                         std::make_shared<UnwritableProgramFolder>(target.parent_path()));
   publish({});
-  EXPECT_EQ(install_error_of(install()), kFolderNotWritable);
+  EXPECT_EQ(install_error_of(install()), "TOLM can't update itself here: its folder is not writable.");
   EXPECT_TRUE(services.requests(testing::kAssets, "/assets/tolm").empty()) << "nothing was downloaded";
   expect_untouched("unwritable");
 }

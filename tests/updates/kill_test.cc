@@ -33,9 +33,11 @@ constexpr auto kDeadline = std::chrono::seconds(60);
 // The installing child, its standard output read line by line.
 class Child {
  public:
-  Child(const fs::path& target, uint64_t exit_at) {
+  // `temporary`: the child's temporary folder, which a child that is ended cannot remove itself.
+  Child(const fs::path& target, uint64_t exit_at, const fs::path& temporary) {
     const tolm::testing::PipedChild child =
-        tolm::testing::start_piped_child({TOLM_UPDATE_KILL_CHILD, target.string(), std::to_string(exit_at)});
+        tolm::testing::start_piped_child({TOLM_UPDATE_KILL_CHILD, target.string(), std::to_string(exit_at)},
+                                         {.set_variables = {{"TMPDIR", temporary.string()}}, .removed_variables = {}});
     pid_ = child.pid;
     out_ = child.output;
   }
@@ -112,6 +114,8 @@ class KillTest : public ::testing::Test {
   }
 
   tolm::testing::TempDir dir;
+  // Holds what the children leave in their temporary folders (their loopback services' files).
+  tolm::testing::TempDir children;
   const fs::path target = dir.path() / "tolm";
   const std::string release = testing::kill_test_release();
   platform::LinuxFileSystem files;
@@ -122,7 +126,7 @@ TEST_F(KillTest, AKilledInstallationLeavesTheOldOrTheNewExecutableWhole) {
   uint64_t calls = 0;
   Clock::duration took{};
   {
-    Child child(target, 0);
+    Child child(target, 0, children.path());
     ASSERT_TRUE(child.read_line().starts_with("ready "));
     const auto start = Clock::now();
     const std::string done = child.read_line();
@@ -142,7 +146,7 @@ TEST_F(KillTest, AKilledInstallationLeavesTheOldOrTheNewExecutableWhole) {
     // copies, the renames and flushes after the download's writes), odd runs at a random moment.
     const bool at_call = run % 2 == 0;
     const uint64_t exit_at = at_call ? calls - static_cast<uint64_t>(run / 2) : 0;
-    Child child(target, exit_at);
+    Child child(target, exit_at, children.path());
     const std::string ready = child.read_line();
     ASSERT_TRUE(ready.starts_with("ready ")) << "run " << run;
     const Result<PublicKey> key = read_configured_key(ready.substr(6));

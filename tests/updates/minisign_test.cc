@@ -98,7 +98,9 @@ TEST(MinisignReaders, MalformedFilesAreUnreadable) {
       good + "extra line\n",
       good.substr(0, good.size() - 6) + "!!!!=\n",
   };
-  for (const std::string& text : signatures) EXPECT_EQ(read_signature(text).error(), kSignatureUnreadable) << text;
+  for (const std::string& text : signatures) {
+    EXPECT_EQ(read_signature(text).error(), "The update's signature is not readable.") << text;
+  }
 
   const std::vector<std::string> keys = {
       "",

@@ -82,18 +82,19 @@ TEST_F(ReleaseManifest, AnUnreadableVersionOrANewerReleaseWithoutAFileOrSignatur
     std::string message;
   };
   const std::vector<Case> cases = {
-      {json::array(), kManifestVersionUnreadable},
+      {json::array(), "The update feed names no readable version."},
       {with([](json& m) { m.erase("version"); }), kManifestVersionUnreadable},
       {with([](json& m) { m["version"] = 2; }), kManifestVersionUnreadable},
       {with([](json& m) { m["version"] = "v1.9.1"; }), kManifestVersionUnreadable},
       {with([](json& m) { m["version"] = "1.9.1/../x"; }), kManifestVersionUnreadable},
-      {with([](json& m) { m.erase("platforms"); }), kNoReleaseForPlatform},
+      {with([](json& m) { m.erase("platforms"); }), "The update feed has no release for Linux x64."},
       {with([](json& m) {
          m["platforms"] = {{"windows-x86_64", m["platforms"]["linux-x86_64"]}};
        }),
        kNoReleaseForPlatform},
       {with([](json& m) { m["platforms"]["linux-x86_64"].erase("url"); }), kNoReleaseForPlatform},
-      {with([](json& m) { m["platforms"]["linux-x86_64"].erase("signature"); }), kReleaseNotSigned},
+      {with([](json& m) { m["platforms"]["linux-x86_64"].erase("signature"); }),
+       "The update feed's release is not signed."},
       {with([](json& m) { m["platforms"]["linux-x86_64"]["signature"] = ""; }), kReleaseNotSigned},
       {with([](json& m) { m["platforms"]["linux-x86_64"]["signature"] = nullptr; }), kReleaseNotSigned},
       {with([](json& m) { m["platforms"]["linux-x86_64"]["signature"] = "%%%"; }), kSignatureUnreadable},

@@ -10,7 +10,7 @@ import { describe, expect, it } from 'vitest';
 import { count, desktop } from './support/desktop';
 import { GAME_A, GAME_B, operationRecord, snapshotRecord } from './support/fixtures';
 import type { MockHandle } from './support/mock-bridge';
-import { twoFrames } from './support/page';
+import { pictureSettled } from './support/page';
 
 const FOLDER = fileURLToPath(new URL('../test-results/frame-screens/', import.meta.url));
 const SIZES = [
@@ -126,18 +126,8 @@ describe('the frame’s screens', () => {
         const { page, mock } = await desktop({ replies: { ...REPLIES, ...replies }, localStorage: { tolm_theme: theme } });
         await page.setViewportSize(size);
         await reach(page, mock);
-        await twoFrames(page);
-        // Let the pages' entrance animations end before the picture.
-        await page.evaluate(() =>
-          Promise.all(
-            document
-              .getAnimations()
-              .filter((animation) => Number.isFinite(Number(animation.effect?.getComputedTiming().endTime)))
-              .map((animation) => animation.finished.catch(() => undefined)),
-          ),
-        );
-        await page.screenshot({ path: `${FOLDER}${name}-${size.width}-${theme}.png` });
-        expect(await page.evaluate(() => document.documentElement.scrollWidth), `${name} at ${size.width}`).toBeLessThanOrEqual(size.width);
+        const width = await pictureSettled(page, `${FOLDER}${name}-${size.width}-${theme}.png`);
+        expect(width, `${name} at ${size.width}`).toBeLessThanOrEqual(size.width);
         await page.context().close();
       }
     });

@@ -250,7 +250,8 @@ describe('a drop onto the window', () => {
     const { page } = await desktop();
     await page.evaluate(() => window.dispatchEvent(new DragEvent('dragenter', { bubbles: true, cancelable: true })));
     await page.getByText('Drop to review.').waitFor();
-    expect(await page.getByText('Nothing changes until you confirm.').count()).toBe(1);
+    // Said once: the title and what a drop changes.
+    expect(await page.locator('.drop-overlay p').allTextContents()).toEqual(['Drop to review.', 'Nothing changes until you confirm.']);
     await page.evaluate(() => window.dispatchEvent(new DragEvent('dragleave', { bubbles: true })));
     await page.getByText('Drop to review.').waitFor({ state: 'detached' });
   });

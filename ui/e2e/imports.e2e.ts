@@ -179,6 +179,11 @@ describe('the review sheet', () => {
     expect(await list.evaluate((element) => getComputedStyle(element).fontFamily)).toMatch(/mono/i);
     expect(await sheet.getByText(REVIEW.backup).count()).toBe(1);
     expect(await sheet.getByRole('heading', { name: 'Replaces your files' }).count()).toBe(0);
+    expect(await sheet.getByRole('heading', { name: 'Downloads from Modrinth' }).count()).toBe(0);
+    // A sheet like the others, over the page: not the full window under the page's own heading.
+    expect(await page.getByText('Your worlds, ready.').count()).toBe(0);
+    const box = await sheet.boundingBox();
+    expect(box && box.width).toBeLessThan(page.viewportSize()?.width ?? 0);
 
     await mock.hold('applyImport');
     await sheet.getByRole('button', { name: 'Confirm import' }).click();
@@ -203,6 +208,32 @@ describe('the review sheet', () => {
     expect(await sheet.getByText('The backup made before the import keeps these too, so restoring it puts them back.').count()).toBe(1);
     const list = sheet.locator('.review-replaces');
     expect(await list.locator('li').allTextContents()).toEqual(replaces);
+    expect(await list.evaluate((element) => getComputedStyle(element).fontFamily)).toMatch(/mono/i);
+    expect(problems).toEqual(NO_PROBLEMS);
+  });
+
+  it('lists the files a Modrinth pack will download, without the optional ones', async () => {
+    const index = {
+      files: [
+        { downloads: ['https://cdn.modrinth.com/data/AANobbMI/versions/1/sodium.jar'], env: { client: 'required', server: 'required' }, path: 'mods/sodium-fabric-0.5.11.jar' },
+        { downloads: ['https://cdn.modrinth.com/data/YL57xq9U/versions/1/iris.jar'], path: 'mods/iris-1.7.2.jar' },
+        { downloads: ['https://cdn.modrinth.com/data/x/versions/1/zoom.jar'], env: { client: 'optional', server: 'unsupported' }, path: 'mods/zoom.jar' },
+        { downloads: ['https://cdn.modrinth.com/data/y/versions/1/faithful.zip'], path: 'resourcepacks/faithful-32x.zip' },
+      ],
+      formatVersion: 1,
+      game: 'minecraft',
+    };
+    const { page, mock, problems } = await desktop({
+      replies: {
+        classifyDrop: { ok: { kind: 'launcher', title: '.minecraft' } },
+        inspectImport: { ok: { ...REVIEW, dependencies: [], filename: 'Fabulously Optimized.mrpack', kind: 'mrpack', meta: { 'modrinth.index.json': index } } },
+      },
+    });
+    await dropOne(mock, '/home/player/Fabulously Optimized.mrpack');
+    const sheet = dialog(page, 'Review import');
+    await sheet.getByRole('heading', { name: 'Downloads from Modrinth' }).waitFor();
+    const list = sheet.locator('.review-downloads');
+    expect(await list.locator('li').allTextContents()).toEqual(['mods/sodium-fabric-0.5.11.jar', 'mods/iris-1.7.2.jar', 'resourcepacks/faithful-32x.zip']);
     expect(await list.evaluate((element) => getComputedStyle(element).fontFamily)).toMatch(/mono/i);
     expect(problems).toEqual(NO_PROBLEMS);
   });
@@ -242,7 +273,7 @@ describe('the import sheet', () => {
     });
     let sheet = await openImportSheet(page);
     expect(await sheet.locator('.eyebrow').first().textContent()).toBe('Smart drop');
-    expect(await sheet.getByRole('combobox', { name: 'Target game' }).inputValue()).toBe(GAME_A.id);
+    expect(await sheet.getByRole('button', { name: 'Target game' }).textContent()).toBe(`${GAME_A.name} · ${GAME_A.version}`);
     await sheet.getByRole('button', { name: /Choose a mod, pack, or world/ }).click();
     await dialog(page, 'Sodium').waitFor();
     await page.keyboard.press('Escape');
@@ -257,11 +288,18 @@ describe('the import sheet', () => {
     expect(await argsOf(mock, 'classifyDrop')).toEqual([{ source: '/home/player/Downloads/sodium.jar' }, { source: '/home/player/Downloads/sodium.jar' }]);
   });
 
-  it('changes the target game and inspects a Modrinth link for it', async () => {
+  it('changes the target game with the page’s own list and inspects a Modrinth link for it', async () => {
     const { page, mock } = await desktop({ replies: { selectGame: { ok: true }, modrinth: { ok: REVIEW } } });
     const sheet = await openImportSheet(page);
-    await sheet.getByRole('combobox', { name: 'Target game' }).selectOption(GAME_B.id);
+    // The page's own control, not the browser's: no native select anywhere in the sheet.
+    expect(await sheet.locator('select').count()).toBe(0);
+    const target = sheet.getByRole('button', { name: 'Target game' });
+    await target.click();
+    const list = sheet.getByRole('listbox', { name: 'Target game' });
+    expect(await list.getByRole('option').allTextContents()).toEqual([`${GAME_A.name} · ${GAME_A.version}`, `${GAME_B.name} · ${GAME_B.version}`]);
+    await list.getByRole('option', { name: `${GAME_B.name} · ${GAME_B.version}` }).click();
     await expect.poll(() => argsOf(mock, 'selectGame')).toEqual([{ id: GAME_B.id }]);
+    await list.waitFor({ state: 'detached' });
 
     const inspect = sheet.getByRole('button', { name: 'Inspect link' });
     expect(await inspect.isDisabled()).toBe(true);
@@ -311,8 +349,19 @@ describe('the migration hub', () => {
     expect(await argsOf(mock, 'migrationScan')).toEqual([{}, { folder: '/home/player/empty' }]);
   });
 
-  it('follows the migration it started: progress while copying, closed when ready, usable again after a failure', async () => {
-    const { page, mock } = await desktop({ replies: { classifyDrop: { ok: { instance: ALPHA, kind: 'instance' } }, migrateInstance: { ok: { started: true } } } });
+  // The native side keeps one operation id for the whole run: the install before the hub opened,
+  // and every migration after it, carry the same.
+  const RUN_ID = 'run-1';
+  const INSTALLED = operationRecord({ id: RUN_ID, phase: 'ready', message: 'Installation verified. Your world is ready.' });
+
+  it('follows each migration it started by its phases: progress while copying, closed when ready, usable again after a failure', async () => {
+    const { page, mock } = await desktop({
+      replies: {
+        snapshot: { ok: snapshotRecord(undefined, undefined, {}, INSTALLED) },
+        classifyDrop: { ok: { instance: ALPHA, kind: 'instance' } },
+        migrateInstance: { ok: { started: true } },
+      },
+    });
     const openHub = async () => {
       await dropOne(mock, ALPHA.path);
       const hub = dialog(page, 'Bring your games');
@@ -325,29 +374,67 @@ describe('the migration hub', () => {
     await hub.getByRole('button', { name: 'Import', exact: true }).click();
     await expect.poll(() => argsOf(mock, 'migrateInstance')).toEqual([{ path: ALPHA.path, worldsOnly: false }]);
 
-    await mock.emit('operation', operationRecord({ id: 'mig-1', gameId: '', phase: 'copying', done: 50 * MIB, total: 150 * MIB, files: 12 }));
+    await mock.emit('operation', operationRecord({ id: RUN_ID, gameId: '', phase: 'planning', message: 'Preparing operation' }));
+    await mock.emit('operation', operationRecord({ id: RUN_ID, gameId: '', phase: 'copying', done: 50 * MIB, total: 150 * MIB, files: 12 }));
     await hub.getByText('Copying Alpha').waitFor();
     expect(await hub.getByText('50.0 MiB / 150 MiB · 12 files').count()).toBe(1);
     expect(Number(await hub.getByRole('progressbar', { name: 'Migration progress' }).evaluate((bar) => (bar as HTMLProgressElement).value))).toBeCloseTo(1 / 3, 5);
     expect(await hub.getByRole('button', { name: 'Import', exact: true }).isDisabled()).toBe(true);
     expect(await hub.getByRole('button', { name: 'Choose a folder' }).isDisabled()).toBe(true);
 
-    await mock.emit('operation', operationRecord({ id: 'mig-1', gameId: NEW_GAME.id, phase: 'ready', message: 'Alpha is in your library. Press Install to download its Minecraft files.' }));
+    await mock.emit('operation', operationRecord({ id: RUN_ID, gameId: NEW_GAME.id, phase: 'ready', message: 'Alpha is in your library. Press Install to download its Minecraft files.' }));
     await hub.waitFor({ state: 'detached' });
 
+    // A second migration, under the same id: its failure shows in the hub, and the hub works again.
     hub = await openHub();
     await hub.getByRole('button', { name: 'Import', exact: true }).click();
     await expect.poll(() => count(mock, 'migrateInstance')).toBe(2);
-    await mock.emit('operation', operationRecord({ id: 'mig-2', gameId: '', phase: 'copying', done: 0, total: 0, message: 'Reading Alpha' }));
+    await mock.emit('operation', operationRecord({ id: RUN_ID, gameId: '', phase: 'planning', message: 'Preparing operation' }));
+    await mock.emit('operation', operationRecord({ id: RUN_ID, gameId: '', phase: 'copying', done: 0, total: 0, message: 'Reading Alpha' }));
     await hub.getByText('Reading Alpha').waitFor();
     // The end shows with the snapshot read that follows it, as the native side sends them.
-    const failed = operationRecord({ id: 'mig-2', gameId: '', phase: 'failed', error: 'Not enough disk space.', message: 'Not enough disk space.' });
+    const failed = operationRecord({ id: RUN_ID, gameId: '', phase: 'failed', error: 'Not enough disk space.', message: 'Not enough disk space.' });
     await mock.setReply('snapshot', { ok: snapshotRecord(undefined, undefined, {}, failed) });
     await mock.emit('operation', failed);
     await mock.emit('state-changed', null);
     await expect.poll(() => hub.getByRole('button', { name: 'Import', exact: true }).isEnabled()).toBe(true);
     expect(await hub.getByRole('button', { name: 'Choose a folder' }).isEnabled()).toBe(true);
     expect(await hub.getByText('Copying Alpha').count()).toBe(0);
+    expect(await hub.getByRole('alert').locator('.inline-error-message').textContent()).toBe('Not enough disk space.');
+    // Shown once, in the hub: not in passing as well.
+    expect(await page.getByText('Not enough disk space.').count()).toBe(1);
+
+    // A third, which fails before its start has answered: the records come before the reply.
+    await mock.hold('migrateInstance');
+    await hub.getByRole('button', { name: 'Import', exact: true }).click();
+    await expect.poll(() => mock.waiting('migrateInstance')).toBe(1);
+    expect(await hub.getByRole('button', { name: 'Import', exact: true }).isDisabled()).toBe(true);
+    // The last one's failure goes as the next one starts.
+    expect(await hub.getByRole('alert').count()).toBe(0);
+    const refused = operationRecord({ id: RUN_ID, gameId: '', phase: 'failed', error: 'Could not copy saves/World/level.dat: Permission denied', message: '' });
+    await mock.emit('operation', operationRecord({ id: RUN_ID, gameId: '', phase: 'planning', message: 'Preparing operation' }));
+    await mock.setReply('snapshot', { ok: snapshotRecord(undefined, undefined, {}, refused) });
+    await mock.emit('operation', refused);
+    await mock.release('migrateInstance');
+    await expect.poll(() => hub.getByRole('button', { name: 'Import', exact: true }).isEnabled()).toBe(true);
+    expect(await hub.getByRole('alert').locator('.inline-error-message').textContent()).toBe('Could not copy saves/World/level.dat: Permission denied');
+  });
+
+  it('shows a refused start in the hub and frees its buttons', async () => {
+    const { page } = await desktop({
+      replies: {
+        snapshot: { ok: snapshotRecord(undefined, undefined, {}, INSTALLED) },
+        migrationScan: { ok: { instances: [ALPHA, FORGED] } },
+        migrateInstance: { error: 'Another operation is in progress. Wait or cancel it first.' },
+      },
+    });
+    await page.locator('[data-place="library"]').click();
+    await page.getByRole('button', { name: 'Import', exact: true }).click();
+    const hub = dialog(page, 'Bring your games');
+    await hub.getByRole('button', { name: 'Import worlds' }).click();
+    await hub.getByRole('alert').getByText('Another operation is in progress. Wait or cancel it first.').waitFor();
+    expect(await hub.getByRole('button', { name: 'Import worlds' }).isEnabled()).toBe(true);
+    expect(await page.locator('.banner').count()).toBe(0);
   });
 
   it('counts other launchers’ games on Home while the library is empty', async () => {
@@ -401,19 +488,34 @@ describe('the Worlds and Backups tabs', () => {
     return drawer;
   }
 
-  it('list the backups newest first in local time, and restore one with the drawer closed', async () => {
-    const { page, mock, problems } = await desktop({ replies: { backups: { ok: BACKUPS }, restore: { ok: { started: true } } } });
+  it('list the backups newest first in local time, mark the one a restore made first, and restore one after asking once', async () => {
+    const listed = [{ ...BACKUPS[0], beforeRestore: true }, BACKUPS[1]];
+    const { page, mock, problems } = await desktop({ replies: { backups: { ok: listed }, restore: { ok: { started: true } } } });
     const drawer = await openTab(page, 'Backups');
     const rows = drawer.locator('.backup-row');
     await expect.poll(() => rows.count()).toBe(2);
     const local = await page.evaluate((times) => times.map((time) => new Date(Date.parse(time)).toLocaleString()), BACKUPS.map((entry) => entry.created));
     expect(await rows.locator('.backup-time').allTextContents()).toEqual(local);
     expect(await rows.locator('code').allTextContents()).toEqual(BACKUPS.map((entry) => entry.id));
+    expect(await rows.nth(0).locator('.backup-mark').allTextContents()).toEqual(['Made automatically before a restore']);
+    expect(await rows.nth(1).locator('.backup-mark').count()).toBe(0);
     expect(await argsOf(mock, 'backups')).toContainEqual({ id: GAME_A.id });
 
+    // Restore asks in its place; Cancel takes the question back and restores nothing.
     await rows.nth(1).getByRole('button', { name: 'Restore' }).click();
+    const question = rows.nth(1).getByRole('group', { name: `Restore backup ${BACKUPS[1]?.id}?` });
+    expect(await question.locator('p').textContent()).toBe(`Put this game back as it was on ${local[1]}? What it has now is backed up first.`);
+    expect(await question.getByRole('button', { name: 'Cancel' }).evaluate((button) => button === document.activeElement)).toBe(true);
+    await page.keyboard.press('Enter');
+    await question.waitFor({ state: 'detached' });
+    expect(await count(mock, 'restore')).toBe(0);
+
+    // Asked once, answered once: the restore starts with the drawer closed.
+    await rows.nth(1).getByRole('button', { name: 'Restore' }).click();
+    await question.getByRole('button', { name: 'Back up and restore' }).click();
     await drawer.waitFor({ state: 'detached' });
     await expect.poll(() => argsOf(mock, 'restore')).toEqual([{ backup: BACKUPS[1]?.id, id: GAME_A.id }]);
+    expect(await page.getByRole('dialog').count()).toBe(0);
     expect(problems).toEqual(NO_PROBLEMS);
   });
 
@@ -453,6 +555,7 @@ describe('the Worlds and Backups tabs', () => {
     await drawer.getByText(notice).waitFor();
     expect(await firstButton(drawer)).toBe('Restore this backup');
     await drawer.getByRole('button', { name: 'Restore this backup' }).click();
+    await drawer.getByRole('group', { name: `Restore backup ${BACKUPS[1]?.id}?` }).getByRole('button', { name: 'Back up and restore' }).click();
     await drawer.waitFor({ state: 'detached' });
     await expect.poll(() => argsOf(mock, 'restore')).toEqual([{ backup: BACKUPS[1]?.id, id: GAME_A.id }]);
 

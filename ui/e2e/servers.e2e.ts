@@ -51,6 +51,17 @@ async function pingArgs(mock: MockHandle): Promise<string[][]> {
   return (await mock.calls()).filter((call) => call.op === 'serverPing').map((call) => (call.args as { addresses: string[] }).addresses);
 }
 
+/** A Microsoft account without servers of its own, whose next add answers with "new.example". */
+const withoutServers = () =>
+  desktop({
+    replies: {
+      snapshot: { ok: withAccount(MICROSOFT_ACCOUNT) },
+      servers: { ok: serverList([]) },
+      serverPing: { ok: {} },
+      serverAdd: { ok: serverList([{ address: 'new.example', name: 'New' }]) },
+    },
+  });
+
 function popularRows(page: Page) {
   return page.getByRole('list', { name: 'Popular servers' }).getByRole('listitem');
 }
@@ -140,14 +151,7 @@ describe('the Servers page', () => {
   });
 
   it('adds a server and pings only it; a duplicate shows the message and leaves the form open, until a server added after all', async () => {
-    const { page, mock } = await desktop({
-      replies: {
-        snapshot: { ok: withAccount(MICROSOFT_ACCOUNT) },
-        servers: { ok: serverList([]) },
-        serverPing: { ok: {} },
-        serverAdd: { ok: serverList([{ address: 'new.example', name: 'New' }]) },
-      },
-    });
+    const { page, mock } = await withoutServers();
     await openServers(page);
     await expect.poll(() => count(mock, 'serverPing')).toBe(1);
     await page.getByRole('button', { name: 'Add server' }).click();
@@ -175,6 +179,23 @@ describe('the Servers page', () => {
     await form.getByRole('button', { name: 'Save server' }).click();
     await form.waitFor({ state: 'detached' });
     expect(await page.getByRole('alert').count()).toBe(0);
+  });
+
+  it('keeps a server added while the first read is under way when that read answers late without it', async () => {
+    const { page, mock } = await withoutServers();
+    await mock.hold('servers');
+    await openServers(page);
+    await page.getByRole('button', { name: 'Add server' }).click();
+    const form = page.getByRole('form', { name: 'Add server' });
+    await form.getByRole('textbox', { name: 'Address' }).fill('new.example');
+    await form.getByRole('button', { name: 'Save server' }).click();
+    const yours = page.getByRole('list', { name: 'Your servers' }).getByRole('listitem');
+    await yours.getByText('new.example').waitFor();
+
+    await mock.release('servers');
+    await twoFrames(page);
+    expect(await yours.locator('.server-address').allInnerTexts()).toEqual(['new.example']);
+    expect(await page.getByText('Servers you add are saved here.').count()).toBe(0);
   });
 
   it('without games shows "No games yet" and disables every Join', async () => {

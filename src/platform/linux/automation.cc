@@ -6,10 +6,12 @@
 // Referenced from the link options of tolm_desktop_automation, so that a program that links the
 // library takes this definition in place of the program's weak one; the build's checks look for
 // it in the shipped program.
+// NOLINTBEGIN(readability-identifier-naming): a C symbol that those checks look for by name.
 extern "C" {
 extern const int tolm_desktop_test_automation;
 const int tolm_desktop_test_automation = 1;
 }
+// NOLINTEND(readability-identifier-naming)
 
 namespace tolm::platform::desktop {
 namespace {

@@ -1,4 +1,4 @@
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import type { TestProject } from 'vitest/node';
@@ -7,6 +7,39 @@ import { serveStatic } from './static-server';
 export const CHROMIUM_PATH = '/usr/bin/chromium';
 
 const DIST_DIR = fileURLToPath(new URL('../../../dist/', import.meta.url));
+
+/**
+ * The features Playwright switches off with its own --disable-features. Chromium reads only the last
+ * such switch, so the one below names them again; setup() fails, naming them, if Playwright comes to
+ * switch off one that is not here.
+ */
+const PLAYWRIGHT_DISABLED_FEATURES = [
+  'AvoidUnnecessaryBeforeUnloadCheckSync',
+  'DestroyProfileOnBrowserClose',
+  'HttpsUpgrades',
+  'HttpsFirstBalancedModeAutoEnable',
+  'LensOverlay',
+  'MediaRouter',
+  'PaintHolding',
+  'SuppressFullscreenFromUnfocusedView',
+  'ThirdPartyStoragePartitioning',
+  'AvoidCorsURLLoaderRestartOnRedirect',
+  'TcpPortRandomizationWin',
+  'OptimizationHints',
+  'NetworkTimeServiceQuerying',
+  'AimEnabled',
+  'PreconnectToSearch',
+  'msForceBrowserSignIn',
+  'msEdgeUpdateLaunchServicesPreferredVersion',
+];
+
+/**
+ * Without these, every new window (one for each test's context) loads the address bar's two popups
+ * as pages of their own (chrome://omnibox-popup.top-chrome), in renderer processes that took about
+ * 0.7 s of processor time per context: close to half of this suite's time. A headless window never
+ * shows them.
+ */
+const NO_ADDRESS_BAR_POPUPS = ['WebUIOmniboxPopup', 'WebUIOmniboxAimPopup'];
 
 // Keeps the browser from reaching out to any service on its own: the tests
 // must only ever talk to the local server.
@@ -19,7 +52,20 @@ export const CHROMIUM_ARGS = [
   '--no-first-run',
   '--disable-sync',
   '--disable-quic',
+  `--disable-features=${[...PLAYWRIGHT_DISABLED_FEATURES, ...NO_ADDRESS_BAR_POPUPS].join(',')}`,
 ];
+
+/** Fails when the browser `pid` was started with a feature switched off before ours that ours leaves on. */
+function checkDisabledFeatures(pid: number | undefined): void {
+  if (pid === undefined) throw new Error('e2e: the browser has no process to check');
+  const switches = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0').filter((arg) => arg.startsWith('--disable-features='));
+  const features = (arg: string) => arg.slice('--disable-features='.length).split(',').filter(Boolean);
+  const last = new Set(features(switches[switches.length - 1] ?? ''));
+  const dropped = switches.slice(0, -1).flatMap(features).filter((feature) => !last.has(feature));
+  if (dropped.length > 0) {
+    throw new Error(`e2e: Playwright switches off ${dropped.join(', ')}, which CHROMIUM_ARGS's --disable-features would switch on again; add them to PLAYWRIGHT_DISABLED_FEATURES`);
+  }
+}
 
 /** The shared browser's own switch: no WebGL (see below). */
 const SHARED_BROWSER_ARG = '--disable-3d-apis';
@@ -56,6 +102,14 @@ export default async function setup(project: TestProject) {
     headless: true,
     host: '127.0.0.1',
   });
+
+  try {
+    checkDisabledFeatures(browserServer.process().pid);
+  } catch (error) {
+    await browserServer.close();
+    await server.close();
+    throw error;
+  }
 
   project.provide('pageOrigin', server.origin);
   project.provide('browserWsEndpoint', browserServer.wsEndpoint());

@@ -130,6 +130,24 @@ export async function twoFrames(page: Page): Promise<void> {
 }
 
 /**
+ * Saves the page as a PNG at `path` once two frames are drawn and its entrance animations have
+ * ended; answers the document's width, for the check that nothing of the screen runs past the window.
+ */
+export async function pictureSettled(page: Page, path: string): Promise<number> {
+  await twoFrames(page);
+  await page.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        .filter((animation) => Number.isFinite(Number(animation.effect?.getComputedTiming().endTime)))
+        .map((animation) => animation.finished.catch(() => undefined)),
+    ),
+  );
+  await page.screenshot({ path });
+  return page.evaluate(() => document.documentElement.scrollWidth);
+}
+
+/**
  * Resolves once `ms` have passed on the page's own clock from now, for rules
  * the page itself times (such as the settling time after a page change).
  */

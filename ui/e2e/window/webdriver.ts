@@ -100,15 +100,17 @@ export class Session {
   }
 
   /**
-   * The window's page as PNG bytes, once the page's running animations have ended (at most 3 s)
-   * and two frames have been drawn after them: a page that is fading in would otherwise be taken
-   * as its bare background.
+   * The window's page as PNG bytes, once the page's animations that come to an end have ended (at
+   * most 3 s) and two frames have been drawn after them: a page that is fading in would otherwise
+   * be taken as its bare background. An animation that repeats for ever (a spinner, Home's drifting
+   * clouds) is not waited for: it never ends, and would hold every screenshot for the whole 3 s.
    */
   async screenshot(): Promise<Buffer> {
     await this.command('POST', '/execute/async', {
       script: `const done = arguments[arguments.length - 1];
         const frames = () => requestAnimationFrame(() => requestAnimationFrame(() => done(true)));
-        const ended = Promise.all(document.getAnimations().map((animation) => animation.finished.catch(() => undefined)));
+        const ending = document.getAnimations().filter((animation) => Number.isFinite(animation.effect?.getComputedTiming().endTime ?? Infinity));
+        const ended = Promise.all(ending.map((animation) => animation.finished.catch(() => undefined)));
         Promise.race([ended, new Promise((resolve) => setTimeout(resolve, 3000))]).then(frames);`,
       args: [],
     });

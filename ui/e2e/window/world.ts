@@ -411,8 +411,12 @@ export class Desktop {
   }
 
   async stop(): Promise<void> {
-    // Taken while it comes within 10 s: a session that took over a program may not answer any more.
-    await Promise.race([this.screenshot('last').catch(() => undefined), new Promise((resolve) => setTimeout(resolve, 10_000))]);
+    // Taken while it comes within 10 s, and only in the session that started the program: a session
+    // that took over a program after its web process crashed twice (when acceleration is off) takes
+    // many seconds for a screenshot or never answers one.
+    if (this.attached.length === 0) {
+      await Promise.race([this.screenshot('last').catch(() => undefined), new Promise((resolve) => setTimeout(resolve, 10_000))]);
+    }
     // A driver that took over the program does not end it with the session.
     const program = this.attached.length > 0 ? this.program() : null;
     if (program !== null) {

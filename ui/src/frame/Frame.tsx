@@ -31,7 +31,6 @@ function DropOverlay() {
       <div className="drop-card">
         <p className="drop-title">Drop to review.</p>
         <p className="drop-note">Nothing changes until you confirm.</p>
-        <p className="drop-target">Drop to review</p>
       </div>
     </div>
   );

@@ -49,7 +49,7 @@ describe('the place a page comes back to after a crash', () => {
 
   it.each<[string, boolean, Record<string, string>]>([
     ['a start that follows no crash', false, { [PLACE_KEY]: JSON.stringify({ page: 'settings', sheet: 'report', settingsSection: 'updates', detailsTab: 'logs' }) }],
-    ['a kept place that cannot be read', true, { [PLACE_KEY]: '{"page":' }],
+    ['a kept place that cannot be read', true, { tolm_place: '{"page":' }],
     ['a kept place of another shape', true, { [PLACE_KEY]: JSON.stringify({ page: 7 }) }],
     ['nothing kept', true, {}],
   ])('starts on Home after %s', (_case, crashed, kept) => {

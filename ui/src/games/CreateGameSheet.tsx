@@ -4,7 +4,7 @@
  * only asks the native side for the catalog and the plan, and creates the
  * game; what happens once the game exists is the caller's `onCreated`.
  */
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useReducer } from 'react';
 import { Card, Dropdown, Segmented, Slider, Switch } from '../frame/controls';
 import { moveChoice, moveListFocus } from '../frame/focus';
 import { useServices } from '../frame/services';
@@ -15,10 +15,8 @@ import { useLatestRequest } from '../state/latest-request';
 import type { Game, Snapshot } from '../state/snapshot';
 import {
   buildLabel,
-  defaultGameName,
   initialChoice,
   lacksSpace,
-  loaderArgument,
   loaderFootnote,
   memoryRange,
   nameToCreate,
@@ -33,10 +31,20 @@ import {
   visibleRows,
   type GameType,
   type LoaderBuild,
-  type PlanReply,
   type VersionFilter,
   type VersionRow,
 } from './create-game';
+import {
+  chosenLoader,
+  createGameReducer,
+  initialCreateGame,
+  shownName,
+  typeBuilds,
+  typeCards,
+  type CreateGameShown,
+  type LoaderKind,
+  type PerLoader,
+} from './create-game-model';
 import { Facts } from './Facts';
 import { formatMemory, guessJavaMajor, versionTypeLabel } from './format-game';
 import { memoryMaxLabel } from '../settings/game-settings';
@@ -68,20 +76,17 @@ const FILTERS: ReadonlyArray<{ value: VersionFilter; label: string }> = [
   { value: 'quilt', label: 'Quilt' },
 ];
 
-const TYPES: ReadonlyArray<{ value: GameType; note: string }> = [
-  { value: 'vanilla', note: 'The game as Mojang ships it' },
-  { value: 'fabric', note: 'Mods, shaders and performance' },
-  { value: 'quilt', note: 'Runs Quilt and most Fabric mods' },
-];
+const TYPE_NOTES: Record<GameType, string> = {
+  vanilla: 'The game as Mojang ships it',
+  fabric: 'Mods, shaders and performance',
+  quilt: 'Runs Quilt and most Fabric mods',
+};
 
 const STEPS = ['Choose', 'Review', 'Install'];
 const TITLES = ['Create a game', 'Review before installing', 'Installing'];
 
 const messageOf = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
 
-type LoaderKind = 'fabric' | 'quilt';
-type LoaderCheck = Record<LoaderKind, boolean>;
-const NO_FAILED_CHECK: LoaderCheck = { fabric: false, quilt: false };
 
 /**
  * A row's loader mark. The catalog may be older than the moment: when the
@@ -109,7 +114,7 @@ function VersionList({
   filter: VersionFilter;
   search: string;
   /** The loaders whose build list for the chosen version could not be read. */
-  unchecked: LoaderCheck;
+  unchecked: PerLoader<boolean>;
   onChoose(id: string): void;
 }) {
   if (loading) return <p className="version-loading">Connecting to the official catalog…</p>;
@@ -167,47 +172,27 @@ function VersionList({
 export function CreateGameSheet({ snapshot, initialLoader = null, initialVersion = null, onCreated, onImport, onReport, onError }: CreateGameSheetProps) {
   const { controller } = useServices();
   const range = memoryRange(snapshot.ramMB);
-  const [rows, setRows] = useState<VersionRow[]>([]);
-  const [version, setVersion] = useState('');
-  const [search, setSearch] = useState('');
-  const [filter, setFilter] = useState<VersionFilter>('all');
-  const [name, setName] = useState('');
-  const [nameEdited, setNameEdited] = useState(false);
-  const [fabricBuilds, setFabricBuilds] = useState<LoaderBuild[]>([]);
-  const [quiltBuilds, setQuiltBuilds] = useState<LoaderBuild[]>([]);
-  const [unchecked, setUnchecked] = useState<LoaderCheck>(NO_FAILED_CHECK);
-  const [type, setType] = useState<GameType>(initialLoader ?? 'vanilla');
-  const [build, setBuild] = useState('');
-  const [memory, setMemory] = useState(range.recommended);
-  const [plan, setPlan] = useState<PlanReply | null>(null);
-  const [busy, setBusy] = useState(false);
-  const [loading, setLoading] = useState(true);
-  const [showSnapshots, setShowSnapshots] = useState(snapshot.data.preferences.snapshots);
-  const [step, setStep] = useState(0);
-  const [error, setError] = useState('');
-  const chosenVersion = useRef('');
+  const [state, dispatch] = useReducer(createGameReducer, null, () =>
+    initialCreateGame(initialLoader ?? 'vanilla', range.recommended, snapshot.data.preferences.snapshots),
+  );
+  const { rows, version, search, filter, unchecked, type, build, memory, plan, busy, loading, showSnapshots, step, error } = state;
+  const show = (change: CreateGameShown) => dispatch({ type: 'show', change });
   const loaderRequests = useLatestRequest();
 
-  const builds = type === 'fabric' ? fabricBuilds : type === 'quilt' ? quiltBuilds : [];
-  const loader = loaderArgument(type, build, builds);
-  const shownName = nameEdited ? name : version ? defaultGameName(type, version) : '';
+  const builds = typeBuilds(state);
+  const loader = chosenLoader(state);
+  const name = shownName(state);
   const java = guessJavaMajor(version);
   const chosenRow = rows.find((row) => row.id === version);
 
   const loadVersions = useCallback(() => {
-    setLoading(true);
-    setError('');
+    dispatch({ type: 'catalogAsked' });
     controller.callOp('versions').then(
       (reply) => {
         const catalog = readCatalog(reply);
-        setRows(catalog.rows);
-        setVersion(initialChoice(catalog, initialVersion));
-        setLoading(false);
+        dispatch({ type: 'catalog', rows: catalog.rows, version: initialChoice(catalog, initialVersion) });
       },
-      (failure: unknown) => {
-        setError(messageOf(failure));
-        setLoading(false);
-      },
+      (failure: unknown) => dispatch({ type: 'catalogFailed', message: messageOf(failure) }),
     );
   }, [controller, initialVersion]);
 
@@ -216,66 +201,39 @@ export function CreateGameSheet({ snapshot, initialLoader = null, initialVersion
   // Each change of the version asks for both loader lists; answers for a version no longer chosen are dropped.
   useEffect(() => {
     const current = loaderRequests.begin();
-    chosenVersion.current = version;
-    setPlan(null);
-    setBuild('');
-    setFabricBuilds([]);
-    setQuiltBuilds([]);
-    setUnchecked(NO_FAILED_CHECK);
     if (!version) return;
-    const ask = (kind: LoaderKind, store: (list: LoaderBuild[]) => void) => {
-      const arrive = (list: LoaderBuild[], failed: boolean) => {
-        if (!current()) return;
-        store(list);
-        setUnchecked((current) => ({ ...current, [kind]: failed }));
-        if (list.length === 0) setType((current) => (current === kind ? 'vanilla' : current));
-      };
+    for (const kind of ['fabric', 'quilt'] as const) {
+      const arrive = (list: LoaderBuild[], failed: boolean) => current() && dispatch({ type: 'builds', loader: kind, builds: list, failed });
       controller.callOp(kind, { version }).then(
         (reply) => arrive(readLoaderBuilds(reply), false),
         () => arrive([], true),
       );
-    };
-    ask('fabric', setFabricBuilds);
-    ask('quilt', setQuiltBuilds);
+    }
   }, [controller, loaderRequests, version]);
 
   // The game type cards, and those a player can choose (a loader without builds for the version is not offered).
-  const typeCards = TYPES.map((item) => {
-    const list = item.value === 'fabric' ? fabricBuilds : item.value === 'quilt' ? quiltBuilds : null;
-    return { item, unavailable: list !== null && list.length === 0, failed: item.value !== 'vanilla' && unchecked[item.value] };
-  });
-  const offeredTypes = typeCards.filter((card) => !card.unavailable).map((card) => card.item);
-  const typeAt = offeredTypes.findIndex((item) => item.value === type);
-
-  const chooseType = (next: GameType) => {
-    setType(next);
-    const list = next === 'fabric' ? fabricBuilds : next === 'quilt' ? quiltBuilds : [];
-    setBuild(preferredBuild(list));
-  };
+  const cards = typeCards(state);
+  const offeredTypes = cards.filter((card) => !card.unavailable);
+  const typeAt = offeredTypes.findIndex((card) => card.value === type);
+  const chooseType = (value: GameType) => dispatch({ type: 'gameType', value });
 
   const review = async () => {
-    setBusy(true);
-    setError('');
+    dispatch({ type: 'reviewAsked' });
     try {
-      setPlan(readPlan(await controller.callOp('plan', { version, loader })));
-      setStep(1);
+      dispatch({ type: 'reviewed', plan: readPlan(await controller.callOp('plan', { version, loader })) });
     } catch (failure) {
-      setError(messageOf(failure));
-    } finally {
-      setBusy(false);
+      dispatch({ type: 'reviewFailed', message: messageOf(failure) });
     }
   };
 
   const install = async () => {
-    setBusy(true);
-    setStep(2);
+    dispatch({ type: 'creating' });
     try {
-      const game = await controller.callOp('createGame', { name: nameToCreate(shownName, version), version, loader, memory });
+      const game = await controller.callOp('createGame', { name: nameToCreate(name, version), version, loader, memory });
       onCreated(game);
     } catch (failure) {
       onError(messageOf(failure));
-      setStep(1);
-      setBusy(false);
+      dispatch({ type: 'createFailed' });
     }
   };
 
@@ -323,11 +281,8 @@ export function CreateGameSheet({ snapshot, initialLoader = null, initialVersion
                 type="text"
                 maxLength={64}
                 placeholder="e.g. Vanilla 1.21.4"
-                value={shownName}
-                onChange={(event) => {
-                  setName(event.currentTarget.value);
-                  setNameEdited(true);
-                }}
+                value={name}
+                onChange={(event) => dispatch({ type: 'name', name: event.currentTarget.value })}
               />
             </label>
 
@@ -336,7 +291,7 @@ export function CreateGameSheet({ snapshot, initialLoader = null, initialVersion
                 <div className="version-head">
                   <h3 className="field-label">{versionRange(rows)}</h3>
                   <span className="switch-label">
-                    <Switch label="Snapshots" checked={showSnapshots} onChange={setShowSnapshots} />
+                    <Switch label="Snapshots" checked={showSnapshots} onChange={(on) => show({ showSnapshots: on })} />
                     <span aria-hidden="true">Snapshots</span>
                   </span>
                 </div>
@@ -344,10 +299,7 @@ export function CreateGameSheet({ snapshot, initialLoader = null, initialVersion
                   name="Version filter"
                   options={FILTERS}
                   value={filter}
-                  onChange={(value) => {
-                    setFilter(value);
-                    if (value === 'snapshot') setShowSnapshots(true);
-                  }}
+                  onChange={(value) => dispatch({ type: 'filter', filter: value })}
                 />
                 <input
                   type="search"
@@ -355,7 +307,7 @@ export function CreateGameSheet({ snapshot, initialLoader = null, initialVersion
                   aria-label="Search version"
                   placeholder="Search version (e.g. 1.8.9, 1.20.1, legacy, fabric)"
                   value={search}
-                  onChange={(event) => setSearch(event.currentTarget.value)}
+                  onChange={(event) => show({ search: event.currentTarget.value })}
                 />
                 <VersionList
                   rows={rows}
@@ -365,9 +317,7 @@ export function CreateGameSheet({ snapshot, initialLoader = null, initialVersion
                   filter={filter}
                   search={search}
                   unchecked={unchecked}
-                  onChoose={(id) => {
-                    if (id !== chosenVersion.current) setVersion(id);
-                  }}
+                  onChoose={(id) => dispatch({ type: 'choose', version: id })}
                 />
               </section>
 
@@ -388,20 +338,20 @@ export function CreateGameSheet({ snapshot, initialLoader = null, initialVersion
                       })
                     }
                   >
-                    {typeCards.map(({ item, unavailable, failed }) => (
+                    {cards.map(({ value, unavailable, failed }) => (
                       <button
-                        key={item.value}
+                        key={value}
                         type="button"
                         role="radio"
-                        aria-checked={type === item.value}
+                        aria-checked={type === value}
                         disabled={unavailable}
                         // One Tab stop for the group: the chosen card, else the first one offered.
-                        tabIndex={item.value === (typeAt >= 0 ? type : offeredTypes[0]?.value) ? 0 : -1}
+                        tabIndex={value === (typeAt >= 0 ? type : offeredTypes[0]?.value) ? 0 : -1}
                         className="type-card"
-                        onClick={() => chooseType(item.value)}
+                        onClick={() => chooseType(value)}
                       >
-                        <span className="type-card-title">{TYPE_WORDS[item.value]}</span>
-                        <span className="type-card-note">{failed ? `Couldn't check for ${version}` : unavailable ? `Not available for ${version}` : item.note}</span>
+                        <span className="type-card-title">{TYPE_WORDS[value]}</span>
+                        <span className="type-card-note">{failed ? `Couldn't check for ${version}` : unavailable ? `Not available for ${version}` : TYPE_NOTES[value]}</span>
                       </button>
                     ))}
                   </div>
@@ -413,7 +363,7 @@ export function CreateGameSheet({ snapshot, initialLoader = null, initialVersion
                       label={`${TYPE_WORDS[type]} loader build`}
                       options={builds.map((item) => ({ value: item.version, label: buildLabel(item) }))}
                       value={build || preferredBuild(builds)}
-                      onChange={setBuild}
+                      onChange={(value) => show({ build: value })}
                     />
                   </div>
                 )}
@@ -429,7 +379,7 @@ export function CreateGameSheet({ snapshot, initialLoader = null, initialVersion
                     value={memory}
                     recommended={range.recommended}
                     ends={[formatMemory(range.min), memoryMaxLabel(snapshot.ramMB)]}
-                    onChange={setMemory}
+                    onChange={(value) => show({ memory: value })}
                   />
                   {memory > range.recommended && <p className="warning">{PLATFORM_TEXTS.memoryWarning}</p>}
                 </div>
@@ -448,7 +398,7 @@ export function CreateGameSheet({ snapshot, initialLoader = null, initialVersion
               <button type="button" onClick={onImport}>
                 Import from another launcher
               </button>
-              <button type="button" className="primary" disabled={!version || shownName.trim() === '' || busy} onClick={() => void review()}>
+              <button type="button" className="primary" disabled={!version || name.trim() === '' || busy} onClick={() => void review()}>
                 {busy ? 'Checking official files…' : 'Review install'}
               </button>
             </div>
@@ -459,7 +409,7 @@ export function CreateGameSheet({ snapshot, initialLoader = null, initialVersion
         {step === 1 && plan && (
           <div className="create-review">
             <p className="review-name">
-              <strong>{shownName}</strong> <span className="chip">READY FOR REVIEW</span>
+              <strong>{name}</strong> <span className="chip">READY FOR REVIEW</span>
             </p>
             <p className="review-version">{`${version} · ${reviewLoader(loader)}`}</p>
             <Facts
@@ -476,7 +426,7 @@ export function CreateGameSheet({ snapshot, initialLoader = null, initialVersion
             <p className="notice">Official game files. Verified checksums. Your other games and worlds stay isolated.</p>
             {lacksSpace(plan) && <p className="warning">Not enough free space. Free up storage before installing.</p>}
             <div className="button-row create-actions">
-              <button type="button" onClick={() => setStep(0)}>
+              <button type="button" onClick={() => dispatch({ type: 'back' })}>
                 Back to configuration
               </button>
               <button type="button" className="primary" disabled={busy || lacksSpace(plan)} onClick={() => void install()}>

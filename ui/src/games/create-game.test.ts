@@ -69,7 +69,7 @@ describe('the version list', () => {
     const shown = visibleRows(ROWS, view({ showSnapshots: true }));
     const groups = versionGroups(shown, view({ showSnapshots: true }));
     expect(groups.map((group) => [group.label, ids(group.rows)])).toEqual([
-      [POPULAR_GROUP, ['1.21.4', '1.20.1', '1.16.5', '1.12.2', '1.8.9']],
+      ['⭐ Popular Releases', ['1.21.4', '1.20.1', '1.16.5', '1.12.2', '1.8.9']],
       ['1.0.x – 1.6.x · Early Releases', ['24w14a', '1.6.4']],
       ['1.21.x · Tricky Trials', ['1.21.4']],
       ['1.20.x · Trails & Tales', ['1.20.5', '1.20.1']],

@@ -2,18 +2,20 @@
  * The Worlds and Backups tabs of a game's details: where its worlds live,
  * making a backup, and restoring one. Backups and restores run as the
  * launcher's one operation, so their buttons wait while it is busy or the
- * game runs, and each closes the drawer as it starts. While an interrupted
- * import or restore holds the game back, both tabs first name the backup
- * that brings it back, with its Restore button.
+ * game runs, and each closes the drawer as it starts. A restore replaces the
+ * game's content, so it asks once first; the backup each restore made of
+ * what it replaced is marked. While an interrupted import or restore holds
+ * the game back, both tabs first name the backup that brings it back, with
+ * its Restore button.
  */
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { EmptyNote } from '../frame/controls';
 import { useServices } from '../frame/services';
 import { useLatestRequest } from '../state/latest-request';
 import { isBusy } from '../state/operation';
 import { isGameRunning, type Game } from '../state/snapshot';
 import { usePageState } from '../state/store';
-import { backupTime, readBackups, recoveringBackup, recoveryNotice, savesPath, type BackupEntry } from './model';
+import { backupTime, readBackups, recoveringBackup, recoveryNotice, restoreQuestion, savesPath, type BackupEntry } from './model';
 import './imports.css';
 
 const NO_BACKUPS: BackupEntry[] = [];
@@ -56,24 +58,47 @@ export function useBackups(gameId: string, tab: string): BackupEntry[] {
   return list.gameId === gameId ? list.entries : NO_BACKUPS;
 }
 
+/** The question a Restore button asks, with Cancel focused, so that a second Enter changes nothing. */
+function RestoreQuestion({ game, entry, onCancel }: { game: Game; entry: BackupEntry; onCancel(): void }) {
+  const { controller } = useServices();
+  const startFromDrawer = useStartFromDrawer();
+  const cancel = useRef<HTMLButtonElement>(null);
+  useEffect(() => cancel.current?.focus(), []);
+  return (
+    <div className="restore-question" role="group" aria-label={`Restore backup ${entry.id}?`}>
+      <p>{restoreQuestion(entry)}</p>
+      <div className="button-row">
+        <button type="button" ref={cancel} onClick={onCancel}>
+          Cancel
+        </button>
+        <button type="button" className="primary" onClick={() => startFromDrawer(() => controller.runOp('restore', { id: game.id, backup: entry.id }))}>
+          Back up and restore
+        </button>
+      </div>
+    </div>
+  );
+}
+
+/** A backup's Restore button: it asks once, in its place, before the restore starts. */
+function RestoreButton({ game, entry, label, primary = false }: { game: Game; entry: BackupEntry; label: string; primary?: boolean }) {
+  const locked = useLocked(game);
+  const [asking, setAsking] = useState(false);
+  if (asking && !locked) return <RestoreQuestion game={game} entry={entry} onCancel={() => setAsking(false)} />;
+  return (
+    <button type="button" className={primary ? 'primary' : 'link-button'} disabled={locked} onClick={() => setAsking(true)}>
+      {label}
+    </button>
+  );
+}
+
 /** The backup that brings a held-back game back, with its Restore button; nothing when no backup does. */
 function RecoveryNotice({ game, entries }: { game: Game; entries: readonly BackupEntry[] }) {
-  const { controller } = useServices();
-  const locked = useLocked(game);
-  const startFromDrawer = useStartFromDrawer();
   const entry = recoveringBackup(entries);
   if (!entry) return null;
   return (
     <div className="notice recovery-notice" role="status">
       <p>{recoveryNotice(entry)}</p>
-      <button
-        type="button"
-        className="primary"
-        disabled={locked}
-        onClick={() => startFromDrawer(() => controller.runOp('restore', { id: game.id, backup: entry.id }))}
-      >
-        Restore this backup
-      </button>
+      <RestoreButton game={game} entry={entry} label="Restore this backup" primary />
     </div>
   );
 }
@@ -126,16 +151,10 @@ export function BackupsTab({ game, entries }: { game: Game; entries: readonly Ba
             <li key={entry.id} className="backup-row">
               <div>
                 <p className="backup-time">{backupTime(entry.created)}</p>
+                {entry.beforeRestore && <p className="backup-mark">Made automatically before a restore</p>}
                 <code className="backup-id">{entry.id}</code>
               </div>
-              <button
-                type="button"
-                className="link-button"
-                disabled={locked}
-                onClick={() => startFromDrawer(() => controller.runOp('restore', { id: game.id, backup: entry.id }))}
-              >
-                Restore
-              </button>
+              <RestoreButton game={game} entry={entry} label="Restore" />
             </li>
           ))}
         </ul>

@@ -5,6 +5,7 @@
  */
 import { useState } from 'react';
 import { Upload } from 'lucide-react';
+import { Dropdown } from '../frame/controls';
 import { useServices } from '../frame/services';
 import { Sheet } from '../frame/Sheet';
 import { selectedGameOf } from '../state/snapshot';
@@ -13,6 +14,7 @@ import { chooseImportSource } from './file-chooser';
 import './imports.css';
 
 export const MODRINTH_PLACEHOLDER = 'https://modrinth.com/mod/sodium';
+const NO_TARGET = [{ value: '', label: 'Create a game first' }];
 
 export function ImportSheet() {
   const services = useServices();
@@ -31,26 +33,20 @@ export function ImportSheet() {
       <p className="page-lead">Mods, packs, and worlds. We’ll inspect the content and show you exactly what changes.</p>
       <div className="import-columns">
         <section className="import-column" aria-label="Destination">
-          <label className="field">
-            <span className="field-label">Target game</span>
-            <select
+          <div className="field">
+            <span className="field-label" aria-hidden="true">
+              Target game
+            </span>
+            <Dropdown
+              label="Target game"
+              options={games.length === 0 ? NO_TARGET : games.map((item) => ({ value: item.id, label: `${item.name} · ${item.version}` }))}
               value={game?.id ?? ''}
-              onChange={(event) => {
-                const id = event.currentTarget.value;
+              disabled={games.length === 0}
+              onChange={(id) => {
                 if (id !== '' && id !== game?.id) void controller.runOp('selectGame', { id });
               }}
-            >
-              {games.length === 0 ? (
-                <option value="">Create a game first</option>
-              ) : (
-                games.map((item) => (
-                  <option key={item.id} value={item.id}>
-                    {`${item.name} · ${item.version}`}
-                  </option>
-                ))
-              )}
-            </select>
-          </label>
+            />
+          </div>
           <p className="notice">A backup is created before content changes. Every import is reviewed before it reaches your game.</p>
           <button type="button" className="link-button" onClick={() => frame.openSheet('install')}>
             Create a matching game

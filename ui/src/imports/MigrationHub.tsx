@@ -1,15 +1,17 @@
 /**
  * The migration hub: other launchers' instances found on this computer (or
  * the one dropped instance), each with a button that turns it into a game of
- * the library, and the live status of the migration started here. A scan
- * failure stays inline in the sheet; a migration failure reaches the banner.
+ * the library, and the live status of the migration started here. Failures
+ * of its scans and of the migrations it started show inside it; one that
+ * ends after it was closed shows in passing.
  */
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { useServices } from '../frame/services';
 import { Sheet } from '../frame/Sheet';
 import { useLatestRequest } from '../state/latest-request';
 import { isBusy } from '../state/operation';
-import { usePageState } from '../state/store';
+import { ASKED, followOwn, type OwnOperation } from '../state/own-operation';
+import { shownInSheet, usePageState } from '../state/store';
 import { askForPath } from './file-chooser';
 import {
   instanceContentLine,
@@ -25,10 +27,10 @@ import './imports.css';
 export const NOTHING_IN_FOLDER_MESSAGE = 'No Prism, MultiMC or CurseForge instances were found in that folder.';
 export const HUB_FOLDER_DIALOG = { directory: true, title: 'Choose a launcher or instance folder' } as const;
 
-/** The migration this sheet started: its label, and the operation that stood before it, whose ending is not its own. */
+/** The migration this sheet started: its label, and where it stands. */
 interface Started {
   label: string;
-  before: string | null;
+  own: OwnOperation;
 }
 
 function initialList(data: unknown): Instance[] | null {
@@ -89,19 +91,42 @@ export function MigrationHub() {
     // Only on opening: the sheet keeps its list until it scans again.
   }, []);
 
-  // The end of the migration started here: "ready" closes the sheet, a failure frees the buttons.
-  const ownOperation = started !== null && operation !== null && operation.id !== started.before ? operation : null;
+  // Every record from the ask on, as the store receives them: a render may come too late to see one.
+  const following = useRef<(() => void) | null>(null);
+  const stopFollowing = useCallback(() => {
+    following.current?.();
+    following.current = null;
+  }, []);
+  useEffect(() => stopFollowing, [stopFollowing]);
+
+  // The end of the migration started here: "ready" closes the sheet, any other end frees the buttons.
+  const ended = started?.own.stage === 'ended' ? started.own.record : null;
   useEffect(() => {
-    if (!ownOperation) return;
-    if (ownOperation.phase === 'ready') frame.closeSheet();
-    else if (ownOperation.phase === 'failed' || ownOperation.phase === 'cancelled') setStarted(null);
-  }, [ownOperation, frame]);
+    if (!ended) return;
+    stopFollowing();
+    if (ended.phase === 'ready') frame.closeSheet();
+    else setStarted(null);
+  }, [ended, frame, stopFollowing]);
 
   const migrate = async (instance: Instance) => {
+    // A new start takes back what the hub said about the last one.
     setError('');
-    const before = store.get().snapshot.operation?.id ?? null;
+    if (shownInSheet(store.get().bannerSource, store.get())) controller.clearBanner();
+    stopFollowing();
+    let own = ASKED;
+    following.current = store.subscribe(() => {
+      const next = followOwn(own, store.get().snapshot.operation);
+      if (next === own) return;
+      own = next;
+      setStarted((current) => current && { ...current, own });
+    });
+    setStarted({ label: migrationLabel(instance), own });
     const reply = await controller.runOp('migrateInstance', { path: instance.path, worldsOnly: !instance.supported });
-    if (reply !== undefined) setStarted({ label: migrationLabel(instance), before });
+    // Refused: nothing runs, and the refusal shows here.
+    if (reply === undefined) {
+      stopFollowing();
+      setStarted(null);
+    }
   };
 
   const chooseFolder = async () => {
@@ -111,7 +136,8 @@ export function MigrationHub() {
 
   const migrating = started !== null;
   const pickerDisabled = !controller.desktop || migrating;
-  const progress = ownOperation?.phase === 'copying' ? migrationProgress(ownOperation) : null;
+  const running = started?.own.stage === 'running' ? started.own.record : null;
+  const progress = running?.phase === 'copying' ? migrationProgress(running) : null;
 
   return (
     <Sheet

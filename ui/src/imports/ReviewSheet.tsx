@@ -1,9 +1,9 @@
 /**
  * The review of one import before it lands: what the native review found
  * (kind, size, the target's version and loader, notes, declared
- * dependencies, the player's files beside the backed-up items that it
- * replaces), and Confirm, which starts the import and closes the sheet
- * at once so it cannot be confirmed twice.
+ * dependencies, the files a pack downloads, the player's files beside the
+ * backed-up items that it replaces), and Confirm, which starts the import
+ * and closes the sheet at once so it cannot be confirmed twice.
  */
 import { useServices } from '../frame/services';
 import { Sheet } from '../frame/Sheet';
@@ -31,7 +31,7 @@ export function ReviewSheet() {
       label="Review import"
       title="Review import"
       eyebrow="Smart drop / review"
-      size="full"
+      size="wide"
       actions={
         <>
           <button type="button" onClick={() => frame.closeSheet()}>
@@ -75,6 +75,16 @@ export function ReviewSheet() {
                 <ul className="review-dependencies">
                   {review.dependencies.map((row, index) => (
                     <li key={index}>{row}</li>
+                  ))}
+                </ul>
+              </>
+            )}
+            {review.downloads.length > 0 && (
+              <>
+                <h4>Downloads from Modrinth</h4>
+                <ul className="review-dependencies review-downloads">
+                  {review.downloads.map((path, index) => (
+                    <li key={index}>{path}</li>
                   ))}
                 </ul>
               </>

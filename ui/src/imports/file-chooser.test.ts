@@ -1,13 +1,13 @@
 import { describe, expect, it, vi } from 'vitest';
 import { fakeBridge, testServices } from '../testing/fakes';
-import { chooseImportSource, DESKTOP_ONLY_MESSAGE } from './file-chooser';
+import { chooseImportSource } from './file-chooser';
 
 describe('choosing an import source', () => {
   it('refuses outside the desktop window, without a dialog', async () => {
     const services = testServices(null);
     const drop = vi.spyOn(services.frame, 'handleDrop');
     await chooseImportSource(services, false);
-    expect(services.store.get().banner).toBe(DESKTOP_ONLY_MESSAGE);
+    expect(services.store.get().banner).toBe('Choose files in the TOLM desktop app.');
     expect(drop).not.toHaveBeenCalled();
   });
 

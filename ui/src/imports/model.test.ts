@@ -112,6 +112,26 @@ describe('an import review', () => {
     expect(readReview({ token: 't', replaces: 'kubejs' })?.replaces).toEqual([]);
   });
 
+  it('lists the files a Modrinth pack downloads, without those the client may do without', () => {
+    const index = {
+      files: [
+        { path: 'mods/sodium.jar', downloads: ['https://cdn.modrinth.com/sodium.jar'] },
+        { path: 'mods/iris.jar', env: { client: 'required', server: 'unsupported' } },
+        { path: 'mods/optional.jar', env: { client: 'optional' } },
+        { path: 'mods/server-only.jar', env: { client: 'unsupported' } },
+        { path: 7 },
+        { env: { client: 'required' } },
+        { path: 'resourcepacks/faithful.zip' },
+      ],
+    };
+    const pack = { token: 't', kind: 'mrpack', meta: { 'modrinth.index.json': index } };
+    expect(readReview(pack)?.downloads).toEqual(['mods/sodium.jar', 'mods/iris.jar', 'resourcepacks/faithful.zip']);
+    // Only a pack downloads anything.
+    expect(readReview({ ...pack, kind: 'world' })?.downloads).toEqual([]);
+    expect(readReview({ ...pack, meta: { 'modrinth.index.json': { files: 'mods' } } })?.downloads).toEqual([]);
+    expect(readReview({ token: 't', kind: 'mrpack' })?.downloads).toEqual([]);
+  });
+
   it('is nothing without a token to confirm', () => {
     expect(readReview({ filename: 'x.jar' })).toBeNull();
     expect(readReview(null)).toBeNull();

@@ -98,6 +98,22 @@ export interface ImportReview {
   backup: string;
   /** The player's files outside the backed-up items that the import replaces, relative to the game's folder. */
   replaces: string[];
+  /** For a Modrinth pack: the paths of the files it downloads into the game, in the pack's order. */
+  downloads: string[];
+}
+
+/**
+ * The files a Modrinth pack's index has the import download: each entry with a path, except those
+ * the client may do without ("optional") or cannot use ("unsupported").
+ */
+export function packDownloads(meta: unknown): string[] {
+  const files = record(record(meta)['modrinth.index.json']).files;
+  return (Array.isArray(files) ? files : []).flatMap((item): string[] => {
+    const file = record(item);
+    const client = record(file.env).client;
+    if (typeof file.path !== 'string' || file.path === '' || client === 'optional' || client === 'unsupported') return [];
+    return [file.path];
+  });
 }
 
 /** An `inspectImport` or `modrinth` reply; null when it carries no token to confirm. */
@@ -116,6 +132,7 @@ export function readReview(value: unknown): ImportReview | null {
     loader: textOrNull(data.loader),
     backup: text(data.backup),
     replaces: texts(data.replaces),
+    downloads: data.kind === 'mrpack' ? packDownloads(data.meta) : [],
   };
 }
 
@@ -205,6 +222,8 @@ export interface BackupEntry {
   created: string;
   /** Set on the one backup that brings back a game held by an interrupted import or restore. */
   recovers: Recovery | null;
+  /** Made by a restore, of what the game had just before that restore replaced it. */
+  beforeRestore: boolean;
 }
 
 const recovery = (value: unknown): Recovery | null => (value === 'import' || value === 'restore' ? value : null);
@@ -213,7 +232,8 @@ const recovery = (value: unknown): Recovery | null => (value === 'import' || val
 export function readBackups(reply: unknown): BackupEntry[] {
   return (Array.isArray(reply) ? reply : []).flatMap((item): BackupEntry[] => {
     const entry = record(item);
-    return typeof entry.id === 'string' && entry.id !== '' ? [{ id: entry.id, created: text(entry.created), recovers: recovery(entry.recovers) }] : [];
+    if (typeof entry.id !== 'string' || entry.id === '') return [];
+    return [{ id: entry.id, created: text(entry.created), recovers: recovery(entry.recovers), beforeRestore: entry.beforeRestore === true }];
   });
 }
 
@@ -233,6 +253,11 @@ export function recoveryNotice(entry: BackupEntry): string {
 export function backupTime(created: string, locale: string | undefined = undefined): string {
   const at = Date.parse(created);
   return Number.isFinite(at) ? new Date(at).toLocaleString(locale) : created;
+}
+
+/** What a Restore button asks before the restore starts. */
+export function restoreQuestion(entry: BackupEntry, locale: string | undefined = undefined): string {
+  return `Put this game back as it was on ${backupTime(entry.created, locale)}? What it has now is backed up first.`;
 }
 
 /** Where a game keeps its worlds: its folder under the data directory's games, named by `folder` when set, else by the id. */

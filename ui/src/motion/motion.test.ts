@@ -19,7 +19,7 @@ describe('effective motion and its reason', () => {
     [{ setting: 'full' }, 'full', 'Full motion: smooth page changes and tactile controls.'],
     [{ setting: 'reduced' }, 'reduced', 'Reduced motion: instant, calm page changes.'],
     [{ setting: 'off' }, 'off', 'Animations are off.'],
-    [{ setting: 'full', systemReduced: true }, 'reduced', LINUX_TEXTS.systemReducedMotion],
+    [{ setting: 'full', systemReduced: true }, 'reduced', 'System reduced motion is enabled. Turn it off in your desktop’s Accessibility settings to see full transitions.'],
     [{ slowed: true }, 'reduced', 'Motion was reduced for performance. Select Full to try again.'],
     [{ setting: 'full', gameRunning: true }, 'off', 'Motion is paused while a game is running.'],
     [{ setting: 'off', gameRunning: true }, 'off', 'Animations are off.'],

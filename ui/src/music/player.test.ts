@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { PageStore } from '../state/store';
 import { deferred, memoryPrefs } from '../testing/fakes';
-import { BUILT_IN_PLAYLIST, embedUrl, FILE_FAILED, FILE_REFUSED, MusicPlayer, NO_AUDIO_FILES, YOUTUBE_ANSWER_MS } from './player';
+import { BUILT_IN_PLAYLIST, embedUrl, MusicPlayer, NO_AUDIO_FILES, YOUTUBE_ANSWER_MS } from './player';
 import { nowPlaying } from './use-player';
 
 /** The part of an audio element the player uses, playing whatever it is given unless told to refuse. */
@@ -103,7 +103,7 @@ describe('the file player', () => {
   it('keeps audio files only, by type or ending, and adds a file once', () => {
     const { player } = setup();
     player.addFiles([file('notes.txt', 'text/plain')]);
-    expect(player.get().error).toBe(NO_AUDIO_FILES);
+    expect(player.get().error).toBe('Choose audio files, like MP3, M4A, Ogg, WAV or FLAC.');
     player.addFiles([file('a.FLAC', ''), file('b.mp3'), file('c.txt', 'text/plain')]);
     player.addFiles([file('a.FLAC', ''), file('b.mp3')]);
     expect(player.get().files.queue.map((entry) => entry.name)).toEqual(['a', 'b']);
@@ -111,8 +111,8 @@ describe('the file player', () => {
   });
 
   it.each<[string, 'refuse' | 'fail', string]>([
-    ['refused to play', 'refuse', FILE_REFUSED],
-    ['failed to load', 'fail', FILE_FAILED],
+    ['refused to play', 'refuse', "This file can't be played."],
+    ['failed to load', 'fail', "This file can't be played. TOLM plays MP3, AAC/M4A, Ogg, Opus, WAV, FLAC and WebM audio."],
   ])('clears "%s" once the file plays after all', async (_case, fault, message) => {
     const { player, audio } = setup();
     audio.refuse = fault === 'refuse';
@@ -213,6 +213,16 @@ describe('YouTube', () => {
       { event: 'command', func: 'seekTo', args: [200, true] },
     ]);
     expect(player.get().yt.time).toBe(200);
+  });
+
+  it('shows a file sought at its new second before the element reports it, within the length', async () => {
+    const { player, audio } = setup();
+    player.addFiles([file('a.mp3')]);
+    await Promise.resolve();
+    for (const [seconds, shown] of [[4, 4], [-3, 0], [99, 10]] as const) {
+      player.seekFile(seconds);
+      expect([audio.currentTime, player.get().files.time]).toEqual([shown, shown]);
+    }
   });
 
   describe('when its player never answers', () => {

@@ -540,6 +540,9 @@ export class MusicPlayer {
     const audio = this.audio;
     if (!audio || !Number.isFinite(audio.duration)) return;
     audio.currentTime = Math.min(Math.max(0, seconds), audio.duration);
+    // Shown at once, as YouTube's is: the element reports its new time only with its next
+    // event, and a key held on the slider would step on from the old one meanwhile.
+    this.setFiles({ time: audio.currentTime });
   }
 
   setFileVolume(value: number): void {

@@ -1,7 +1,9 @@
 /**
- * Every native op the page calls, with the arguments it sends and the reply it reads. A reply
- * typed `unknown` is one the page checks member by member through a reader of its own (the
- * reader named beside it), because its shape varies or reaches the page from files on disk.
+ * Every op the native dispatcher answers, with the arguments it takes and the reply it gives. A
+ * reply typed `unknown` is one the page checks member by member through a reader of its own (the
+ * reader named beside it), because its shape varies or reaches the page from files on disk. The
+ * few ops the page never calls are marked so; they stand here so that the table is the
+ * dispatcher's whole interface and `OP_NAMES` can be held to the native rows.
  */
 import type {
   CategoryEntry,
@@ -76,6 +78,8 @@ export interface OpTable {
   trayStatus: { args: TrayStatus; reply: unknown };
   setTheme: { args: { dark: boolean }; reply: unknown };
   setCloseToTray: { args: { on: boolean }; reply: unknown };
+  /** Not called by the page, which reads the news through `newsFeed`. */
+  news: { args: None; reply: unknown };
   newsFeed: { args: None; reply: unknown /* readFeed */ };
   patchNotes: { args: { path: string }; reply: unknown /* bodyOf */ };
   servers: { args: None; reply: unknown /* customRows */ };
@@ -84,6 +88,8 @@ export interface OpTable {
   serverPing: { args: { addresses: string[] }; reply: unknown /* mergeStatuses */ };
   musicLink: { args: { url: string }; reply: unknown /* readMusicLinkReply */ };
   openMusicLink: { args: { url: string }; reply: unknown };
+  /** Not called by the page, which opens Spotify through `openMusicApp`. */
+  openSpotify: { args: None; reply: unknown };
   openMusicApp: { args: { app: 'spotify' | 'ytmusic' }; reply: unknown };
   mediaNow: { args: { prefer: 'any' }; reply: unknown /* readMediaNow */ };
   mediaControl: { args: { prefer: 'any'; action: 'toggle' | 'next' | 'previous' }; reply: unknown };
@@ -93,7 +99,6 @@ export interface OpTable {
   launch: { args: GameId & { server?: string }; reply: unknown };
   stop: { args: GameId; reply: unknown };
   duplicate: { args: GameId; reply: unknown };
-  repair: { args: GameId; reply: unknown };
   openFolder: { args: { id?: string }; reply: unknown };
   log: { args: GameId; reply: unknown /* shown as text */ };
   doctor: { args: GameId; reply: unknown /* readCheckRows */ };
@@ -109,6 +114,14 @@ export interface OpTable {
   versions: { args: None; reply: { versions?: Array<{ id: string; type: string }> } | null /* readCatalog */ };
   fabric: { args: { version: string }; reply: unknown /* readLoaderBuilds */ };
   quilt: { args: { version: string }; reply: unknown /* readLoaderBuilds */ };
+  /** Not called by the page, which reads the loaders' game versions from the `versions` rows. */
+  fabricGames: { args: None; reply: string[] };
+  /** Not called by the page. */
+  quiltGames: { args: None; reply: string[] };
+  /** Not called by the page: the loader service's own list, as fetched. */
+  fabricLoaders: { args: None; reply: unknown };
+  /** Not called by the page. */
+  quiltLoaders: { args: None; reply: unknown };
   plan: { args: { version: string; loader: string | null }; reply: unknown /* readPlan */ };
   createGame: { args: { name: string; version?: string; loader?: string | null; memory?: number }; reply: Game };
   deleteGame: { args: { id: string; name: string }; reply: unknown };
@@ -127,6 +140,8 @@ export interface OpTable {
   skinImport: { args: { path: string }; reply: unknown /* readImported */ };
   skinOnline: { args: { input: string }; reply: unknown /* readOnline */ };
   skinSave: { args: SkinPayload; reply: unknown };
+  /** Not called by the page: `skinSave` already brings every game's skin pack up to date. */
+  skinSync: { args: None; reply: true };
   skinWardrobe: { args: None; reply: unknown /* readWardrobe */ };
   skinApply: { args: SkinPayload; reply: unknown };
   capeApply: { args: { id: string }; reply: unknown };
@@ -159,9 +174,49 @@ export interface OpTable {
   reports: { args: None; reply: unknown /* an array of index records, read member by member */ };
   reportPreview: { args: ReportForm; reply: unknown /* readReport */ };
   exportReport: { args: ReportForm; reply: unknown /* the saved archive's path */ };
+  /** Not called by the page: the running program's own signature check. */
+  verifyApp: { args: None; reply: unknown };
 }
 
 export type OpName = keyof OpTable;
+
+/**
+ * Every op name once, in the order of the dispatcher's rows (grouped by the subsystem that owns
+ * them). Typed as a record of every `OpName`, so the compiler refuses a name missing from the
+ * table or one the table lacks; the page's and the native tests hold it to the native rows.
+ */
+const LISTED: Record<OpName, true> = {
+  // Library state and storage.
+  selectGame: true, createGame: true, gameSettings: true, deleteGame: true, preferences: true, cleanCache: true,
+  storageUsage: true, migrateStorage: true, openFolder: true,
+  // The shell: snapshot, window and tray, links.
+  snapshot: true, cancel: true, restart: true, trayStatus: true, setCloseToTray: true, setTheme: true,
+  launcherHide: true, launcherRestore: true, launcherMinimize: true, openLink: true,
+  // Versions, install and launch.
+  versions: true, fabric: true, quilt: true, fabricGames: true, quiltGames: true, fabricLoaders: true,
+  quiltLoaders: true, plan: true, install: true, launch: true, stop: true, doctor: true, log: true, duplicate: true,
+  // Accounts and skins.
+  signIn: true, offlineAccount: true, selectAccount: true, removeAccount: true, accountSkin: true, skinStudio: true,
+  skinSave: true, skinSync: true, skinApply: true, capeApply: true, skinImport: true, skinOnline: true,
+  skinWardrobe: true,
+  // Content and discovery.
+  discoverCategories: true, discoverSearch: true, discoverProject: true, discoverVersions: true, discoverPlan: true,
+  discoverInstall: true, discoverUpdate: true, discoverModpack: true, discoverUpdates: true,
+  discoverInstalled: true, discoverProviders: true, setCurseforgeKey: true, content: true, toggleContent: true,
+  removeContent: true,
+  // Imports, backups and migration.
+  classifyDrop: true, inspectImport: true, modrinth: true, applyImport: true, backup: true, restore: true,
+  backups: true, migrationScan: true, migrateInstance: true,
+  // Diagnostics.
+  reportPreview: true, exportReport: true, reports: true, knownIssues: true, matchIssue: true,
+  crashDiagnosis: true, dismissCrash: true, verifyApp: true,
+  // News, servers and music.
+  news: true, newsFeed: true, patchNotes: true, servers: true, serverAdd: true, serverRemove: true,
+  serverPing: true, musicLink: true, openMusicLink: true, openSpotify: true, openMusicApp: true, mediaNow: true,
+  mediaControl: true,
+};
+
+export const OP_NAMES: readonly OpName[] = Object.keys(LISTED) as OpName[];
 export type OpArgs<K extends OpName> = OpTable[K]['args'];
 export type OpReply<K extends OpName> = OpTable[K]['reply'];
 

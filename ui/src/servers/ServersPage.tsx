@@ -5,7 +5,7 @@
  * switches; it checks only while it is the visible page. Everything a server
  * reports is shown as text; its icon only as the PNG the native side passed.
  */
-import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
+import { useCallback, useEffect, useMemo, useReducer, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
 import {
   Bed,
   Building2,
@@ -40,14 +40,14 @@ import { usePressOutside } from '../frame/press-outside';
 import { useServices } from '../frame/services';
 import { formatTimeSince } from '../format';
 import { loaderLabel } from '../games/format-game';
+import { useLatestRequest } from '../state/latest-request';
 import { isBusy } from '../state/operation';
 import { selectedAccountOf, selectedGameOf, type Game } from '../state/snapshot';
 import { usePageState } from '../state/store';
 import { ServerDrawer } from './ServerDrawer';
 import { checkDateText, ServerIcon, StatusLine } from './ServerParts';
+import { initialServers, serverListRequests, serversReducer, type ServersShown } from './model';
 import {
-  ALL_MODES,
-  customRows,
   lastFacts,
   modeTabs,
   popularShown,
@@ -239,17 +239,11 @@ export function ServersPage() {
   const account = selectedAccountOf(snapshot);
   const accountKind = account?.kind ?? '';
 
-  const [custom, setCustom] = useState<ServerRow[]>([]);
-  const [listRead, setListRead] = useState(false);
-  const [joinId, setJoinId] = useState<string | null>(() => selectedGameOf(snapshot)?.id ?? null);
-  const [adding, setAdding] = useState(false);
-  const [copied, setCopied] = useState<string | null>(null);
-  const [drawer, setDrawer] = useState<ServerRow | null>(null);
-  const [mode, setMode] = useState(ALL_MODES);
-  const [allTabs, setAllTabs] = useState(false);
-  const [offlineOnly, setOfflineOnly] = useState(accountKind !== 'microsoft');
-  const [search, setSearch] = useState('');
-  const [sort, setSort] = useState<ServerSort>('players');
+  const [state, dispatch] = useReducer(serversReducer, null, () => initialServers(selectedGameOf(snapshot)?.id ?? null, accountKind));
+  const { custom, listRead, joinId, adding, copied, drawer, mode, allTabs, offlineOnly, search, sort } = state;
+  const show = (change: ServersShown) => dispatch({ type: 'show', change });
+  const requests = useLatestRequest<'read' | 'change'>();
+  const list = useMemo(() => serverListRequests((op, ...args) => controller.callOp(op, ...args), requests, dispatch), [controller, requests]);
   // The banner does not show on this page: its failures show here, above its lists and in view.
   const reported = useRef('');
   const report = useCallback(
@@ -269,51 +263,40 @@ export function ServersPage() {
   const { statuses, checking, lastPing, ping } = useServerPings(controller, addresses, visible, listRead, report);
 
   useEffect(() => {
-    controller.callOp('servers').then(
-      (reply) => setCustom(customRows(reply) ?? []),
-      (value: unknown) => report(value),
-    ).finally(() => setListRead(true));
-  }, [controller, report]);
+    list.read().catch(report);
+  }, [list, report]);
 
   // The filter follows the account: on for an offline profile or none, off for a Microsoft account.
-  const seenKind = useRef(accountKind);
-  useEffect(() => {
-    if (seenKind.current === accountKind) return;
-    seenKind.current = accountKind;
-    setOfflineOnly(accountKind !== 'microsoft');
-    setMode(ALL_MODES);
-  }, [accountKind]);
+  useEffect(() => dispatch({ type: 'account', kind: accountKind }), [accountKind]);
 
+  const selectedId = selectedGameOf(snapshot)?.id ?? null;
   const joinGame = games.find((game) => game.id === joinId) ?? selectedGameOf(snapshot);
-  useEffect(() => {
-    if (joinId !== null && !games.some((game) => game.id === joinId)) setJoinId(selectedGameOf(snapshot)?.id ?? null);
-  }, [games, joinId, snapshot]);
+  useEffect(() => dispatch({ type: 'games', ids: games.map((game) => game.id), selected: selectedId }), [games, selectedId]);
 
   useEffect(() => {
     if (copied === null) return;
-    const timer = window.setTimeout(() => setCopied(null), COPIED_MS);
+    const timer = window.setTimeout(() => show({ copied: null }), COPIED_MS);
     return () => window.clearTimeout(timer);
   }, [copied]);
 
   const copy = (address: string) => {
     navigator.clipboard.writeText(address).then(
-      () => setCopied(address),
+      () => show({ copied: address }),
       () => {},
     );
   };
   const join = (row: ServerRow) => {
     if (!joinGame) return;
-    setDrawer(null);
+    show({ drawer: null });
     void frame.joinServer(joinGame.id, row.address, row.name);
   };
   const joinDisabled = busy || !joinGame;
 
   const save = async (name: string, address: string): Promise<boolean> => {
+    const before = new Set(custom.map((row) => row.address));
     try {
-      const rows = customRows(await controller.callOp('serverAdd', { name, address })) ?? [];
-      const before = new Set(custom.map((row) => row.address));
-      setCustom(rows);
-      setAdding(false);
+      const rows = await list.add(name, address);
+      show({ adding: false });
       putRight();
       controller.showToast('Server added.');
       const added = rows.find((row) => !before.has(row.address));
@@ -326,8 +309,8 @@ export function ServersPage() {
   };
   const remove = async (row: ServerRow) => {
     try {
-      setCustom(customRows(await controller.callOp('serverRemove', { address: row.address })) ?? []);
-      setDrawer(null);
+      await list.remove(row.address);
+      show({ drawer: null });
       putRight();
       controller.showToast('Server removed.');
     } catch (value) {
@@ -344,7 +327,7 @@ export function ServersPage() {
     checking,
     copied: copied === row.address,
     joinDisabled,
-    onOpen: () => setDrawer(row),
+    onOpen: () => show({ drawer: row }),
     onCopy: () => copy(row.address),
     onJoin: () => join(row),
   });
@@ -360,11 +343,11 @@ export function ServersPage() {
           </p>
         </div>
         <div className="button-row">
-          <JoinWith games={games} game={joinGame} onChoose={setJoinId} />
+          <JoinWith games={games} game={joinGame} onChoose={(id) => show({ joinId: id })} />
           <button type="button" title="Check every server again" disabled={checking} onClick={() => ping(addresses)}>
             <RefreshCw size={16} aria-hidden="true" /> Refresh
           </button>
-          <button type="button" className="primary" onClick={() => setAdding(true)}>
+          <button type="button" className="primary" onClick={() => show({ adding: true })}>
             <Plus size={16} aria-hidden="true" /> Add server
           </button>
         </div>
@@ -381,7 +364,7 @@ export function ServersPage() {
       )}
 
       <InlineError where="page" className="page-error" />
-      {adding && <AddServerForm onSave={save} onCancel={() => setAdding(false)} />}
+      {adding && <AddServerForm onSave={save} onCancel={() => show({ adding: false })} />}
 
       <section className="panel" aria-labelledby="servers-yours">
         <h2 className="panel-title" id="servers-yours">
@@ -390,7 +373,7 @@ export function ServersPage() {
         {custom.length === 0 ? (
           <p className="servers-empty">
             {'Servers you add are saved here. '}
-            <button type="button" className="link-button" onClick={() => setAdding(true)}>
+            <button type="button" className="link-button" onClick={() => show({ adding: true })}>
               Add a server
             </button>
           </p>
@@ -427,14 +410,14 @@ export function ServersPage() {
                 className="tab"
                 aria-selected={tab.id === mode}
                 title={tab.blurb || undefined}
-                onClick={() => setMode(tab.id)}
+                onClick={() => show({ mode: tab.id })}
               >
                 <Icon size={14} aria-hidden="true" /> {tab.label} <span className="server-mode-count">{tab.countText}</span>
               </button>
             );
           })}
           {tabs.toggle && (
-            <button type="button" className="link-button" onClick={() => setAllTabs(!allTabs)}>
+            <button type="button" className="link-button" onClick={() => dispatch({ type: 'toggleTabs' })}>
               {tabs.toggle}
             </button>
           )}
@@ -444,15 +427,12 @@ export function ServersPage() {
             <Switch
               checked={offlineOnly}
               label="Works with offline profiles"
-              onChange={(on) => {
-                setOfflineOnly(on);
-                setMode(ALL_MODES);
-              }}
+              onChange={(on) => dispatch({ type: 'offlineOnly', on })}
             />
             Works with offline profiles
           </label>
-          <input type="search" value={search} placeholder="Search this list" aria-label="Search popular servers" onChange={(event) => setSearch(event.target.value)} />
-          <Segmented<ServerSort> name="Sort" options={SORT_OPTIONS} value={sort} onChange={(value) => setSort(value)} />
+          <input type="search" value={search} placeholder="Search this list" aria-label="Search popular servers" onChange={(event) => show({ search: event.target.value })} />
+          <Segmented<ServerSort> name="Sort" options={SORT_OPTIONS} value={sort} onChange={(value) => show({ sort: value })} />
         </div>
         {offlineOnly && (
           <p className="setting-note">
@@ -477,7 +457,7 @@ export function ServersPage() {
           checking={checking}
           joinLabel={`Join with ${joinGame?.name ?? 'a game'}`}
           joinDisabled={joinDisabled}
-          onClose={() => setDrawer(null)}
+          onClose={() => show({ drawer: null })}
           onRemove={drawer.featured ? null : () => void remove(drawer)}
           onCopy={() => copy(drawer.address)}
           onJoin={() => join(drawer)}

@@ -16,7 +16,7 @@ describe('the Home picture', () => {
     ['image/webp', 1, null],
     ['image/gif', 1000, PICTURE_MESSAGES.type],
     ['', 1000, PICTURE_MESSAGES.type],
-    ['image/png', PICTURE_MAX_BYTES + 1, PICTURE_MESSAGES.size],
+    ['image/png', PICTURE_MAX_BYTES + 1, 'That picture is larger than 20 MB. Choose a smaller one.'],
   ])('a %s file of %s bytes is refused with %s', (type, size, message) => {
     expect(pictureRefusal({ type, size })).toBe(message);
   });
@@ -43,7 +43,9 @@ describe('the Home picture', () => {
     prefs.set = (key, value) => {
       if (value !== LARGE_JPEG) set(key, value);
     };
-    expect(await storePicture(prefs, file('image/jpeg'), async () => LARGE_JPEG)).toBe(PICTURE_MESSAGES.unstored);
+    expect(await storePicture(prefs, file('image/jpeg'), async () => LARGE_JPEG)).toBe(
+      'The picture couldn’t be saved: the page’s storage is full or locked.',
+    );
     expect(Object.fromEntries(prefs.values)).toEqual({ tolm_home_scene: 'still', tolm_home_image: OLD_JPEG });
   });
 
@@ -52,7 +54,7 @@ describe('the Home picture', () => {
     const failing = async (): Promise<string> => {
       throw new Error('decode');
     };
-    expect(await storePicture(prefs, file('image/webp'), failing)).toBe(PICTURE_MESSAGES.unreadable);
+    expect(await storePicture(prefs, file('image/webp'), failing)).toBe('TOLM couldn’t read that picture. Choose another one.');
     expect(prefs.values.size).toBe(0);
   });
 });

@@ -4,7 +4,7 @@
  * as the local look and, for a Microsoft account, applied to the account.
  * Loaded on demand as a chunk of its own.
  */
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useReducer, useRef } from 'react';
 import { isMicrosoft } from '../accounts/account-view';
 import { Segmented, type Option } from '../frame/controls';
 import { InlineError } from '../frame/InlineError';
@@ -19,9 +19,7 @@ import {
   capeApplyArgs,
   capeImage,
   capeOptions,
-  choiceAfterAccountChange,
   fileNameOf,
-  INITIAL_LOOK,
   isDirty,
   lookFromReply,
   lookFromStudio,
@@ -29,10 +27,9 @@ import {
   skinPayload,
   stateBadge,
   type CapeChoice,
-  type Look,
   type Variant,
-  type WardrobeCape,
 } from './skin-model';
+import { INITIAL_STUDIO, studioReducer, type StudioShown } from './studio-model';
 import { StudioViewer, type Facing, type ViewerMotion, type ViewerSettings } from './StudioViewer';
 import { Thumbnail } from './Thumbnail';
 import { asDataUrl } from './viewer-support';
@@ -43,12 +40,7 @@ const ARM_STYLES: ReadonlyArray<Option<Variant>> = [
   { value: 'slim', label: 'Slim (3 px)' },
 ];
 
-export const IDLE_STATUS = 'Changes stay in this preview until you save them in TOLM or apply them to your account.';
-export const SAVED_STATUS = 'Saved in TOLM. Your games show it as a local pack that only you see; your Minecraft account is unchanged.';
-export const UPDATED_STATUS = 'Minecraft appearance updated. Rejoin your game to see the change.';
 export const CAPE_FOOTNOTE = 'The original TOLM cape is a studio preview. In Minecraft, you can equip only capes your Microsoft account owns.';
-
-type Confirm = 'skin' | 'cape' | null;
 
 /** A dropped PNG path, numbered so the same path dropped again counts again. */
 export interface SkinDrop {
@@ -60,23 +52,11 @@ export default function SkinStudio({ drop }: { drop: SkinDrop | null }) {
   const { store, controller, platform, frame } = useServices();
   const account = usePageState(store, (state) => selectedAccountOf(state.snapshot));
   const frameSheetOpen = usePageState(store, (state) => state.sheet !== '');
-  const [look, setLook] = useState<Look>(INITIAL_LOOK);
-  const [baseline, setBaseline] = useState<Look>(INITIAL_LOOK);
-  const [cape, setCape] = useState<CapeChoice>('tolm');
-  const [owned, setOwned] = useState<WardrobeCape[]>([]);
-  const [applied, setApplied] = useState<string | null>(null);
-  const [busy, setBusy] = useState<string | null>(null);
-  const [status, setStatus] = useState(IDLE_STATUS);
-  const [confirm, setConfirm] = useState<Confirm>(null);
-  const [search, setSearch] = useState('');
-  const [viewer, setViewer] = useState<ViewerSettings>({ animate: false, turn: false, motion: 'idle', facing: 'front', cameraSerial: 0 });
+  const [state, dispatch] = useReducer(studioReducer, INITIAL_STUDIO);
+  const { look, baseline, cape, owned, applied, busy, status, confirm, search, viewer } = state;
+  const show = (change: StudioShown) => dispatch({ type: 'show', change });
   const busyRef = useRef(false);
-  const changed = useRef(false);
   const requests = useLatestRequest();
-  const changeLook = useCallback((next: Look | ((current: Look) => Look)) => {
-    changed.current = true;
-    setLook(next);
-  }, []);
 
   /**
    * Runs one op under a busy label; a failure becomes the page's error
@@ -86,7 +66,7 @@ export default function SkinStudio({ drop }: { drop: SkinDrop | null }) {
     async <K extends OpName>(label: string, op: K, ...args: OpCallArgs<K>): Promise<OpReply<K> | undefined> => {
       if (busyRef.current) return undefined;
       busyRef.current = true;
-      setBusy(label);
+      dispatch({ type: 'show', change: { busy: label } });
       try {
         return await controller.callOp(op, ...args);
       } catch (failure) {
@@ -94,7 +74,7 @@ export default function SkinStudio({ drop }: { drop: SkinDrop | null }) {
         return undefined;
       } finally {
         busyRef.current = false;
-        setBusy(null);
+        dispatch({ type: 'show', change: { busy: null } });
       }
     },
     [controller],
@@ -104,13 +84,9 @@ export default function SkinStudio({ drop }: { drop: SkinDrop | null }) {
     const live = requests.begin();
     controller.callOp('skinStudio').then(
       (reply) => {
+        // The saved look, unless the player chose one meanwhile (a drop that came with the page).
         const opened = live() ? lookFromStudio(reply) : null;
-        if (!opened) return;
-        // A look the user already chose (a drop that came with the page) stays.
-        if (changed.current) return;
-        setLook(opened.look);
-        setBaseline(opened.look);
-        setCape(opened.cape);
+        if (opened) dispatch({ type: 'opened', ...opened });
       },
       (failure: unknown) => live() && controller.reportError(failure),
     );
@@ -123,20 +99,16 @@ export default function SkinStudio({ drop }: { drop: SkinDrop | null }) {
       firstAccount.current = false;
       return;
     }
-    setOwned([]);
-    setConfirm(null);
-    setCape(choiceAfterAccountChange);
+    dispatch({ type: 'accountChanged' });
   }, [accountId]);
 
   const importPath = useCallback(
     async (path: string) => {
       const reply = await run('Opening skin', 'skinImport', { path });
       const next = lookFromReply(reply, fileNameOf(path));
-      if (!next) return;
-      changeLook(next);
-      setStatus(`Previewing ${next.name || 'your skin'}. Nothing is saved yet.`);
+      if (next) dispatch({ type: 'look', look: next, status: `Previewing ${next.name || 'your skin'}. Nothing is saved yet.` });
     },
-    [run, changeLook],
+    [run],
   );
 
   useEffect(() => {
@@ -159,9 +131,8 @@ export default function SkinStudio({ drop }: { drop: SkinDrop | null }) {
     const reply = await run('Searching skin', 'skinOnline', { input });
     const next = lookFromReply(reply, input);
     if (!next) return;
-    changeLook(next);
-    setSearch('');
-    setStatus(`Previewing ${input}'s skin. Nothing is saved yet.`);
+    dispatch({ type: 'look', look: next, status: `Previewing ${input}'s skin. Nothing is saved yet.` });
+    show({ search: '' });
   };
 
   /** The look as `skinSave` and `skinApply` take it; null after a failure, which was reported. */
@@ -178,19 +149,12 @@ export default function SkinStudio({ drop }: { drop: SkinDrop | null }) {
     const args = await payload();
     if (!args) return;
     const saved = look;
-    if ((await run('Saving look', 'skinSave', args)) === undefined) return;
-    setBaseline(saved);
-    setStatus(SAVED_STATUS);
+    if ((await run('Saving look', 'skinSave', args)) !== undefined) dispatch({ type: 'saved', look: saved });
   };
 
   const loadWardrobe = async () => {
     const reply = await run('Loading wardrobe', 'skinWardrobe');
-    if (reply === undefined) return;
-    const wardrobe = readWardrobe(reply);
-    setOwned(wardrobe.capes);
-    if (wardrobe.skin) changeLook({ skin: wardrobe.skin, variant: wardrobe.variant, name: account?.name ?? '' });
-    setCape(wardrobe.capes.find((item) => item.active && item.id !== null)?.id ?? 'none');
-    setStatus('Official wardrobe loaded.');
+    if (reply !== undefined) dispatch({ type: 'wardrobe', wardrobe: readWardrobe(reply), name: account?.name ?? '' });
   };
 
   const confirmChange = async () => {
@@ -200,20 +164,18 @@ export default function SkinStudio({ drop }: { drop: SkinDrop | null }) {
       const args = await payload();
       if (!args) return;
       reply = await run('Updating Minecraft', 'skinApply', args);
-      if (reply !== undefined) setApplied(look.skin);
+      if (reply !== undefined) dispatch({ type: 'skinApplied', skin: look.skin });
     } else {
       reply = await run('Updating Minecraft', 'capeApply', capeApplyArgs(cape));
     }
-    if (reply === undefined) return;
-    setConfirm(null);
-    setStatus(UPDATED_STATUS);
+    if (reply !== undefined) dispatch({ type: 'updated' });
   };
 
   const dirty = isDirty(look, baseline);
   const disabled = busy !== null;
   const microsoft = isMicrosoft(account);
-  const setView = (change: Partial<ViewerSettings>) => setViewer((current) => ({ ...current, ...change }));
-  const face = (facing: Facing) => setViewer((current) => ({ ...current, facing, cameraSerial: current.cameraSerial + 1 }));
+  const setView = (change: Partial<Pick<ViewerSettings, 'animate' | 'turn' | 'motion'>>) => dispatch({ type: 'view', change });
+  const face = (facing: Facing) => dispatch({ type: 'face', facing });
 
   return (
     <div className="page skin-studio">
@@ -245,10 +207,7 @@ export default function SkinStudio({ drop }: { drop: SkinDrop | null }) {
             <button type="button" aria-pressed={viewer.facing === 'back'} onClick={() => face('back')}>
               Back
             </button>
-            <button
-              type="button"
-              onClick={() => setViewer((current) => ({ ...current, turn: false, facing: 'front', cameraSerial: current.cameraSerial + 1 }))}
-            >
+            <button type="button" onClick={() => dispatch({ type: 'resetView' })}>
               Reset view
             </button>
           </div>
@@ -280,7 +239,7 @@ export default function SkinStudio({ drop }: { drop: SkinDrop | null }) {
                   required
                   minLength={3}
                   maxLength={200}
-                  onChange={(event) => setSearch(event.target.value)}
+                  onChange={(event) => show({ search: event.target.value })}
                 />
               </label>
               <button type="submit" disabled={disabled}>
@@ -296,7 +255,7 @@ export default function SkinStudio({ drop }: { drop: SkinDrop | null }) {
                   className="studio-strip-item"
                   aria-pressed={look.skin === item.skin}
                   disabled={disabled}
-                  onClick={() => changeLook({ skin: item.skin, variant: item.variant, name: item.name })}
+                  onClick={() => dispatch({ type: 'look', look: { skin: item.skin, variant: item.variant, name: item.name } })}
                 >
                   <Thumbnail image={item.skin} variant={item.variant} />
                   <span>{item.name}</span>
@@ -309,7 +268,7 @@ export default function SkinStudio({ drop }: { drop: SkinDrop | null }) {
                 name="Arm style"
                 options={ARM_STYLES}
                 value={look.variant}
-                onChange={(variant) => changeLook((current) => ({ ...current, variant }))}
+                onChange={(variant) => dispatch({ type: 'variant', variant })}
               />
             </fieldset>
           </section>
@@ -322,7 +281,7 @@ export default function SkinStudio({ drop }: { drop: SkinDrop | null }) {
                 layout="list"
                 options={capeOptions(owned)}
                 value={cape}
-                onChange={setCape}
+                onChange={(choice) => show({ cape: choice })}
               />
             </fieldset>
             <p className="setting-note">{CAPE_FOOTNOTE}</p>
@@ -333,7 +292,7 @@ export default function SkinStudio({ drop }: { drop: SkinDrop | null }) {
               <button type="button" className="primary" disabled={disabled || !dirty} onClick={() => void save()}>
                 Save look
               </button>
-              <button type="button" disabled={disabled || !dirty} onClick={() => changeLook(baseline)}>
+              <button type="button" disabled={disabled || !dirty} onClick={() => dispatch({ type: 'reset' })}>
                 Reset
               </button>
             </div>
@@ -342,10 +301,10 @@ export default function SkinStudio({ drop }: { drop: SkinDrop | null }) {
                 <button type="button" disabled={disabled} onClick={() => void loadWardrobe()}>
                   Load my wardrobe
                 </button>
-                <button type="button" disabled={disabled || cape === 'tolm'} onClick={() => setConfirm('cape')}>
+                <button type="button" disabled={disabled || cape === 'tolm'} onClick={() => show({ confirm: 'cape' })}>
                   Apply owned cape
                 </button>
-                <button type="button" disabled={disabled} onClick={() => setConfirm('skin')}>
+                <button type="button" disabled={disabled} onClick={() => show({ confirm: 'skin' })}>
                   Apply to Minecraft
                 </button>
               </div>
@@ -372,7 +331,7 @@ export default function SkinStudio({ drop }: { drop: SkinDrop | null }) {
           name={account?.name ?? ''}
           busy={disabled}
           onConfirm={() => void confirmChange()}
-          onCancel={() => setConfirm(null)}
+          onCancel={() => show({ confirm: null })}
         />
       )}
     </div>
