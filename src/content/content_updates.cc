@@ -24,6 +24,7 @@
 #include "network/download.h"
 #include "network/fetch.h"
 #include "storage/atomic_file.h"
+#include "storage/flush_batch.h"
 #include "storage/hashing.h"
 #include "storage/path_safety.h"
 
@@ -180,7 +181,12 @@ Status record_update(const Content& content, model::Core& core, const fs::path& 
   entry["sha1"] = std::move(sha1);
   entry["installed"] = format_rfc3339(content.clock.now());
   items[new_path] = std::move(entry);
-  return storage::save_json_pretty(*core.files, storage::LinkGuard(game_folder), game_folder / kManifestFile, manifest);
+  // The new file, which may have been copied in rather than moved, and the folder whose names
+  // changed are on the disk before the manifest names it.
+  storage::FlushBatch placed(game_folder);
+  placed.add(game_folder / new_path);
+  return storage::commit_json_record(*core.files, placed, storage::LinkGuard(game_folder), game_folder / kManifestFile,
+                                     manifest);
 }
 
 // Puts the downloaded file in the old one's place and records it. The old file is first moved
@@ -209,6 +215,94 @@ Status swap_and_record(platform::FileSystem& files, const fs::path& download, co
   return ok_status();
 }
 
+// The installed file an update replaces, as the args name it.
+struct UpdatedFile {
+  std::string game_id;
+  model::Game game;
+  fs::path folder;
+  // The file's path in the game: "<kind's folder>/<name>".
+  fs::path relative;
+  std::string kind;
+
+  fs::path old_file() const { return folder / relative; }
+};
+
+// The game, which must be stopped, and the regular file at the args' "path" in one of its
+// updatable folders, no link on the way (it is moved aside and removed later: through a linked
+// folder that would reach outside the game).
+Result<UpdatedFile> updated_file(model::Core& core, const std::string& game_id, const json& args) {
+  TOLM_TRY(model::ensure_game_stopped(core, game_id));
+  TOLM_ASSIGN_OR_RETURN(model::Game game, model::find_game(core, game_id));
+  TOLM_ASSIGN_OR_RETURN(fs::path folder, model::game_folder(core, game_id));
+  const std::optional<std::string> path_text = text_member(args, "path");
+  if (!path_text) return fail(kMissingPath);
+  TOLM_ASSIGN_OR_RETURN(fs::path relative, storage::safe_relative_path(*path_text));
+  TOLM_ASSIGN_OR_RETURN(std::string kind, updated_kind(relative));
+  UpdatedFile updated{game_id, std::move(game), std::move(folder), std::move(relative), std::move(kind)};
+  std::error_code ignored;
+  if (std::distance(updated.relative.begin(), updated.relative.end()) != 2 ||
+      !fs::is_regular_file(updated.old_file(), ignored)) {
+    return fail(kFileGone);
+  }
+  TOLM_TRY(storage::refuse_links(core.links, updated.old_file()));
+  return updated;
+}
+
+// The version's file to download, and the plain file name it is to have in the game.
+struct UpdateDownload {
+  ModrinthFile file;
+  fs::path name;
+};
+
+Result<UpdateDownload> update_download(const json& version) {
+  const std::optional<ModrinthFile> file = primary_file(version);
+  if (!file) return fail(kNoFile);
+  if (!file->url) return fail(kNoFileUrl);
+  if (!is_modrinth_cdn_url(*file->url)) return fail(kOutsideCdn);
+  if (!file->filename) return fail(kNoFilename);
+  TOLM_ASSIGN_OR_RETURN(fs::path name, storage::safe_relative_path(*file->filename));
+  if (std::distance(name.begin(), name.end()) != 1) return fail(kUnsafeFileName);
+  return UpdateDownload{*file, std::move(name)};
+}
+
+// Downloads the file to `download` and checks that it is content of the updated file's kind.
+Status download_update(const Content& content, model::Core& core, const UpdatedFile& updated,
+                       const UpdateDownload& file, const fs::path& download) {
+  model::report_phase(core, updated.game_id, model::Phase::kDownloading, "Downloading update");
+  if (!file.file.sha512) return fail(kMissingChecksum);
+  network::DownloadRequest request{.url = *file.file.url,
+                                   .destination = download,
+                                   .digest = *file.file.sha512,
+                                   .kind = storage::DigestKind::kSha512,
+                                   .size = file.file.size,
+                                   .redirect_hosts = kModrinthOps.download_hosts};
+  TOLM_TRY(network::download_verified(content.http, *core.files, core.links, request, core.cancel, {}));
+  if (const Status kind_check = check_content_file_kind(download, updated.kind, updated.game); !kind_check.ok()) {
+    return fail("The update " + kind_check.error() + "; nothing changed.");
+  }
+  return ok_status();
+}
+
+// Puts the downloaded file in the old one's place under its own name and records it in the
+// manifest (swap_and_record); answers its path in the game. A new name that the game holds
+// already is refused before anything moves.
+Result<std::string> replace_file(const Content& content, model::Core& core, const UpdatedFile& updated,
+                                 const json& args, const json& version, const fs::path& download) {
+  const std::string kind_folder = updated.relative.begin()->string();
+  const std::string old_path = updated.relative.generic_string();
+  const std::string new_path = kind_folder + "/" + download.filename().string();
+  const fs::path new_file = updated.folder / kind_folder / download.filename();
+  if (new_path != old_path && content_file_present(updated.folder, new_path)) return fail(kNewNameTaken);
+  TOLM_TRY(storage::refuse_links(core.links, new_file));
+  Result<json> manifest = read_content_manifest_to_change(updated.folder);
+  if (!manifest.ok()) return fail("The update can't be recorded (" + manifest.error() + "); nothing changed.");
+  TOLM_TRY(swap_and_record(*core.files, download, updated.old_file(), new_file, [&] {
+    return record_update(content, core, updated.folder, std::move(*manifest), args, old_path, new_path, updated.kind,
+                         version);
+  }));
+  return new_path;
+}
+
 }  // namespace
 
 Result<json> find_content_updates(const Content& content, model::Core& core, std::string_view game_id) {
@@ -229,62 +323,17 @@ Result<json> find_content_updates(const Content& content, model::Core& core, std
 Result<json> update_content_item(const Content& content, model::Core& core, const json& args) {
   const std::optional<std::string> game_id = text_member(args, "gameId");
   if (!game_id) return fail(kChooseGame);
-  TOLM_TRY(model::ensure_game_stopped(core, *game_id));
-  TOLM_ASSIGN_OR_RETURN(const model::Game game, model::find_game(core, *game_id));
-  TOLM_ASSIGN_OR_RETURN(const fs::path folder, model::game_folder(core, *game_id));
-
-  const std::optional<std::string> path_text = text_member(args, "path");
-  if (!path_text) return fail(kMissingPath);
-  TOLM_ASSIGN_OR_RETURN(const fs::path relative, storage::safe_relative_path(*path_text));
-  TOLM_ASSIGN_OR_RETURN(const std::string kind, updated_kind(relative));
-  const fs::path old_file = folder / relative;
-  std::error_code ignored;
-  if (std::distance(relative.begin(), relative.end()) != 2 || !fs::is_regular_file(old_file, ignored)) {
-    return fail(kFileGone);
-  }
-  // The file is moved over or removed later: through a linked folder that would reach outside
-  // the game.
-  TOLM_TRY(storage::refuse_links(core.links, old_file));
-
+  TOLM_ASSIGN_OR_RETURN(const UpdatedFile updated, updated_file(core, *game_id, args));
   TOLM_ASSIGN_OR_RETURN(const std::string version_id, check_project_id(text_member(args, "versionId").value_or("")));
   TOLM_ASSIGN_OR_RETURN(const json version,
                         network::fetch_json(content.http, modrinth_url("/version/" + version_id), std::nullopt, {}));
-  if (!version_fits_game(version, game, kind)) return fail(kVersionDoesNotFit);
-  const std::optional<ModrinthFile> file = primary_file(version);
-  if (!file) return fail(kNoFile);
-  if (!file->url) return fail(kNoFileUrl);
-  if (!is_modrinth_cdn_url(*file->url)) return fail(kOutsideCdn);
-  if (!file->filename) return fail(kNoFilename);
-  TOLM_ASSIGN_OR_RETURN(const fs::path name, storage::safe_relative_path(*file->filename));
-  if (std::distance(name.begin(), name.end()) != 1) return fail(kUnsafeFileName);
+  if (!version_fits_game(version, updated.game, updated.kind)) return fail(kVersionDoesNotFit);
+  TOLM_ASSIGN_OR_RETURN(const UpdateDownload file, update_download(version));
 
   StagingFolder staging(core);
-  const fs::path download = staging.path() / name;
-  model::report_phase(core, *game_id, model::Phase::kDownloading, "Downloading update");
-  if (!file->sha512) return fail(kMissingChecksum);
-  network::DownloadRequest request{.url = *file->url,
-                                   .destination = download,
-                                   .digest = *file->sha512,
-                                   .kind = storage::DigestKind::kSha512,
-                                   .size = file->size,
-                                   .redirect_hosts = kModrinthOps.download_hosts};
-  TOLM_TRY(network::download_verified(content.http, *core.files, core.links, request, core.cancel, {}));
-  if (const Status kind_check = check_content_file_kind(download, kind, game); !kind_check.ok()) {
-    return fail("The update " + kind_check.error() + "; nothing changed.");
-  }
-
-  const std::string old_path = relative.generic_string();
-  const std::string new_path = relative.begin()->string() + "/" + name.string();
-  const bool same_name = new_path == old_path;
-  const fs::path new_file = folder / relative.begin()->string() / name;
-  if (!same_name && content_file_present(folder, new_path)) return fail(kNewNameTaken);
-  TOLM_TRY(storage::refuse_links(core.links, new_file));
-
-  Result<json> manifest = read_content_manifest_to_change(folder);
-  if (!manifest.ok()) return fail("The update can't be recorded (" + manifest.error() + "); nothing changed.");
-  TOLM_TRY(swap_and_record(*core.files, download, old_file, new_file, [&] {
-    return record_update(content, core, folder, std::move(*manifest), args, old_path, new_path, kind, version);
-  }));
+  const fs::path download = staging.path() / file.name;
+  TOLM_TRY(download_update(content, core, updated, file, download));
+  TOLM_ASSIGN_OR_RETURN(const std::string new_path, replace_file(content, core, updated, args, version, download));
   staging.remove();
 
   const std::optional<std::string> number = text_member(version, "version_number");

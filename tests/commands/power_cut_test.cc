@@ -1,7 +1,7 @@
 // Every writer of a record that vouches for files, cut off by a power loss the moment it makes its
-// record: the install's receipt, the content manifest, a backup's receipt, a restore's
-// and an import's "complete", the self-update's swap, a migrated and a duplicated game in
-// state.json, and the storage move's pointer. The next start finds only what was flushed before
+// record: the install's receipt, the content manifest of an install and of an update, a backup's
+// receipt, a restore's and an import's "complete", the self-update's swap, a migrated and a
+// duplicated game in state.json, and the storage move's pointer. The next start finds only what was flushed before
 // the cut, and the record it reads names only whole files.
 #include <gtest/gtest.h>
 
@@ -190,26 +190,37 @@ Writer install_receipt() {
           }};
 }
 
+// The library's one game, for Fabric 1.20.1.
+void make_fabric_game(Place& p) {
+  model::Game game = testing::sample_game();
+  game.version = "1.20.1";
+  game.loader = "fabric:0.15.11";
+  p.make_core({game});
+}
+
+// A Fabric 1.20.1 version of Modrinth project `project` whose one file, served by the fake CDN,
+// is a mod `file` with `bytes`, which the writer is to make whole in the game's mods folder.
+json served_mod_version(Place& p, const std::string& project, const std::string& id, const std::string& number,
+                        const std::string& file, const std::string& bytes) {
+  json version = testing::modrinth_version(id, project, number, {"1.20.1"}, {"fabric"});
+  const std::string url = "https://cdn.modrinth.com/data/" + project + "/versions/" + id + "/" + file;
+  version["files"] = {testing::modrinth_file(url, file, bytes)};
+  p.providers.serve_download(url, bytes);
+  p.expected["mods/" + file] = bytes;
+  return version;
+}
+
 Writer content_manifest() {
   return {"the content manifest",
           [](Place& p) {
-            model::Game game = testing::sample_game();
-            game.version = "1.20.1";
-            game.loader = "fabric:0.15.11";
-            p.make_core({game});
+            make_fabric_game(p);
             fs::create_directories(p.game());
             for (const std::string id : {"Aaaa0000", "Bbbb0000"}) {
               testing::ModrinthProject project = testing::modrinth_project(id, id + "-slug", id, "mod");
-              json version = testing::modrinth_version("v-" + id, id, "1.0.0", {"1.20.1"}, {"fabric"});
-              const std::string file = id + ".jar";
-              const std::string url = "https://cdn.modrinth.com/data/" + id + "/versions/v-" + id + "/" + file;
-              const std::string bytes = testing::fabric_mod_jar(id);
-              version["files"] = {testing::modrinth_file(url, file, bytes)};
+              json version = served_mod_version(p, id, "v-" + id, "1.0.0", id + ".jar", testing::fabric_mod_jar(id));
               if (id == "Aaaa0000") version["dependencies"] = {testing::modrinth_dependency("Bbbb0000", "required")};
               project.versions = {version};
-              p.providers.serve_download(url, bytes);
               p.providers.add(std::move(project));
-              p.expected["mods/" + file] = bytes;
             }
           },
           [](Place& p) {
@@ -228,6 +239,35 @@ Writer content_manifest() {
             }
             for (const std::string& fault : not_whole(p.game(), p.expected)) broken.push_back(fault);
             return broken;
+          }};
+}
+
+// An installed mod replaced by its newer version under the version's own file name.
+Writer content_update() {
+  return {"the content manifest after an update",
+          [](Place& p) {
+            make_fabric_game(p);
+            write_file(p.game() / "mods/sodium.jar", testing::fabric_mod_jar("sodium"));
+            write_file(p.game() / "tolm-content.json", R"({"items": {"mods/sodium.jar": {"kind": "mod",
+              "project": "AANobbMI", "provider": "modrinth", "title": "Sodium", "version": "v1"}}, "schema": 1})");
+            testing::ModrinthProject sodium = testing::modrinth_project("AANobbMI", "sodium", "Sodium");
+            sodium.versions = {
+                served_mod_version(p, "AANobbMI", "v2", "2.0", "sodium-2.0.jar", testing::fabric_mod_jar("sodium2"))};
+            p.providers.add(std::move(sodium));
+          },
+          [](Place& p) {
+            (void)content::update_content_item(
+                p.fakes->content, *p.core,
+                {{"gameId", testing::kGameId}, {"path", "mods/sodium.jar"}, {"versionId", "v2"}});
+          },
+          [](const fs::path& path) { return path.filename() == "tolm-content.json"; },
+          nullptr,
+          [](Place& p) {
+            const json manifest = read_json(p.game() / "tolm-content.json");
+            if (!manifest.is_object() || !manifest["items"].contains("mods/sodium-2.0.jar")) {
+              return std::vector<std::string>{kNoRecord};
+            }
+            return not_whole(p.game(), p.expected);
           }};
 }
 
@@ -254,14 +294,22 @@ Writer backup_receipt() {
           }};
 }
 
-Writer restore_complete() {
-  return {"a restore's \"complete\"",
-          [](Place& p) {
+// `outside`: a file beside the items that the backup also covers, in folders the game no longer has
+// when it is restored, so that the restore makes them again; empty: none.
+Writer restore_complete(const char* label, std::string outside = "") {
+  return {label,
+          [outside](Place& p) {
             p.make_core({testing::sample_game()});
             fill_game(p.game(), "1");
+            if (!outside.empty()) write_file(p.game() / outside, "script 1");
             p.expected = items_of(p.game());
+            std::vector<fs::path> paths;
+            if (!outside.empty()) {
+              p.expected[outside] = "script 1";
+              paths.push_back(outside);
+            }
             const Result<std::string> backup =
-                imports::backup_game_content(p.fakes->imports, *p.core, testing::kGameId);
+                imports::backup_game_content(p.fakes->imports, *p.core, testing::kGameId, paths);
             ASSERT_TRUE(backup.ok()) << backup.error();
             p.noted = *backup;
             fs::remove_all(p.game());
@@ -281,10 +329,7 @@ Writer restore_complete() {
 Writer import_complete() {
   return {"an import's \"complete\"",
           [](Place& p) {
-            model::Game game = testing::sample_game();
-            game.version = "1.20.1";
-            game.loader = "fabric:0.15.11";
-            p.make_core({game});
+            make_fabric_game(p);
             fill_game(p.game(), "1");
             const std::string jar = testing::fabric_mod_jar("lithium");
             write_file(p.root / "downloads/lithium.jar", jar);
@@ -417,8 +462,10 @@ Writer storage_move() {
 // may carry it. The next start finds the record, and every file it names whole.
 TEST(PowerCut, EveryRecordMadeNamesOnlyWholeFiles) {
   for (const Writer& writer :
-       {install_receipt(), content_manifest(), backup_receipt(), restore_complete(), import_complete(),
-        self_update_swap(), migrated_game(), duplicated_game(), storage_move()}) {
+       {install_receipt(), content_manifest(), content_update(), backup_receipt(),
+        restore_complete("a restore's \"complete\""),
+        restore_complete("a restore's \"complete\" of a file in folders it makes again", "kubejs/scripts/startup.js"),
+        import_complete(), self_update_swap(), migrated_game(), duplicated_game(), storage_move()}) {
     SCOPED_TRACE(writer.label);
     Place p;
     writer.arrange(p);
