@@ -428,6 +428,8 @@ describe('the add-link drawer', () => {
     await page.getByRole('button', { name: 'Add link' }).first().click();
     const drawer = page.getByRole('dialog', { name: 'Add a music link' });
     const field = drawer.getByRole('textbox', { name: 'Link' });
+    // The player types at once: the drawer puts focus in its field.
+    await expect.poll(() => field.evaluate((element) => element === document.activeElement)).toBe(true);
     await field.pressSequentially('spotify.link/AbC');
     await drawer.getByLabel('Looking it up').waitFor();
     await expect.poll(() => argsOf(mock, 'musicLink')).toEqual([{ url: 'https://spotify.link/AbC' }]);
