@@ -4,12 +4,15 @@
 // the argument file removed once Java has read it, its exit recorded as "ready" or "failed", its
 // play time, and the rule that leaves another game's operation alone.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <fstream>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include "engine/session_fixture.h"
 #include "model/busy_lease.h"
@@ -348,6 +351,37 @@ TEST(GameSession, TheGamesOwnOperationIsReplacedByItsEnd) {
   fixture.start_script("exit 0");
   ASSERT_TRUE(fixture.idle());
   EXPECT_EQ(fixture.operation()->phase, model::Phase::kReady);
+}
+
+// A session thread the system cannot start leaves no game behind that plays for ever or blocks
+// on a full pipe: the game is ended and out of Core.running, whichever of the four starts failed,
+// and the exit monitor, once it runs, records the end as a stop.
+TEST(GameSession, AThreadThatCannotStartEndsTheGame) {
+  for (int failing = 1; failing <= 4; ++failing) {
+    SCOPED_TRACE("start " + std::to_string(failing) + " fails");
+    SessionFixture<NoDesktop> fixture;
+    int starts = 0;
+    fixture.session_threads = [&starts, failing](std::function<void()> work) {
+      if (++starts == failing) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      std::thread(std::move(work)).detach();
+    };
+    std::unique_ptr<platform::Process> game = fixture.spawn({"/bin/sh", "-c", "while :; do echo busy; done"});
+    const auto pid = static_cast<uint32_t>(game->pid());
+    EXPECT_THROW(fixture.hand_over(std::move(game)), std::system_error);
+    const bool left_running = fixture.running();
+    EXPECT_FALSE(left_running);
+    if (left_running) ::kill(static_cast<pid_t>(pid), SIGKILL);
+    ASSERT_TRUE(fixture.idle());
+    EXPECT_EQ(fixture.engine.sessions->find(pid), nullptr);
+    const std::optional<model::Operation> end = fixture.operation();
+    if (failing == 1) {
+      EXPECT_EQ(end, std::nullopt);
+    } else {
+      ASSERT_TRUE(end.has_value());
+      EXPECT_EQ(end->phase, model::Phase::kReady);
+      EXPECT_EQ(end->message, "Game closed. Ready to play.");
+    }
+  }
 }
 
 // A process whose wait faults, as no real one does.
