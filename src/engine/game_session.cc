@@ -64,11 +64,8 @@ std::string failure_message(const Engine& engine, model::Core& core, const std::
                             std::chrono::system_clock::time_point start, int exit_code, const SessionLog* log) {
   engine.sleeper.sleep_for(kCrashPause);
   const std::optional<std::string> output = log != nullptr ? std::optional(log->recent_output()) : std::nullopt;
-  std::optional<crash::CrashFinding> finding =
-      crash::collect_crash_evidence(engine.crash, core, game_id, start, output);
-  if (finding && log != nullptr) {
-    for (std::string& line : finding->evidence) line = diagnostics::redact_text(line, log->secrets());
-  }
+  const std::optional<crash::CrashFinding> finding = crash::collect_crash_evidence(
+      engine.crash, core, game_id, start, output, log != nullptr ? log->secrets() : diagnostics::KnownSecrets{});
   if (!finding) {
     return "The game closed unexpectedly (exit code " + std::to_string(exit_code) +
            "). TOLM did not recognise this crash; view the log or create a report.";

@@ -247,6 +247,33 @@ TEST(GameSession, TheCrashIsFoundInTheOutputAsTheGameWroteIt) {
             nlohmann::json({"[REDACTED].lang.OutOfMemoryError: Java heap space for [REDACTED] [REDACTED]"}));
 }
 
+// Mod names come from the log into every text of the finding, so a player named like a mod and a
+// token inside a mod's name are hidden from the title and summary, the action labels and the
+// evidence, in the crash file, the page's event and the recorded failure alike.
+TEST(GameSession, TheFindingsTextsFromTheLogHideThePlayerAndTheToken) {
+  SessionFixture<NoDesktop> fixture;
+  fixture.start_script(
+      "echo 'Incompatible mod set!'; echo \" - Mod 'Create tok123' (create) 0.5.1 requires version >=1.2 of mod "
+      "'Flywheel' (flywheel) which is "
+      "missing!\"; exit 1",
+      {.values = {"tok123"}, .names = {"Flywheel"}});
+  ASSERT_TRUE(fixture.idle());
+  const std::string summary =
+      "Create [REDACTED] needs [REDACTED] (version >=1.2), which isn't installed in this game. Add [REDACTED], or "
+      "disable Create [REDACTED].";
+  EXPECT_EQ(fixture.operation()->message, "A required mod is missing. " + summary);
+  const nlohmann::json finding = nlohmann::json::parse(testing::read_file(fixture.folder() / "logs/tolm-crash.json"));
+  EXPECT_EQ(finding["code"], "TOLM-CRASH-MOD-MISSING");
+  EXPECT_EQ(finding["summary"], summary);
+  EXPECT_EQ(finding["evidence"], nlohmann::json({"Mod 'Create [REDACTED]' (create) 0.5.1 requires version >=1.2 of "
+                                                 "mod '[REDACTED]' (flywheel) which is missing"}));
+  EXPECT_EQ(finding["actions"], nlohmann::json::parse(R"([{"kind": "modrinth", "label": "Find [REDACTED] on Modrinth",
+                                                          "url": "https://modrinth.com/mod/flywheel"}])"));
+  const std::vector<testing::RecordedEvent> diagnosis = fixture.shell->events_named("crash-diagnosis");
+  ASSERT_EQ(diagnosis.size(), 1u);
+  EXPECT_EQ(nlohmann::json::parse(diagnosis[0].payload)["diagnosis"], finding);
+}
+
 TEST(GameSession, TheAccessTokenAndThePlayerNameNeverReachTheLog) {
   SessionFixture<NoDesktop> fixture;
   fixture.start_script("echo '--accessToken eyJtoken.secret --username Alex'; echo 'Alex joined' >&2",
