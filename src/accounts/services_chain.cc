@@ -32,8 +32,8 @@ std::optional<std::string> read_body(network::Response& response) {
   }
 }
 
-// The Xbox user authentication, XSTS and Minecraft login services document their JSON requests
-// with "Accept: application/json"; without it the client would send "*/*".
+// The Xbox user authentication, XSTS and Minecraft login services answer in JSON, so the request
+// asks for JSON with "Accept: application/json"; without it the client would send "*/*".
 Result<AuthAnswer> post_json(const HttpsClient& client, std::string_view host, std::string_view path,
                              const json& body) {
   return send_auth_request(client, host, path, {{"Accept", "application/json"}}, body.dump(), "application/json");

@@ -31,6 +31,11 @@ struct Failure {
   FailureKind kind = FailureKind::kOther;
 };
 
+// The text of a failure that is the program's own fault rather than the files' or the network's:
+// an exception that left a job. The files were left as the failed step left them.
+inline constexpr const char* kInternalFailure =
+    "An internal operation failed. Your files were retained; report this problem.";
+
 inline Failure fail(std::string message) { return Failure{std::move(message)}; }
 inline Failure fail(std::string message, FailureKind kind) { return Failure{std::move(message), 0, kind}; }
 

@@ -1,6 +1,8 @@
 // The dispatcher's own texts, byte for byte as the page receives them.
 #pragma once
 
+#include "base/result.h"
+
 namespace tolm::commands {
 
 inline constexpr const char* kUnknownCommand = "Unknown launcher command.";
@@ -12,8 +14,7 @@ inline constexpr const char* kBusyCreateOrEdit = "Wait for the current operation
 inline constexpr const char* kBusyToggle = "Wait for the current operation.";
 inline constexpr const char* kBusyDoctor = "Finish the current operation before checking files.";
 inline constexpr const char* kAnotherOperation = "Another operation is in progress. Wait or cancel it first.";
-inline constexpr const char* kInternalFailure =
-    "An internal operation failed. Your files were retained; report this problem.";
+using tolm::kInternalFailure;
 // The answer to a request whose work failed outside the operation records: a fault that escaped
 // an op, or a job thread that could not be created.
 inline constexpr const char* kOperationWorkerFailed = "Operation worker failed.";

@@ -40,13 +40,26 @@ fs::path newest_crash_report(const fs::path& game_folder, std::chrono::system_cl
   return newest;
 }
 
-// Every account's name and UUID, in library order, and the home folder.
-diagnostics::KnownSecrets evidence_secrets(const Crash& crash, model::Core& core) {
-  diagnostics::KnownSecrets secrets{.values = {}, .names = {}, .home = crash.home_folder};
+// The session's own secrets, then every account's name and UUID, in library order, and the home
+// folder.
+diagnostics::KnownSecrets finding_secrets(const Crash& crash, model::Core& core,
+                                          const diagnostics::KnownSecrets& session) {
+  diagnostics::KnownSecrets secrets{.values = session.values, .names = session.names, .home = crash.home_folder};
   core.state.with([&](const model::Data& data) {
     for (const model::Account& account : data.accounts) diagnostics::add_player(secrets, account.name, account.uuid);
   });
   return secrets;
+}
+
+// Every text of the finding that can carry words of the log: the names of mods and classes reach
+// the title, the summary and the action labels as well as the evidence. Paths and URLs stay whole,
+// since the actions use them.
+void redact_finding(CrashFinding& finding, const diagnostics::KnownSecrets& secrets) {
+  const auto redact = [&](std::string& text) { text = diagnostics::redact_text(text, secrets); };
+  redact(finding.title);
+  redact(finding.summary);
+  for (std::string& line : finding.evidence) redact(line);
+  for (FindingAction& action : finding.actions) redact(action.label);
 }
 
 }  // namespace
@@ -87,7 +100,8 @@ std::string read_log_tail(const fs::path& path) {
 
 std::optional<CrashFinding> collect_crash_evidence(const Crash& crash, model::Core& core, std::string_view game_id,
                                                    std::chrono::system_clock::time_point session_start,
-                                                   const std::optional<std::string>& output) {
+                                                   const std::optional<std::string>& output,
+                                                   const diagnostics::KnownSecrets& session) {
   const Result<model::Game> game = model::find_game(core, game_id);
   if (!game.ok()) return std::nullopt;
   const Result<fs::path> folder = model::game_folder_of(core, *game);
@@ -101,8 +115,7 @@ std::optional<CrashFinding> collect_crash_evidence(const Crash& crash, model::Co
   std::optional<CrashFinding> finding =
       classify_crash(log_text, crash_text, mods, game->memory, total.value_or(0) / kMebibyte);
   if (!finding) return std::nullopt;
-  const diagnostics::KnownSecrets secrets = evidence_secrets(crash, core);
-  for (std::string& line : finding->evidence) line = diagnostics::redact_text(line, secrets);
+  redact_finding(*finding, finding_secrets(crash, core, session));
   return finding;
 }
 

@@ -55,14 +55,16 @@ nlohmann::ordered_json finding_json(const CrashFinding& finding);
 // rule matches: the log text (`output`, the session's own output as it came, when the caller
 // kept it; else the last 4 MiB of logs/tolm-latest.log, which is redacted), the last 4 MiB of the
 // newest crash-reports/*.txt last written at or after the start (a later listed one winning a
-// tie), the installed mods, the game's memory and the machine's go to classify_crash, and each
-// evidence line of the finding is redacted of every account's name and UUID and of the home
-// folder (the library's lock is held only to copy the game and the accounts). Never fails: an
+// tie), the installed mods, the game's memory and the machine's go to classify_crash, and the
+// finding's title, summary, evidence lines and action labels are redacted of the `session`'s
+// secrets (its access token and player), of every account's name and UUID and of the home folder
+// (the library's lock is held only to copy the game and the accounts). Never fails: an
 // unknown game, a bad folder, missing or unreadable files narrow the evidence. Any thread; blocks
 // on the files.
 std::optional<CrashFinding> collect_crash_evidence(const Crash& crash, model::Core& core, std::string_view game_id,
                                                    std::chrono::system_clock::time_point session_start,
-                                                   const std::optional<std::string>& output = std::nullopt);
+                                                   const std::optional<std::string>& output = std::nullopt,
+                                                   const diagnostics::KnownSecrets& session = {});
 
 // The last 4,194,304 bytes of the regular file at `path` (all of a smaller one) decoded as UTF-8,
 // each invalid or cut sequence becoming U+FFFD; "" for a file that is missing, not a regular

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <limits>
 #include <map>
@@ -63,11 +64,8 @@ std::string failure_message(const Engine& engine, model::Core& core, const std::
                             std::chrono::system_clock::time_point start, int exit_code, const SessionLog* log) {
   engine.sleeper.sleep_for(kCrashPause);
   const std::optional<std::string> output = log != nullptr ? std::optional(log->recent_output()) : std::nullopt;
-  std::optional<crash::CrashFinding> finding =
-      crash::collect_crash_evidence(engine.crash, core, game_id, start, output);
-  if (finding && log != nullptr) {
-    for (std::string& line : finding->evidence) line = diagnostics::redact_text(line, log->secrets());
-  }
+  const std::optional<crash::CrashFinding> finding = crash::collect_crash_evidence(
+      engine.crash, core, game_id, start, output, log != nullptr ? log->secrets() : diagnostics::KnownSecrets{});
   if (!finding) {
     return "The game closed unexpectedly (exit code " + std::to_string(exit_code) +
            "). TOLM did not recognise this crash; view the log or create a report.";
@@ -102,23 +100,50 @@ void record_end(model::Core& core, const std::string& game_id, const std::option
   }
 }
 
+// Tells the registry, as it goes, that a session thread has ended, however its body left.
+class ThreadEnd {
+ public:
+  explicit ThreadEnd(SessionRegistry& registry) : registry_(registry) {}
+  ~ThreadEnd() { registry_.thread_ended(); }
+  ThreadEnd(const ThreadEnd&) = delete;
+  ThreadEnd& operator=(const ThreadEnd&) = delete;
+
+ private:
+  SessionRegistry& registry_;
+};
+
 // Runs `body` on a thread of the engine's session starter, counted by the registry. A body
 // handles every failure its calls answer; a fault that escapes it is not hidden.
 template <class Body>
 void start_thread(const Engine& engine, Body body) {
   const std::shared_ptr<SessionRegistry> registry = engine.sessions;
   registry->thread_starting();
+  const auto began = std::make_shared<std::atomic<bool>>(false);
   try {
-    engine.session_threads([registry, body = std::move(body)]() mutable {
+    engine.session_threads([registry, began, body = std::move(body)]() mutable {
+      *began = true;
+      const ThreadEnd end(*registry);
       body();
-      registry->thread_ended();
     });
   } catch (...) {
-    // No thread was started (or a starter that runs the body in place saw it fault): the
-    // thread counts as ended, and the fault goes on to the caller.
-    registry->thread_ended();
+    // No thread was started: it counts as ended here, and the fault goes on to the caller. A
+    // starter that ran the body in place, where it faulted, has counted its end already.
+    if (!began->load()) registry->thread_ended();
     throw;
   }
+}
+
+// Ends a game that no exit monitor follows, as its monitor would: the process killed and waited
+// for, and forgotten by the registry, Core.running, running-games.json and the argument file.
+// Without this it would show as playing for ever and never start again.
+void end_unfollowed_game(const Engine& engine, model::Core& core, const std::string& game_id,
+                         platform::Process& process, ArgumentFile& arguments) {
+  const auto pid = static_cast<uint32_t>(process.pid());
+  if (process.kill().ok()) (void)process.wait();
+  engine.sessions->remove(pid, &process);
+  (void)take_running_entry(core, game_id, pid);
+  save_running_games(engine, core);
+  arguments.remove();
 }
 
 }  // namespace
@@ -225,19 +250,37 @@ void start_game_session(const Engine& engine, model::Core& core, LaunchedGame ga
       });
   const auto arguments = std::make_shared<ArgumentFile>(core.files, std::move(game.argument_file));
   engine.sessions->add(pid, process);
-
-  // Each thread keeps its own copy of the engine's references and of what it shares.
-  start_thread(engine, [engine, &core, game_id = game.game_id, pid, arguments] {
-    watch_game_window(engine, core, game_id, pid, arguments.get());
-  });
-  for (const platform::OutputStream stream : {platform::OutputStream::kStdout, platform::OutputStream::kStderr}) {
-    start_thread(engine,
-                 [process, stream, log, arguments] { pump_game_output(*process, stream, *log, arguments.get()); });
-  }
   const std::chrono::system_clock::time_point start = engine.clock.now();
-  start_thread(engine, [engine, &core, game_id = game.game_id, start, process, arguments, log] {
-    monitor_game_exit(engine, core, game_id, start, *process, arguments.get(), log.get());
-  });
+
+  // Each thread keeps its own copy of the engine's references and of what it shares. The exit
+  // monitor starts first, so that whatever fails after it has a monitor to record the game's end.
+  try {
+    start_thread(engine, [engine, &core, game_id = game.game_id, start, process, arguments, log] {
+      monitor_game_exit(engine, core, game_id, start, *process, arguments.get(), log.get());
+    });
+  } catch (...) {
+    end_unfollowed_game(engine, core, game.game_id, *process, *arguments);
+    throw;
+  }
+  size_t pumps = 0;
+  try {
+    start_thread(engine, [engine, &core, game_id = game.game_id, pid, arguments] {
+      watch_game_window(engine, core, game_id, pid, arguments.get());
+    });
+    for (const platform::OutputStream stream : {platform::OutputStream::kStdout, platform::OutputStream::kStderr}) {
+      start_thread(engine,
+                   [process, stream, log, arguments] { pump_game_output(*process, stream, *log, arguments.get()); });
+      ++pumps;
+    }
+  } catch (...) {
+    // A game whose output nobody reads blocks on a full pipe: it is stopped as stop_game stops
+    // it, its entry taken before the kill so that the end counts as a stop, and its monitor
+    // records that end without waiting for streams that no pump reads.
+    for (; pumps < 2; ++pumps) log->stream_ended();
+    (void)take_running_entry(core, game.game_id, pid);
+    (void)process->kill();
+    throw;
+  }
 }
 
 void start_adopted_session(const Engine& engine, model::Core& core, const std::string& game_id,

@@ -37,10 +37,12 @@ struct LaunchedGame {
   std::filesystem::path argument_file;
 };
 
-// Starts the session's threads (window watcher, one output pump per stream, exit monitor) and
+// Starts the session's threads (exit monitor, window watcher, one output pump per stream) and
 // returns at once. The exit monitor removes the game from Core.running and records its end. The
 // threads keep `core` and the services of `engine` in use until engine.sessions reports them
-// idle; a thread that cannot start is thrown as std::system_error.
+// idle. A thread that cannot start is thrown as std::system_error once the game is ended: killed
+// and counted as stopped, its end recorded by the exit monitor, or, when the monitor itself could
+// not start, taken out of Core.running here with nothing recorded.
 void start_game_session(const Engine& engine, model::Core& core, LaunchedGame game);
 
 // Follows a game that an earlier run of the launcher started, adopted with `process` and already

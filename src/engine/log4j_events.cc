@@ -1,5 +1,6 @@
 #include "engine/log4j_events.h"
 
+#include <charconv>
 #include <chrono>
 #include <optional>
 
@@ -13,8 +14,6 @@ constexpr size_t kMaxEventBytes = 1'048'576;
 constexpr size_t kMaxTagBytes = 65'536;
 constexpr size_t kMaxNameBytes = 32;
 constexpr size_t kMaxEntityBytes = 12;
-// Milliseconds up to the year 9999 have 15 digits; more would not fit a time point.
-constexpr size_t kMaxTimestampDigits = 15;
 constexpr std::string_view kEventName = "log4j:event";
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -342,10 +341,13 @@ bool Log4jEvents::take_start_tag(std::string_view tag) {
       thread = true;
     }
   }
-  if (!timestamp || !level || !thread || timestamp_.empty() || timestamp_.size() > kMaxTimestampDigits) return false;
+  if (!timestamp || !level || !thread || timestamp_.empty()) return false;
   for (const char c : timestamp_) {
     if (c < '0' || c > '9') return false;
   }
+  const std::from_chars_result read =
+      std::from_chars(timestamp_.data(), timestamp_.data() + timestamp_.size(), milliseconds_);
+  if (read.ec != std::errc() || milliseconds_ > kMaxEventTimestamp) return false;
   open_.emplace_back(Element::kEvent, std::string(kEventName));
   return true;
 }
@@ -368,8 +370,7 @@ void Log4jEvents::add_text(std::string_view text, std::vector<std::string>& line
 
 void Log4jEvents::end_event(std::vector<std::string>& lines) {
   const std::vector<std::string_view> message = lines_of(message_);
-  lines.push_back("[" + clock_(std::stoll(timestamp_)) + "] [" + thread_ + "/" + level_ +
-                  "]: " + std::string(message.front()));
+  lines.push_back("[" + clock_(milliseconds_) + "] [" + thread_ + "/" + level_ + "]: " + std::string(message.front()));
   for (size_t i = 1; i < message.size(); ++i) lines.emplace_back(message[i]);
   if (!throwable_.empty()) {
     std::vector<std::string_view> thrown = lines_of(throwable_);

@@ -13,6 +13,7 @@
 // a line of its own. Text outside events is passed on as it stands, line by line.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -23,8 +24,14 @@
 
 namespace tolm::engine {
 
-// An event's time stamp (milliseconds since 1970-01-01 UTC) as the plain line shows it, "HH:MM:SS".
+// An event's time stamp (milliseconds since 1970-01-01 UTC, at most kMaxEventTimestamp) as the
+// plain line shows it, "HH:MM:SS".
 using EventClock = std::function<std::string(int64_t milliseconds)>;
+
+// The latest time stamp a system_clock time point holds (April 2262); an event stamped later is
+// malformed.
+inline constexpr int64_t kMaxEventTimestamp =
+    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::duration::max()).count();
 
 // The time stamp in this machine's local time, as the game's own log writes it.
 std::string local_event_time(int64_t milliseconds);
@@ -36,10 +43,11 @@ std::string local_event_time(int64_t milliseconds);
 // logger, NDC, location and properties are left out. In the thread and level, white space written
 // as it is and a line break written as a reference read as a space. An event that proves
 // malformed (a broken tag, text or markup where the format has none, a start tag without
-// timestamp, level or thread, a mismatched end tag, a new event before its end, more than 1 MiB,
-// or the stream ending first) is passed on as its raw text, line by line, and reading goes on
-// after it. The rest of the line that closes an event, and the lines after it up to the next that
-// is not blank, are dropped when they are only white space. One thread at a time.
+// timestamp, level or thread, a time stamp that is not a number up to kMaxEventTimestamp, a
+// mismatched end tag, a new event before its end, more than 1 MiB, or the stream ending first) is
+// passed on as its raw text, line by line, and reading goes on after it. The rest of the line that
+// closes an event, and the lines after it up to the next that is not blank, are dropped when they
+// are only white space. One thread at a time.
 class Log4jEvents {
  public:
   explicit Log4jEvents(EventClock clock) : clock_(std::move(clock)) {}
@@ -85,6 +93,7 @@ class Log4jEvents {
   size_t brackets_ = 0;                                // ']' just read in a CDATA section
   std::vector<std::pair<Element, std::string>> open_;  // the elements open, outermost first, by name
   std::string timestamp_, level_, thread_, message_, throwable_;
+  int64_t milliseconds_ = 0;  // the event's time stamp, once its start tag has been read
 };
 
 }  // namespace tolm::engine

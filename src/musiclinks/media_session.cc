@@ -39,22 +39,22 @@ bool app_holds(const MediaPlayer& player, std::string_view lower_text) {
   return ascii_lower(player.app).find(lower_text) != std::string::npos;
 }
 
-// The player the desktop would call current: the first playing, else the first paused, else the
-// first of all.
-std::optional<MediaPlayer> desktop_current(const std::vector<MediaPlayer>& players) {
-  for (const char* status : {"Playing", "Paused"}) {
-    const auto found =
-        std::find_if(players.begin(), players.end(), [&](const MediaPlayer& p) { return p.state.status == status; });
-    if (found != players.end()) return *found;
-  }
-  if (players.empty()) return std::nullopt;
-  return players.front();
-}
-
 std::optional<MediaPlayer> first_where(const std::vector<MediaPlayer>& players, auto wanted) {
   const auto found = std::find_if(players.begin(), players.end(), wanted);
   if (found == players.end()) return std::nullopt;
   return *found;
+}
+
+// The player the desktop would call current: the first playing, else the first paused, else the
+// first of all. A player that did not answer is never current: it would stand for the desktop's
+// media with nothing to show and no command it takes.
+std::optional<MediaPlayer> desktop_current(const std::vector<MediaPlayer>& players) {
+  for (const char* status : {"Playing", "Paused"}) {
+    if (auto found = first_where(players, [&](const MediaPlayer& p) { return p.state.status == status; })) {
+      return found;
+    }
+  }
+  return first_where(players, [](const MediaPlayer& p) { return !p.unreadable; });
 }
 
 // Among other programs' players only: the program's own page playing beside a paused desktop
@@ -141,13 +141,12 @@ Result<json> control_media_session(const MusicLinks& music, std::string_view pre
   TOLM_ASSIGN_OR_RETURN(const std::optional<MediaPlayer> player, current_media_session(music, prefer));
   if (!player) return fail(kNothingPlaying);
   TOLM_ASSIGN_OR_RETURN(const platform::MediaCommand command, command_of(action));
-  if (player->unreadable) return *player->unreadable;
+  // A player that did not answer or quit since it was picked is no failure of its own to show.
+  const auto unavailable = [] { return fail(platform_texts::text(platform_texts::kMediaControlsUnavailable)); };
+  if (player->unreadable) return unavailable();
   if (!accepts(player->state, command)) return json{{"ok", false}};
   const Status sent = music.media.send(player->name, command);
-  // A player that quit since it was picked is no failure of its own to show.
-  if (!sent.ok() && sent.kind() == FailureKind::kMissing) {
-    return fail(platform_texts::text(platform_texts::kMediaControlsUnavailable));
-  }
+  if (!sent.ok() && sent.kind() == FailureKind::kMissing) return unavailable();
   TOLM_TRY(sent);
   return json{{"ok", true}};
 }

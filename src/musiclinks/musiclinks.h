@@ -127,7 +127,7 @@ Result<nlohmann::json> open_music_link(const MusicLinks& music, model::Core& cor
 
 // The player that `prefer` picks: "any" among other programs' players only, the first playing,
 // else the first Spotify, else the current one; "" the current player (the first playing, else
-// paused, else first one), own included; any other text the first player whose app, lower-cased,
+// paused, else the first that answered), own included; any other text the first player whose app, lower-cased,
 // holds it lower-cased. None when nothing fits; fails with the media sessions' message.
 Result<std::optional<platform::MediaPlayer>> current_media_session(const MusicLinks& music, std::string_view prefer);
 
@@ -146,8 +146,8 @@ nlohmann::json read_cover_art(const MusicLinks& music, std::string_view address)
 Result<nlohmann::json> read_media_session(const MusicLinks& music, std::string_view prefer);
 
 // Sends "next", "previous" or "toggle" to the picked player: {"ok": bool}. Fails with
-// kNothingPlaying, kUnknownMediaAction, the unavailable text when the player quit meanwhile, or
-// the player's message.
+// kNothingPlaying, kUnknownMediaAction, the unavailable text when the player did not answer or
+// quit meanwhile, or the player's message.
 Result<nlohmann::json> control_media_session(const MusicLinks& music, std::string_view prefer, std::string_view action);
 
 }  // namespace tolm::musiclinks

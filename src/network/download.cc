@@ -110,7 +110,8 @@ Status attempt(const HttpsClient& client, const Target& target, std::vector<char
   }
   Result<Response> response = client.send(target.url, request);
   if (!response.ok()) {
-    return fail(response.kind() == FailureKind::kHostRefused ? kHostNotAllowed : kDownloadConnectionFailed);
+    if (response.kind() == FailureKind::kHostRefused) return fail(kHostNotAllowed, FailureKind::kHostRefused);
+    return fail(kDownloadConnectionFailed);
   }
   const uint16_t status = response->status();
   if (status == 416) {
@@ -243,7 +244,8 @@ Status download_verified(SharedClient& shared, platform::FileSystem& files, cons
       result = attempt(client, target, block);
       if (result.ok()) return result;
     }
-    if (number == kAttempts || cancel.load()) return result;
+    // A refused host is refused again however often it is asked for.
+    if (number == kAttempts || cancel.load() || result.kind() == FailureKind::kHostRefused) return result;
     shared.sleeper().sleep_for(kFirstAttemptWait * (1 << (number - 1)));
   }
 }

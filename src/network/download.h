@@ -77,9 +77,10 @@ std::filesystem::path part_file_path(const std::filesystem::path& destination);
 // whose digest of `request.kind` is `request.digest` and whose size is `request.size` (0: unknown). A destination that
 // already matches costs a hash and no request. At most three attempts, 400 ms and 800 ms apart (waits through
 // shared.sleeper()); the cancel flag is read before each attempt and before each read of the body. Fails with
-// kNoTrustedOrigin (nothing touched), the refusal of a link, the shared client's build failure, kDownloadCancelled, or
-// the last attempt's message: kDownloadConnectionFailed, kHostNotAllowed (a redirect to a URL the shared client's
-// rule or `request.redirect_hosts` refuses), kResumePointExpired, "Download server rejected the request
+// kNoTrustedOrigin (nothing touched), the refusal of a link, the shared client's build failure, kDownloadCancelled,
+// kHostNotAllowed of FailureKind::kHostRefused at once, with no further attempt (a redirect to a URL the shared
+// client's rule or `request.redirect_hosts` refuses), or the last attempt's message: kDownloadConnectionFailed,
+// kResumePointExpired, "Download server rejected the request
 // (HTTP {code}). Retry when the service is available.", kDownloadInterrupted, kDownloadTooLarge (past the size or the
 // cap), kVerificationFailed, a digest failure or the system's text. Two calls for the same destination must not run at
 // once.

@@ -12,8 +12,9 @@ namespace tolm::storage {
 
 // Runs `job(i)` for each i below `count` on up to `workers` threads (0 and 1: on the calling
 // thread, in order). Once a job has failed no further one starts; those under way finish. Answers
-// the failure of the lowest i among the jobs that failed, or success. An exception that leaves a
-// job is thrown again on the calling thread once every thread has stopped. Blocks until then.
+// the failure of the lowest i among the jobs that failed, or success. A job that throws fails with
+// kInternalFailure. Where the system cannot start a thread, the calling thread runs the jobs left.
+// Blocks until every thread has stopped; never throws.
 Status run_jobs(size_t count, size_t workers, const std::function<Status(size_t)>& job);
 
 }  // namespace tolm::storage

@@ -111,6 +111,18 @@ std::vector<EventCase> event_cases() {
        {"<log4j:Event timestamp=\"soon\" level=\"INFO\" thread=\"m\"></log4j:Event>",
         "<log4j:Event timestamp=\"0\" level=\"INFO\" thread=\"m\">stray<log4j:Message>x</log4j:Message>"
         "</log4j:Event>"}},
+      {"a time stamp later than a time point holds is passed through; the latest one it holds is read",
+       "<log4j:Event timestamp=\"9223372036855\" level=\"INFO\" thread=\"m\"><log4j:Message>late</log4j:Message>"
+       "</log4j:Event>\n"
+       "<log4j:Event timestamp=\"999999999999999\" level=\"INFO\" thread=\"m\"><log4j:Message>later"
+       "</log4j:Message></log4j:Event>\n"
+       "<log4j:Event timestamp=\"0009223372036854\" level=\"INFO\" thread=\"m\"><log4j:Message>last"
+       "</log4j:Message></log4j:Event>\n",
+       {"<log4j:Event timestamp=\"9223372036855\" level=\"INFO\" thread=\"m\"><log4j:Message>late</log4j:Message>"
+        "</log4j:Event>",
+        "<log4j:Event timestamp=\"999999999999999\" level=\"INFO\" thread=\"m\"><log4j:Message>later"
+        "</log4j:Message></log4j:Event>",
+        "[23:47:16] [m/INFO]: last"}},
       {"a mismatched end tag and markup inside a message are passed through",
        "<log4j:Event timestamp=\"0\" level=\"INFO\" thread=\"m\"><log4j:Message>x</log4j:Throwable>\n"
        "<log4j:Event timestamp=\"0\" level=\"INFO\" thread=\"m\"><log4j:Message>a<b/></log4j:Message>\n",
@@ -166,6 +178,7 @@ TEST(Log4jEvents, TheTimeIsTheEventsOwnInLocalTime) {
   ::tzset();
   EXPECT_EQ(local_event_time(1'700'000'000'999), "17:13:20");
   EXPECT_EQ(local_event_time(0), "19:00:00");
+  EXPECT_EQ(local_event_time(kMaxEventTimestamp), "18:47:16");
   if (saved) {
     ::setenv("TZ", saved->c_str(), 1);
   } else {

@@ -4,12 +4,15 @@
 // the argument file removed once Java has read it, its exit recorded as "ready" or "failed", its
 // play time, and the rule that leaves another game's operation alone.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <fstream>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include "engine/session_fixture.h"
 #include "model/busy_lease.h"
@@ -244,6 +247,33 @@ TEST(GameSession, TheCrashIsFoundInTheOutputAsTheGameWroteIt) {
             nlohmann::json({"[REDACTED].lang.OutOfMemoryError: Java heap space for [REDACTED] [REDACTED]"}));
 }
 
+// Mod names come from the log into every text of the finding, so a player named like a mod and a
+// token inside a mod's name are hidden from the title and summary, the action labels and the
+// evidence, in the crash file, the page's event and the recorded failure alike.
+TEST(GameSession, TheFindingsTextsFromTheLogHideThePlayerAndTheToken) {
+  SessionFixture<NoDesktop> fixture;
+  fixture.start_script(
+      "echo 'Incompatible mod set!'; echo \" - Mod 'Create tok123' (create) 0.5.1 requires version >=1.2 of mod "
+      "'Flywheel' (flywheel) which is "
+      "missing!\"; exit 1",
+      {.values = {"tok123"}, .names = {"Flywheel"}});
+  ASSERT_TRUE(fixture.idle());
+  const std::string summary =
+      "Create [REDACTED] needs [REDACTED] (version >=1.2), which isn't installed in this game. Add [REDACTED], or "
+      "disable Create [REDACTED].";
+  EXPECT_EQ(fixture.operation()->message, "A required mod is missing. " + summary);
+  const nlohmann::json finding = nlohmann::json::parse(testing::read_file(fixture.folder() / "logs/tolm-crash.json"));
+  EXPECT_EQ(finding["code"], "TOLM-CRASH-MOD-MISSING");
+  EXPECT_EQ(finding["summary"], summary);
+  EXPECT_EQ(finding["evidence"], nlohmann::json({"Mod 'Create [REDACTED]' (create) 0.5.1 requires version >=1.2 of "
+                                                 "mod '[REDACTED]' (flywheel) which is missing"}));
+  EXPECT_EQ(finding["actions"], nlohmann::json::parse(R"([{"kind": "modrinth", "label": "Find [REDACTED] on Modrinth",
+                                                          "url": "https://modrinth.com/mod/flywheel"}])"));
+  const std::vector<testing::RecordedEvent> diagnosis = fixture.shell->events_named("crash-diagnosis");
+  ASSERT_EQ(diagnosis.size(), 1u);
+  EXPECT_EQ(nlohmann::json::parse(diagnosis[0].payload)["diagnosis"], finding);
+}
+
 TEST(GameSession, TheAccessTokenAndThePlayerNameNeverReachTheLog) {
   SessionFixture<NoDesktop> fixture;
   fixture.start_script("echo '--accessToken eyJtoken.secret --username Alex'; echo 'Alex joined' >&2",
@@ -348,6 +378,37 @@ TEST(GameSession, TheGamesOwnOperationIsReplacedByItsEnd) {
   fixture.start_script("exit 0");
   ASSERT_TRUE(fixture.idle());
   EXPECT_EQ(fixture.operation()->phase, model::Phase::kReady);
+}
+
+// A session thread the system cannot start leaves no game behind that plays for ever or blocks
+// on a full pipe: the game is ended and out of Core.running, whichever of the four starts failed,
+// and the exit monitor, once it runs, records the end as a stop.
+TEST(GameSession, AThreadThatCannotStartEndsTheGame) {
+  for (int failing = 1; failing <= 4; ++failing) {
+    SCOPED_TRACE("start " + std::to_string(failing) + " fails");
+    SessionFixture<NoDesktop> fixture;
+    int starts = 0;
+    fixture.session_threads = [&starts, failing](std::function<void()> work) {
+      if (++starts == failing) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      std::thread(std::move(work)).detach();
+    };
+    std::unique_ptr<platform::Process> game = fixture.spawn({"/bin/sh", "-c", "while :; do echo busy; done"});
+    const auto pid = static_cast<uint32_t>(game->pid());
+    EXPECT_THROW(fixture.hand_over(std::move(game)), std::system_error);
+    const bool left_running = fixture.running();
+    EXPECT_FALSE(left_running);
+    if (left_running) ::kill(static_cast<pid_t>(pid), SIGKILL);
+    ASSERT_TRUE(fixture.idle());
+    EXPECT_EQ(fixture.engine.sessions->find(pid), nullptr);
+    const std::optional<model::Operation> end = fixture.operation();
+    if (failing == 1) {
+      EXPECT_EQ(end, std::nullopt);
+    } else {
+      ASSERT_TRUE(end.has_value());
+      EXPECT_EQ(end->phase, model::Phase::kReady);
+      EXPECT_EQ(end->message, "Game closed. Ready to play.");
+    }
+  }
 }
 
 // A process whose wait faults, as no real one does.

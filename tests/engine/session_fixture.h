@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -139,8 +140,18 @@ class SessionFixture {
   const skins::Skins skins{http, clock};
   // A machine of 8 GiB for the memory rules of the crash analysis.
   const crash::Crash crash{[] { return std::optional<uint64_t>(uint64_t{8} << 30); }};
-  const engine::Engine engine{http,    clock, credentials, spawner, desktop.windows, desktop.sleeper,
-                              catalog, skins, crash};
+  // Starts the engine's session threads; a test may put another starter in before a start.
+  engine::SessionThreadStarter session_threads = engine::detached_session_threads();
+  const engine::Engine engine{http,
+                              clock,
+                              credentials,
+                              spawner,
+                              desktop.windows,
+                              desktop.sleeper,
+                              catalog,
+                              skins,
+                              crash,
+                              [this](std::function<void()> work) { session_threads(std::move(work)); }};
 };
 
 // "The game closed unexpectedly (exit code N). ..." for exit code `code`.

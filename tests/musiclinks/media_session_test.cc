@@ -365,6 +365,37 @@ TEST_F(MediaSessionTest, FrozenPlayersBesideAPlayingOneAnswerAboutItWithinTheLim
   EXPECT_EQ(picked.answer.error(), "Timeout was reached");
 }
 
+// A player that did not answer is never the current one, and a control of one picked by name is
+// answered with the unavailable text rather than the bus's own words.
+TEST_F(MediaSessionTest, AFrozenPlayerIsPassedOverAndItsControlUnavailable) {
+  ASSERT_TRUE(bus.start_player(player("frozen1", "Playing"), true));
+  const struct Case {
+    const char* prefer;
+    const char* action;  // nullptr: read the session
+    std::string answer;  // the reply's JSON text or the failure's text
+  } cases[] = {
+      {"", nullptr, R"({"active":false})"},
+      {"", "next", "Nothing is playing. Open Spotify (or any music app) and start a song."},
+      {"any", "toggle", "Nothing is playing. Open Spotify (or any music app) and start a song."},
+      {"frozen1", "toggle", "Desktop media controls are unavailable."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.prefer) + " " + (c.action != nullptr ? c.action : "read"));
+    const Timed reply = timed([&] {
+      return c.action != nullptr ? control_media_session(music, c.prefer, c.action)
+                                 : read_media_session(music, c.prefer);
+    });
+    EXPECT_LT(reply.took, kWithinTheLimit);
+    EXPECT_EQ(reply.answer.ok() ? reply.answer->dump() : reply.answer.error(), c.answer);
+  }
+
+  // Of the players that answered, the first is current though it neither plays nor pauses.
+  start(player("stopped", "Stopped"));
+  const Timed shown = timed([&] { return read_media_session(music, ""); });
+  ASSERT_TRUE(shown.answer.ok()) << shown.answer.error();
+  EXPECT_EQ((*shown.answer)["title"], "stopped title");
+}
+
 TEST_F(MediaSessionTest, TextsAndListsAPlayerPublishesAreCutForThePage) {
   PlayerSetup huge = player("huge", "Playing");
   huge.desktop_entry = std::string(300, 'd');

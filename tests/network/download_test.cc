@@ -402,23 +402,13 @@ TEST_F(Download, EveryAttemptFailsAlike) {
        5000,
        "File verification failed. The corrupt download was discarded.",
        false},
-      {"a redirect to a host that is not allowed",
-       {Reply::redirect(302, "https://evil.example/client.jar")},
-       5000,
-       "This download host is not allowed.",
-       false},
-      {"a redirect to plain http",
-       {Reply::redirect(302, "http://libraries.minecraft.net/client.jar")},
-       5000,
-       "This download host is not allowed.",
-       false},
       {"503",
        {Reply::text(503, "")},
        5000,
        "Download server rejected the request (HTTP 503). Retry when the service is available.",
        false},
       {"the last attempt's own message",
-       {Reply::text(503, ""), Reply::redirect(302, "https://evil.example/x"), Reply::text(404, "")},
+       {Reply::text(503, ""), Reply::text(500, ""), Reply::text(404, "")},
        5000,
        "Download server rejected the request (HTTP 404). Retry when the service is available.",
        false},
@@ -435,6 +425,37 @@ TEST_F(Download, EveryAttemptFailsAlike) {
     EXPECT_EQ(requests().size(), before + 3);
     EXPECT_EQ(waits.waits_ms(), (std::vector<int64_t>{400, 800}));
     EXPECT_EQ(fs::exists(part), c.part_kept);
+    EXPECT_FALSE(fs::exists(destination));
+  }
+}
+
+// A redirect the host rules refuse fails on its one request, with no wait: a retry would be
+// refused again.
+TEST_F(Download, ARefusedRedirectIsNotAskedForAgain) {
+  constexpr std::string_view kOwnHosts[] = {"piston-data.mojang.com"};
+  const struct Case {
+    const char* name;
+    const char* location;
+    std::span<const std::string_view> redirect_hosts;
+  } cases[] = {
+      {"a host that is not allowed", "https://evil.example/client.jar", {}},
+      {"plain http", "http://libraries.minecraft.net/client.jar", {}},
+      {"an allowed host beyond the caller's own", "https://libraries.minecraft.net/client.jar", kOwnHosts},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSleeper waits;
+    SharedClient client(waits);
+    services.on(kHost, kPath, {Reply::redirect(302, c.location)});
+    DownloadRequest request = wanted(5000, digest);
+    request.redirect_hosts = c.redirect_hosts;
+    const size_t before = requests().size();
+    const Status status = download_verified(client, files, data.links(), request, cancel, {});
+    EXPECT_EQ(status.ok() ? "(ok)" : status.error(), "This download host is not allowed.");
+    EXPECT_EQ(status.kind(), FailureKind::kHostRefused);
+    EXPECT_EQ(requests().size(), before + 1);
+    EXPECT_EQ(waits.waits_ms(), std::vector<int64_t>{});
+    EXPECT_FALSE(fs::exists(part));
     EXPECT_FALSE(fs::exists(destination));
   }
 }

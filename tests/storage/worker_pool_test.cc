@@ -1,12 +1,14 @@
 #include "storage/worker_pool.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -75,24 +77,68 @@ TEST(RunJobs, TheFailureFirstInTheListAnswers) {
   }
 }
 
-// An exception that leaves a job comes out on the calling thread once every thread has stopped.
-TEST(RunJobs, AnExceptionComesOutOnTheCallingThread) {
+// A job that throws fails the list with the internal-failure text once every thread has stopped;
+// no exception reaches the caller, whose clean-up depends on getting a Status back.
+TEST(RunJobs, AJobThatThrowsFailsTheList) {
   for (const size_t workers : {1u, 4u}) {
     std::atomic<size_t> running{0};
     std::atomic<size_t> most{0};
-    EXPECT_THROW((void)run_jobs(50, workers,
-                                [&](size_t i) -> Status {
-                                  const size_t now = ++running;
-                                  if (now > most) most = now;
-                                  --running;
-                                  if (i == 5) throw std::runtime_error("thrown");
-                                  return ok_status();
-                                }),
-                 std::runtime_error)
+    Status done = ok_status();
+    EXPECT_NO_THROW(done = run_jobs(50, workers,
+                                    [&](size_t i) -> Status {
+                                      const size_t now = ++running;
+                                      if (now > most) most = now;
+                                      --running;
+                                      if (i == 5) throw std::runtime_error("thrown");
+                                      return ok_status();
+                                    }))
+        << workers;
+    EXPECT_EQ(done.ok() ? "(ok)" : done.error(),
+              "An internal operation failed. Your files were retained; report this problem.")
         << workers;
     EXPECT_EQ(running.load(), 0u) << workers;
     EXPECT_LE(most.load(), workers) << workers;
   }
+}
+
+// Makes every thread started meanwhile fail to start: a stack larger than any address space.
+class NoThreadsStart {
+ public:
+  NoThreadsStart() {
+    pthread_getattr_default_np(&saved_);
+    pthread_attr_t huge;
+    pthread_attr_init(&huge);
+    pthread_attr_setstacksize(&huge, size_t{1} << 62);
+    pthread_setattr_default_np(&huge);
+    pthread_attr_destroy(&huge);
+  }
+  ~NoThreadsStart() {
+    pthread_setattr_default_np(&saved_);
+    pthread_attr_destroy(&saved_);
+  }
+  NoThreadsStart(const NoThreadsStart&) = delete;
+  NoThreadsStart& operator=(const NoThreadsStart&) = delete;
+
+ private:
+  pthread_attr_t saved_;
+};
+
+// Where no thread can be started, the calling thread runs every job and failures still answer.
+TEST(RunJobs, WithoutThreadsTheCallingThreadRunsTheJobs) {
+  NoThreadsStart no_threads;
+  ASSERT_THROW(std::thread([] {}).join(), std::system_error);
+  const std::thread::id caller = std::this_thread::get_id();
+  std::vector<size_t> ran;
+  bool elsewhere = false;
+  Status done = ok_status();
+  EXPECT_NO_THROW(done = run_jobs(6, 4, [&](size_t i) -> Status {
+                    elsewhere = elsewhere || std::this_thread::get_id() != caller;
+                    ran.push_back(i);
+                    return i == 4 ? fail("job 4 failed") : ok_status();
+                  }));
+  EXPECT_EQ(done.ok() ? "(ok)" : done.error(), "job 4 failed");
+  EXPECT_EQ(ran, (std::vector<size_t>{0, 1, 2, 3, 4}));
+  EXPECT_FALSE(elsewhere);
 }
 
 }  // namespace

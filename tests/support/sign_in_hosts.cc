@@ -57,8 +57,8 @@ Reply json_reply(int status, const json& body) {
   return reply;
 }
 
-// The Xbox and Minecraft sign-in services document their JSON requests with
-// "Accept: application/json".
+// Whether a request to the Xbox and Minecraft sign-in services asks for the JSON they answer in,
+// with "Accept: application/json".
 bool accepts_json(const LoggedRequest& request) { return request.header("Accept") == "application/json"; }
 
 Reply refused(const std::string& problem) { return json_reply(400, {{"error", "test_check"}, {"detail", problem}}); }

@@ -2,7 +2,8 @@
  * The web view itself in the real window: pages drawn after a resize with
  * full motion, changed without the engine's view transitions, and the page coming back, with its notice and
  * where the player was, after its web process was killed, once and then again within a minute (which turns
- * hardware acceleration off). Screenshots under build/test-artifacts/window/.
+ * hardware acceleration off), and on Home after a third crash that came before the player moved on.
+ * Screenshots under build/test-artifacts/window/.
  */
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { KEYS } from './webdriver';
@@ -57,7 +58,7 @@ describe('the web view in the real window', () => {
     await desktop.screenshot('resized-back-settings');
   });
 
-  it('loads the page again after its web process is killed, where the player was, and says so; a second crash soon turns acceleration off', async () => {
+  it('loads the page again after its web process is killed, where the player was once, and says so; a second crash soon turns acceleration off', async () => {
     await desktop.session!.press('1', [KEYS.alt]);
     await until('Home', () => desktop.find(['css:main[data-page="home"]']));
     expect(await accelerated()).toBe(true);
@@ -93,5 +94,12 @@ describe('the web view in the real window', () => {
       // The first crash keeps hardware acceleration; the second, within the minute, turns it off.
       expect(await accelerated()).toBe(crash === 'crash');
     }
+    // The page comes back there once: a crash before the player moves on comes back on Home.
+    const killed = desktop.webProcesses();
+    for (const pid of killed) process.kill(pid, 'SIGKILL');
+    await desktop.reconnect();
+    await desktop.waitText('the notice', (text) => text === RELOADED, [['css:.toast']], 60_000);
+    await until('Home after the third crash', () => desktop.find(['css:main[data-page="home"]']));
+    expect(await desktop.find(['css:[role="dialog"]'])).toBeNull();
   });
 });

@@ -87,8 +87,8 @@ export class FrameController {
     const { store, controller, prefs, session } = this.deps;
     if (!controller.desktop) return () => {};
     if (session) {
-      if (controller.reloadedAfterCrash) this.returnTo(session);
-      this.teardownPlace = keepPlace(session, () => store.get(), store.subscribe);
+      const cameBack = controller.reloadedAfterCrash && this.returnTo(session);
+      this.teardownPlace = keepPlace(session, () => store.get(), store.subscribe, cameBack);
     }
     // An unreadable key counts as a finished tour: better no tour than one on every start.
     const tourKey = prefs.read(LOCAL_PREFS.tourDone.key);
@@ -106,13 +106,14 @@ export class FrameController {
     };
   }
 
-  /** Shows the page (and sheet) the player was at when the page before this one crashed. */
-  private returnTo(session: Prefs): void {
+  /** Shows the page (and sheet) the player was at when the page before this one crashed: whether one was kept. */
+  private returnTo(session: Prefs): boolean {
     const place = recallPlace(session);
-    if (!place) return;
+    if (!place) return false;
     this.deps.store.update({ settingsSection: place.settingsSection, detailsTab: place.detailsTab });
     if (place.page !== pageFor(this.destination).id) this.navigate(place.page);
     if (place.sheet !== '') this.openSheet(place.sheet);
+    return true;
   }
 
   // Navigation and sheets.

@@ -47,6 +47,21 @@ describe('the place a page comes back to after a crash', () => {
     expect({ page, sheet, sheetData, settingsSection, detailsTab }).toEqual(back);
   });
 
+  it('comes back once: a crash right after coming back starts on Home, one after a move comes back to the new place', () => {
+    const session = memoryPrefs();
+    const first = startPage(session, false);
+    first.store.update({ page: 'support', sheet: 'report' });
+    first.stop();
+    const back = startPage(session, true);
+    expect(back.store.get()).toMatchObject({ page: 'support', sheet: 'report' });
+    back.stop();
+    const again = startPage(session, true);
+    expect(again.store.get()).toMatchObject({ page: 'home', sheet: '' });
+    again.store.update({ page: 'settings', settingsSection: 'updates' });
+    again.stop();
+    expect(startPage(session, true).store.get()).toMatchObject({ page: 'settings', sheet: '', settingsSection: 'updates' });
+  });
+
   it.each<[string, boolean, Record<string, string>]>([
     ['a start that follows no crash', false, { [PLACE_KEY]: JSON.stringify({ page: 'settings', sheet: 'report', settingsSection: 'updates', detailsTab: 'logs' }) }],
     ['a kept place that cannot be read', true, { tolm_place: '{"page":' }],

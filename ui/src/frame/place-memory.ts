@@ -38,8 +38,18 @@ function placeOf(state: PageState): RememberedPlace {
   return { page: pageFor(state.page).id, sheet, settingsSection: state.settingsSection, detailsTab: state.detailsTab };
 }
 
-/** Keeps the place of `state` whenever it changes; returns the teardown. */
-export function keepPlace(session: Prefs, state: () => PageState, subscribe: (listener: () => void) => () => void): () => void {
+/**
+ * Keeps the place of `state` whenever it changes; returns the teardown. With `cameBack`, the page
+ * has just come back to the place a crash left: that place is forgotten instead, so that when the
+ * screen there crashes the page again the next one starts on Home rather than in the same crash.
+ * Once the player moves, the new place is kept as ever.
+ */
+export function keepPlace(
+  session: Prefs,
+  state: () => PageState,
+  subscribe: (listener: () => void) => () => void,
+  cameBack = false,
+): () => void {
   let kept = '';
   const keep = () => {
     const text = JSON.stringify(placeOf(state()));
@@ -47,7 +57,12 @@ export function keepPlace(session: Prefs, state: () => PageState, subscribe: (li
     kept = text;
     session.set(PLACE_KEY, text);
   };
-  keep();
+  if (cameBack) {
+    kept = JSON.stringify(placeOf(state()));
+    session.remove(PLACE_KEY);
+  } else {
+    keep();
+  }
   return subscribe(keep);
 }
 

@@ -10,7 +10,7 @@ import type { Platform } from '../platform/platform';
 import type { Prefs } from '../platform/prefs';
 import { LOCAL_PREFS, readPref } from '../settings/local-prefs';
 import { latestRequest } from '../state/latest-request';
-import { isBusy, isOperation } from '../state/operation';
+import { ENDING_PHASES, isBusy, isOperation } from '../state/operation';
 import { isGameRunning, selectedGameOf } from '../state/snapshot';
 import { isShownAt, NO_SOURCE, type BannerSource, type PageStore, type Place } from '../state/store';
 import { readKnownIssue } from './known-issue';
@@ -25,10 +25,6 @@ const RETRYABLE_OPS: ReadonlySet<OpName> = new Set(['install', 'launch']);
  * where the page's failure stays in view.)
  */
 const FAILURE_SHEETS: ReadonlySet<SheetId> = new Set(['report']);
-
-/** Phases that end an operation as far as the place that started it is concerned. */
-const ENDING_PHASES: ReadonlySet<string> = new Set(['ready', 'failed', 'cancelled', 'running']);
-
 
 export const TOAST_MS = 6000;
 export const CRASH_RELOAD_MESSAGE = 'The page stopped unexpectedly and was reloaded.';

@@ -54,6 +54,9 @@ export const TRACKED_PHASES: ReadonlySet<string> = new Set(
   [...BUSY_PHASES].filter((phase) => phase !== 'authenticating'),
 );
 
+/** Phases that end an operation as far as the page is concerned; a launch ends well once its game runs. */
+export const ENDING_PHASES: ReadonlySet<string> = new Set(['ready', 'failed', 'cancelled', 'running']);
+
 /** A launch in phase "running" is not busy: the game plays and other work may start. */
 export function isBusy(operation: Operation | null | undefined): boolean {
   return !!operation && BUSY_PHASES.has(operation.phase);

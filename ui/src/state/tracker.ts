@@ -4,7 +4,7 @@
  * Pure: the store feeds it every change of the current operation or of the
  * games list, with the clocks' readings.
  */
-import { DOWNLOAD_KINDS, isBusy, isTracked, type Operation, type OperationKind } from './operation';
+import { DOWNLOAD_KINDS, ENDING_PHASES, isBusy, isTracked, type Operation, type OperationKind } from './operation';
 import type { Game } from './snapshot';
 
 export interface Rate {
@@ -50,9 +50,6 @@ export interface Tracker {
 }
 
 export const EMPTY_TRACKER: Tracker = { op: null, rate: null, history: [], previous: null, open: null, openKind: null, expected: null };
-
-/** Phases that end an operation; a launch ends well once its game runs. */
-const ENDING_PHASES: ReadonlySet<string> = new Set(['ready', 'failed', 'cancelled', 'running']);
 
 export const HISTORY_LIMIT = 20;
 const TIME_CONSTANT_MS = 3000;
