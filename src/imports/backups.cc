@@ -16,6 +16,7 @@
 #include "model/transaction.h"
 #include "model/whole_file.h"
 #include "platform/file_locks.h"
+#include "platform/path_status.h"
 #include "storage/atomic_file.h"
 #include "storage/file_type.h"
 #include "storage/flush_batch.h"
@@ -28,20 +29,10 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-bool exists_at(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
-}
-
-bool is_folder_at(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_directory(fs::symlink_status(path, ec));
-}
-
 // Copies what is at `source` (a folder, a file, a link kept as a link) to `target`, whose folder
 // exists, each file proved by SHA-256 and left for `batch` to flush; nothing there is skipped.
 Status copy_entry(model::Core& core, const fs::path& source, const fs::path& target, storage::FlushBatch& batch) {
-  if (!exists_at(source)) return ok_status();
+  if (!platform::exists_at(source)) return ok_status();
   return storage::copy_tree_verified(*core.files, core.links, source, target,
                                      {.links = storage::LinkCopy::kRecreate,
                                       .name_special_files = true,
@@ -57,7 +48,7 @@ Status copy_content(model::Core& core, const fs::path& game, const fs::path& to,
   for (const fs::path& relative : outside) {
     // A file beside the items that an import replaces through a link would be written elsewhere.
     TOLM_TRY(storage::refuse_links_naming(core.links, game / relative));
-    if (!exists_at(game / relative)) continue;
+    if (!platform::exists_at(game / relative)) continue;
     const fs::path target = to / kOutsideFolder / relative;
     TOLM_TRY(core.files->create_folders(target.parent_path()));
     TOLM_TRY(copy_entry(core, game / relative, target, batch));
@@ -71,7 +62,7 @@ Status copy_content(model::Core& core, const fs::path& game, const fs::path& to,
 Status refuse_open_worlds(const fs::path& game) {
   const fs::path saves = game / "saves";
   // A linked saves is another launcher's: it is neither copied nor moved through the link.
-  if (!is_folder_at(saves)) return ok_status();
+  if (!platform::is_folder_at(saves)) return ok_status();
   std::error_code ec;
   for (fs::directory_iterator it(saves, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code status_error;
@@ -113,7 +104,7 @@ Result<std::vector<fs::path>> listed_outside(const fs::path& backup) {
 // The files under `folder`, relative to it; none when it is not a folder.
 std::vector<fs::path> files_below(const fs::path& folder) {
   std::vector<fs::path> files;
-  if (!is_folder_at(folder)) return files;
+  if (!platform::is_folder_at(folder)) return files;
   (void)storage::walk_tree(folder,
                            [&](const storage::TreeEntry& entry) -> Status {
                              if (entry.kind == storage::TreeEntryKind::kFile) files.push_back(entry.relative);
@@ -271,7 +262,7 @@ class RestoreSwap {
     const fs::path place = game_ / relative;
     // Moving a path through a link would move what lies elsewhere.
     TOLM_TRY(storage::refuse_links_naming(core_.links, place.parent_path()));
-    if (!exists_at(place)) return ok_status();
+    if (!platform::exists_at(place)) return ok_status();
     TOLM_TRY(core_.files->create_folders((holding_ / relative).parent_path()));
     made_holding_ = true;
     return move(place, holding_ / relative);
@@ -279,7 +270,7 @@ class RestoreSwap {
 
   // `from` into the game at `relative`.
   Status put(const fs::path& from, const fs::path& relative) {
-    if (!exists_at(from)) return ok_status();
+    if (!platform::exists_at(from)) return ok_status();
     TOLM_TRY(core_.files->create_folders((game_ / relative).parent_path()));
     return move(from, game_ / relative);
   }
@@ -393,7 +384,7 @@ Status restore_backup(const Imports& imports, model::Core& core, std::string_vie
   TOLM_ASSIGN_OR_RETURN(std::vector<fs::path> outside, listed_outside(backup));
   const fs::path held_folder = before_import_folder(game, backup_id);
   const std::optional<fs::path> held =
-      is_folder_at(held_folder) ? std::optional<fs::path>(held_folder) : std::optional<fs::path>();
+      platform::is_folder_at(held_folder) ? std::optional<fs::path>(held_folder) : std::optional<fs::path>();
   // The safety backup covers every path the restore may replace.
   std::vector<fs::path> covered = outside;
   for (const fs::path& relative : files_below(held_folder)) covered.push_back(relative);

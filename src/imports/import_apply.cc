@@ -19,6 +19,7 @@
 #include "model/progress.h"
 #include "model/transaction.h"
 #include "network/download.h"
+#include "platform/path_status.h"
 #include "storage/archive.h"
 #include "storage/file_type.h"
 #include "storage/hashing.h"
@@ -33,16 +34,6 @@ using nlohmann::json;
 namespace {
 
 constexpr const char* kExtractFolder = ".extract";
-
-bool exists_at(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
-}
-
-bool is_folder_at(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_directory(fs::symlink_status(path, ec));
-}
 
 // The source must still be there, and as the review saw it: a file by its SHA-256, a folder by
 // the digest of its game data. A source that vanished would stage nothing, and the import would
@@ -78,7 +69,7 @@ Result<fs::path> extract_source(model::Core& core, const KeptReview& review, con
 // world of the same name is never merged into.
 std::string world_folder_name(const fs::path& own_name, const fs::path& saves, std::string_view token) {
   const std::string name = import_destination_name(own_name.string());
-  return exists_at(saves / name) ? name + "-" + std::string(token.substr(0, 6)) : name;
+  return platform::exists_at(saves / name) ? name + "-" + std::string(token.substr(0, 6)) : name;
 }
 
 Status stage_world(model::Core& core, const KeptReview& review, std::string_view token, const fs::path& game,
@@ -110,7 +101,7 @@ Status stage_single_file(model::Core& core, const KeptReview& review, const fs::
 Status guard_overrides(const fs::path& extract) {
   for (const char* name : {"overrides", "client-overrides"}) {
     const fs::path folder = extract / name;
-    if (!is_folder_at(folder)) continue;
+    if (!platform::is_folder_at(folder)) continue;
     TOLM_TRY(storage::walk_tree(folder,
                                 [](const storage::TreeEntry& entry) -> Status {
                                   if (entry.kind != storage::TreeEntryKind::kFile) return ok_status();
@@ -155,7 +146,7 @@ Status stage_mrpack(const Imports& imports, model::Core& core, const KeptReview&
   }
   // Overrides last, client-overrides after them: the pack's own copies win over downloads.
   for (const char* name : {"overrides", "client-overrides"}) {
-    if (is_folder_at(extract / name)) {
+    if (platform::is_folder_at(extract / name)) {
       TOLM_TRY(storage::copy_tree_verified(*core.files, core.links, extract / name, stage));
     }
   }
@@ -168,7 +159,8 @@ Status stage_mrpack(const Imports& imports, model::Core& core, const KeptReview&
 // otherwise merge into the first.
 std::string free_world_name(const fs::path& saves, const fs::path& staged_saves, const std::string& name) {
   std::string candidate = name;
-  for (int number = 2; exists_at(saves / candidate) || exists_at(staged_saves / candidate); ++number) {
+  for (int number = 2; platform::exists_at(saves / candidate) || platform::exists_at(staged_saves / candidate);
+       ++number) {
     candidate = name + " (imported " + std::to_string(number) + ")";
   }
   return candidate;
@@ -327,7 +319,8 @@ Status apply_reviewed_import(const Imports& imports, model::Core& core, std::str
     // The staging goes in every outcome; a failure here leaves it and changes nothing else.
     if (const Result<fs::path> game = model::game_folder(core, *game_id); game.ok()) {
       const fs::path stage = import_staging(*game, token);
-      if (storage::refuse_links(core.links, stage).ok() && is_folder_at(stage)) (void)core.files->remove_tree(stage);
+      if (storage::refuse_links(core.links, stage).ok() && platform::is_folder_at(stage))
+        (void)core.files->remove_tree(stage);
     }
   }
   return result;

@@ -18,4 +18,15 @@ struct PathStatus {
 // answers type none (not_found when it does not exist). Any thread.
 PathStatus path_status(const std::filesystem::path& path);
 
+// Whether anything (a link counts as itself) is at `path`; a path that cannot be looked at is not.
+inline bool exists_at(const std::filesystem::path& path) {
+  const std::filesystem::file_type type = path_status(path).type;
+  return type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none;
+}
+
+// Whether a real folder, not a link to one, is at `path`.
+inline bool is_folder_at(const std::filesystem::path& path) {
+  return path_status(path).type == std::filesystem::file_type::directory;
+}
+
 }  // namespace tolm::platform
