@@ -32,10 +32,15 @@ inline const std::string* json_text_member(const nlohmann::json* value, std::str
   return value == nullptr ? nullptr : json_text_member(*value, key);
 }
 
+// `member` where it stands, or a null value when it is absent: read in place, never copied.
+inline const nlohmann::json& json_or_null(const nlohmann::json* member) {
+  static const nlohmann::json kAbsent;
+  return member != nullptr ? *member : kAbsent;
+}
+
 // The member `key` as it stands, null when `value` has none (or is not an object).
 inline nlohmann::json json_member_or_null(const nlohmann::json& value, std::string_view key) {
-  const nlohmann::json* found = json_member(value, key);
-  return found == nullptr ? nlohmann::json(nullptr) : *found;
+  return json_or_null(json_member(value, key));
 }
 
 }  // namespace tolm

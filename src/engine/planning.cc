@@ -25,13 +25,6 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-// `member` in place, or a null value when it is absent: a version's rules, downloads and asset
-// index are read where they stand in the document, never copied for each library.
-const json& member_or_null(const json* member) {
-  static const json kAbsent;
-  return member != nullptr ? *member : kAbsent;
-}
-
 bool valid_loader_version(std::string_view version) {
   return !version.empty() && std::all_of(version.begin(), version.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
@@ -109,7 +102,7 @@ class Planner {
     for (const json& library : *libraries) {
       // Each library may cost a checksum and a size request, and a document may list thousands.
       TOLM_TRY(model::check_cancelled(core_));
-      if (!catalog::rule_matches(member_or_null(json_member(library, "rules")), os_)) continue;
+      if (!catalog::rule_matches(json_or_null(json_member(library, "rules")), os_)) continue;
       TOLM_TRY(plan_library_jar(library));
       TOLM_TRY(plan_natives(library));
     }
@@ -215,14 +208,14 @@ class Planner {
     std::string path = "cache/versions/" + game_version_ + "/client.jar";
     TOLM_ASSIGN_OR_RETURN(
         Artifact client,
-        artifact_from_download(member_or_null(json_member(json_member(metadata, "downloads"), "client")), path, false));
+        artifact_from_download(json_or_null(json_member(json_member(metadata, "downloads"), "client")), path, false));
     add(std::move(client));
     plan_.classpath.push_back(std::move(path));
     return {};
   }
 
   Status plan_assets(const json& metadata) {
-    const json& entry = member_or_null(json_member(metadata, "assetIndex"));
+    const json& entry = json_or_null(json_member(metadata, "assetIndex"));
     const std::string* id = json_text_member(entry, "id");
     if (id == nullptr) return fail(kMissingAssetIndex);
     TOLM_TRY(storage::safe_relative_path(*id));
