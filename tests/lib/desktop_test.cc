@@ -9,7 +9,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -402,6 +406,55 @@ TEST_F(Desktop, ASecondStartBringsBackAWindowHiddenToTheTray) {
   StartedProgram second(TOLM_PROBE_EXE, home_.path());
   EXPECT_EQ(second.wait_exit(30s), std::optional<int>(0));
   EXPECT_EQ(wait_for_window(kTitle, 20s).size(), 1u);
+}
+
+// The processes under `root`, by their parent links in /proc.
+std::vector<pid_t> descendants(pid_t root) {
+  std::map<pid_t, pid_t> parent_of;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t after_name = text.rfind(')');
+    if (after_name == std::string::npos) continue;
+    std::istringstream fields(text.substr(after_name + 2));
+    char state = 0;
+    pid_t parent = 0;
+    if (fields >> state >> parent) parent_of[std::stoi(name)] = parent;
+  }
+  std::vector<pid_t> found;
+  for (const auto& [pid, parent] : parent_of) {
+    for (pid_t up = parent; up > 1 && parent_of.count(up) > 0; up = parent_of[up]) {
+      if (up == root) {
+        found.push_back(pid);
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+// The settings the shell makes for the page's engine (tiles painted on the processor) reach its web
+// process, which inherits the shell's environment.
+TEST_F(Desktop, ThePagesWebProcessRunsWithTheShellsEngineSettings) {
+  StartedProgram program(TOLM_PROBE_EXE, home_.path(), {"TOLM_PROBE_MODE=hide"});
+  std::optional<std::string> line;
+  while ((line = program.next_line(60s)) && *line != R"({"op":"hide"})") {
+  }
+  ASSERT_TRUE(line.has_value()) << "the page did not ask to hide";
+  std::vector<std::string> seen;
+  for (const pid_t pid : descendants(program.pid())) {
+    std::ifstream comm(fs::path("/proc") / std::to_string(pid) / "comm");
+    std::string name;
+    if (!std::getline(comm, name) || name != "WebKitWebProces") continue;
+    std::ifstream environ(fs::path("/proc") / std::to_string(pid) / "environ");
+    for (std::string entry; std::getline(environ, entry, '\0');) {
+      if (entry.starts_with("JSC_") || entry.starts_with("WEBKIT_SKIA")) seen.push_back(entry);
+    }
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{"WEBKIT_SKIA_ENABLE_CPU_RENDERING=1"}));
 }
 
 TEST(DesktopTray, AHostIsPresentOnlyWhileAWatcherSaysSo) {

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/linux/desktop_open.h"
+#include "platform/linux/engine_environment.h"
 #include "platform/linux/failure_dialog.h"
 #include "platform/linux/file_dialog.h"
 #include "platform/linux/main_thread.h"
@@ -341,12 +342,9 @@ class GtkDesktop final : public DesktopApp {
 }  // namespace
 
 int DesktopApp::run(const DesktopConfig& config, DesktopClient& client) {
-  // The web process paints the page's tiles on the processor and composites them as before, so
-  // WebGL and the page's animations are unchanged. Painting through the GPU keeps a shader,
-  // texture and glyph cache in the web process: on a software GL that was about 50 MiB of the
-  // idle program (a sixth of it), for the same picture. The web process inherits this process's
-  // environment, set here before any other thread has started; a setting of the user's own stays.
-  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+  // The engine's processes inherit this process's environment, set here before any other thread
+  // has started.
+  set_engine_environment();
   notify_init("TOLM");
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "TOLM desktop runtime failed: the display could not be opened\n");

@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include "platform/linux/engine_environment.h"
+
 namespace tolm::platform::desktop {
 namespace {
 
@@ -28,8 +30,14 @@ std::string file_uri(const std::filesystem::path& path) {
 }  // namespace
 
 Status open_uri_with_default(const std::string& uri) {
+  // The handler is started with this process's environment less the web engine's settings the
+  // shell made for itself: a browser is a web engine too.
+  GAppLaunchContext* launch = g_app_launch_context_new();
+  for (const std::string& name : engine_variables_set()) g_app_launch_context_unsetenv(launch, name.c_str());
   GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return from_error(error);
+  const gboolean launched = g_app_info_launch_default_for_uri(uri.c_str(), launch, &error);
+  g_object_unref(launch);
+  if (!launched) return from_error(error);
   return ok_status();
 }
 

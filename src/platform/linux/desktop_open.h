@@ -1,5 +1,7 @@
 // Opening links, files and folders with the user's default handlers (GIO), and showing a file in
-// the file manager. Any thread; each call blocks until the handler has been asked.
+// the file manager. A handler started for the call gets this process's environment without the
+// web engine's settings the shell made (engine_environment.h). Any thread; each call blocks until
+// the handler has been asked.
 #pragma once
 
 #include <filesystem>

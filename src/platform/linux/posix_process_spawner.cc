@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "base/os_error.h"
+#include "platform/linux/engine_environment.h"
 #include "platform/linux/file_descriptor.h"
 #include "platform/linux/pidfd.h"
 
@@ -215,18 +216,21 @@ std::vector<char*> pointers(const std::vector<std::string>& texts) {
   return result;
 }
 
-// The child's environment: the request's or this process's, without the removed variables.
+// The child's environment: the request's, or this process's without the settings the shell made
+// for its own web engine; either way without the removed variables.
 std::vector<std::string> environment_of(const SpawnRequest& request) {
   std::vector<std::string> entries;
+  std::vector<std::string> removed = request.removed_variables;
   if (request.environment) {
     entries = *request.environment;
   } else {
     for (char** entry = environ; *entry != nullptr; ++entry) entries.emplace_back(*entry);
+    const std::vector<std::string>& engine = engine_variables_set();
+    removed.insert(removed.end(), engine.begin(), engine.end());
   }
   std::erase_if(entries, [&](const std::string& entry) {
     const std::string_view name = std::string_view(entry).substr(0, entry.find('='));
-    return std::find(request.removed_variables.begin(), request.removed_variables.end(), name) !=
-           request.removed_variables.end();
+    return std::find(removed.begin(), removed.end(), name) != removed.end();
   });
   return entries;
 }

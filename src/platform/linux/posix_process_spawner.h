@@ -1,7 +1,8 @@
 // The program's process spawner: posix_spawn with an argument vector (no PATH search, no shell),
 // then pidfd_open for the started program; setpriority per thread to raise it; start times from
-// /proc/<pid>/stat, and pidfd_open again for a program that outlived an earlier run. Holds no
-// state; any thread may call it.
+// /proc/<pid>/stat, and pidfd_open again for a program that outlived an earlier run. A program
+// that inherits this process's environment gets it without the web engine's settings the shell
+// made (engine_environment.h). Holds no state; any thread may call it.
 #pragma once
 
 #include "platform/process_spawner.h"
