@@ -153,26 +153,6 @@ void remove_unfinished_backups(model::Core& core, const fs::path& backups) {
   }
 }
 
-// Removes the stagings of restores and imports in the game folder but the one an "applying"
-// transaction names, and what transaction.json's killed atomic writes left.
-void remove_stagings(model::Core& core, const fs::path& game) {
-  const std::optional<model::PendingRecovery> pending = model::pending_recovery(game);
-  std::vector<fs::path> stagings;
-  std::error_code ec;
-  for (fs::directory_iterator it(game, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    std::error_code status_error;
-    if (!(name.starts_with(".restore-") || name.starts_with(".import-")) ||
-        !fs::is_directory(it->symlink_status(status_error))) {
-      continue;
-    }
-    if (pending && pending->stage && pending->stage->lexically_normal() == it->path().lexically_normal()) continue;
-    stagings.push_back(it->path());
-  }
-  for (const fs::path& staging : stagings) (void)core.files->remove_tree(staging);
-  model::remove_transaction_temporaries(*core.files, game);
-}
-
 // The backup's folder filled, flushed and vouched for by its receipt.
 Status fill_backup(const Imports& imports, model::Core& core, std::string_view game_id, const std::string& id,
                    const fs::path& game, const fs::path& folder, const std::vector<fs::path>& outside) {
@@ -405,12 +385,46 @@ Status restore_backup(const Imports& imports, model::Core& core, std::string_vie
   return ok_status();
 }
 
+void remove_game_leftovers(model::Core& core, const fs::path& game, std::span<const fs::directory_entry> entries) {
+  model::remove_transaction_temporaries(*core.files, game, entries);
+  std::vector<fs::path> stagings;
+  for (const fs::directory_entry& entry : entries) {
+    const std::string name = entry.path().filename().string();
+    std::error_code status_error;
+    if ((name.starts_with(".restore-") || name.starts_with(".import-")) &&
+        fs::is_directory(entry.symlink_status(status_error))) {
+      stagings.push_back(entry.path());
+    }
+  }
+  // Most game folders hold none, and then their transaction need not be read.
+  if (stagings.empty()) return;
+  const std::optional<model::PendingRecovery> pending = model::pending_recovery(game);
+  for (const fs::path& staging : stagings) {
+    if (pending && pending->stage && pending->stage->lexically_normal() == staging.lexically_normal()) continue;
+    (void)core.files->remove_tree(staging);
+  }
+}
+
 void remove_leftovers(model::Core& core) {
   const std::vector<model::Game> games = core.state.with([](const model::Data& data) { return data.games; });
   for (const model::Game& game : games) {
-    if (const Result<fs::path> folder = model::game_folder(core, game.id); folder.ok()) remove_stagings(core, *folder);
+    // Each record resolved as it stands: a search by id per game would cost the square of the
+    // library's size.
+    if (const Result<fs::path> folder = model::game_folder_of(core, game); folder.ok())
+      remove_game_leftovers(core, *folder);
   }
-  // Also the backups of games no longer in the library.
+  remove_backup_leftovers(core);
+}
+
+void remove_game_leftovers(model::Core& core, const fs::path& game) {
+  std::vector<fs::directory_entry> entries;
+  std::error_code ec;
+  for (fs::directory_iterator it(game, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
+  remove_game_leftovers(core, game, entries);
+}
+
+void remove_backup_leftovers(model::Core& core) {
+  // The backups of every game, those no longer in the library included.
   const fs::path backups = core.layout().backups();
   if (!storage::refuse_links(core.links, backups).ok()) return;
   std::error_code ec;
@@ -423,7 +437,7 @@ void remove_leftovers(model::Core& core) {
 void sweep_leftovers(const Imports& imports, model::Core& core, std::string_view game_id) {
   const Result<fs::path> game = model::game_folder(core, game_id);
   if (!game.ok()) return;
-  remove_stagings(core, *game);
+  remove_game_leftovers(core, *game);
   const KeyedLocks::Held held = imports.backup_locks->lock(game_id);
   remove_unfinished_backups(core, core.layout().game_backups(game_id));
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,10 +118,16 @@ Status restore_backup(const Imports& imports, model::Core& core, std::string_vie
 // without a receipt, the staging folders ".restore-*" and ".import-*" of a game folder but the one
 // its "applying" transaction names, and the temporary files of transaction.json. Links are not
 // followed and failures are passed over. remove_leftovers takes every game of the library and
-// every game's backups, for the start, before anything runs; sweep_leftovers takes one game, for
-// an operation that holds the busy flag (a restore and an apply sweep their game themselves),
-// and waits for a backup of that game under way.
+// every game's backups, for the start, before anything runs: the start, which lists each game
+// folder anyway, does it as remove_game_leftovers of each folder's listing (`entries`) and
+// remove_backup_leftovers. sweep_leftovers takes one game, for an operation that holds the busy
+// flag (a restore and an apply sweep their game themselves), and waits for a backup of that game
+// under way.
 void remove_leftovers(model::Core& core);
+void remove_game_leftovers(model::Core& core, const std::filesystem::path& game);
+void remove_game_leftovers(model::Core& core, const std::filesystem::path& game,
+                           std::span<const std::filesystem::directory_entry> entries);
+void remove_backup_leftovers(model::Core& core);
 void sweep_leftovers(const Imports& imports, model::Core& core, std::string_view game_id);
 
 }  // namespace tolm::imports

@@ -83,9 +83,10 @@ Result<StartedCore> setup_core(const model::FolderVariables& folders, std::share
         model::ensure_game_layout_listed(*core->files, core->links, *folder);
     if (!listed.ok()) return game_failure(*core, game.id, listed.error());
     storage::remove_writer_temporaries(*core->files, *listed);
+    imports::remove_game_leftovers(*core, *folder, *listed);
     storage::remove_writer_temporaries(*core->files, model::GameLayout(*folder).logs());
   }
-  imports::remove_leftovers(*core);
+  imports::remove_backup_leftovers(*core);
   return StartedCore{std::move(base), std::move(core)};
 }
 

@@ -64,6 +64,11 @@ void remove_transaction_temporaries(platform::FileSystem& files, const fs::path&
   storage::remove_stale_temporaries(files, game_folder / kTransactionFile);
 }
 
+void remove_transaction_temporaries(platform::FileSystem& files, const fs::path& game_folder,
+                                    std::span<const fs::directory_entry> entries) {
+  storage::remove_stale_temporaries(files, game_folder / kTransactionFile, entries);
+}
+
 std::optional<PendingRecovery> pending_recovery(const fs::path& game_folder) {
   const Result<std::string> text = read_whole_file(game_folder / kTransactionFile);
   if (!text) return std::nullopt;

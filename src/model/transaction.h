@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -51,7 +52,10 @@ void put_back_transaction(platform::FileSystem& files, const storage::LinkGuard&
                           const std::filesystem::path& game_folder, const std::optional<std::string>& text);
 // Removes what killed atomic writes of the game's transaction.json left beside it; only while no
 // one writes it (see storage::remove_stale_temporaries).
+// The second form looks among `entries`, the game folder's listing its caller has made.
 void remove_transaction_temporaries(platform::FileSystem& files, const std::filesystem::path& game_folder);
+void remove_transaction_temporaries(platform::FileSystem& files, const std::filesystem::path& game_folder,
+                                    std::span<const std::filesystem::directory_entry> entries);
 
 // What an "applying" record holds the game back for.
 struct PendingRecovery {
