@@ -102,7 +102,7 @@ function worlds(folder: string, under = ''): string[] {
 }
 
 /** An instance of another launcher as Prism Launcher keeps one: instance.cfg, mmc-pack.json and its game folder. */
-interface InstanceSpec {
+interface InstanceSetup {
   name: string;
   /** The components besides Minecraft itself: uid and version. */
   loader: [uid: string, version: string] | null;
@@ -110,16 +110,16 @@ interface InstanceSpec {
 }
 
 /** Lays the instance out in Prism Launcher's instances folder of the program's home; answers its world's level.dat. */
-function prismInstance(home: string, version: string, spec: InstanceSpec): { game: string; level: Buffer } {
-  const folder = join(home, 'data', 'PrismLauncher', 'instances', spec.name);
+function prismInstance(home: string, version: string, instance: InstanceSetup): { game: string; level: Buffer } {
+  const folder = join(home, 'data', 'PrismLauncher', 'instances', instance.name);
   const game = join(folder, 'minecraft');
-  mkdirSync(join(game, 'saves', spec.world), { recursive: true });
-  writeFileSync(join(folder, 'instance.cfg'), `InstanceType=OneSix\nname=${spec.name}\n`);
-  const components = [{ uid: 'net.minecraft', version }, ...(spec.loader ? [{ uid: spec.loader[0], version: spec.loader[1] }] : [])];
+  mkdirSync(join(game, 'saves', instance.world), { recursive: true });
+  writeFileSync(join(folder, 'instance.cfg'), `InstanceType=OneSix\nname=${instance.name}\n`);
+  const components = [{ uid: 'net.minecraft', version }, ...(instance.loader ? [{ uid: instance.loader[0], version: instance.loader[1] }] : [])];
   writeFileSync(join(folder, 'mmc-pack.json'), JSON.stringify({ components, formatVersion: 1 }));
   writeFileSync(join(game, 'options.txt'), 'fov:90\n');
   const level = randomBytes(2048);
-  writeFileSync(join(game, 'saves', spec.world, 'level.dat'), level);
+  writeFileSync(join(game, 'saves', instance.world, 'level.dat'), level);
   return { game, level };
 }
 
