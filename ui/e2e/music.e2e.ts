@@ -31,14 +31,16 @@ addEventListener('message', (event) => {
     playerState = data.func === 'pauseVideo' ? 2 : 1;
     if (data.func === 'seekTo') currentTime = data.args[0];
     title = 'got ' + data.func + ' ' + JSON.stringify(data.args);
-    send({ playerState, videoData: { title } });
+    send({ playerState, ${position ? 'currentTime,' : ''} videoData: { title } });
   }
 });
 </script></body></html>`;
 
 /**
  * The stand-in player; with a position, it also reports where it is in a song of 3:05.4: 20 s in
- * at first, then wherever it was last sought, as YouTube's own answers do.
+ * at first, then wherever it was last sought, as YouTube's own answers do. It reports the position
+ * with each command's answer too, as YouTube does after a seek, so an answer to an earlier
+ * "listening" that lands after the seek is put right by the next.
  */
 async function standInPlayer(page: Page, { position = false } = {}): Promise<string[]> {
   const loaded: string[] = [];
@@ -244,7 +246,7 @@ describe('the music player', () => {
     await slider.focus();
     await page.keyboard.press('ArrowRight');
     await side.getByText('got seekTo [21,true]').waitFor();
-    expect(await side.locator('.music-seek').innerText()).toMatch(/^0:21\s+3:05$/);
+    await expect.poll(() => side.locator('.music-seek').innerText()).toMatch(/^0:21\s+3:05$/);
     await page.keyboard.press('End');
     await side.getByText('got seekTo [185,true]').waitFor();
   });
