@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstdint>
+#include <cstring>
 #include <cwctype>
 #include <optional>
 
@@ -62,6 +63,17 @@ size_t sequence_length(std::string_view s, size_t at, char32_t* out = nullptr) {
   return rule->continuations + 1;
 }
 
+// The end of the run of ASCII bytes that begins at `at`, read eight bytes at a time.
+size_t end_of_ascii(std::string_view s, size_t at) {
+  constexpr uint64_t kHighBits = 0x8080808080808080u;
+  for (uint64_t word; at + sizeof word <= s.size(); at += sizeof word) {
+    std::memcpy(&word, s.data() + at, sizeof word);
+    if ((word & kHighBits) != 0) break;
+  }
+  while (at < s.size() && static_cast<uint8_t>(s[at]) < 0x80) ++at;
+  return at;
+}
+
 // Bytes of the maximal invalid subsequence at `at` (Unicode's "substitution of maximal subparts").
 size_t invalid_length(std::string_view s, size_t at) {
   const std::optional<LeadRule> rule = lead_rule(static_cast<uint8_t>(s[at]));
@@ -94,7 +106,7 @@ void append_utf8(std::string& out, char32_t c) {
 }
 
 bool is_valid_utf8(std::string_view bytes) {
-  for (size_t at = 0; at < bytes.size();) {
+  for (size_t at = end_of_ascii(bytes, 0); at < bytes.size(); at = end_of_ascii(bytes, at)) {
     const size_t n = sequence_length(bytes, at);
     if (n == 0) return false;
     at += n;
@@ -130,19 +142,23 @@ std::string_view last_scalars(std::string_view text, size_t count) {
   return text;
 }
 
+// Well-formed runs are copied whole, so that a text of megabytes with no fault is one copy.
 std::string decode_utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (size_t at = 0; at < bytes.size();) {
+  size_t copied = 0;
+  for (size_t at = end_of_ascii(bytes, 0); at < bytes.size(); at = end_of_ascii(bytes, at)) {
     const size_t n = sequence_length(bytes, at);
     if (n > 0) {
-      out.append(bytes.substr(at, n));
       at += n;
-    } else {
-      out += "\xEF\xBF\xBD";
-      at += invalid_length(bytes, at);
+      continue;
     }
+    out.append(bytes.substr(copied, at - copied));
+    out += "\xEF\xBF\xBD";
+    at += invalid_length(bytes, at);
+    copied = at;
   }
+  out.append(bytes.substr(copied));
   return out;
 }
 

@@ -64,10 +64,10 @@ Result<nlohmann::json> build_report(const Diagnostics& diagnostics, model::Core&
 uint64_t java_major_for_version(std::string_view version);
 
 // Writes the preview's `files` (a build_report answer) as reports/<id>.zip in the data directory,
-// one Deflate entry per file in byte order of the names, each dated 1980-01-01 00:00:00, then its
-// record reports/<id>.json ({date, id, type}), and gives the archive's path. Both files are
-// replaced whole: a failed export leaves an earlier archive of the id as it was. Fails with the
-// system's or the archive writer's text, or save_json_pretty's.
+// one Deflate entry per file (at Deflate's default level) in byte order of the names, each dated
+// 1980-01-01 00:00:00, then its record reports/<id>.json ({date, id, type}), and gives the archive's path. Both files
+// are replaced whole: a failed export leaves an earlier archive of the id as it was. Fails with the system's or the
+// archive writer's text, or save_json_pretty's.
 Result<std::filesystem::path> export_report(const Diagnostics& diagnostics, model::Core& core,
                                             const nlohmann::json& preview);
 

@@ -23,6 +23,9 @@ constexpr zip_uint16_t kDosDate = (1 << 5) | 1;
 // A regular file its owner may write and anyone read, in the high half of a Unix entry's external
 // attributes (libzip's own default lets anyone write).
 constexpr zip_uint32_t kUnixFileMode = 0100644u << 16;
+// Deflate's default level, zlib's and the zip tool's. libzip reads a level of 0 as its best (9),
+// which on a log of megabytes takes about three times as long for a twentieth less.
+constexpr zip_uint32_t kDefaultDeflateLevel = 6;
 
 struct SourceFree {
   void operator()(zip_source_t* source) const { zip_source_free(source); }
@@ -31,7 +34,7 @@ using Source = std::unique_ptr<zip_source_t, SourceFree>;
 
 std::string error_text(zip_error_t* error) { return zip_error_strerror(error); }
 
-// Adds one stored file: Deflate at the default level, the fixed date, mode 0644.
+// Adds one stored file: Deflate at its default level, the fixed date, mode 0644.
 Status add_entry(zip_t* archive, const std::string& name, const std::string& text) {
   zip_source_t* source = zip_source_buffer(archive, text.data(), text.size(), 0);
   if (source == nullptr) return fail(zip_strerror(archive));
@@ -41,7 +44,7 @@ Status add_entry(zip_t* archive, const std::string& name, const std::string& tex
     return fail(zip_strerror(archive));
   }
   const auto entry = static_cast<zip_uint64_t>(index);
-  if (zip_set_file_compression(archive, entry, ZIP_CM_DEFLATE, 0) != 0 ||
+  if (zip_set_file_compression(archive, entry, ZIP_CM_DEFLATE, kDefaultDeflateLevel) != 0 ||
       zip_file_set_dostime(archive, entry, kDosTime, kDosDate, 0) != 0 ||
       zip_file_set_external_attributes(archive, entry, 0, ZIP_OPSYS_UNIX, kUnixFileMode) != 0) {
     return fail(zip_strerror(archive));

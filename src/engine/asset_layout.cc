@@ -9,6 +9,8 @@
 #include "catalog/json_members.h"
 #include "engine/planning.h"
 #include "model/progress.h"
+#include "model/strict_json.h"
+#include "model/whole_file.h"
 #include "storage/atomic_file.h"
 #include "storage/path_safety.h"
 
@@ -65,6 +67,73 @@ Status copy_object(model::Core& core, const fs::path& source, const fs::path& ta
   return copied;
 }
 
+// The parser's events for an asset index, keeping only its two flags: whether the last value of
+// each member of the root object is the boolean true. Nesting past kMaxJsonDepth is refused as
+// the strict reader refuses it.
+class IndexFlags : public nlohmann::json_sax<json> {
+ public:
+  bool null() override { return value(false); }
+  bool boolean(bool flag) override { return value(flag); }
+  bool number_integer(number_integer_t /*number*/) override { return value(false); }
+  bool number_unsigned(number_unsigned_t /*number*/) override { return value(false); }
+  bool number_float(number_float_t /*number*/, const string_t& /*text*/) override { return value(false); }
+  bool string(string_t& /*text*/) override { return value(false); }
+  bool binary(binary_t& /*bytes*/) override { return false; }  // not produced by JSON text
+  bool start_object(std::size_t /*size*/) override { return open(); }
+  bool key(string_t& name) override {
+    if (depth_ == 1)
+      member_ = name == "map_to_resources" ? &map_to_resources_ : name == "virtual" ? &virtual_ : nullptr;
+    return true;
+  }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t /*size*/) override { return open(); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t /*position*/, const std::string& /*token*/,
+                   const nlohmann::detail::exception& /*error*/) override {
+    return false;
+  }
+
+  AssetLayout layout() const {
+    if (map_to_resources_) return AssetLayout::kResources;
+    return virtual_ ? AssetLayout::kVirtual : AssetLayout::kObjects;
+  }
+
+ private:
+  // A value at the root object's level ends the member it belongs to.
+  bool value(bool flag) {
+    if (depth_ == 1 && member_ != nullptr) *member_ = flag;
+    return true;
+  }
+  bool open() {
+    if (depth_ >= model::kMaxJsonDepth) return false;
+    (void)value(false);
+    ++depth_;
+    return true;
+  }
+  bool close() {
+    --depth_;
+    return true;
+  }
+
+  size_t depth_ = 0;
+  bool* member_ = nullptr;
+  bool map_to_resources_ = false;
+  bool virtual_ = false;
+};
+
+// asset_layout of the index file as catalog::read_json_file reads it, the object store when it
+// cannot be read, without building the index: of an index of thousands of objects only two flags
+// of its root are wanted, and the launch waits for them.
+AssetLayout indexed_layout(const fs::path& file) {
+  const Result<std::string> text = model::read_whole_file(file);
+  // The strict reader refuses a byte-order mark, which the parser would skip.
+  if (!text || text->starts_with("\xEF\xBB\xBF")) return AssetLayout::kObjects;
+  IndexFlags flags;
+  const bool parsed = json::sax_parse(*text, &flags, json::input_format_t::json, /*strict=*/true,
+                                      /*ignore_comments=*/false);
+  return parsed ? flags.layout() : AssetLayout::kObjects;
+}
+
 }  // namespace
 
 AssetLayout asset_layout(const json& index) {
@@ -76,9 +145,7 @@ AssetLayout asset_layout(const json& index) {
 fs::path game_assets_folder(const fs::path& data_dir, const fs::path& game_folder, const Plan& plan) {
   const std::optional<std::string> id = index_id_of(plan);
   if (!id) return layout_folder(data_dir, game_folder, "", AssetLayout::kObjects);
-  const Result<json> index = catalog::read_json_file(index_file(data_dir, *id));
-  const AssetLayout layout = index.ok() ? asset_layout(*index) : AssetLayout::kObjects;
-  return layout_folder(data_dir, game_folder, *id, layout);
+  return layout_folder(data_dir, game_folder, *id, indexed_layout(index_file(data_dir, *id)));
 }
 
 Status lay_out_assets(model::Core& core, const fs::path& game_folder, const Plan& plan, storage::FlushBatch* batch) {

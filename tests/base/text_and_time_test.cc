@@ -106,6 +106,31 @@ TEST(Utf8, LossyDecodingReplacesMaximalInvalidSubparts) {
   EXPECT_EQ(decode_utf8_lossy("ok é"), "ok é");
 }
 
+// ASCII is read eight bytes at a time: a fault or a longer sequence at each place of a word, and
+// at the end, is found as well as at the start.
+TEST(Utf8, LossyDecodingAndValidityAtEveryPlaceOfAWord) {
+  const struct {
+    const char* inserted;
+    const char* decoded;
+    bool valid;
+  } cases[] = {
+      {"\xFF", "\uFFFD", false},  {"\xE2\x82", "\uFFFD", false},      {"\xC0\xAF", "\uFFFD\uFFFD", false},
+      {"\u00E9", "\u00E9", true}, {"\U0001F3AE", "\U0001F3AE", true},
+  };
+  for (const auto& c : cases) {
+    for (size_t before = 0; before <= 17; ++before) {
+      for (const size_t after : {0, 1, 9}) {
+        const std::string head(before, 'a');
+        const std::string tail(after, 'b');
+        EXPECT_EQ(decode_utf8_lossy(head + c.inserted + tail), head + c.decoded + tail) << before << "+" << after;
+        EXPECT_EQ(is_valid_utf8(head + c.inserted + tail), c.valid) << before << "+" << after;
+      }
+    }
+  }
+  EXPECT_EQ(decode_utf8_lossy(std::string(40, 'x')), std::string(40, 'x'));
+  EXPECT_TRUE(is_valid_utf8(""));
+}
+
 TEST(Utf8, CaseMapping) {
   EXPECT_EQ(ascii_upper("con.txt é"), "CON.TXT é");
   EXPECT_EQ(ascii_lower("ÄBC"), "Äbc");

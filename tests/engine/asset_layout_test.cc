@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "catalog/catalog.h"
 #include "support/digests.h"
 #include "support/library_fixture.h"
 #include "support/temp_dir.h"
@@ -84,6 +85,41 @@ TEST_F(AssetLayoutTest, WithoutAReadableIndexTheObjectStoreIsNamed) {
   EXPECT_EQ(game_assets_folder(data.path(), game(), Plan{}), data / "cache/assets");
   write_file(index_file(), "not json");
   EXPECT_EQ(game_assets_folder(data.path(), game(), plan), data / "cache/assets");
+}
+
+// The launch reads only the index's two flags; it names the folder that the whole index, read by
+// the strict reader, names.
+TEST_F(AssetLayoutTest, TheFlagsAloneNameTheFolderTheWholeIndexNames) {
+  const std::string deep_object = std::string(126, '[') + "{\"virtual\": true}" + std::string(126, ']');
+  const std::string too_deep = std::string(128, '[') + "true" + std::string(128, ']');
+  const std::string texts[] = {
+      R"({"virtual": true, "objects": {}})",
+      R"({"objects": {"a": {"hash": "x", "size": 1}}, "map_to_resources": true, "virtual": true})",
+      R"({"virtual": true, "virtual": false})",
+      R"({"virtual": false, "virtual": true})",
+      R"({"virtual": {"virtual": true}})",
+      R"({"virtual": [true]})",
+      R"({"virtual": true, "objects": {"virtual": false, "map_to_resources": true}})",
+      R"({"objects": {"map_to_resources": true}})",
+      R"({"map_to_resources": null, "virtual": "true"})",
+      R"([{"virtual": true}])",
+      R"({"virtual": true} trailing)",
+      R"({"virtual": true,})",
+      "\xEF\xBB\xBF{\"virtual\": true}",
+      R"({"virtual": tru})",
+      "{\"virtual\": true, \"a\": " + deep_object + "}",
+      "{\"virtual\": true, \"a\": " + too_deep + "}",
+      "",
+  };
+  for (const std::string& text : texts) {
+    write_file(index_file(), text);
+    const Result<json> index = catalog::read_json_file(index_file());
+    const AssetLayout layout = index.ok() ? asset_layout(*index) : AssetLayout::kObjects;
+    const fs::path named = layout == AssetLayout::kVirtual     ? data / "cache/assets/virtual/legacy"
+                           : layout == AssetLayout::kResources ? game() / "resources"
+                                                               : data / "cache/assets";
+    EXPECT_EQ(game_assets_folder(data.path(), game(), plan), named) << text.substr(0, 120);
+  }
 }
 
 // A copy of the object's size is kept as it is; one of another size, or a half-made one, is

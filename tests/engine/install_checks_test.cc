@@ -138,6 +138,54 @@ TEST_F(InstallChecksTest, RepairPlanningLimits) {
   EXPECT_TRUE(repair(damaged_artifacts(data, 0, 0)).value().empty());
 }
 
+// The files of a long receipt are looked at in slices at once: the answer is still the one of a
+// walk in receipt order, the first failure winning whichever slice meets it first.
+TEST_F(InstallChecksTest, RepairPlanningAnswersInReceiptOrderAcrossSlices) {
+  constexpr const char* kLarger =
+      "TOLM-INS-REPAIR: This installation needs a larger repair. Use Verify / reinstall to review it.";
+  constexpr const char* kOutside = "TOLM-INS-REPAIR: Automatic repair is limited to cached game files.";
+  constexpr const char* kLinks = "Links and junctions are not permitted here.";
+  testing::write_file(data / "outside/x.jar", "x");
+  fs::create_directories(data / "cache");
+  fs::create_directory_symlink(data / "outside", data / "cache/linked");
+  std::vector<Artifact> intact;
+  for (int n = 0; n < 96; ++n) {
+    intact.push_back(at("cache/files/" + std::to_string(n % 7) + "/" + std::to_string(n) + ".jar", 1));
+    testing::write_file(data / intact.back().path, "x");
+  }
+  // `intact` with the artifacts of `changed` put at their places.
+  const auto with = [&](const std::vector<std::pair<size_t, Artifact>>& changed) {
+    std::vector<Artifact> artifacts = intact;
+    for (const auto& [index, artifact] : changed) artifacts[index] = artifact;
+    return artifacts;
+  };
+  std::vector<std::pair<size_t, Artifact>> many_missing;
+  for (size_t n = 0; n < 33; ++n) many_missing.emplace_back(n * 2, at("cache/gone/" + std::to_string(n) + ".jar", 1));
+  std::vector<std::pair<size_t, Artifact>> then_outside = many_missing;
+  then_outside.emplace_back(90, at("games/x.jar", 1));
+  std::vector<std::pair<size_t, Artifact>> outside_first = many_missing;
+  outside_first.emplace_back(3, at("games/x.jar", 1));
+  struct Case {
+    const char* name;
+    std::vector<Artifact> artifacts;
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      {"an outside path before a link", with({{5, at("games/x.jar", 1)}, {80, at("cache/linked/x.jar", 1)}}), kOutside},
+      {"a link before an outside path", with({{5, at("cache/linked/x.jar", 1)}, {80, at("games/x.jar", 1)}}), kLinks},
+      {"an unsafe path last", with({{95, at("cache/../x", 1)}}), "Unsafe archive path."},
+      {"33 damaged files before an outside path", with(then_outside), kLarger},
+      {"an outside path before the 33rd damaged file", with(outside_first), kOutside},
+  };
+  for (const Case& c : cases) {
+    const Result<std::vector<size_t>> planned = repair(c.artifacts);
+    EXPECT_EQ(planned.ok() ? "(ok)" : planned.error(), c.expected) << c.name;
+  }
+  const Result<std::vector<size_t>> damaged =
+      repair(with({{94, at("cache/gone/a.jar", 1)}, {1, at("cache/gone/b.jar", 1)}, {47, at("cache/gone/c.jar", 1)}}));
+  EXPECT_EQ(damaged.ok() ? *damaged : std::vector<size_t>{}, (std::vector<size_t>{1, 47, 94}));
+}
+
 // The repair walk checks each folder once: a link is still refused wherever it sits, also beside
 // or below files of folders already found free of links.
 TEST_F(InstallChecksTest, RepairPlanningRefusesLinks) {

@@ -128,6 +128,11 @@ TEST_F(SupportReportDispatchTest, AllFiveFilesAreArchivedInOrderAsPreviewed) {
   EXPECT_NE(output_of("zipinfo -v " + quoted(archive().string())).find("compression method:", 0), std::string::npos);
   EXPECT_EQ(output_of("zipinfo -v " + quoted(archive().string()) + " | grep -c 'compression method: *deflated'"),
             "5\n");
+  // Deflate at its default level, which the entry's flags call "normal" (libzip's own default is
+  // its slowest, "maximum").
+  EXPECT_EQ(
+      output_of("zipinfo -v " + quoted(archive().string()) + " | grep -c 'compression sub-type (deflation): *normal'"),
+      "5\n");
 
   const json index = json::parse(testing::read_file(record()));
   EXPECT_EQ(index["id"], kId);
