@@ -35,5 +35,6 @@ export default defineConfig({
     // (the one spy on a global is restored after each test), so no file sees another's state.
     pool: 'threads',
     isolate: false,
+    setupFiles: ['src/testing/lazy-modules.ts'],
   },
 });
