@@ -305,6 +305,10 @@ TEST_F(GamesTest, ASelectionRacingADeletionNeverNamesAGoneGame) {
       while (!done.load()) {
         const size_t i = current.load();
         if (i < kGames) (void)select_game(*core, games[i].id);
+        // Each selector gives way after each attempt, as the deleting thread does while it waits:
+        // with more threads than cores, one that never yields holds its core for a whole time
+        // slice at each of the deleting thread's yields, and the deletions crawl.
+        std::this_thread::yield();
       }
     });
   }
