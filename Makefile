@@ -3,10 +3,14 @@
 
 BUILD ?= build
 JOBS ?= $(shell nproc)
-# The compile jobs of each of the two builds that `make test` runs beside the native tests: half of
-# JOBS, so that the three together keep to about the memory of one build at JOBS, and the tests keep
-# their share of the processor (on two cores the three took 260 s so, 307 s with two jobs each).
+# The compile jobs of each of the two builds that `make test` runs beside the native tests: about
+# half of JOBS each, so that the three together keep to about the memory of one build at JOBS, and
+# the tests keep their share of the processor (on two cores the three took 260 s so, 307 s with two
+# jobs each). The fuzz tree, which builds and then runs its targets, is the longest of the three and
+# gets one job more: on two cores two jobs, where with one its build ran on alone for a minute
+# after the benchmarks' had ended (the three took 259 s so, 279 s with one).
 SIDE_JOBS ?= $(shell echo $$((($(JOBS) + 1) / 2)))
+FUZZ_JOBS ?= $(shell echo $$(($(JOBS) / 2 + 1)))
 CMAKE_FLAGS ?=
 
 FUZZ_BUILD ?= build-fuzz
@@ -35,7 +39,7 @@ run: build
 # here. (A CMake file changed while the native tests run has their tree configured again under them.)
 test:
 	MAKE="$(MAKE)" bash scripts/run-stages build=build format=test-format,tidy \
-	  native=test-native+fuzz=test-fuzz,JOBS=$(SIDE_JOBS)+benchmarks=built-benchmarks,JOBS=$(SIDE_JOBS) \
+	  native=test-native+fuzz=test-fuzz,JOBS=$(FUZZ_JOBS)+benchmarks=built-benchmarks,JOBS=$(SIDE_JOBS) \
 	  page=test-ui+window=test-window
 
 # The benchmarks' programs, without running them.

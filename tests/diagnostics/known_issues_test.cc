@@ -177,7 +177,9 @@ TEST_F(KnownIssuesTest, EveryFailureAnswersTheCacheAndLeavesItAsItWas) {
     EXPECT_EQ(load(), json::parse(kCacheText)) << c.label;
     EXPECT_EQ(testing::read_file(cache()), kCacheText) << c.label;
   }
-  // An unreadable cache counts as none.
+  // An unreadable cache counts as none. (A feed that fails at once: the stall above would hold
+  // this load for the whole time limit again.)
+  serve({Reply::text(500, kEmptyFeed.dump())});
   testing::write_file(cache(), "{broken");
   EXPECT_EQ(load(), kEmptyFeed);
 }

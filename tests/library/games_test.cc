@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
@@ -299,12 +300,19 @@ TEST_F(GamesTest, ASelectionRacingADeletionNeverNamesAGoneGame) {
   // a game still in the library.
   std::atomic<size_t> current{0};
   std::atomic<bool> done{false};
+  constexpr size_t kSelectors = 3;
+  // How many selections each selector has ended.
+  std::array<std::atomic<size_t>, kSelectors> ended{};
   std::vector<std::thread> selectors;
-  for (int t = 0; t < 3; ++t) {
-    selectors.emplace_back([&] {
+  for (size_t t = 0; t < kSelectors; ++t) {
+    selectors.emplace_back([&, t] {
       while (!done.load()) {
         const size_t i = current.load();
         if (i < kGames) (void)select_game(*core, games[i].id);
+        ended[t].fetch_add(1);
+        // Each selector gives way after each attempt: with more threads than cores, one that
+        // never yields holds its core for whole time slices while the others wait on it.
+        std::this_thread::yield();
       }
     });
   }
@@ -312,8 +320,13 @@ TEST_F(GamesTest, ASelectionRacingADeletionNeverNamesAGoneGame) {
   for (size_t i = 0; i < kGames; ++i) {
     EXPECT_EQ(delete_game(*core, games[i], games[i].name).error(), kLinksRefused);
     current.store(i + 1);
-    // A select of the deleted game that was already past its check sets it about now.
-    for (int spin = 0; spin < 50; ++spin) std::this_thread::yield();
+    // A select of the deleted game that was already past its check sets it about now: once each
+    // selector has ended the selection it was in, none of the deleted game is left in flight.
+    std::array<size_t, kSelectors> seen{};
+    for (size_t t = 0; t < kSelectors; ++t) seen[t] = ended[t].load();
+    for (size_t t = 0; t < kSelectors; ++t) {
+      while (ended[t].load() == seen[t]) std::this_thread::yield();
+    }
     const model::Data now = core->state.copy();
     const bool named = !now.selected_game || std::any_of(now.games.begin(), now.games.end(), [&](const model::Game& g) {
       return g.id == *now.selected_game;
