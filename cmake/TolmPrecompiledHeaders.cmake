@@ -6,15 +6,18 @@
 # every file is compiled with -pthread so that its _REENTRANT agrees, and -Winvalid-pch makes a
 # header that would go unused an error (a warning where warnings are not errors).
 #
-# On by default only where no compiler cache serves the build: GCC's precompiled headers differ
-# from one build to the next, so with one a compiler cache would miss every file that takes it,
-# where without one unchanged files compile from the cache, also in another checkout.
-if(CCACHE_PROGRAM AND NOT "$ENV{CCACHE_DISABLE}")
-  set(tolm_pch_default OFF)
-else()
-  set(tolm_pch_default ON)
+# On by default, also where a compiler cache serves the build: a cold build (a fresh clone, a new
+# machine) is the one that waits longest, and it gains most. The cache is told to take a file that
+# uses the header by the header's contents (its documented sloppiness for precompiled headers), so a
+# tree rebuilt from scratch still compiles from the cache; GCC's header comes out different in each
+# tree, so another checkout of the same sources does not.
+option(TOLM_PRECOMPILED_HEADERS "Compile the headers most files share once per tree" ON)
+if(TOLM_PRECOMPILED_HEADERS AND CCACHE_PROGRAM)
+  set(tolm_ccache_with_pch ${CMAKE_COMMAND} -E env
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${tolm_ccache_with_pch})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${tolm_ccache_with_pch})
 endif()
-option(TOLM_PRECOMPILED_HEADERS "Compile the headers most files share once per tree" ${tolm_pch_default})
 
 set(TOLM_PCH_HEADERS_library <algorithm> <array> <chrono> <cstddef> <cstdint> <filesystem> <functional> <map>
     <memory> <mutex> <optional> <set> <string> <string_view> <system_error> <utility> <vector>
