@@ -8,11 +8,11 @@ export default defineConfig({
     exclude: [...configDefaults.exclude, 'e2e/window/**'],
     environment: 'node',
     globalSetup: ['e2e/support/global-setup.ts'],
-    // A file spends much of its time waiting for the browser to paint or answer, so three files run
-    // at once even on two cores (by default one runs per core but the last, which leaves one there):
-    // beside the real-window journeys on two cores the files took 354 s so, 397 s two at a time, and
-    // 353 s four at a time.
-    maxWorkers: Math.max(3, availableParallelism() - 1),
+    // A file spends much of its time waiting for the browser to paint or answer, so two files run at
+    // once even on two cores (by default one runs per core but the last, which leaves one there).
+    // Three at once on two quiet cores, beside the real-window journeys, made each file about twice as
+    // slow: the files took 443 s so, against 347 s two at a time.
+    maxWorkers: Math.max(2, availableParallelism() - 1),
     // Generous: the page runs in a real browser, which a busy machine slows down a lot; the
     // longest cases walk every screen.
     testTimeout: 180_000,
